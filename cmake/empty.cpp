@@ -1,0 +1,1 @@
+// Anchor source of the kesptools shared library; its code lives in scanplugin/.

@@ -1,0 +1,29 @@
+// Test entry point shared by every test executable.
+//
+// Tests run headless, and they must never touch the user's real settings or temporary folders:
+// before anything else runs, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR point into a fresh folder
+// that is removed when the run ends.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QTemporaryDir sandbox(QDir::tempPath() + "/kesp-test-XXXXXX");
+    if (!sandbox.isValid())
+        return 2;
+    const QByteArray root = sandbox.path().toUtf8();
+    for (const char* sub : {"config", "data", "tmp"})
+        QDir().mkpath(sandbox.path() + "/" + sub);
+    setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
+    setenv("TMPDIR", (root + "/tmp").constData(), 1);
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
