@@ -23,3 +23,7 @@ constexpr uintptr_t PROCESS_RESULT_OK = 0;
 constexpr uintptr_t PROCESS_RESULT_NO_MEMORY = 2;
 constexpr uintptr_t PROCESS_RESULT_CANCELLED = 10;
 constexpr uintptr_t PROCESS_RESULT_EXCEPTION = 20;
+
+// A Send() to a thread's message target, carried through that thread's queue; the platform layer
+// handles it itself, handlers never see it.
+constexpr uint32_t WM_PLATFORM_SEND = 0x7FFF;

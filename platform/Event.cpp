@@ -1,0 +1,42 @@
+#include "platform/Event.h"
+
+#include <chrono>
+
+Event::Event(Mode mode, bool initiallySet) : mode_(mode), signalled_(initiallySet) {}
+
+void Event::Set()
+{
+    {
+        std::lock_guard lock(mutex_);
+        signalled_ = true;
+    }
+    if (mode_ == AutoReset)
+        changed_.notify_one();
+    else
+        changed_.notify_all();
+}
+
+void Event::Reset()
+{
+    std::lock_guard lock(mutex_);
+    signalled_ = false;
+}
+
+bool Event::Wait(int timeoutMs)
+{
+    std::unique_lock lock(mutex_);
+    const auto isSignalled = [this] { return signalled_; };
+    if (timeoutMs < 0)
+        changed_.wait(lock, isSignalled);
+    else if (!changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), isSignalled))
+        return false;
+    if (mode_ == AutoReset)
+        signalled_ = false;
+    return true;
+}
+
+bool Event::IsSet() const
+{
+    std::lock_guard lock(mutex_);
+    return signalled_;
+}
