@@ -4,12 +4,12 @@
 
 Event::Event(Mode mode, bool initiallySet) : mode_(mode), signalled_(initiallySet) {}
 
+// Notifies under the lock: a waiter may destroy the event as soon as its Wait returns (a Send's
+// reply event lives on the sender's stack), so Set must be done with it by then.
 void Event::Set()
 {
-    {
-        std::lock_guard lock(mutex_);
-        signalled_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
     if (mode_ == AutoReset)
         changed_.notify_one();
     else

@@ -29,8 +29,13 @@ public:
             thread.join();
     }
 
-    int ReleasedAfterSettling()
+    // Waits until at least 'expected' got through (or a generous deadline passed), then a
+    // little longer, so that one too many would show.
+    int ReleasedAfterSettling(int expected)
     {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (released < expected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(50ms);
         return released;
     }
@@ -47,10 +52,10 @@ TEST(Event, AutoResetReleasesExactlyOneWaiterPerSet)
 {
     Event event(Event::AutoReset);
     Waiters waiters(event, 3);
-    EXPECT_EQ(waiters.ReleasedAfterSettling(), 0);
+    EXPECT_EQ(waiters.ReleasedAfterSettling(0), 0);
     for (int expected = 1; expected <= 3; ++expected) {
         event.Set();
-        EXPECT_EQ(waiters.ReleasedAfterSettling(), expected);
+        EXPECT_EQ(waiters.ReleasedAfterSettling(expected), expected);
         EXPECT_FALSE(event.IsSet());
     }
 }
@@ -61,7 +66,7 @@ TEST(Event, ManualResetReleasesEveryWaiterAndStaysSet)
     {
         Waiters waiters(event, 3);
         event.Set();
-        EXPECT_EQ(waiters.ReleasedAfterSettling(), 3);
+        EXPECT_EQ(waiters.ReleasedAfterSettling(3), 3);
     }
     EXPECT_TRUE(event.IsSet());
     EXPECT_TRUE(event.Wait(0));
