@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -283,4 +284,22 @@ TEST_F(SettingsStoreTest, ProcessesWritingAtOnceLoseNothing)
         for (int i = 0; i < kValuesPerProcess; ++i)
             EXPECT_EQ(store.GetDword(kConcurrentKey, WriterValueName(writer, i)), static_cast<uint32_t>(writer * 1000 + i));
     }
+}
+
+TEST_F(SettingsStoreTest, ThreadsWritingThroughOneOrTwoInstancesLoseNothing)
+{
+    SettingsStore shared(file);
+    SettingsStore other(file);
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < 4; ++writer) {
+        SettingsStore& store = writer == 3 ? other : shared;
+        threads.emplace_back([&store, writer] {
+            for (int i = 0; i < 40; ++i)
+                EXPECT_TRUE(store.SetDword(kConcurrentKey, WriterValueName(writer, i), static_cast<uint32_t>(i)));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    SettingsStore reread(file);
+    EXPECT_EQ(reread.ValueNames(kConcurrentKey).size(), 160u);
 }
