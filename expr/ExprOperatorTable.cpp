@@ -1,0 +1,3 @@
+#include "expr/ExprOperatorTable.h"
+
+const ExprOperatorTable ExprOperators;
