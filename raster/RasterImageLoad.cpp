@@ -1,0 +1,310 @@
+// RasterImage: loading raster files.
+//
+// FreeImage reads a truncated BMP, TARGA, PCX or TIFF without complaint (a TARGA file of 0 bytes
+// even loads as a picture). So every read goes through our own file I/O, which notices a loader
+// asking for bytes beyond the end of the file (BMP, TIFF, JPEG); TARGA and PCX, whose loaders read
+// through buffers, are checked against their own headers. A damaged file is refused with a reason
+// that LastLoadError() gives.
+#include "raster/RasterImage.h"
+
+#include <FreeImage.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+thread_local std::string lastLoadError;
+
+// The messages FreeImage reports while a load runs on this thread.
+thread_local std::vector<std::string>* loadMessages = nullptr;
+
+void CollectFreeImageMessage(FREE_IMAGE_FORMAT, const char* message)
+{
+    if (loadMessages)
+        loadMessages->emplace_back(message ? message : "");
+}
+
+void InstallMessageCollector()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { FreeImage_SetOutputMessage(&CollectFreeImageMessage); });
+}
+
+struct WatchedFile {
+    FILE* file = nullptr;
+    long size = 0;
+    int shortReads = 0;
+    int readsAtEnd = 0;
+};
+
+unsigned ReadWatched(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    auto* watched = static_cast<WatchedFile*>(handle);
+    if (size != 0 && count != 0 && std::ftell(watched->file) >= watched->size)
+        ++watched->readsAtEnd;
+    const size_t read = std::fread(buffer, size, count, watched->file);
+    if (read < count)
+        ++watched->shortReads;
+    return static_cast<unsigned>(read);
+}
+
+unsigned WriteNothing(void*, unsigned, unsigned, fi_handle)
+{
+    return 0;
+}
+
+int SeekWatched(fi_handle handle, long offset, int origin)
+{
+    return std::fseek(static_cast<WatchedFile*>(handle)->file, offset, origin);
+}
+
+long TellWatched(fi_handle handle)
+{
+    return std::ftell(static_cast<WatchedFile*>(handle)->file);
+}
+
+const char* FormatName(FREE_IMAGE_FORMAT format)
+{
+    switch (format) {
+    case FIF_BMP: return "BMP";
+    case FIF_JPEG: return "JPEG";
+    case FIF_PCX: return "PCX";
+    case FIF_TARGA: return "TARGA";
+    case FIF_TIFF: return "TIFF";
+    default: return "raster";
+    }
+}
+
+// Reads a file front to back without holding it in memory.
+class FileWalk {
+public:
+    FileWalk(FILE* file, uint64_t size) : file_(file), size_(size) { std::rewind(file_); }
+    ~FileWalk() { std::rewind(file_); }
+    uint64_t Size() const { return size_; }
+    uint64_t At() const { return at_; }
+    // The next byte, or -1 at the end.
+    int Next()
+    {
+        const int byte = std::getc(file_);
+        if (byte != EOF)
+            ++at_;
+        return byte;
+    }
+    bool Skip(uint64_t bytes)
+    {
+        if (at_ + bytes > size_ || std::fseek(file_, static_cast<long>(bytes), SEEK_CUR) != 0)
+            return false;
+        at_ += bytes;
+        return true;
+    }
+    int ByteAt(uint64_t position)
+    {
+        if (position >= size_ || std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0)
+            return -1;
+        at_ = position;
+        return Next();
+    }
+    bool Header(uint8_t* bytes, size_t count)
+    {
+        std::rewind(file_);
+        at_ = 0;
+        if (std::fread(bytes, 1, count, file_) != count)
+            return false;
+        at_ = count;
+        return true;
+    }
+
+private:
+    FILE* file_;
+    uint64_t size_;
+    uint64_t at_ = 0;
+};
+
+uint32_t Le16(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8;
+}
+
+// Whether a TARGA file holds every pixel its header promises. Its loader fills missing pixels
+// with whatever is in memory, so the check is ours.
+bool TargaHasAllPixels(FileWalk& file)
+{
+    uint8_t header[18];
+    if (!file.Header(header, sizeof(header)))
+        return false;
+    const uint32_t imageType = header[2];
+    const uint32_t mapBytes = header[1] ? Le16(header + 5) * ((header[7] + 7u) / 8u) : 0;
+    const uint64_t pixels = uint64_t(Le16(header + 12)) * Le16(header + 14);
+    const uint32_t pixelBytes = (header[16] + 7u) / 8u;
+    const uint64_t start = 18 + header[0] + mapBytes;
+    if (imageType == 1 || imageType == 2 || imageType == 3)
+        return start + pixels * pixelBytes <= file.Size();
+    if (imageType != 9 && imageType != 10 && imageType != 11)
+        return true; // not ours to judge: the loader decides
+    if (!file.Skip(start - 18))
+        return false;
+    // Run-length packets: a header byte, then one pixel for a run or `count` raw pixels.
+    for (uint64_t done = 0; done < pixels;) {
+        const int packet = file.Next();
+        if (packet < 0)
+            return false;
+        const uint64_t count = (packet & 0x7Fu) + 1u;
+        if (!file.Skip((packet & 0x80) ? pixelBytes : count * pixelBytes))
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+// Whether a PCX file holds every scan line its header promises (and, for 256 colours, the
+// palette after them). Its loader, too, reads on past the end without noticing.
+bool PcxHasAllPixels(FileWalk& file)
+{
+    uint8_t header[128];
+    if (!file.Header(header, sizeof(header)))
+        return false;
+    const int64_t rows = int64_t(Le16(header + 10)) - int64_t(Le16(header + 6)) + 1;
+    const uint64_t needed = rows > 0 ? uint64_t(Le16(header + 66)) * header[65] * uint64_t(rows) : 0;
+    uint64_t end = file.Size();
+    if (header[1] == 5 && header[3] == 8 && header[65] == 1) {
+        if (end < 128 + 769 || file.ByteAt(end - 769) != 12)
+            return false;
+        end -= 769;
+        file.Header(header, sizeof(header));
+    }
+    if (header[2] != 1)
+        return 128 + needed <= end;
+    for (uint64_t decoded = 0; decoded < needed;) {
+        if (file.At() >= end)
+            return false;
+        const int byte = file.Next();
+        if (byte < 0)
+            return false;
+        if (byte >= 0xC0) {
+            if (file.At() >= end || file.Next() < 0)
+                return false;
+            decoded += byte & 0x3Fu;
+        } else {
+            ++decoded;
+        }
+    }
+    return true;
+}
+
+// A loader that asked for bytes beyond the end of the file read a truncated file: the BMP and
+// TIFF loaders read exactly what the file holds; the JPEG decoder reads through a buffer, so only
+// a request at the very end counts for it.
+bool IsTruncated(FREE_IMAGE_FORMAT format, const WatchedFile& watched, const std::vector<std::string>& messages)
+{
+    FileWalk walk(watched.file, static_cast<uint64_t>(watched.size));
+    switch (format) {
+    case FIF_JPEG: return watched.readsAtEnd > 0;
+    case FIF_TARGA: return !messages.empty() || !TargaHasAllPixels(walk);
+    case FIF_PCX: return !PcxHasAllPixels(walk);
+    default: return watched.readsAtEnd > 0 || watched.shortReads > 0;
+    }
+}
+
+// Bitmaps of other pixel types (16-bit grey or 48-bit TIFF, floats) become ordinary bitmaps, and
+// 16-bit pixels other than 5-5-5 become 24-bit, so every pixel reader can trust the depth.
+FIBITMAP* ToOrdinaryBitmap(FIBITMAP* bitmap)
+{
+    FIBITMAP* result = bitmap;
+    if (FreeImage_GetImageType(result) != FIT_BITMAP) {
+        FIBITMAP* converted = FreeImage_ConvertToStandardType(result, TRUE);
+        FreeImage_Unload(result);
+        result = converted;
+        if (!result)
+            return nullptr;
+    }
+    const unsigned bpp = FreeImage_GetBPP(result);
+    const bool plainWords = bpp != 16 || FreeImage_GetRedMask(result) == 0 ||
+                            (FreeImage_GetRedMask(result) == FI16_555_RED_MASK &&
+                             FreeImage_GetGreenMask(result) == FI16_555_GREEN_MASK &&
+                             FreeImage_GetBlueMask(result) == FI16_555_BLUE_MASK);
+    const bool knownDepth = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+    if (!plainWords || !knownDepth) {
+        FIBITMAP* converted = FreeImage_ConvertTo24Bits(result);
+        FreeImage_Unload(result);
+        result = converted;
+    }
+    return result;
+}
+
+FIBITMAP* Fail(const std::string& text)
+{
+    lastLoadError = text;
+    return nullptr;
+}
+
+} // namespace
+
+const std::string& RasterImage::LastLoadError()
+{
+    return lastLoadError;
+}
+
+FIBITMAP* RasterImage::LoadBitmapByExtension(const std::string& path, int flags)
+{
+    lastLoadError.clear();
+    const std::string quoted = "\"" + path + "\"";
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path.c_str());
+    if (format != FIF_BMP && format != FIF_JPEG && format != FIF_PCX && format != FIF_TARGA && format != FIF_TIFF)
+        return Fail("Cannot open " + quoted + ": only BMP, JPEG, PCX, TARGA and TIFF files can be opened.");
+
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return Fail("Cannot open " + quoted + ": the file does not exist.");
+    if (!S_ISREG(status.st_mode))
+        return Fail("Cannot open " + quoted + ": it is not a file.");
+    if (status.st_size == 0)
+        return Fail("Cannot open " + quoted + ": the file is empty.");
+
+    WatchedFile watched;
+    watched.file = std::fopen(path.c_str(), "rb");
+    if (!watched.file)
+        return Fail("Cannot open " + quoted + ": the file cannot be read.");
+    watched.size = static_cast<long>(status.st_size);
+
+    InstallMessageCollector();
+    std::vector<std::string> messages;
+    loadMessages = &messages;
+    FreeImageIO io{&ReadWatched, &WriteNothing, &SeekWatched, &TellWatched};
+    FIBITMAP* bitmap = FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(&watched), flags);
+    loadMessages = nullptr;
+    const bool truncated = bitmap && IsTruncated(format, watched, messages);
+    std::fclose(watched.file);
+
+    const std::string damaged = "Cannot open " + quoted + ": the file is truncated or is not a valid " +
+                                FormatName(format) + " file";
+    const std::string detail = messages.empty() ? "." : " (" + messages.front() + ").";
+    if (!bitmap)
+        return Fail(damaged + detail);
+    if (truncated) {
+        FreeImage_Unload(bitmap);
+        return Fail(damaged + detail);
+    }
+    bitmap = ToOrdinaryBitmap(bitmap);
+    if (!bitmap)
+        return Fail("Cannot open " + quoted + ": its pixel format is not supported.");
+    return bitmap;
+}
+
+bool RasterImage::LoadFile(const std::string& path, int flags)
+{
+    Free();
+    FIBITMAP* bitmap = LoadBitmapByExtension(path, flags);
+    if (!bitmap)
+        return false;
+    if (!Attach(bitmap)) {
+        FreeImage_Unload(bitmap);
+        lastLoadError = "Cannot open \"" + path + "\": its picture cannot be taken over.";
+        return false;
+    }
+    return true;
+}

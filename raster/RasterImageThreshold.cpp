@@ -1,0 +1,207 @@
+// RasterImage: binarisation to 1 bit (fixed, by rectangle and by the dynamic box method).
+#include "raster/RasterImage.h"
+
+#include "raster/ProgressSteps.h"
+#include "raster/RasterBitmaps.h"
+#include "raster/RasterGreyRows.h"
+#include "drawing/LanguageTable.h"
+#include "raster/RasterMessage.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Makes the target a 1-bit image of the given size unless it already is one.
+bool PrepareOneBitTarget(RasterImage* target, int32_t width, int32_t height)
+{
+    if (target->Width() == width && target->Height() == height && target->BitsPerPixel() == 1 && !target->IsEmpty())
+        return true;
+    target->Free();
+    FIBITMAP* bitmap = NewBackgroundBitmap(width, height);
+    if (!bitmap) {
+        ShowNoMemoryMessage();
+        return false;
+    }
+    if (!target->Attach(bitmap)) {
+        FreeImage_Unload(bitmap);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool RasterImage::Threshold(uint32_t threshold, ProgressSink* sink)
+{
+    if (IsEmpty())
+        return false;
+    if (bitsPerPixel_ == 1)
+        return true;
+    const uint8_t limit = static_cast<uint8_t>(threshold & 0xFF);
+    FIBITMAP* target = NewBackgroundBitmap(width_, height_);
+    if (!target) {
+        ShowNoMemoryMessage();
+        return false;
+    }
+    ProgressSteps progress(sink);
+    progress.Begin(GetLangString("RasterConvert1bitMsg", "Convert to 1-bit", false));
+
+    uint8_t greyOfIndex[256] = {};
+    RasterGreyTable(*this, greyOfIndex);
+    bool inkOfIndex[256] = {};
+    for (int i = 0; i < 256; ++i)
+        inkOfIndex[i] = greyOfIndex[i] <= limit;
+    std::vector<uint8_t> grey(static_cast<size_t>(width_));
+
+    for (int32_t y = 0; y < height_; ++y) {
+        uint8_t* out = TopDownRow(target, y);
+        const uint8_t* row = rows_[y];
+        if (bitsPerPixel_ == 8) {
+            PackInkRow(width_, out, [&](int32_t x) { return inkOfIndex[row[x]]; });
+        } else {
+            RasterGreyRow(*this, greyOfIndex, y, 0, width_, grey.data());
+            PackInkRow(width_, out, [&](int32_t x) { return grey[x] <= limit; });
+        }
+        progress.SetPos(ProgressSteps::Percent(y, height_));
+        if (progress.Cancelled()) {
+            FreeImage_Unload(target);
+            progress.End();
+            return false;
+        }
+    }
+
+    CopyResolution(target, info_);
+    if (!Attach(target)) {
+        FreeImage_Unload(target);
+        progress.End();
+        return false;
+    }
+    progress.End();
+    return true;
+}
+
+namespace {
+
+// Thresholds columns x .. right - 1 of rows y .. bottom - 1 into the target.
+bool ThresholdArea(const RasterImage& image, RasterImage* target, int32_t x, int32_t y, int32_t right, int32_t bottom,
+                   uint32_t threshold)
+{
+    const int32_t width = right - x;
+    const int32_t height = bottom - y;
+    if (!PrepareOneBitTarget(target, width, height))
+        return false;
+    const uint8_t limit = static_cast<uint8_t>(threshold & 0xFF);
+    uint8_t greyOfIndex[256] = {};
+    RasterGreyTable(image, greyOfIndex);
+    std::vector<uint8_t> grey(static_cast<size_t>(width));
+    for (int32_t row = y; row < bottom; ++row) {
+        RasterGreyRow(image, greyOfIndex, row, x, width, grey.data());
+        PackInkRow(width, target->Row(row - y), [&](int32_t column) { return grey[column] <= limit; });
+    }
+    int32_t resolution = image.GetXPelsPerMeter();
+    target->SetResolution(resolution);
+    return true;
+}
+
+} // namespace
+
+bool RasterImage::ThresholdRect(RasterImage* target, int32_t x, int32_t y, int32_t width, int32_t height,
+                                uint32_t threshold) const
+{
+    if (IsEmpty() || !target || target == this)
+        return false;
+    // An origin left of or above the picture would read outside it.
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (x >= width_ - 1 || y >= height_ - 1)
+        return true;
+    // The edges stop one short of the image's last column and row, as the previews expect.
+    const int32_t right = x + width < width_ ? x + width : width_ - 1;
+    const int32_t bottom = y + height < height_ ? y + height : height_ - 1;
+    if (right <= x || bottom <= y)
+        return true;
+    return ThresholdArea(*this, target, x, y, right, bottom, threshold);
+}
+
+bool RasterImage::ThresholdRectScaled(RasterImage* target, int32_t x, int32_t y, int32_t width, int32_t height,
+                                      double scale, uint32_t threshold) const
+{
+    if (IsEmpty() || !target || target == this)
+        return false;
+    const int32_t wholeScale = static_cast<int32_t>(scale);
+    const int32_t originX = std::max(x * wholeScale, 0);
+    const int32_t originY = std::max(y * wholeScale, 0);
+    if (originX >= width_ - 1 || originY >= height_ - 1)
+        return true;
+    const double rightEdge = originX + width * scale;
+    const double bottomEdge = originY + height * scale;
+    const int32_t right = rightEdge < width_ ? static_cast<int32_t>(rightEdge) : width_ - 1;
+    const int32_t bottom = bottomEdge < height_ ? static_cast<int32_t>(bottomEdge) : height_ - 1;
+    if (right <= originX || bottom <= originY)
+        return true;
+    return ThresholdArea(*this, target, originX, originY, right, bottom, threshold);
+}
+
+bool RasterImage::DynamicThreshold(int32_t boxSize, float contrastRatio, ProgressSink* sink)
+{
+    if (IsEmpty())
+        return false;
+    if (bitsPerPixel_ == 1)
+        return true;
+    if (boxSize < 1)
+        return false;
+    ProgressSteps progress(sink);
+    progress.Begin(GetLangString("RasterSmartThreshold", "Smart Threshold", false));
+    FIBITMAP* target = NewBackgroundBitmap(width_, height_);
+    if (!target) {
+        progress.End();
+        return false;
+    }
+    const int32_t boxWidth = std::min(boxSize, width_);
+    const int32_t boxHeight = std::min(boxSize, height_);
+
+    uint8_t greyOfIndex[256] = {};
+    RasterGreyTable(*this, greyOfIndex);
+    // One band of box rows of grey values: every pixel is converted to grey once.
+    std::vector<uint8_t> band(static_cast<size_t>(boxHeight) * width_);
+    std::vector<int32_t> limitOfColumn(static_cast<size_t>(width_));
+
+    for (int32_t top = 0; top < height_; top += boxHeight) {
+        const int32_t rows = std::min(boxHeight, height_ - top);
+        for (int32_t r = 0; r < rows; ++r)
+            RasterGreyRow(*this, greyOfIndex, top + r, 0, width_, &band[static_cast<size_t>(r) * width_]);
+        for (int32_t left = 0; left < width_; left += boxWidth) {
+            const int32_t columns = std::min(boxWidth, width_ - left);
+            uint64_t sum = 0;
+            for (int32_t r = 0; r < rows; ++r) {
+                const uint8_t* grey = &band[static_cast<size_t>(r) * width_ + left];
+                for (int32_t c = 0; c < columns; ++c)
+                    sum += grey[c];
+            }
+            const float pixels = static_cast<float>(rows * columns);
+            const int32_t limit = static_cast<int32_t>(static_cast<float>(sum) * contrastRatio / pixels);
+            std::fill(limitOfColumn.begin() + left, limitOfColumn.begin() + left + columns, limit);
+        }
+        for (int32_t r = 0; r < rows; ++r) {
+            const uint8_t* grey = &band[static_cast<size_t>(r) * width_];
+            PackInkRow(width_, TopDownRow(target, top + r), [&](int32_t x) { return grey[x] < limitOfColumn[x]; });
+        }
+        progress.SetPos(ProgressSteps::Percent(int64_t(top + rows) * width_, int64_t(width_) * height_));
+        if (progress.Cancelled()) {
+            FreeImage_Unload(target);
+            progress.End();
+            return false;
+        }
+    }
+
+    // The result keeps the resolution: the tracer takes its output scale from it.
+    CopyResolution(target, info_);
+    if (!Attach(target)) {
+        FreeImage_Unload(target);
+        progress.End();
+        return false;
+    }
+    progress.End();
+    return true;
+}

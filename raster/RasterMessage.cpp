@@ -1,0 +1,34 @@
+#include "raster/RasterMessage.h"
+
+#include "drawing/LanguageTable.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+
+namespace {
+
+void LogMessage(const std::string& text)
+{
+    qWarning("%s", text.c_str());
+}
+
+std::atomic<RasterMessageHandler> currentHandler{&LogMessage};
+
+} // namespace
+
+RasterMessageHandler SetRasterMessageHandler(RasterMessageHandler handler)
+{
+    RasterMessageHandler previous = currentHandler.exchange(handler ? handler : &LogMessage);
+    return previous == &LogMessage ? nullptr : previous;
+}
+
+void ShowRasterMessage(const std::string& text)
+{
+    currentHandler.load()(text);
+}
+
+void ShowNoMemoryMessage()
+{
+    ShowRasterMessage(GetLangString("NoMemoryMsg", "Not enough memory to perform operation !", false));
+}

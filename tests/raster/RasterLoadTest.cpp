@@ -1,0 +1,257 @@
+// Loading raster files: the five formats, refused formats, and damaged files.
+#include "RasterTestSupport.h"
+
+#include "common/ScratchDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, size_t count)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(count));
+}
+
+// A 24-bit FreeImage picture: left half red, right half blue, 16 x 12.
+FIBITMAP* TwoColourPicture()
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(16, 12, 24);
+    for (int y = 0; y < 12; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < 16; ++x) {
+            row[3 * x] = x < 8 ? 0 : 255;     // blue
+            row[3 * x + 1] = 0;               // green
+            row[3 * x + 2] = x < 8 ? 255 : 0; // red
+        }
+    }
+    return bitmap;
+}
+
+// An 8-bit run-length PCX file with a grey palette: pixel (x, y) is x * 16 + y.
+std::vector<uint8_t> GreyPcx(int width, int height)
+{
+    std::vector<uint8_t> file(128, 0);
+    file[0] = 10;
+    file[1] = 5;
+    file[2] = 1;
+    file[3] = 8;
+    file[8] = uint8_t(width - 1);
+    file[10] = uint8_t(height - 1);
+    file[12] = 72;
+    file[14] = 72;
+    file[65] = 1;
+    const int bytesPerLine = (width + 1) & ~1;
+    file[66] = uint8_t(bytesPerLine);
+    file[68] = 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < bytesPerLine; ++x) {
+            const uint8_t value = uint8_t(x * 16 + y);
+            if (value >= 0xC0)
+                file.push_back(0xC1); // a run of one
+            file.push_back(value);
+        }
+    }
+    file.push_back(12);
+    for (int i = 0; i < 256; ++i)
+        file.insert(file.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+    return file;
+}
+
+class RasterLoad : public ::testing::Test {
+protected:
+    std::string Save(FREE_IMAGE_FORMAT format, const char* name, FIBITMAP* bitmap, int flags = 0)
+    {
+        const std::string path = dir_.File(name);
+        EXPECT_TRUE(FreeImage_Save(format, bitmap, path.c_str(), flags)) << name;
+        return path;
+    }
+    ScratchDir dir_;
+};
+
+} // namespace
+
+TEST_F(RasterLoad, TheFiveFormatsLoad)
+{
+    FIBITMAP* picture = TwoColourPicture();
+    struct Case {
+        FREE_IMAGE_FORMAT format;
+        const char* name;
+        int flags;
+        bool exact;
+    };
+    const Case cases[] = {
+        {FIF_BMP, "picture.bmp", 0, true},          {FIF_JPEG, "picture.jpg", JPEG_QUALITYSUPERB, false},
+        {FIF_JPEG, "picture.JPEG", 0, false},        {FIF_TARGA, "picture.tga", 0, true},
+        {FIF_TARGA, "packed.tga", TARGA_SAVE_RLE, true}, {FIF_TIFF, "picture.tif", 0, true},
+        {FIF_TIFF, "plain.tiff", TIFF_NONE, true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Save(c.format, c.name, picture, c.flags);
+        RasterImage image;
+        ASSERT_TRUE(image.LoadFile(path)) << c.name << ": " << RasterImage::LastLoadError();
+        EXPECT_TRUE(RasterImage::LastLoadError().empty());
+        EXPECT_EQ(image.Width(), 16) << c.name;
+        EXPECT_EQ(image.Height(), 12) << c.name;
+        uint8_t r = 0, g = 0, b = 0;
+        image.GetPixelRGB(2, 0, r, g, b);
+        if (c.exact) {
+            EXPECT_EQ(ColourAt(image, 2, 0), 0xFF0000u) << c.name;
+            EXPECT_EQ(ColourAt(image, 12, 11), 0x0000FFu) << c.name;
+        } else {
+            EXPECT_GT(r, 200) << c.name;
+            EXPECT_LT(b, 60) << c.name;
+        }
+    }
+    FreeImage_Unload(picture);
+
+    const std::string pcx = dir_.File("grey.pcx");
+    WriteBytes(pcx, GreyPcx(9, 5), GreyPcx(9, 5).size());
+    RasterImage image;
+    ASSERT_TRUE(image.LoadFile(pcx)) << RasterImage::LastLoadError();
+    EXPECT_EQ(image.Width(), 9);
+    EXPECT_EQ(image.Height(), 5);
+    EXPECT_EQ(image.BitsPerPixel(), 8);
+    EXPECT_EQ(ColourAt(image, 3, 2), 0x323232u); // 3 * 16 + 2 = 50
+}
+
+TEST_F(RasterLoad, OneBitFilesFollowTheInkConvention)
+{
+    // A 1-bit BMP whose palette is black, white: its black pixels are ink after loading.
+    FIBITMAP* bitmap = FreeImage_Allocate(8, 2, 1);
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+    palette[0] = RGBQUAD{0, 0, 0, 0};
+    palette[1] = RGBQUAD{255, 255, 255, 0};
+    FreeImage_GetScanLine(bitmap, 1)[0] = 0xF0; // top row: left four white
+    FreeImage_GetScanLine(bitmap, 0)[0] = 0xFF; // bottom row: all white
+    const std::string blackWhite = Save(FIF_BMP, "blackwhite.bmp", bitmap);
+    palette[0] = RGBQUAD{255, 255, 255, 0};
+    palette[1] = RGBQUAD{0, 0, 0, 0};
+    const std::string whiteBlack = Save(FIF_BMP, "whiteblack.bmp", bitmap);
+    FreeImage_Unload(bitmap);
+
+    RasterImage image;
+    ASSERT_TRUE(image.LoadFile(blackWhite));
+    EXPECT_EQ(BitsOf(image), (std::vector<std::string>{"....####", "........"}));
+    ASSERT_TRUE(image.LoadFile(whiteBlack));
+    EXPECT_EQ(BitsOf(image), (std::vector<std::string>{"####....", "########"}));
+}
+
+TEST_F(RasterLoad, OtherFormatsAreRefused)
+{
+    FIBITMAP* picture = TwoColourPicture();
+    const std::string png = Save(FIF_PNG, "picture.png", picture);
+    const std::string bmpAsPng = dir_.File("bitmap.png");
+    FreeImage_Save(FIF_BMP, picture, bmpAsPng.c_str(), 0);
+    FIBITMAP* small = FreeImage_Rescale(picture, 16, 16);
+    const std::string ico = Save(FIF_ICO, "picture.ico", small);
+    FreeImage_Unload(small);
+    FreeImage_Unload(picture);
+
+    for (const std::string& path : {png, bmpAsPng, ico, dir_.File("noextension")}) {
+        RasterImage image;
+        MakeGray(image, {{1}});
+        EXPECT_FALSE(image.LoadFile(path)) << path;
+        EXPECT_TRUE(image.IsEmpty()) << path;
+        EXPECT_NE(RasterImage::LastLoadError().find("only BMP, JPEG, PCX, TARGA and TIFF"), std::string::npos)
+            << RasterImage::LastLoadError();
+    }
+}
+
+TEST_F(RasterLoad, MissingEmptyAndFolderPathsFailClearly)
+{
+    std::filesystem::create_directory(dir_.File("folder.bmp"));
+    WriteBytes(dir_.File("empty.tga"), {}, 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir_.File("missing.bmp"), "does not exist"},
+        {dir_.File("folder.bmp"), "not a file"},
+        {dir_.File("empty.tga"), "empty"},
+    };
+    for (const auto& c : cases) {
+        RasterImage image;
+        EXPECT_FALSE(image.LoadFile(c.path)) << c.path;
+        EXPECT_NE(RasterImage::LastLoadError().find(c.reason), std::string::npos) << RasterImage::LastLoadError();
+        EXPECT_NE(RasterImage::LastLoadError().find(c.path), std::string::npos);
+    }
+}
+
+TEST_F(RasterLoad, TruncatedFilesAreRefused)
+{
+    FIBITMAP* picture = TwoColourPicture();
+    FIBITMAP* grey = FreeImage_ConvertToGreyscale(picture);
+    struct Case {
+        FREE_IMAGE_FORMAT format;
+        const char* name;
+        FIBITMAP* bitmap;
+        int flags;
+    };
+    const Case cases[] = {
+        {FIF_BMP, "cut.bmp", picture, 0},   {FIF_BMP, "cutgrey.bmp", grey, 0},   {FIF_JPEG, "cut.jpg", picture, 0},
+        {FIF_TARGA, "cut.tga", picture, 0}, {FIF_TARGA, "cutgrey.tga", grey, 0}, {FIF_TARGA, "cutrle.tga", picture, TARGA_SAVE_RLE},
+        {FIF_TIFF, "cut.tif", picture, 0},  {FIF_TIFF, "cutplain.tif", picture, TIFF_NONE},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Save(c.format, c.name, c.bitmap, c.flags);
+        const std::vector<uint8_t> whole = ReadBytes(path);
+        // TARGA files end with an optional 26-byte footer: cut into the pixels.
+        const size_t tail = c.format == FIF_TARGA ? 40 : 10;
+        for (size_t keep : {whole.size() / 2, whole.size() - tail, size_t(60), size_t(10)}) {
+            WriteBytes(path, whole, keep);
+            RasterImage image;
+            EXPECT_FALSE(image.LoadFile(path)) << c.name << " cut to " << keep;
+            EXPECT_TRUE(image.IsEmpty());
+            EXPECT_NE(RasterImage::LastLoadError().find("truncated"), std::string::npos)
+                << c.name << ": " << RasterImage::LastLoadError();
+        }
+    }
+    FreeImage_Unload(grey);
+    FreeImage_Unload(picture);
+
+    const std::vector<uint8_t> pcx = GreyPcx(40, 30);
+    const std::string path = dir_.File("cut.pcx");
+    for (size_t keep : {pcx.size() / 2, size_t(100)}) {
+        WriteBytes(path, pcx, keep);
+        RasterImage image;
+        EXPECT_FALSE(image.LoadFile(path)) << "pcx cut to " << keep;
+    }
+}
+
+TEST_F(RasterLoad, GarbageWithARasterExtensionFails)
+{
+    std::vector<uint8_t> garbage(3000);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = uint8_t(i * 7 + 3);
+    for (const char* name : {"junk.bmp", "junk.jpg", "junk.pcx", "junk.tif"}) {
+        WriteBytes(dir_.File(name), garbage, garbage.size());
+        RasterImage image;
+        EXPECT_FALSE(image.LoadFile(dir_.File(name))) << name;
+        EXPECT_FALSE(RasterImage::LastLoadError().empty());
+    }
+}
+
+TEST_F(RasterLoad, SixteenBitGreyTiffBecomesAnOrdinaryBitmap)
+{
+    FIBITMAP* deep = FreeImage_AllocateT(FIT_UINT16, 4, 2);
+    for (int y = 0; y < 2; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(FreeImage_GetScanLine(deep, y));
+        for (int x = 0; x < 4; ++x)
+            row[x] = uint16_t(x * 20000);
+    }
+    const std::string path = Save(FIF_TIFF, "deep.tif", deep);
+    FreeImage_Unload(deep);
+    RasterImage image;
+    ASSERT_TRUE(image.LoadFile(path)) << RasterImage::LastLoadError();
+    EXPECT_EQ(image.BitsPerPixel(), 8);
+    EXPECT_LT(image.GetPixel(0, 0), image.GetPixel(3, 0));
+}
