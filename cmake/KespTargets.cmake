@@ -7,6 +7,7 @@
 
 set(KESP_SHARED_FILES
   drawing/AffineMatrix.cpp
+  drawing/Angle.cpp
   drawing/KsiFile.cpp
   engine/WorkerThread.cpp
 )

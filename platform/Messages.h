@@ -27,3 +27,7 @@ constexpr uintptr_t PROCESS_RESULT_EXCEPTION = 20;
 // A Send() to a thread's message target, carried through that thread's queue; the platform layer
 // handles it itself, handlers never see it.
 constexpr uint32_t WM_PLATFORM_SEND = 0x7FFF;
+
+// Application messages of the kesptools scan plug-in.
+constexpr uint32_t WM_CAM_VIDEO_SIZE = 0x800A;  // camera view to its parent: wParam display width, lParam height
+constexpr uint32_t WM_SCAN_STATUS = 0x8064;     // scan thread to the scanning dialog: wParam ScanStatus, lParam picture

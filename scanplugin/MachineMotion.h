@@ -1,0 +1,34 @@
+// Machine motion through the host: single G-code lines handed to the host's Code callback, and the
+// wait for the host's "moving" LED to go out.
+//
+// Lengths are in the unit of the caller's scan setup (inches when `setupIsInch`) and are converted to
+// the host's unit. Every coordinate is written with "%.5f" in the C locale. Every sending operation is
+// refused, sending nothing, unless the host's Rotation is exactly 0.
+#pragma once
+
+#include <cstdint>
+
+// A rapid move to (x, y) (absolute) or by (x, y) (relative). Afterwards the host is back in the
+// distance mode (G90/G91) it was in before. False when refused.
+bool RapidMove(double x, double y, bool absolute, bool setupIsInch);
+// Declares the current position as (value, value) with G92.
+bool SetPositionXY(double value, bool setupIsInch);
+// A rapid move to (value, value) in the host's current distance mode.
+bool RapidToXY(double value, bool setupIsInch);
+// Declares the current position of one axis (0 X, 1 Y, 2 Z) as 0.
+bool ZeroAxis(int axis);
+// The host works in inches (LED 801).
+bool HostUnitsAreInch();
+// Polls the "moving" LED every 200 ms; true once it is out, false after more than `timeoutSeconds`
+// of sleeps.
+bool PollMachineStopped(int timeoutSeconds);
+bool WaitMachineStopped(int timeoutSeconds);
+
+constexpr double InchToMm(double value)
+{
+    return value * 25.4;
+}
+constexpr double MmToInch(double value)
+{
+    return value / 25.4;
+}

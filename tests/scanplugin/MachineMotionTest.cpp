@@ -1,0 +1,195 @@
+#include "scanplugin/HostServices.h"
+#include "scanplugin/MachineMotion.h"
+#include "scanplugin/WaitClock.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A host that records every line and answers the LEDs from fields the test sets.
+struct RecordingHost {
+    static inline std::vector<std::string> lines;
+    static inline bool inch = false;
+    static inline int movingReadsLeft = 0;  // LED 999 is lit for this many more reads (-1: always)
+    static inline int movingReads = 0;
+
+    static void CodeProc(const char* line) { lines.emplace_back(line); }
+    static bool LedProc(int32_t led)
+    {
+        if (led == LED_UNITS_INCH)
+            return inch;
+        if (led == LED_MACHINE_MOVING) {
+            ++movingReads;
+            if (movingReadsLeft < 0)
+                return true;
+            return movingReadsLeft-- > 0;
+        }
+        return false;
+    }
+};
+
+class CountingClock : public WaitClock {
+public:
+    int64_t NowMs() override { return now; }
+    void SleepMs(int64_t ms) override
+    {
+        now += ms;
+        ++sleeps;
+    }
+    int64_t now = 0;
+    int sleeps = 0;
+};
+
+class MachineMotion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetHostServices();
+        RecordingHost::lines.clear();
+        RecordingHost::inch = false;
+        RecordingHost::movingReadsLeft = 0;
+        RecordingHost::movingReads = 0;
+        SetCode(&RecordingHost::CodeProc);
+        SetGetLED(&RecordingHost::LedProc);
+        InitControl(&engine, &setup, &planner, &view);
+        SetWaitClock(&clock);
+    }
+    void TearDown() override
+    {
+        SetWaitClock(nullptr);
+        ResetHostServices();
+    }
+    void MakeBusy() { planner.PlannerBusy = 1; }
+
+    HostEngine engine;
+    HostSetup setup;
+    HostPlanner planner;
+    HostView view;
+    CountingClock clock;
+};
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(MachineMotion, ConvertsBetweenSetupAndHostUnits)
+{
+    struct Case {
+        bool hostInch, setupInch, absolute;
+        double x, y;
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, true, true, 1, 2, "G90 G00 X25.40000 Y50.80000"},      // setup inch, host mm
+        {true, false, false, 25.4, 0, "G91 G00 X1.00000 Y0.00000"},    // setup mm, host inch
+        {true, true, true, 1.23456789, -2, "G90 G00 X1.23457 Y-2.00000"},
+        {false, false, false, -3.5, 0.000004, "G91 G00 X-3.50000 Y0.00000"},
+    };
+    for (const Case& c : cases) {
+        RecordingHost::lines.clear();
+        RecordingHost::inch = c.hostInch;
+        setup.IncrementalMode = c.absolute ? 0 : 1;  // idle and already in the move's mode: no mode line
+        ASSERT_TRUE(RapidMove(c.x, c.y, c.absolute, c.setupInch));
+        EXPECT_EQ(RecordingHost::lines, Lines{c.line}) << c.line;
+    }
+}
+
+TEST_F(MachineMotion, GivesTheHostBackTheDistanceModeItWasIn)
+{
+    struct Case {
+        const char* name;
+        bool busy, incremental, absolute;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"idle incremental, absolute move", false, true, true, {"G90 G00 X1.00000 Y2.00000", "G91"}},
+        {"idle incremental, relative move", false, true, false, {"G91 G00 X1.00000 Y2.00000"}},
+        {"idle absolute, absolute move", false, false, true, {"G90 G00 X1.00000 Y2.00000"}},
+        {"idle absolute, relative move", false, false, false, {"G91 G00 X1.00000 Y2.00000", "G90"}},
+        // A busy host is given back its own mode too, not left in G91.
+        {"busy absolute, relative move", true, false, false, {"G91 G00 X1.00000 Y2.00000", "G90"}},
+        {"busy absolute, absolute move", true, false, true, {"G90 G00 X1.00000 Y2.00000"}},
+        {"busy incremental, absolute move", true, true, true, {"G90 G00 X1.00000 Y2.00000", "G91"}},
+        {"busy incremental, relative move", true, true, false, {"G91 G00 X1.00000 Y2.00000"}},
+    };
+    for (const Case& c : cases) {
+        RecordingHost::lines.clear();
+        planner.PlannerBusy = c.busy ? 1 : 0;
+        setup.IncrementalMode = c.incremental ? 1 : 0;
+        ASSERT_TRUE(RapidMove(1, 2, c.absolute, false));
+        EXPECT_EQ(RecordingHost::lines, c.lines) << c.name;
+    }
+}
+
+TEST_F(MachineMotion, SendsPositionAndZeroLines)
+{
+    RecordingHost::inch = true;
+    ASSERT_TRUE(SetPositionXY(1.27, false));  // 1.27 mm on an inch host
+    ASSERT_TRUE(RapidToXY(0.05, true));
+    ASSERT_TRUE(ZeroAxis(0));
+    ASSERT_TRUE(ZeroAxis(1));
+    ASSERT_TRUE(ZeroAxis(2));
+    EXPECT_FALSE(ZeroAxis(3));
+    EXPECT_EQ(RecordingHost::lines,
+              (Lines{"G92 X0.05000 Y0.05000", "G0 X0.05000 Y0.05000", "G92 X0", "G92 Y0", "G92 Z0"}));
+}
+
+TEST_F(MachineMotion, RefusesEveryMoveUnlessRotationIsExactlyZero)
+{
+    for (double rotation : {0.5, -1e-300, std::numeric_limits<double>::quiet_NaN()}) {
+        setup.Rotation = rotation;
+        EXPECT_FALSE(RapidMove(1, 1, true, true));
+        EXPECT_FALSE(RapidMove(1, 1, false, true));
+        EXPECT_FALSE(SetPositionXY(1, true));
+        EXPECT_FALSE(RapidToXY(1, true));
+        EXPECT_FALSE(ZeroAxis(0));
+    }
+    EXPECT_TRUE(RecordingHost::lines.empty());
+    setup.Rotation = -0.0;  // negative zero is zero
+    EXPECT_TRUE(ZeroAxis(0));
+}
+
+TEST_F(MachineMotion, WritesNumbersInTheCLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    ASSERT_TRUE(RapidMove(1.5, 2.25, true, false));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(RecordingHost::lines.front(), "G90 G00 X1.50000 Y2.25000");
+}
+
+TEST_F(MachineMotion, PollsTheMovingLedEvery200MsUntilItGoesOut)
+{
+    RecordingHost::movingReadsLeft = 3;
+    EXPECT_TRUE(WaitMachineStopped(10));
+    EXPECT_EQ(RecordingHost::movingReads, 4);
+    EXPECT_EQ(clock.sleeps, 3);
+    EXPECT_EQ(clock.now, 600);
+}
+
+TEST_F(MachineMotion, TimesOutAfterTheSleepsOnly)
+{
+    RecordingHost::movingReadsLeft = -1;
+    EXPECT_FALSE(PollMachineStopped(10));
+    EXPECT_EQ(RecordingHost::movingReads, 51);  // elapsed 0, 200, ..., 10000
+    EXPECT_EQ(clock.sleeps, 51);
+    EXPECT_FALSE(PollMachineStopped(0));  // read once at 0, slept once, then too late
+    EXPECT_TRUE(RecordingHost::lines.empty());
+}
+
+TEST_F(MachineMotion, ConvertsInchesAndMillimetres)
+{
+    EXPECT_DOUBLE_EQ(InchToMm(1.0), 25.4);
+    EXPECT_DOUBLE_EQ(MmToInch(50.8), 2.0);
+    EXPECT_FALSE(HostUnitsAreInch());
+    RecordingHost::inch = true;
+    EXPECT_TRUE(HostUnitsAreInch());
+}
