@@ -1,0 +1,38 @@
+// Point chains that the raster modes of the tracer produce.
+//
+// Coordinates are raster pixels as doubles: x to the right from column 0, y downwards from the top
+// row. A centre-line point lies on a pixel centre (whole numbers); an outline point on a pixel
+// corner (both coordinates end in .5).
+#pragma once
+
+#include <cstdint>
+#include <list>
+
+struct TracePoint {
+    double x = 0;
+    double y = 0;
+    uint8_t flag = 0; // cleared in every point the tracing modes make
+
+    // Whether the other point lies within the tolerance in both x and y; false for none.
+    bool IsNear(const TracePoint* other, double tolerance) const;
+};
+
+using TracePointList = std::list<TracePoint>;
+
+// A polyline from head to tail: its end points and the corners where the direction changes.
+struct TraceChain {
+    TracePointList points;
+    bool closed = false;         // outline chains: the ends were joined, the first point repeats last
+    bool tailHorizontal = false; // outline chains: the segment ending at the tail is horizontal
+    bool headHorizontal = false; // outline chains: the segment starting at the head is horizontal
+    bool hole = false;           // outline chains: the boundary of a hole
+
+    // Appends (prepends) a point with flag 0 and returns it; null, chain unchanged, when memory runs out.
+    TracePoint* AppendPoint(double x, double y);
+    TracePoint* PrependPoint(double x, double y);
+    // Reverses the order of the points and swaps the two horizontal flags.
+    void Reverse();
+};
+
+// The chains of one mode, in the order they were started.
+using TraceChainList = std::list<TraceChain>;

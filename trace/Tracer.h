@@ -1,0 +1,57 @@
+// The raster half of the tracing engine. A Tracer is built over the binarised 1-bit source raster
+// of one trace run (ink = bit 1) and turns it into point chains; the caller then reads the chains
+// from head to tail and converts them. A tracer lives for one run and is used by one thread.
+//
+// A successful centre-line run shows the traced ink faded: palette entry 1 of the source becomes
+// grey 210. The pixel bits of the source are never changed.
+#pragma once
+
+#include "trace/TraceChain.h"
+
+#include <cstdint>
+#include <memory>
+
+class ProgressSink;
+class RasterImage;
+
+class Tracer {
+public:
+    explicit Tracer(RasterImage* source);
+    virtual ~Tracer();
+    Tracer(const Tracer&) = delete;
+    Tracer& operator=(const Tracer&) = delete;
+
+    // Deletes the work and mask rasters.
+    void FreeWorkRasters();
+    // A fresh work copy of the source; false (no work raster) without a source or memory.
+    bool MakeWorkCopy();
+    // The same at twice the width and height.
+    bool MakeEnlargedWorkCopy();
+
+    // The centre-line mode: thins a work copy to a skeleton, cuts it at its junctions and follows
+    // every branch into a chain. Replaces the chains of any earlier run; true when chains were made
+    // to the end. With a sink, failures are posted as WM_CAD_PROCESS_RESULT (2 out of memory,
+    // 10 cancelled, 20 exception).
+    bool TraceCenterLine(ProgressSink* progress);
+    // Junction marking and following on the thinned work raster.
+    bool TraceCenterLineChains(ProgressSink* progress);
+    // Moves the junction pixels of the skeleton from the work raster into the mask.
+    bool MarkJunctions(ProgressSink* progress);
+    // Makes one chain from the ink pixel (x, y); false when nothing was kept.
+    bool TraceFrom(int32_t x, int32_t y);
+    // Walks from the start pixel appending points; true when the start has no junction neighbour.
+    bool FollowForward(TraceChain& chain, int32_t x, int32_t y);
+    // Walks from the start pixel again prepending points; true when the chain has points.
+    bool FollowBackward(TraceChain& chain, int32_t x, int32_t y);
+
+    std::unique_ptr<RasterImage> work; // the skeleton being consumed; only inside the centre-line mode
+    RasterImage* source;               // the caller's binarised image, not owned
+    std::unique_ptr<RasterImage> mask; // the junction pixels; only while the chains are followed
+    TraceChainList chains;
+
+private:
+    void Walk(TraceChain& chain, int32_t x, int32_t y, bool forward, bool startTouchesJunction);
+};
+
+// True for the 51 neighbour codes whose skeleton pixel is a junction.
+bool IsJunctionCode(uint8_t code);
