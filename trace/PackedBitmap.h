@@ -1,0 +1,47 @@
+// A 1-bit raster copied into 64-bit words for the bit-parallel passes of the tracer.
+//
+// Pixel x of a row is bit 63 - (x mod 64) of word x / 64, as in the raster's bytes read
+// big-endian, so the left neighbours of a word are the word shifted right by one. Every row has a
+// zero word before and after it and there is a zero row above and below the image, so neighbours
+// outside the image read as white without bounds checks. Bits beyond the width are always zero.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class RasterImage;
+
+class PackedBitmap {
+public:
+    enum class RowOrder { TopDown, BottomUp };
+
+    // Copies the 1-bit raster; BottomUp makes row 0 the bottom row of the image (the storage order
+    // of the bitmap). False when the memory cannot be allocated.
+    bool Load(const RasterImage& raster, RowOrder order);
+    // Writes the pixels back into the raster they were loaded from.
+    void Store(RasterImage& raster) const;
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    int32_t WordsPerRow() const { return words_; }
+    // Row r (-1 and Height() are the zero rows); words -1 and WordsPerRow() are zero.
+    uint64_t* Row(int32_t r) { return data_.get() + static_cast<size_t>(r + 1) * stride_ + 1; }
+    const uint64_t* Row(int32_t r) const { return data_.get() + static_cast<size_t>(r + 1) * stride_ + 1; }
+    // The mask of the pixels of the last word of a row.
+    uint64_t LastWordMask() const { return lastWordMask_; }
+
+    static bool Pixel(const uint64_t* row, int32_t x) { return (row[x >> 6] >> (63 - (x & 63))) & 1; }
+    static uint64_t Bit(int32_t x) { return uint64_t{1} << (63 - (x & 63)); }
+
+private:
+    int32_t RasterRow(int32_t r) const { return order_ == RowOrder::TopDown ? r : height_ - 1 - r; }
+
+    std::unique_ptr<uint64_t[]> data_;
+    size_t stride_ = 0;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t words_ = 0;
+    uint64_t lastWordMask_ = 0;
+    RowOrder order_ = RowOrder::TopDown;
+};

@@ -1,0 +1,42 @@
+// Thinning of the ink areas of a 1-bit raster to skeletons one pixel wide, in two steps that work
+// on the raster in place:
+// 1. ThinFirstStep: Zhang-Suen parallel thinning with its two sub-iterations, repeated until a
+//    pass removes nothing. Rows are taken in the bitmap's storage order (bottom row first, so the
+//    "north" neighbour of the published method is the row below on the screen); after the first
+//    pass only rows next to rows changed by the pass before are examined.
+// 2. ThinSecondStep: a sequential clean-up in raster order that removes every pixel whose 3 x 3
+//    neighbour code is deletable, until a pass removes nothing; it leaves an 8-connected skeleton
+//    without the redundant corner pixels of the first step. The outermost rows and columns stay.
+//
+// Both steps accept a null sink (no progress, no cancelling). A cancel posts
+// WM_CAD_PROCESS_RESULT with code 10 and leaves the raster partly thinned.
+#pragma once
+
+#include <cstdint>
+
+class RasterImage;
+class ProgressSink;
+
+// True when the step ran to the end; false on a cancel or when its working storage cannot be
+// allocated (the latter also posts code 2).
+bool ThinFirstStep(RasterImage* raster, ProgressSink* progress);
+// Sets the raster's thinned flag on success; false on a cancel or when its storage cannot be
+// allocated.
+bool ThinSecondStep(RasterImage* raster, ProgressSink* progress);
+
+// The neighbours N1 ... N8 of a pixel P (each 0 or 1) in the first step's order: below,
+// below-right, right, above-right, above, above-left, left, below-left on the screen.
+// True when the ink pixel P is removed by the sub-iteration of that number (1 or 2).
+bool ZhangSuenRemovable(const uint8_t n[8], int subIteration);
+// N1 * N3 * N5 = 0 and N3 * N5 * N7 = 0.
+bool ZhangSuenCondition1(const uint8_t n[8]);
+// N1 * N3 * N7 = 0 and N1 * N5 * N7 = 0.
+bool ZhangSuenCondition2(const uint8_t n[8]);
+
+// Clears out[0 .. width - 1], writes 1 for every ink pixel of the packed row (most significant bit
+// first) and lists in runStarts, in increasing x, every ink pixel whose left neighbour is white or
+// absent. Returns the number of runs. Whole 32-bit words of white pixels are skipped.
+int32_t UnpackRowWithRuns(uint8_t* out, int32_t width, const uint8_t* packedRow, int32_t* runStarts);
+
+// The second step's table: true for the 107 neighbour codes whose pixel is removed.
+bool IsDeletableSkeletonCode(uint8_t code);
