@@ -1,0 +1,5 @@
+#include "raster/OsVersion.h"
+
+OsVersion::OsVersion() : kind(kNtFamily) {}
+
+const OsVersion theOsVersion;
