@@ -1,0 +1,118 @@
+#include "drawing/EntityArray.h"
+
+#include "drawing/GxEntity.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+int32_t EntityArray::LowerBound(ObjectHandle handle) const
+{
+    const auto found = std::lower_bound(items_.begin(), items_.end(), handle,
+                                        [](const GxEntity* entity, ObjectHandle h) { return entity->Handle() < h; });
+    return static_cast<int32_t>(found - items_.begin());
+}
+
+int32_t EntityArray::IndexOf(ObjectHandle handle) const
+{
+    if (handle.IsNull())
+        return -1;
+    const int32_t index = LowerBound(handle);
+    return index < Count() && items_[index]->Handle() == handle ? index : -1;
+}
+
+GxEntity* EntityArray::Find(ObjectHandle handle) const
+{
+    const int32_t index = IndexOf(handle);
+    return index >= 0 ? items_[index] : nullptr;
+}
+
+bool EntityArray::Insert(GxEntity* entity)
+{
+    if (!entity || entity->Handle().IsNull() || IndexOf(entity->Handle()) >= 0)
+        return false;
+    if (!items_.Reserve(1))
+        return false;
+    const int32_t count = Count();
+    const bool appends = count == 0 || items_[count - 1]->Handle() < entity->Handle();
+    const int32_t position = appends ? count : LowerBound(entity->Handle());
+    items_.SetSize(count + 1);  // cannot fail after the Reserve
+    GxEntity** data = items_.Data();
+    std::memmove(data + position + 1, data + position, static_cast<size_t>(count - position) * sizeof(GxEntity*));
+    data[position] = entity;
+    return true;
+}
+
+int32_t EntityArray::InsertAll(const EntityArray& other)
+{
+    items_.Reserve(other.Count());
+    int32_t added = 0;
+    for (GxEntity* entity : other) {
+        if (Insert(entity))
+            ++added;
+    }
+    return added;
+}
+
+GxEntity* EntityArray::RemoveAt(int32_t index)
+{
+    const int32_t count = Count();
+    if (index < 0 || index >= count)
+        return nullptr;
+    GxEntity** data = items_.Data();
+    GxEntity* removed = data[index];
+    std::memmove(data + index, data + index + 1, static_cast<size_t>(count - index - 1) * sizeof(GxEntity*));
+    data[count - 1] = nullptr;
+    items_.SetSize(count - 1);
+    return removed;
+}
+
+GxEntity* EntityArray::Remove(ObjectHandle handle)
+{
+    const int32_t index = IndexOf(handle);
+    return index >= 0 ? RemoveAt(index) : nullptr;
+}
+
+int32_t EntityArray::IndexOfPointer(const GxEntity* entity) const
+{
+    if (!entity)
+        return -1;
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        if (items_[i] == entity)
+            return i;
+    }
+    return -1;
+}
+
+bool EntityArray::RemovePointer(const GxEntity* entity)
+{
+    const int32_t index = IndexOfPointer(entity);
+    return index >= 0 && RemoveAt(index) != nullptr;
+}
+
+void EntityArray::RemoveAll(bool destroy)
+{
+    if (destroy) {
+        for (GxEntity* entity : items_)
+            delete entity;
+    }
+    items_.Clear();
+}
+
+bool EntityArray::CopyFrom(const EntityArray& other)
+{
+    if (&other == this)
+        return true;
+    RemoveAll(false);
+    return items_.Copy(other.items_);
+}
+
+void EntityArray::TakeFrom(EntityArray& other)
+{
+    if (&other == this)
+        return;
+    RemoveAll(false);
+    const int32_t growBy = items_.GrowBy();
+    items_ = std::move(other.items_);
+    items_.SetGrowBy(growBy);
+}

@@ -1,0 +1,99 @@
+#include "drawing/GxBlock.h"
+
+#include "drawing/GxEntity.h"
+#include "drawing/ProjectArchive.h"
+
+#include <algorithm>
+
+GX_IMPLEMENT_OBJECT_CLASS(GxBlock, GxObject)
+
+namespace {
+constexpr int32_t kInitialEntityGrowBy = 128;
+}
+
+GxBlock::GxBlock() : entities_(kInitialEntityGrowBy)
+{
+    entities_.SetGrowBy(kEntityGrowBy);
+    entities_.SetOwner(this);
+}
+
+GxBlock::~GxBlock()
+{
+    entities_.RemoveAll(true);
+}
+
+bool GxBlock::AddEntity(GxEntity* entity)
+{
+    if (!entity)
+        return false;
+    const bool inserted = entities_.Insert(entity);
+    entity->SetBlock(this);
+    entity->SetOwner(this);
+    return inserted;
+}
+
+void GxBlock::DeleteEntity(ObjectHandle handle)
+{
+    delete entities_.Remove(handle);
+}
+
+bool GxBlock::RemoveEntity(GxEntity* entity)
+{
+    if (!entities_.RemovePointer(entity))
+        return false;
+    entity->SetBlock(nullptr);
+    entity->SetOwner(nullptr);
+    return true;
+}
+
+void GxBlock::DeleteEntityAt(int32_t index)
+{
+    delete entities_.RemoveAt(index);
+}
+
+void GxBlock::GetExtents(Point2d& minimum, Point2d& maximum) const
+{
+    if (entities_.IsEmpty()) {
+        minimum = Point2d();
+        maximum = Point2d();
+        return;
+    }
+    for (const GxEntity* entity : entities_)
+        entity->GetExtents(minimum, maximum);
+}
+
+bool GxBlock::Save(ProjectArchive& archive) const
+{
+    if (!GxObject::Save(archive) || !archive.WriteString(name_) || !archive.WriteF64(basePoint_.x)
+        || !archive.WriteF64(basePoint_.y) || !archive.WriteU32(static_cast<uint32_t>(entities_.Count())))
+        return false;
+    for (const GxEntity* entity : entities_) {
+        if (!archive.WriteCompactHandle(entity->Handle()))
+            return false;
+    }
+    for (const GxEntity* entity : entities_) {
+        if (!entity->WriteRecord(archive))
+            return false;
+    }
+    return true;
+}
+
+bool GxBlock::Load(ProjectArchive& archive)
+{
+    uint32_t count = 0;
+    if (!GxObject::Load(archive) || !archive.ReadString(name_) || !archive.ReadF64(basePoint_.x)
+        || !archive.ReadF64(basePoint_.y) || !archive.ReadU32(count))
+        return false;
+    // Every handle takes at least one byte: a larger count comes from a damaged file.
+    if (count > archive.Bytes().size() - archive.Position() || !entities_.Reserve(static_cast<int32_t>(count)))
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        ObjectHandle handle;
+        if (!archive.ReadCompactHandle(handle))
+            return false;
+        GxObject* object = archive.GetObject(handle);
+        if (object && object->IsKindOf(&GxEntity::classDescriptor))
+            entities_.Insert(static_cast<GxEntity*>(object));
+    }
+    return true;
+}

@@ -1,0 +1,126 @@
+#include "drawing/GxBlockList.h"
+
+#include "drawing/GxBlock.h"
+#include "drawing/NameCompare.h"
+#include "drawing/ProjectArchive.h"
+
+#include <algorithm>
+#include <memory>
+
+GX_IMPLEMENT_OBJECT_CLASS(GxBlockList, GxObject)
+
+GxBlockList::~GxBlockList()
+{
+    RemoveAll();
+}
+
+bool GxBlockList::Add(GxBlock* block)
+{
+    if (!block)
+        return true;
+    if (!blocks_.Add(block))
+        return false;
+    block->SetOwner(this);
+    return true;
+}
+
+GxBlock* GxBlockList::AddNewBlock()
+{
+    auto block = std::make_unique<GxBlock>();
+    if (!Add(block.get()))
+        return nullptr;
+    return block.release();
+}
+
+void GxBlockList::RemoveAll()
+{
+    for (GxBlock* block : blocks_)
+        delete block;
+    blocks_.Clear();
+}
+
+GxBlock* GxBlockList::FindByName(std::string_view name) const
+{
+    for (GxBlock* block : blocks_) {
+        if (NamesEqualNoCase(block->Name(), name))
+            return block;
+    }
+    return nullptr;
+}
+
+GxBlock* GxBlockList::FindByHandle(ObjectHandle handle) const
+{
+    for (GxBlock* block : blocks_) {
+        if (block->Handle() == handle)
+            return block;
+    }
+    return nullptr;
+}
+
+void GxBlockList::DeleteAt(int32_t index)
+{
+    const int32_t last = Count() - 1;
+    delete blocks_[index];
+    blocks_[index] = blocks_[last];
+    blocks_[last] = nullptr;
+    blocks_.SetSize(last);
+}
+
+bool GxBlockList::DeleteByName(std::string_view name)
+{
+    for (int32_t i = 0; i < Count(); ++i) {
+        if (NamesEqualNoCase(blocks_[i]->Name(), name)) {
+            DeleteAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GxBlockList::DeleteByHandle(ObjectHandle handle)
+{
+    for (int32_t i = 0; i < Count(); ++i) {
+        if (blocks_[i]->Handle() == handle) {
+            DeleteAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GxBlockList::Save(ProjectArchive& archive) const
+{
+    if (!GxObject::Save(archive) || !archive.WriteU32(static_cast<uint32_t>(Count())))
+        return false;
+    for (const GxBlock* block : blocks_) {
+        if (!archive.WriteCompactHandle(block->Handle()))
+            return false;
+    }
+    for (const GxBlock* block : blocks_) {
+        if (!block->WriteRecord(archive))
+            return false;
+    }
+    return true;
+}
+
+bool GxBlockList::Load(ProjectArchive& archive)
+{
+    RemoveAll();
+    uint32_t count = 0;
+    if (!GxObject::Load(archive) || !archive.ReadU32(count))
+        return false;
+    // Every handle takes at least one byte: a larger count comes from a damaged file.
+    if (count > archive.Bytes().size() - archive.Position() || !blocks_.Reserve(static_cast<int32_t>(count)))
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        ObjectHandle handle;
+        if (!archive.ReadCompactHandle(handle))
+            return false;
+        GxObject* object = archive.GetObject(handle);
+        // A handle listed twice gives the same object: the list must not own it twice.
+        if (object && object->IsKindOf(&GxBlock::classDescriptor)
+            && std::find(blocks_.begin(), blocks_.end(), object) == blocks_.end())
+            Add(static_cast<GxBlock*>(object));
+    }
+    return true;
+}
