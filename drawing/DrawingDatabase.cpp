@@ -1,5 +1,10 @@
 #include "drawing/DrawingDatabase.h"
 
+#include "drawing/GxBlock.h"
+#include "drawing/GxBlockList.h"
+#include "drawing/GxEntity.h"
+#include "drawing/GxLayer.h"
+#include "drawing/GxLayerList.h"
 #include "engine/CommandEngine.h"
 #include "engine/SessionContext.h"
 
@@ -11,6 +16,7 @@ constexpr double kInchUnitSize = 25.4;
 constexpr const char* kInchUnitName = "Inch";
 // A work area must span at least this much on both axes.
 constexpr double kMinimumWorkAreaSpan = 1.0;
+constexpr const char* kModelBlockName = "Model";
 }
 
 DrawingDatabase* GetCurrentDatabase()
@@ -30,6 +36,8 @@ void DrawingDatabase::New()
 {
     Clear();
     ResetDrawingDefaults();
+    CreateModelBlock();
+    CreateDefaultLayers();
     path_.clear();
     hasFile_ = 0;
     modified_ = 0;
@@ -38,6 +46,11 @@ void DrawingDatabase::New()
 void DrawingDatabase::Clear()
 {
     nextHandle_ = 1;
+    // Blocks first: their entities point at the layers.
+    blockList_.reset();
+    currentBlock_ = nullptr;
+    layerList_.reset();
+    currentLayer_ = nullptr;
     path_.clear();
     hasFile_ = 0;
 }
@@ -51,6 +64,34 @@ void DrawingDatabase::ResetDrawingDefaults()
     workAreaCentre_ = Point2d();
     workAreaMin_ = Point2d();
     workAreaMax_ = Point2d();
+}
+
+void DrawingDatabase::CreateModelBlock()
+{
+    blockList_ = std::make_unique<GxBlockList>();
+    currentBlock_ = blockList_->AddNewBlock();
+    if (currentBlock_)
+        currentBlock_->SetName(kModelBlockName);
+}
+
+void DrawingDatabase::CreateDefaultLayers()
+{
+    layerList_ = std::make_unique<GxLayerList>();
+    // The dimension style is made here, between the layer list and the layers. Until it exists its
+    // handle is still taken, so the default layers get the same handles as in a complete drawing.
+    if (DrawingDatabase* current = GetCurrentDatabase())
+        current->TakeNextHandle();
+    for (const DefaultLayer& defaults : kDefaultLayers) {
+        if (GxLayer* layer = layerList_->GetOrCreateLayer(defaults.name))
+            layer->SetColor(defaults.color);
+    }
+    currentLayer_ = layerList_->FindLayer(kDefaultLayers[0].name);
+}
+
+void DrawingDatabase::AssignCurrentLayer(GxEntity* entity) const
+{
+    if (entity)
+        entity->SetLayer(currentLayer_);
 }
 
 void DrawingDatabase::SetExtents(const Point2d& p1, const Point2d& p2)

@@ -5,8 +5,8 @@
 // through it. The database has no lock of its own: the command thread and the GUI thread take turns
 // through the engine.
 //
-// The block list, layer list, dimension style, text style, background image, undo history and view
-// join this class as they are built; for now it holds the handle counter, the command settings, the
+// The dimension style, text style, background image, undo history and view join this class as they
+// are built; for now it holds the handle counter, the command settings, the blocks and layers, the
 // file state, the work area and the drawing unit.
 #pragma once
 
@@ -15,9 +15,15 @@
 #include "drawing/Point2d.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CommandEngine;
+class GxBlock;
+class GxBlockList;
+class GxEntity;
+class GxLayer;
+class GxLayerList;
 
 class DrawingDatabase {
 public:
@@ -29,9 +35,12 @@ public:
     DrawingDatabase& operator=(const DrawingDatabase&) = delete;
 
     // A fresh drawing: Clear, then unit, handle counter, command settings and work area back to their
-    // defaults, no file, not modified.
+    // defaults; the block "Model" as the current block; the layers "0" and "dim", "0" current; no
+    // file, not modified. The new objects take their handles from the current database
+    // (GetCurrentDatabase), so this database should be the current one.
     void New();
-    // Empties the drawing: handle counter 1, no file. The modified flag stays as it is.
+    // Empties the drawing: handle counter 1, blocks (with their entities) and layers destroyed, no
+    // file. The modified flag stays as it is.
     void Clear();
 
     // The handle counter: the value that the next object constructed while this database is current
@@ -43,6 +52,16 @@ public:
     CommandEngine* Engine() const { return engine_; }
     CommandSettings& Settings() { return commandSettings_; }
     const CommandSettings& Settings() const { return commandSettings_; }
+
+    // The blocks and the current block, "Model", which holds every entity; null before the first New.
+    GxBlockList* BlockList() const { return blockList_.get(); }
+    GxBlock* CurrentBlock() const { return currentBlock_; }
+    // The layers and the layer that new entities are put on; null before the first New.
+    GxLayerList* LayerList() const { return layerList_.get(); }
+    GxLayer* CurrentLayer() const { return currentLayer_; }
+    void SetCurrentLayer(GxLayer* layer) { currentLayer_ = layer; }
+    // Puts the entity on the current layer.
+    void AssignCurrentLayer(GxEntity* entity) const;
 
     bool HasFile() const { return hasFile_ != 0; }
     const std::string& Path() const { return path_; }
@@ -77,10 +96,16 @@ public:
 
 private:
     void ResetDrawingDefaults();
+    void CreateModelBlock();
+    void CreateDefaultLayers();
 
     uint64_t nextHandle_ = 1;
     CommandEngine* engine_ = nullptr;
     CommandSettings commandSettings_;
+    std::unique_ptr<GxBlockList> blockList_;
+    GxBlock* currentBlock_ = nullptr;
+    std::unique_ptr<GxLayerList> layerList_;
+    GxLayer* currentLayer_ = nullptr;
     uint8_t hasFile_ = 0;
     std::string path_;
     uint8_t modified_ = 0;
