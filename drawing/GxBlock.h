@@ -45,6 +45,7 @@ public:
     void SetBasePoint(const Point2d& point) { basePoint_ = point; }
 
     // CopyFrom is the object part's (the handle), so a clone is an empty block.
+
     // The number of entities.
     int32_t CountObjects() const override { return entities_.Count(); }
     // Object part, name (zero-terminated), base point (2 x f64), entity count (u32), each entity's

@@ -36,6 +36,7 @@ public:
     bool DeleteByHandle(ObjectHandle handle);
 
     // CopyFrom is the object part's (the handle), so a clone is an empty list.
+
     // The number of blocks and the list itself.
     int32_t CountObjects() const override { return Count() + 1; }
     // Object part, block count (u32), each block's handle (compact), then each block's record.
