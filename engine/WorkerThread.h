@@ -72,6 +72,8 @@ public:
     bool IsIdle() const { return idle_.load(); }
     // True when no thread runs: never started, or Run has returned.
     bool IsFinished() const;
+    // What the last Run returned (0 before any).
+    int GetExitCode() const { return exitCode_.load(); }
     // Waits without limit until the thread has ended. On the GUI thread it keeps delivering a
     // synchronous report that the thread has under way, so the two never wait for each other.
     void Wait();
