@@ -1,0 +1,48 @@
+// The simulator's main window: the "PlugIn Control" menu the plug-in adds its entries to, the
+// machine's position read-outs and "moving" LED, a line for typing G-code, the log of every line the
+// machine received, and the host settings a plug-in depends on (unit, rotation, feed rate).
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class PluginLoader;
+class SimHost;
+
+class HostMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    HostMainWindow(SimHost& host, PluginLoader& plugin);
+
+    QMenu* PluginMenu() const { return pluginMenu_; }
+    // Shows a line in the log (plug-in load results, refused lines).
+    void Log(const QString& text);
+
+private:
+    void BuildMenus();
+    QWidget* BuildMachinePanel();
+    void RefreshReadouts();
+    void SendTypedLine();
+
+    SimHost& host_;
+    PluginLoader& plugin_;
+    QMenu* pluginMenu_ = nullptr;
+    QLabel* machinePos_ = nullptr;
+    QLabel* workPos_ = nullptr;
+    QLabel* modeLabel_ = nullptr;
+    QLabel* movingLed_ = nullptr;
+    QLineEdit* mdi_ = nullptr;
+    QListWidget* log_ = nullptr;
+    QCheckBox* inch_ = nullptr;
+    QDoubleSpinBox* rotation_ = nullptr;
+    QDoubleSpinBox* feed_ = nullptr;
+    QTimer refresh_;
+    size_t linesShown_ = 0;
+    size_t errorsShown_ = 0;
+};

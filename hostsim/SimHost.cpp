@@ -1,0 +1,88 @@
+#include "hostsim/SimHost.h"
+
+#include <algorithm>
+
+std::atomic<SimHost*> SimHost::current_{nullptr};
+
+SimHost::SimHost(SimMachine& machine) : machine_(machine)
+{
+    current_ = this;
+    Refresh();
+}
+
+SimHost::~SimHost()
+{
+    SimHost* self = this;
+    current_.compare_exchange_strong(self, nullptr);
+}
+
+void SimHost::Refresh()
+{
+    const SimPoint p = machine_.MachinePosition();
+    const int32_t queued = machine_.MovesQueued();
+    const int32_t done = machine_.MovesDone();
+    const bool moving = machine_.IsMoving();
+    planner_.MachineX = p.x;
+    planner_.MachineY = p.y;
+    planner_.MachineZ = p.z;
+    planner_.queueHead = queued;
+    planner_.queueTail = done;
+    planner_.PlannerBusy = moving ? 1 : 0;
+    engine_.queueHead = queued;
+    engine_.queueTail = done;
+    setup_.IncrementalMode = machine_.IsIncremental() ? 1 : 0;
+}
+
+void SimHost::SetRotation(double radians)
+{
+    setup_.Rotation = radians;
+}
+
+int32_t SimHost::ReserveMenuIds(int32_t count)
+{
+    std::lock_guard lock(menuMutex_);
+    const int32_t first = nextMenuId_;
+    nextMenuId_ += std::max<int32_t>(count, 0);
+    return first;
+}
+
+int32_t SimHost::GetMenuRangeProc(int32_t count)
+{
+    SimHost* host = current_.load();
+    return host ? host->ReserveMenuIds(count) : 0;
+}
+
+void SimHost::CodeProc(const char* line)
+{
+    SimHost* host = current_.load();
+    if (!host || !line)
+        return;
+    host->machine_.Execute(line);
+    host->Refresh();  // the structures show the new mode and the busy planner at once
+}
+
+bool SimHost::GetLedProc(int32_t led)
+{
+    SimHost* host = current_.load();
+    if (!host)
+        return false;
+    switch (led) {
+    case LED_UNITS_INCH:
+        return host->machine_.IsInch();
+    case LED_MACHINE_MOVING:
+        return host->machine_.IsMoving();
+    default:
+        return false;
+    }
+}
+
+void SimHost::SetLedProc(int32_t, bool) {}
+
+double SimHost::GetDroProc(int32_t)
+{
+    return 0.0;
+}
+
+void SimHost::SetDroProc(int32_t, double) {}
+
+void SimHost::DoButtonProc(int32_t) {}

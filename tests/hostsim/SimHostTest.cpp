@@ -1,0 +1,98 @@
+#include "hostsim/PluginLoader.h"
+#include "hostsim/SimHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <atomic>
+
+namespace {
+
+class SimHostTest : public ::testing::Test {
+protected:
+    SimHostTest() : machine([this] { return now.load(); }), host(machine) { machine.SetFeedRate(10.0); }
+
+    std::atomic<int64_t> now{0};
+    SimMachine machine;
+    SimHost host;
+};
+
+// The plug-in built beside the tests (build/libkesptools.so; the tests live in build/tests).
+std::string BuiltPlugin()
+{
+    return QFileInfo(QCoreApplication::applicationDirPath() + "/../libkesptools.so").absoluteFilePath().toStdString();
+}
+
+}  // namespace
+
+TEST_F(SimHostTest, CallbacksDriveTheMachineAndAnswerTheLeds)
+{
+    EXPECT_FALSE(SimHost::GetLedProc(LED_UNITS_INCH));
+    machine.SetInch(true);
+    EXPECT_TRUE(SimHost::GetLedProc(LED_UNITS_INCH));
+    EXPECT_FALSE(SimHost::GetLedProc(LED_MACHINE_MOVING));
+    SimHost::CodeProc("G91 G00 X5 Y0");
+    EXPECT_TRUE(SimHost::GetLedProc(LED_MACHINE_MOVING));
+    EXPECT_FALSE(SimHost::GetLedProc(12));  // other LEDs are dark
+
+    // The structures show the busy planner and the incremental mode at once.
+    EXPECT_EQ(host.Setup().IncrementalMode.load(), 1);
+    EXPECT_EQ(host.Planner().PlannerBusy.load(), 1);
+    EXPECT_NE(host.Planner().queueHead.load(), host.Planner().queueTail.load());
+    now = 250;
+    host.Refresh();
+    EXPECT_NEAR(host.Planner().MachineX.load(), 2.5, 1e-12);
+    now = 1000;
+    host.Refresh();
+    EXPECT_EQ(host.Planner().PlannerBusy.load(), 0);
+    EXPECT_EQ(host.Planner().queueHead.load(), host.Planner().queueTail.load());
+    EXPECT_EQ(host.Engine().queueHead.load(), host.Engine().queueTail.load());
+    EXPECT_NEAR(host.Planner().MachineX.load(), 5.0, 1e-12);
+    EXPECT_FALSE(SimHost::GetLedProc(LED_MACHINE_MOVING));
+}
+
+TEST_F(SimHostTest, ReservesConsecutiveMenuIds)
+{
+    EXPECT_EQ(SimHost::GetMenuRangeProc(2), SimHost::kFirstMenuId);
+    EXPECT_EQ(SimHost::GetMenuRangeProc(3), SimHost::kFirstMenuId + 2);
+    EXPECT_EQ(SimHost::GetMenuRangeProc(1), SimHost::kFirstMenuId + 5);
+}
+
+TEST_F(SimHostTest, RotationReachesTheSetupStructure)
+{
+    EXPECT_EQ(host.Setup().Rotation.load(), 0.0);
+    host.SetRotation(0.5);
+    EXPECT_EQ(host.Setup().Rotation.load(), 0.5);
+}
+
+TEST_F(SimHostTest, LoadsThePluginAndCallsItsEntryPoints)
+{
+    const std::string path = BuiltPlugin();
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        GTEST_SKIP() << "build the kesptools target first: " << path;
+    PluginLoader loader;
+    std::string error;
+    ASSERT_TRUE(loader.Load(path, host, "test-profile", error)) << error;
+    EXPECT_TRUE(loader.IsLoaded());
+    EXPECT_NE(loader.Entry("SetCode"), nullptr);
+    EXPECT_NE(loader.Entry("InitControl"), nullptr);
+    // InitControl reserved the plug-in's two menu ids through the host's callback.
+    EXPECT_EQ(host.ReserveMenuIds(1), SimHost::kFirstMenuId + 2);
+    EXPECT_FALSE(loader.Load(path, host, "again", error));
+}
+
+TEST_F(SimHostTest, RefusesLibrariesThatAreNoPlugins)
+{
+    PluginLoader missing;
+    std::string error;
+    EXPECT_FALSE(missing.Load("/no/such/libplugin.so", host, "p", error));
+    EXPECT_NE(error.find("/no/such/libplugin.so"), std::string::npos);
+    EXPECT_FALSE(missing.IsLoaded());
+    EXPECT_FALSE(missing.Notify(1));
+
+    PluginLoader zlib;
+    EXPECT_FALSE(zlib.Load("libz.so.1", host, "p", error));
+    EXPECT_NE(error.find("InitControl"), std::string::npos);
+}
