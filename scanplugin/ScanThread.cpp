@@ -1,0 +1,221 @@
+#include "scanplugin/ScanThread.h"
+
+#include "drawing/KsiFile.h"
+#include "platform/Messages.h"
+#include "platform/NumberText.h"
+#include "scanplugin/CCameraDevice.h"
+#include "scanplugin/KeyValueFile.h"
+#include "scanplugin/MachineMotion.h"
+#include "scanplugin/ScanPlan.h"
+#include "scanplugin/WaitClock.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMachineStopTimeoutSeconds = 10;
+constexpr int64_t kStartDelayMs = 1000;
+constexpr int64_t kReadingIntervalMs = 200;
+constexpr int64_t kAfterSettleMs = 100;
+constexpr double kDefaultErrorForBright = 0.1;
+constexpr double kDefaultTimeOut = 2.0;
+
+}  // namespace
+
+std::string GetHostProgramFolder(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string PluginSettingsPath()
+{
+    // The program's own folder, always absolute, whatever the command line looked like.
+    const std::string program = QCoreApplication::instance()
+                                    ? QCoreApplication::applicationFilePath().toStdString()
+                                    : std::string();
+    return GetHostProgramFolder(program) + "PlugIns/kesptools.ini";
+}
+
+ScanThread::ScanThread() = default;
+
+ScanThread::~ScanThread()
+{
+    SetNotifyWindow(nullptr);
+    RequestStop();
+    Join();
+}
+
+void ScanThread::ReadSettings()
+{
+    KeyValueFile settings;
+    settings.Load(settingsPath_.empty() ? PluginSettingsPath() : settingsPath_);
+    errorForBright_ = NumberText::Atof(settings.GetValue("errorForBright"));
+    timeOut_ = NumberText::Atof(settings.GetValue("timeOut"));
+    if (!(errorForBright_ >= 0.0001 && errorForBright_ <= 1.0))
+        errorForBright_ = kDefaultErrorForBright;
+    if (!(timeOut_ >= 1.0 && timeOut_ <= 10.0))
+        timeOut_ = kDefaultTimeOut;
+}
+
+void ScanThread::Report(ScanStatus status, int64_t index)
+{
+    PostToWindow(WM_SCAN_STATUS, status, intptr_t(index));
+}
+
+int ScanThread::Run()
+{
+    CCameraDevice* preview = GetActivePreview();
+    if (!plan_ || !preview)
+        return -1;
+    ReadSettings();
+    const ScanSetup& setup = plan_->GetSetup();
+    const bool inch = setup.IsInch();
+
+    // The usable region of the live video, centred in the frame.
+    const double fov = setup.GetFovPercent();
+    const int videoWidth = preview->GetVideoWidth();
+    const int videoHeight = preview->GetVideoHeight();
+    const int32_t fovWidth = int32_t(videoWidth * fov / 100.0);
+    const int32_t fovHeight = int32_t(videoHeight * fov / 100.0);
+    fovLeft_ = (videoWidth - fovWidth) / 2;
+    fovTop_ = (videoHeight - fovHeight) / 2;
+    if (fovWidth < 2 || fovHeight < 2) {
+        // No camera picture to take: make no file rather than one that can never be complete.
+        Report(SCAN_STATUS_NO_PICTURE);
+        return 0;
+    }
+
+    KsiFile file;
+    file.SetHeader(plan_->GetColumnCount(), plan_->GetRowCount(), plan_->GetStepX(), plan_->GetStepY(),
+                   setup.GetScale(), fovWidth, fovHeight, fov, setup.GetCameraWidth(), setup.GetCameraHeight(),
+                   setup.GetResolution(), setup.GetPixelsPerRes(), setup.GetAngle(), inch, plan_->GetTransform());
+    if (!file.WriteHeader(setup.GetPath())) {
+        Report(SCAN_STATUS_CREATE_FAILED);
+        return 0;
+    }
+
+    Report(SCAN_STATUS_HEADER_WRITTEN);
+    fovPicture_.Create(fovWidth, fovHeight, 3);
+    if (fovPicture_.GetWidth() != fovWidth || fovPicture_.GetHeight() != fovHeight ||
+        fovPicture_.GetBytesPerPixel() != 3) {
+        Report(SCAN_STATUS_APPEND_FAILED);
+        return 0;
+    }
+    WaitClock& clock = GetWaitClock();
+    clock.SleepMs(kStartDelayMs);
+    if (CheckPoint())
+        return 0;
+
+    Report(SCAN_STATUS_BEGIN);
+    Report(SCAN_STATUS_NEXT_ROW, 0);
+    if (!RapidMove(0.0, 0.0, true, inch)) {
+        Report(SCAN_STATUS_MOVE_FAILED);
+        return 0;
+    }
+    Report(SCAN_STATUS_WAIT_STOP, 0);
+    if (!WaitMachineStopped(kMachineStopTimeoutSeconds)) {
+        Report(SCAN_STATUS_MOVE_FAILED);
+        return 0;
+    }
+
+    const int32_t columns = plan_->GetColumnCount();
+    const int32_t rows = plan_->GetRowCount();
+    for (int32_t r = 0; r < rows; ++r) {
+        const int64_t rowIndex = int64_t(columns) * r;
+        if (CheckPoint())
+            return 0;
+        Report(SCAN_STATUS_NEXT_ROW, rowIndex);
+        Point2d first;
+        plan_->GetPictureCentre(0, r, first);
+        if (!RapidMove(0.0, first.y, true, inch)) {
+            Report(SCAN_STATUS_MOVE_FAILED);
+            return 0;
+        }
+        Report(SCAN_STATUS_WAIT_STOP, rowIndex);
+        if (!WaitMachineStopped(kMachineStopTimeoutSeconds)) {
+            Report(SCAN_STATUS_MOVE_FAILED);
+            return 0;
+        }
+
+        for (int32_t c = 0; c < columns; ++c) {
+            const int64_t i = rowIndex + c;
+            if (CheckPoint())
+                return 0;
+            Report(SCAN_STATUS_MOVING, i);
+            if (c == 0)
+                Report(SCAN_STATUS_WAIT_STOP, i);
+            const double step = c == 0 ? plan_->GetStepX() / 2.0 : plan_->GetStepX();
+            if (!RapidMove(step, 0.0, false, inch)) {
+                Report(SCAN_STATUS_MOVE_FAILED);
+                return 0;
+            }
+            Report(SCAN_STATUS_WAIT_STOP, i);
+            if (!WaitMachineStopped(kMachineStopTimeoutSeconds)) {
+                Report(SCAN_STATUS_MOVE_FAILED);
+                return 0;
+            }
+            Report(SCAN_STATUS_SETTLING, i);
+            if (CheckPoint())
+                return 0;
+            WaitForSteadyPicture();
+            clock.SleepMs(kAfterSettleMs);
+            SendToWindow(WM_SCAN_STATUS, SCAN_STATUS_GRABBING, intptr_t(i));
+            if (!GrabPicture()) {
+                Report(SCAN_STATUS_NO_PICTURE, i);
+                return 0;
+            }
+            if (!file.WritePicture(fovPicture_.GetBits(), uint32_t(fovPicture_.GetImageSize()))) {
+                Report(SCAN_STATUS_APPEND_FAILED);
+                return 0;
+            }
+        }
+    }
+
+    Report(SCAN_STATUS_SAVING);
+    file.Close();
+    Report(SCAN_STATUS_COMPLETE);
+    return 0;
+}
+
+// Reads the mean grey every 200 ms until two readings differ by less than errorForBright, or until
+// timeOut seconds have passed; a reading the preview cannot give keeps the previous value.
+void ScanThread::WaitForSteadyPicture()
+{
+    WaitClock& clock = GetWaitClock();
+    const int64_t started = clock.NowMs();
+    double previous = 0.0;
+    double grey = 0.0;
+    if (CCameraDevice* preview = GetActivePreview())
+        preview->GetMeanGrey(previous);
+    for (;;) {
+        WaitWhileSuspended();
+        clock.SleepMs(kReadingIntervalMs);
+        if (CCameraDevice* preview = GetActivePreview())
+            preview->GetMeanGrey(grey);
+        if (std::fabs(grey - previous) < errorForBright_)
+            return;
+        previous = grey;
+        if (clock.NowMs() - started > int64_t(timeOut_ * 1000.0))
+            return;
+    }
+}
+
+// Grabs the usable region into the picture; a missed frame is tried again every 200 ms for up to
+// timeOut seconds, so a picture is never silently left out of the file.
+bool ScanThread::GrabPicture()
+{
+    WaitClock& clock = GetWaitClock();
+    const int64_t started = clock.NowMs();
+    for (;;) {
+        CCameraDevice* preview = GetActivePreview();
+        if (preview && preview->GrabFrame(fovPicture_, -fovLeft_, -fovTop_))
+            return true;
+        if (clock.NowMs() - started >= int64_t(timeOut_ * 1000.0))
+            return false;
+        WaitWhileSuspended();
+        clock.SleepMs(kReadingIntervalMs);
+    }
+}

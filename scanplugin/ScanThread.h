@@ -1,0 +1,71 @@
+// The scan: on its own thread, moves the machine over the plan's grid through the host, waits at each
+// position until the machine stands still and the camera picture is steady, grabs the usable field of
+// view from the live preview and appends it, compressed, to the .ksi file. Every step is reported to
+// the notify target as WM_SCAN_STATUS (wParam a ScanStatus, lParam the picture index).
+//
+// The thread pauses only at its own checkpoints (the stop checks, the settle and grab loops, and before
+// each report), so whoever suspends it never finds it holding the frame lock or waiting on the GUI.
+#pragma once
+
+#include "engine/WorkerThread.h"
+#include "scanplugin/MemBitmap.h"
+
+#include <cstdint>
+#include <string>
+
+class ScanPlan;
+
+enum ScanStatus : uintptr_t {
+    SCAN_STATUS_COMPLETE = 0,        // the scan is complete and the file closed
+    SCAN_STATUS_BEGIN = 1,           // before the first move
+    SCAN_STATUS_MOVE_FAILED = 2,     // a move was refused or the machine did not stop in time; ended
+    SCAN_STATUS_MOVING = 3,          // the camera moves to picture i
+    SCAN_STATUS_GRABBING = 4,        // picture i is about to be grabbed (sent, not posted)
+    SCAN_STATUS_SAVING = 5,          // all pictures taken; the file is being closed
+    SCAN_STATUS_NEXT_ROW = 6,        // the camera moves to the start of a row
+    SCAN_STATUS_SETTLING = 7,        // waiting for the picture to settle
+    SCAN_STATUS_WAIT_STOP = 8,       // waiting for the machine to stop
+    SCAN_STATUS_HEADER_WRITTEN = 9,  // the header is written; the picture buffer is being made
+    SCAN_STATUS_APPEND_FAILED = 10,  // a picture could not be appended (or its buffer made); ended
+    SCAN_STATUS_CREATE_FAILED = 11,  // the file could not be created; ended
+    SCAN_STATUS_NO_PICTURE = 12,     // the camera gives no picture (none at all, or one missed for good); ended
+};
+
+// The folder of a path with its trailing "/"; empty when the path names no folder.
+std::string GetHostProgramFolder(const std::string& path);
+// The plug-in's settings file: "<host program folder>/PlugIns/kesptools.ini".
+std::string PluginSettingsPath();
+
+class ScanThread : public WorkerThread {
+public:
+    ScanThread();
+    // Stops the scan and waits for the thread.
+    ~ScanThread() override;
+
+    void SetPlan(ScanPlan* plan) { plan_ = plan; }
+    // The settings file to read; PluginSettingsPath() unless set.
+    void SetSettingsPath(const std::string& path) { settingsPath_ = path; }
+
+    // The tuning values the last run used.
+    double GetErrorForBright() const { return errorForBright_; }
+    double GetTimeOut() const { return timeOut_; }
+
+protected:
+    // -1 when it cannot start (no plan, no live preview); 0 otherwise.
+    int Run() override;
+
+private:
+    void ReadSettings();
+    void Report(ScanStatus status, int64_t index = 0);
+    bool MoveAndWait(double x, double y, bool absolute, int64_t waitIndex);
+    void WaitForSteadyPicture();
+    bool GrabPicture();
+
+    ScanPlan* plan_ = nullptr;
+    MemBitmap fovPicture_;
+    int32_t fovLeft_ = 0;
+    int32_t fovTop_ = 0;
+    std::string settingsPath_;
+    double errorForBright_ = 0.1;
+    double timeOut_ = 2.0;
+};

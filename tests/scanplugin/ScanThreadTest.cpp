@@ -1,0 +1,487 @@
+#include "ScanTestRig.h"
+
+#include "common/ScratchDir.h"
+#include "drawing/KsiFile.h"
+#include "platform/Messages.h"
+#include "platform/NumberText.h"
+#include "platform/QtMessageTarget.h"
+#include "scanplugin/ScanPlan.h"
+#include "scanplugin/ScanThread.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+struct Status {
+    uintptr_t code;
+    intptr_t index;
+    bool operator==(const Status&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Status& s)
+{
+    return out << "{" << s.code << ", " << s.index << "}";
+}
+
+size_t FileSize(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in ? size_t(in.tellg()) : 0;
+}
+
+// The scanning side of a test: a plan over the bench's table, a scan thread and the statuses it reports.
+class ScanThreadTest : public ::testing::Test {
+protected:
+    void MakeBench(const ScanBench::Options& options) { bench = std::make_unique<ScanBench>(options); }
+
+    // Area width x depth in the setup unit; the camera's setup values follow the bench.
+    void MakePlan(double width, double depth, bool setupInch = true, double angle = 0.0)
+    {
+        const ScanBench::Options& o = bench->GetOptions();
+        const double unitFactor = setupInch == o.hostInch ? 1.0 : (setupInch ? 1.0 / 25.4 : 25.4);
+        ScanSetup& s = plan.GetSetup();
+        s.SetPath(dir.File("scan.ksi"));
+        s.SetInch(setupInch);
+        s.SetWidth(width);
+        s.SetDepth(depth);
+        s.SetCameraWidth(o.cameraWidth);
+        s.SetCameraHeight(o.cameraHeight);
+        s.SetScale(o.cameraScale * unitFactor);
+        s.SetFovPercent(90);
+        s.SetAngle(angle);
+        s.SetResolution(0.005);
+        s.SetPixelsPerRes(3.2);
+        ASSERT_TRUE(plan.Build()) << plan.GetError();
+    }
+
+    // Starts the scan and pumps the GUI until the thread has ended.
+    void RunScan()
+    {
+        thread.SetPlan(&plan);
+        thread.SetSettingsPath(dir.File("kesptools.ini"));
+        thread.SetNotifyWindow(&window);
+        ASSERT_TRUE(thread.Start());
+        ASSERT_TRUE(PumpUntil([&] { return thread.IsFinished(); }, 60000)) << "the scan did not end";
+        thread.Wait();
+        QCoreApplication::processEvents();  // the last posted statuses
+    }
+
+    std::vector<uintptr_t> Codes() const
+    {
+        std::vector<uintptr_t> codes;
+        for (const Status& s : statuses)
+            codes.push_back(s.code);
+        return codes;
+    }
+
+    intptr_t OnStatus(uintptr_t code, intptr_t index)
+    {
+        statuses.push_back({code, index});
+        if (code == SCAN_STATUS_GRABBING) {
+            const SimPoint p = bench->Machine().MachinePosition();
+            grabPositions.push_back(Point2d(p.x, p.y));
+        }
+        if (onStatus)
+            onStatus(code, index);
+        return 0;
+    }
+
+    // The picture the camera sees at a machine position, cut to the usable field of view as the
+    // scan stores it.
+    std::vector<uint8_t> ExpectedPicture(const Point2d& position, int fovWidth, int fovHeight)
+    {
+        const SyntheticCameraRig& rig = bench->Rig();
+        SyntheticCamera camera(rig);
+        std::string error;
+        EXPECT_TRUE(camera.Connect(error));
+        const size_t frameStride = (size_t(rig.width) * 3 + 3) & ~size_t(3);
+        std::vector<uint8_t> frame(frameStride * size_t(rig.height));
+        camera.Render(position, frame.data());
+        const int left = (rig.width - fovWidth) / 2;
+        const int top = (rig.height - fovHeight) / 2;
+        const size_t stride = KsiFile::RowBytes(fovWidth);
+        std::vector<uint8_t> picture(stride * size_t(fovHeight), 0);
+        for (int v = 0; v < fovHeight; ++v) {
+            const uint8_t* from = frame.data() + size_t(rig.height - 1 - (v + top)) * frameStride + size_t(left) * 3;
+            std::copy(from, from + size_t(fovWidth) * 3, picture.data() + size_t(fovHeight - 1 - v) * stride);
+        }
+        return picture;
+    }
+
+    ScratchDir dir;
+    std::unique_ptr<ScanBench> bench;
+    ScanPlan plan;
+    std::vector<Status> statuses;
+    std::vector<Point2d> grabPositions;
+    std::function<void(uintptr_t, intptr_t)> onStatus;
+    QtMessageTarget window{[this](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
+        return msg == WM_SCAN_STATUS ? OnStatus(w, l) : 0;
+    }};
+    ScanThread thread;  // declared last: it stops and joins before the rest goes
+};
+
+}  // namespace
+
+TEST_F(ScanThreadTest, WholeScanWritesEveryPictureInOrder)
+{
+    MakeBench({});
+    MakePlan(1.0, 0.5);  // scan 1.1 x 0.6 inch with steps 0.576 x 0.432: 2 x 2 pictures
+    ASSERT_EQ(plan.GetColumnCount(), 2);
+    ASSERT_EQ(plan.GetRowCount(), 2);
+    ASSERT_TRUE(bench->OpenCamera());
+    RunScan();
+
+    const std::vector<Status> expected = {
+        {9, 0}, {1, 0}, {6, 0}, {8, 0},                          // to the origin
+        {6, 0}, {8, 0},                                          // row 0
+        {3, 0}, {8, 0}, {8, 0}, {7, 0}, {4, 0},                  // picture 0: half a step first
+        {3, 1}, {8, 1}, {7, 1}, {4, 1},                          // picture 1
+        {6, 2}, {8, 2},                                          // row 1
+        {3, 2}, {8, 2}, {8, 2}, {7, 2}, {4, 2}, {3, 3}, {8, 3}, {7, 3}, {4, 3},
+        {5, 0}, {0, 0},
+    };
+    EXPECT_EQ(statuses, expected);
+    EXPECT_EQ(thread.GetExitCode(), 0);
+
+    KsiFile file;
+    ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi"))) << file.GetLastError();
+    EXPECT_EQ(file.GetVersion(), 1);
+    EXPECT_EQ(file.GetCountX(), 2);
+    EXPECT_EQ(file.GetCountY(), 2);
+    EXPECT_EQ(file.GetPictureWidth(), 57);  // 90 % of 64 x 48
+    EXPECT_EQ(file.GetPictureHeight(), 43);
+    EXPECT_DOUBLE_EQ(file.GetStepX(), plan.GetStepX());
+    EXPECT_DOUBLE_EQ(file.GetStepY(), plan.GetStepY());
+    EXPECT_DOUBLE_EQ(file.GetScale(), 0.01);
+    EXPECT_DOUBLE_EQ(file.GetFovPercent(), 90.0);
+    EXPECT_EQ(file.GetCameraWidth(), 64);
+    EXPECT_EQ(file.GetCameraHeight(), 48);
+    EXPECT_DOUBLE_EQ(file.GetDesiredResolution(), 0.005);
+    EXPECT_DOUBLE_EQ(file.GetPixelsPerResolution(), 3.2);
+    EXPECT_EQ(file.GetCameraAngle(), 0.0);
+    EXPECT_TRUE(file.IsInch());
+    EXPECT_TRUE(file.GetMatrix().IsEqual(AffineMatrix()));
+
+    // Each picture is the camera's view at the position of its grab, and that position is the plan's.
+    ASSERT_EQ(grabPositions.size(), 4u);
+    std::vector<uint8_t> picture;
+    for (int i = 0; i < 4; ++i) {
+        Point2d centre;
+        ASSERT_TRUE(plan.GetPictureCentre(i % 2, i / 2, centre));
+        EXPECT_NEAR(grabPositions[size_t(i)].x, plan.GetStepX() / 2 + (i % 2) * plan.GetStepX(), 2e-5) << i;
+        EXPECT_NEAR(grabPositions[size_t(i)].y, centre.y, 1e-5) << i;
+        ASSERT_TRUE(file.ReadPicture(picture)) << file.GetLastError();
+        EXPECT_TRUE(picture == ExpectedPicture(grabPositions[size_t(i)], 57, 43)) << "picture " << i;
+    }
+    EXPECT_FALSE(file.ReadPicture(picture));
+    EXPECT_TRUE(bench->Machine().Errors().empty());
+}
+
+// The pictures of a turned camera, placed the way the reader of the file places them (cell point to
+// picture point through the inverse of the header's matrix), show the table where it really is.
+TEST_F(ScanThreadTest, TurnedCameraPicturesFitTheirCells)
+{
+    ScanBench::Options options;
+    options.cameraAngle = 0.1;
+    MakeBench(options);
+    MakePlan(1.0, 0.5, true, 0.1);
+    ASSERT_TRUE(bench->OpenCamera());
+    RunScan();
+    ASSERT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE));
+
+    KsiFile file;
+    ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi"))) << file.GetLastError();
+    EXPECT_DOUBLE_EQ(file.GetCameraAngle(), 0.1);
+    AffineMatrix inverse;
+    ASSERT_TRUE(file.GetMatrix().Invert(inverse));
+    const double scale = file.GetScale();
+    const int w = file.GetPictureWidth(), h = file.GetPictureHeight();
+    const double fovCentreX = w * scale / 2, fovCentreY = h * scale / 2;
+    SyntheticCamera table(bench->Rig());
+    std::string error;
+    ASSERT_TRUE(table.Connect(error));
+
+    std::vector<uint8_t> picture;
+    for (int i = 0; i < plan.GetPictureCount(); ++i) {
+        ASSERT_TRUE(file.ReadPicture(picture));
+        // Where the reader puts the picture's field-of-view centre inside its cell, and so the
+        // cell's lower-left corner on the table.
+        Point2d fovCentreInCell(fovCentreX, fovCentreY);
+        fovCentreInCell.Transform(file.GetMatrix());
+        const Point2d cellOrigin(grabPositions[size_t(i)].x - fovCentreInCell.x,
+                                 grabPositions[size_t(i)].y - fovCentreInCell.y);
+        int same = 0, total = 0;
+        for (double qy = 0.02; qy < file.GetStepY() - 0.02; qy += 0.013) {
+            for (double qx = 0.02; qx < file.GetStepX() - 0.02; qx += 0.013, ++total) {
+                Point2d p(qx, qy);
+                p.Transform(inverse);
+                const int column = int(p.x / scale);
+                const int rowFromTop = h - int(p.y / scale) - 1;
+                ASSERT_TRUE(column >= 0 && column < w && rowFromTop >= 0 && rowFromTop < h);
+                const uint8_t* px = picture.data() + size_t(h - 1 - rowFromTop) * KsiFile::RowBytes(w) + size_t(column) * 3;
+                uint8_t bgr[3];
+                table.SampleTable(cellOrigin.x + qx, cellOrigin.y + qy, bgr);
+                same += std::abs(px[0] - bgr[0]) + std::abs(px[1] - bgr[1]) + std::abs(px[2] - bgr[2]) < 30;
+            }
+        }
+        EXPECT_GT(same, total * 85 / 100) << "picture " << i << ": " << same << " of " << total;
+    }
+}
+
+TEST_F(ScanThreadTest, MillimetreSetupOnAnInchHost)
+{
+    MakeBench({});
+    MakePlan(25.4, 12.7, false);  // the same area in millimetres
+    ASSERT_TRUE(bench->OpenCamera());
+    RunScan();
+    ASSERT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE));
+    EXPECT_EQ(grabPositions.size(), size_t(plan.GetPictureCount()));
+    // The machine, working in inches, stood at the plan's millimetre positions divided by 25.4.
+    Point2d first;
+    ASSERT_TRUE(plan.GetPictureCentre(0, 0, first));
+    EXPECT_NEAR(grabPositions[0].x, plan.GetStepX() / 2 / 25.4, 2e-5);
+    EXPECT_NEAR(grabPositions[0].y, first.y / 25.4, 2e-5);
+    const std::vector<std::string> lines = bench->Machine().ReceivedLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "G90 G00 X0.00000 Y0.00000");
+    KsiFile file;
+    ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi")));
+    EXPECT_FALSE(file.IsInch());
+    EXPECT_NEAR(file.GetScale(), 0.254, 1e-12);
+}
+
+TEST_F(ScanThreadTest, SinglePictureRowsMoveHalfAStepOnly)
+{
+    MakeBench({});
+    MakePlan(0.3, 0.5);  // scan width 0.4 < one step of 0.576
+    ASSERT_EQ(plan.GetColumnCount(), 1);
+    ASSERT_TRUE(bench->OpenCamera());
+    RunScan();
+    Point2d row1;
+    ASSERT_TRUE(plan.GetPictureCentre(0, 1, row1));
+    const std::string half = NumberText::Printf("G91 G00 X%.5f Y0.00000", plan.GetStepX() / 2);
+    const std::vector<std::string> expected = {
+        "G90 G00 X0.00000 Y0.00000",
+        NumberText::Printf("G90 G00 X0.00000 Y%.5f", plan.GetStart().y), half, "G90",
+        NumberText::Printf("G90 G00 X0.00000 Y%.5f", row1.y), half, "G90",
+    };
+    EXPECT_EQ(bench->Machine().ReceivedLines(), expected);
+}
+
+TEST_F(ScanThreadTest, RefusedRotationEndsWithAnErrorAndAHeaderOnlyFile)
+{
+    MakeBench({});
+    MakePlan(1.0, 0.5);
+    ASSERT_TRUE(bench->OpenCamera());
+    bench->Host().SetRotation(0.5);
+    RunScan();
+    EXPECT_EQ(statuses, (std::vector<Status>{{9, 0}, {1, 0}, {6, 0}, {2, 0}}));
+    EXPECT_EQ(FileSize(dir.File("scan.ksi")), size_t(KsiFile::kHeaderBytesVersion1));
+    EXPECT_TRUE(bench->Machine().ReceivedLines().empty());
+}
+
+TEST_F(ScanThreadTest, StopWhileSettlingKeepsThatPictureAndEndsBeforeTheNextMove)
+{
+    MakeBench({});
+    MakePlan(1.0, 0.5);
+    ASSERT_TRUE(bench->OpenCamera());
+    onStatus = [this](uintptr_t code, intptr_t index) {
+        if (code == SCAN_STATUS_SETTLING && index == 1)
+            thread.RequestStop();
+    };
+    RunScan();
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_EQ(statuses.back(), (Status{4, 1})) << ::testing::PrintToString(statuses);  // picture 1 was still taken; nothing after it
+    // Header and two pictures, the file closed.
+    KsiFile file;
+    ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi"))) << file.GetLastError();  // the header promises four
+    std::vector<uint8_t> picture;
+    EXPECT_TRUE(file.ReadPicture(picture));
+    EXPECT_TRUE(file.ReadPicture(picture));
+    EXPECT_FALSE(file.ReadPicture(picture));
+    EXPECT_NE(file.GetLastError().find("Picture 3"), std::string::npos) << file.GetLastError();
+    std::ifstream in(dir.File("scan.ksi"), std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    size_t at = KsiFile::kHeaderBytesVersion1;
+    int records = 0;
+    while (at + 8 <= bytes.size()) {
+        const uint32_t packed = bytes[at + 4] | (bytes[at + 5] << 8) | (bytes[at + 6] << 16) | (uint32_t(bytes[at + 7]) << 24);
+        at += 8 + packed;
+        ++records;
+    }
+    EXPECT_EQ(records, 2);
+    EXPECT_EQ(at, bytes.size());
+
+    // A stopped thread ends at the first stop check of every later start.
+    statuses.clear();
+    RunScan();
+    EXPECT_EQ(statuses, (std::vector<Status>{{9, 0}}));
+}
+
+TEST_F(ScanThreadTest, SuspendedScanPausesAtItsNextReportAndGoesOn)
+{
+    MakeBench({});
+    MakePlan(1.0, 0.5);
+    ASSERT_TRUE(bench->OpenCamera());
+    bool rowTwoReached = false;
+    onStatus = [&](uintptr_t code, intptr_t index) { rowTwoReached |= code == SCAN_STATUS_WAIT_STOP && index == 2; };
+    thread.SetPlan(&plan);
+    thread.SetSettingsPath(dir.File("kesptools.ini"));
+    thread.SetNotifyWindow(&window);
+    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(PumpUntil([&] { return rowTwoReached; }));
+
+    // As the scanning dialog does while it asks whether to quit: suspend, wait, resume.
+    EXPECT_EQ(thread.Suspend(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return thread.WaitUntilPaused(0); }));
+    QCoreApplication::processEvents();  // what it posted before it paused
+    const size_t seen = statuses.size();
+    const int64_t clockAtPause = bench->Clock().NowMs();
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(statuses.size(), seen);  // nothing reported while paused
+    EXPECT_EQ(bench->Clock().NowMs(), clockAtPause);
+    EXPECT_EQ(thread.Resume(), 1);
+
+    ASSERT_TRUE(PumpUntil([&] { return thread.IsFinished(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE));
+    EXPECT_EQ(grabPositions.size(), 4u);
+}
+
+TEST_F(ScanThreadTest, WithoutALivePreviewTheScanDoesNotStart)
+{
+    MakeBench({});
+    MakePlan(1.0, 0.5);
+    RunScan();  // no camera view was ever opened
+    EXPECT_EQ(thread.GetExitCode(), -1);
+    EXPECT_TRUE(statuses.empty());
+    EXPECT_EQ(FileSize(dir.File("scan.ksi")), 0u);
+}
+
+TEST_F(ScanThreadTest, CameraThatFailedToOpenEndsTheScanAtOnce)
+{
+    MakeBench({});
+    MakePlan(1.0, 0.5);
+    SetCameraSourceFactory([] { return std::unique_ptr<CameraSource>(); });
+    EXPECT_FALSE(bench->OpenCamera());  // the dialog shows its message and still offers Start
+    RunScan();
+    EXPECT_EQ(statuses, (std::vector<Status>{{SCAN_STATUS_NO_PICTURE, 0}}));
+    EXPECT_EQ(FileSize(dir.File("scan.ksi")), 0u);  // no file that could pass for a scan
+}
+
+TEST_F(ScanThreadTest, MissedFrameIsTakenAgain)
+{
+    MakeBench({});
+    MakePlan(1.0, 0.5);
+    ASSERT_TRUE(bench->OpenCamera());
+    onStatus = [this](uintptr_t code, intptr_t index) {
+        if (code == SCAN_STATUS_GRABBING && index == 2)
+            CaptureStatusProc(&bench->View(), IDS_CAP_END, "");  // the frame is gone for a moment
+    };
+    RunScan();
+    EXPECT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE));
+    KsiFile file;
+    ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi")));
+    std::vector<uint8_t> picture;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(file.ReadPicture(picture)) << i;
+}
+
+TEST_F(ScanThreadTest, CameraLostDuringTheScanStopsItWithAnError)
+{
+    MakeBench({});
+    MakePlan(1.0, 0.5);
+    ASSERT_TRUE(bench->OpenCamera());
+    onStatus = [this](uintptr_t code, intptr_t index) {
+        if (code == SCAN_STATUS_SETTLING && index == 1)
+            bench->View().Close();  // the preview goes away
+    };
+    RunScan();
+    EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_NO_PICTURE, 1}));
+    for (const Status& s : statuses)
+        EXPECT_NE(s.code, uintptr_t(SCAN_STATUS_COMPLETE));
+    // The picture was tried for timeOut seconds (2) before the scan gave up.
+    EXPECT_EQ(thread.GetTimeOut(), 2.0);
+}
+
+TEST_F(ScanThreadTest, FileThatCannotBeCreatedEndsTheScan)
+{
+    MakeBench({});
+    MakePlan(1.0, 0.5);
+    plan.GetSetup().SetPath(dir.File("no/such/folder/scan.ksi"));
+    ASSERT_TRUE(bench->OpenCamera());
+    RunScan();
+    EXPECT_EQ(statuses, (std::vector<Status>{{SCAN_STATUS_CREATE_FAILED, 0}}));
+}
+
+TEST_F(ScanThreadTest, RestlessPictureIsTakenAfterTheTimeOut)
+{
+    MakeBench({});
+    // The view jumps back and forth every reading, so the mean grey never settles.
+    bench->Rig().position = [this] {
+        const SimPoint p = bench->Machine().MachinePosition();
+        const bool odd = (bench->Clock().NowMs() / 200) % 2 != 0;
+        return Point2d(p.x + (odd ? 0.3 : 0.0), p.y);
+    };
+    MakePlan(0.3, 0.1);  // one picture
+    ASSERT_EQ(plan.GetPictureCount(), 1);
+    ASSERT_TRUE(bench->OpenCamera());
+    int64_t settleStarted = 0, grabbed = 0;
+    onStatus = [&](uintptr_t code, intptr_t) {
+        if (code == SCAN_STATUS_SETTLING)
+            settleStarted = bench->Clock().NowMs();
+        if (code == SCAN_STATUS_GRABBING)
+            grabbed = bench->Clock().NowMs();
+    };
+    RunScan();
+    EXPECT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE));
+    // Readings every 200 ms until more than 2 s have passed, then 100 ms more.
+    EXPECT_GE(grabbed - settleStarted, 2000 + 100);
+    EXPECT_LE(grabbed - settleStarted, 2000 + 200 + 100);
+}
+
+TEST_F(ScanThreadTest, SettingsFileValuesAndTheirLimits)
+{
+    struct Case {
+        const char* text;  // null: no file
+        double errorForBright, timeOut;
+    };
+    const Case cases[] = {
+        {nullptr, 0.1, 2},
+        {"errorForBright=5\ntimeOut=0.5\n", 0.1, 2},
+        {"errorForBright=0.5\ntimeOut=10\n", 0.5, 10},
+        {"errorForBright=0.0001\ntimeOut=1\n", 0.0001, 1},
+        {"errorForBright=0.00009\ntimeOut=10.5\n", 0.1, 2},
+        {"timeOut=3abc\n", 0.1, 3},
+        {"// timeOut=5\n", 0.1, 2},
+    };
+    MakeBench({});
+    MakePlan(1.0, 0.5);
+    ASSERT_TRUE(bench->OpenCamera());
+    bench->Host().SetRotation(1.0);  // each run ends at its first move
+    for (const Case& c : cases) {
+        std::remove(dir.File("kesptools.ini").c_str());
+        if (c.text)
+            std::ofstream(dir.File("kesptools.ini")) << c.text;
+        RunScan();
+        EXPECT_DOUBLE_EQ(thread.GetErrorForBright(), c.errorForBright) << (c.text ? c.text : "no file");
+        EXPECT_DOUBLE_EQ(thread.GetTimeOut(), c.timeOut) << (c.text ? c.text : "no file");
+    }
+}
+
+TEST(ScanThreadSettings, SettingsFileLivesBelowTheHostProgramFolder)
+{
+    EXPECT_EQ(GetHostProgramFolder("/opt/mach/Mach3"), "/opt/mach/");
+    EXPECT_EQ(GetHostProgramFolder("/Mach3"), "/");
+    EXPECT_EQ(GetHostProgramFolder("Mach3"), "");
+    const std::string path = PluginSettingsPath();
+    EXPECT_EQ(path, QCoreApplication::applicationDirPath().toStdString() + "/PlugIns/kesptools.ini");
+    EXPECT_EQ(path.front(), '/');  // never relative to whatever the current folder is
+}
