@@ -15,6 +15,8 @@ constexpr uint32_t WM_APP = 0x8000;
 constexpr uint32_t WM_CAD_PROGRESS_BEGIN = 0x8007;
 constexpr uint32_t WM_CAD_PROGRESS_POS = 0x8008;
 constexpr uint32_t WM_CAD_PROGRESS_END = 0x8009;
+constexpr uint32_t WM_CAD_REGEN = 0x801A;        // to the redraw thread: render the background picture, then repaint
+constexpr uint32_t WM_CAD_REGEN_QUIET = 0x801B;  // the same without asking for a repaint
 constexpr uint32_t WM_CAD_PROCESS_RESULT = 0x8064;
 constexpr uint32_t WM_CAD_STEP_PROGRESS = 0x80AF;
 
