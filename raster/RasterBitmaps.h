@@ -4,6 +4,7 @@
 #include <FreeImage.h>
 
 #include <cstdint>
+#include <vector>
 
 // A new 1-bit bitmap with palette entry 0 white and entry 1 black and every pixel background, so
 // attaching it keeps its bits. Null when it cannot be allocated.
@@ -30,6 +31,16 @@ inline void CopyResolution(FIBITMAP* to, const BITMAPINFOHEADER* from)
 inline uint8_t* TopDownRow(FIBITMAP* bitmap, int32_t y)
 {
     return FreeImage_GetScanLine(bitmap, static_cast<int>(FreeImage_GetHeight(bitmap)) - 1 - y);
+}
+
+// Every picture row of a bitmap, from the top.
+inline std::vector<uint8_t*> TopDownRows(FIBITMAP* bitmap)
+{
+    const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
+    std::vector<uint8_t*> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[static_cast<size_t>(y)] = FreeImage_GetScanLine(bitmap, height - 1 - y);
+    return rows;
 }
 
 // Packs one 1-bit row from a per-pixel ink test: bit 7 of byte 0 is column 0. The bytes are

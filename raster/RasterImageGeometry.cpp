@@ -6,6 +6,7 @@
 #include "raster/RasterMessage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -89,6 +90,85 @@ bool WithPixelType(int bitsPerPixel, Body&& body)
 
 // Rows are handled in bands of tiles so that the source rows a tile reads stay in the cache.
 constexpr int32_t kTile = 64;
+
+// Fills every output pixel (j, i) with sourceOf(j, i), tile by tile, reporting progress and
+// polling for a cancel after each band of tiles. False when cancelled.
+template <class Pixel, class SourceOf>
+bool CopyTiled(uint8_t* const* outRows, int32_t width, int32_t height, ProgressSteps& progress, SourceOf sourceOf)
+{
+    for (int32_t top = 0; top < height; top += kTile) {
+        const int32_t bandEnd = std::min(top + kTile, height);
+        for (int32_t left = 0; left < width; left += kTile) {
+            const int32_t tileEnd = std::min(left + kTile, width);
+            for (int32_t i = top; i < bandEnd; ++i) {
+                uint8_t* out = outRows[i];
+                for (int32_t j = left; j < tileEnd; ++j)
+                    Pixel::Set(out, j, sourceOf(j, i));
+            }
+        }
+        progress.SetPos(ProgressSteps::Percent(bandEnd, height));
+        if (progress.Cancelled())
+            return false;
+    }
+    return true;
+}
+
+// Eight rows of eight bytes, each row loaded as one little-endian word, turned into eight columns:
+// afterwards word k holds byte k of every row, row r in byte r. Three rounds exchange ever larger
+// units between pairs of words.
+inline void TransposeEightByEight(uint64_t* rows)
+{
+    for (int i = 0; i < 8; i += 2) {
+        const uint64_t x = rows[i], y = rows[i + 1];
+        rows[i] = (x & 0x00FF00FF00FF00FFull) | ((y << 8) & 0xFF00FF00FF00FF00ull);
+        rows[i + 1] = ((x >> 8) & 0x00FF00FF00FF00FFull) | (y & 0xFF00FF00FF00FF00ull);
+    }
+    for (int i : {0, 1, 4, 5}) {
+        const uint64_t x = rows[i], y = rows[i + 2];
+        rows[i] = (x & 0x0000FFFF0000FFFFull) | ((y << 16) & 0xFFFF0000FFFF0000ull);
+        rows[i + 2] = ((x >> 16) & 0x0000FFFF0000FFFFull) | (y & 0xFFFF0000FFFF0000ull);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t x = rows[i], y = rows[i + 4];
+        rows[i] = (x & 0x00000000FFFFFFFFull) | (y << 32);
+        rows[i + 4] = (x >> 32) | (y & 0xFFFFFFFF00000000ull);
+    }
+}
+
+// A quarter turn of an 8-bit picture, eight by eight pixels at a time; the edges that do not fill a
+// block of eight go pixel by pixel. Clockwise: output (j, i) = source (i, h - 1 - j); otherwise
+// output (j, i) = source (w - 1 - i, j). False when cancelled.
+bool TurnBytes(uint8_t* const* in, int32_t w, int32_t h, bool clockwise, uint8_t* const* out, ProgressSteps& progress)
+{
+    const int32_t newWidth = h;
+    const int32_t newHeight = w;
+    for (int32_t top = 0; top < newHeight; top += kTile) {
+        const int32_t bandEnd = std::min(top + kTile, newHeight);
+        for (int32_t left = 0; left < newWidth; left += kTile) {
+            const int32_t tileEnd = std::min(left + kTile, newWidth);
+            for (int32_t i0 = top; i0 < bandEnd; i0 += 8) {
+                for (int32_t j0 = left; j0 < tileEnd; j0 += 8) {
+                    if (i0 + 8 > bandEnd || j0 + 8 > tileEnd || std::endian::native != std::endian::little) {
+                        for (int32_t i = i0; i < std::min(i0 + 8, bandEnd); ++i)
+                            for (int32_t j = j0; j < std::min(j0 + 8, tileEnd); ++j)
+                                out[i][j] = clockwise ? in[h - 1 - j][i] : in[j][w - 1 - i];
+                        continue;
+                    }
+                    uint64_t block[8];
+                    for (int r = 0; r < 8; ++r)
+                        std::memcpy(&block[r], clockwise ? in[h - 1 - j0 - r] + i0 : in[j0 + r] + (w - 8 - i0), 8);
+                    TransposeEightByEight(block);
+                    for (int k = 0; k < 8; ++k)
+                        std::memcpy(out[clockwise ? i0 + k : i0 + 7 - k] + j0, &block[k], 8);
+                }
+            }
+        }
+        progress.SetPos(ProgressSteps::Percent(bandEnd, newHeight));
+        if (progress.Cancelled())
+            return false;
+    }
+    return true;
+}
 
 // Copies bits `from` .. `from + count - 1` of a 1-bit row to bits 0 .. count - 1 of another.
 void CopyBitRun(const uint8_t* source, int32_t from, int32_t count, uint8_t* target)
@@ -268,25 +348,16 @@ bool RasterImage::Rotate(double angleDegrees, ProgressSink* sink)
     progress.Begin("旋转光栅图象");
 
     const uint32_t white = WhiteValue(*this);
+    const std::vector<uint8_t*> outRows = TopDownRows(bitmap);
+    uint8_t* const* inRows = rows_.get();
     bool cancelled = false;
     WithPixelType(bitsPerPixel_, [&]<class Pixel>() {
-        for (int32_t top = 0; top < newHeight && !cancelled; top += kTile) {
-            const int32_t bandEnd = std::min(top + kTile, newHeight);
-            for (int32_t left = 0; left < newWidth; left += kTile) {
-                const int32_t tileEnd = std::min(left + kTile, newWidth);
-                for (int32_t i = top; i < bandEnd; ++i) {
-                    uint8_t* out = TopDownRow(bitmap, i);
-                    for (int32_t j = left; j < tileEnd; ++j) {
-                        const int32_t sx = static_cast<int32_t>(j * c + i * s + ox);
-                        const int32_t sy = static_cast<int32_t>(-j * s + i * c + oy);
-                        const bool inside = sx >= 0 && sx < w && sy >= 0 && sy < h;
-                        Pixel::Set(out, j, inside ? Pixel::Get(rows_[sy], sx) : white);
-                    }
-                }
-            }
-            progress.SetPos(ProgressSteps::Percent(bandEnd, newHeight));
-            cancelled = progress.Cancelled();
-        }
+        cancelled = !CopyTiled<Pixel>(outRows.data(), newWidth, newHeight, progress, [&](int32_t j, int32_t i) {
+            const int32_t sx = static_cast<int32_t>(j * c + i * s + ox);
+            const int32_t sy = static_cast<int32_t>(-j * s + i * c + oy);
+            const bool inside = sx >= 0 && sx < w && sy >= 0 && sy < h;
+            return inside ? Pixel::Get(inRows[sy], sx) : white;
+        });
     });
     if (cancelled) {
         FreeImage_Unload(bitmap);
@@ -321,38 +392,34 @@ bool RasterImage::RotateQuarterTurns(int quarterTurns, ProgressSink* sink)
     CopyPalette(bitmap, *this);
     progress.Begin("旋转光栅图象");
 
+    const std::vector<uint8_t*> outRows = TopDownRows(bitmap);
+    uint8_t* const* in = rows_.get();
     bool cancelled = false;
-    WithPixelType(bitsPerPixel_, [&]<class Pixel>() {
-        for (int32_t top = 0; top < newHeight && !cancelled; top += kTile) {
-            const int32_t bandEnd = std::min(top + kTile, newHeight);
-            for (int32_t left = 0; left < newWidth; left += kTile) {
-                const int32_t tileEnd = std::min(left + kTile, newWidth);
-                for (int32_t i = top; i < bandEnd; ++i) {
-                    uint8_t* out = TopDownRow(bitmap, i);
-                    switch (quarterTurns) {
-                    case 0:
-                        for (int32_t j = left; j < tileEnd; ++j)
-                            Pixel::Set(out, j, Pixel::Get(rows_[i], j));
-                        break;
-                    case 1: // clockwise: the left column becomes the top row
-                        for (int32_t j = left; j < tileEnd; ++j)
-                            Pixel::Set(out, j, Pixel::Get(rows_[h - 1 - j], i));
-                        break;
-                    case 2:
-                        for (int32_t j = left; j < tileEnd; ++j)
-                            Pixel::Set(out, j, Pixel::Get(rows_[h - 1 - i], w - 1 - j));
-                        break;
-                    default:
-                        for (int32_t j = left; j < tileEnd; ++j)
-                            Pixel::Set(out, j, Pixel::Get(rows_[j], w - 1 - i));
-                        break;
-                    }
-                }
+    if (bitsPerPixel_ == 8 && (quarterTurns == 1 || quarterTurns == 3)) {
+        cancelled = !TurnBytes(in, w, h, quarterTurns == 1, outRows.data(), progress);
+    } else {
+        WithPixelType(bitsPerPixel_, [&]<class Pixel>() {
+            uint8_t* const* out = outRows.data();
+            switch (quarterTurns) {
+            case 0:
+                cancelled = !CopyTiled<Pixel>(out, newWidth, newHeight, progress,
+                                              [&](int32_t j, int32_t i) { return Pixel::Get(in[i], j); });
+                break;
+            case 1: // clockwise: the left column becomes the top row
+                cancelled = !CopyTiled<Pixel>(out, newWidth, newHeight, progress,
+                                              [&](int32_t j, int32_t i) { return Pixel::Get(in[h - 1 - j], i); });
+                break;
+            case 2:
+                cancelled = !CopyTiled<Pixel>(out, newWidth, newHeight, progress,
+                                              [&](int32_t j, int32_t i) { return Pixel::Get(in[h - 1 - i], w - 1 - j); });
+                break;
+            default:
+                cancelled = !CopyTiled<Pixel>(out, newWidth, newHeight, progress,
+                                              [&](int32_t j, int32_t i) { return Pixel::Get(in[j], w - 1 - i); });
+                break;
             }
-            progress.SetPos(ProgressSteps::Percent(bandEnd, newHeight));
-            cancelled = progress.Cancelled();
-        }
-    });
+        });
+    }
     if (cancelled) {
         FreeImage_Unload(bitmap);
         progress.End();

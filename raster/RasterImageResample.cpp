@@ -11,18 +11,23 @@
 #include "drawing/LanguageTable.h"
 #include "raster/ResampleFilter.h"
 
-#include <cmath>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-uint8_t ToByte(float sum)
+// Clamped to 0..255, then floor(sum + 0.5): truncation is the floor of the clamped, positive value,
+// and clamping first gives 255 and 0 for the sums beyond the ends, so the loops need no branch.
+inline uint8_t ToByte(float sum)
 {
-    if (sum > 255.0f)
-        return 255;
-    if (sum < 0.0f)
-        return 0;
-    return static_cast<uint8_t>(std::floor(sum + 0.5));
+    const float clamped = std::min(std::max(sum, 0.0f), 255.0f);
+    return static_cast<uint8_t>(static_cast<int>(static_cast<double>(clamped) + 0.5));
+}
+
+void ToBytes(const float* __restrict sums, size_t count, uint8_t* __restrict out)
+{
+    for (size_t k = 0; k < count; ++k)
+        out[k] = ToByte(sums[k]);
 }
 
 // How the samples of one depth lie in a row: `channels` samples per pixel, `stride` bytes apart.
@@ -84,7 +89,7 @@ void ResampleRow(const uint8_t* in, int32_t inWidth, const Layout& layout, const
             float sum = 0.0f;
             for (const Contribution& contribution : columns[i].contributions)
                 sum += contribution.weight * samples[contribution.pixel];
-            StoreSample(out, layout, i, 0, ToByte(sum));
+            out[i] = ToByte(sum);
         }
         return;
     }
@@ -102,6 +107,38 @@ void ResampleRow(const uint8_t* in, int32_t inWidth, const Layout& layout, const
     }
 }
 
+// The horizontal pass over up to kBlockRows grey rows at once: the rows are interleaved into
+// `block` so that each contribution is applied to all of them with one vector operation. Each
+// sample still sums its contributions in list order.
+constexpr int kBlockRows = 8;
+
+void ResampleGreyRows(const uint8_t* const* in, int rows, int32_t inWidth, const std::vector<ContributionList>& columns,
+                      std::vector<float>& block, uint8_t* const* out)
+{
+    block.resize(static_cast<size_t>(inWidth) * kBlockRows);
+    float* interleaved = block.data();
+    for (int32_t x = 0; x < inWidth; ++x)
+        for (int r = 0; r < kBlockRows; ++r)
+            interleaved[static_cast<size_t>(x) * kBlockRows + r] = r < rows ? in[r][x] : 0.0f;
+    const int32_t outWidth = static_cast<int32_t>(columns.size());
+    for (int32_t i = 0; i < outWidth; ++i) {
+        float sums[kBlockRows] = {};
+        for (const Contribution& contribution : columns[i].contributions) {
+            const float* samples = interleaved + static_cast<size_t>(contribution.pixel) * kBlockRows;
+            for (int r = 0; r < kBlockRows; ++r)
+                sums[r] += contribution.weight * samples[r];
+        }
+        for (int r = 0; r < rows; ++r)
+            out[r][i] = ToByte(sums[r]);
+    }
+}
+
+void AddWeighted(const uint8_t* __restrict in, float weight, size_t count, float* __restrict sums)
+{
+    for (size_t k = 0; k < count; ++k)
+        sums[k] += weight * static_cast<float>(in[k]);
+}
+
 // One output row of the vertical pass: the weighted rows are added in list order.
 void ResampleColumnsOfRow(const std::vector<const uint8_t*>& sourceRows, int32_t width, const Layout& layout,
                           const ContributionList& list, std::vector<float>& sums, uint8_t* out)
@@ -113,8 +150,7 @@ void ResampleColumnsOfRow(const std::vector<const uint8_t*>& sourceRows, int32_t
         const uint8_t* in = sourceRows[static_cast<size_t>(contribution.pixel)];
         const float weight = contribution.weight;
         if (layout.stride == layout.channels) {
-            for (size_t k = 0; k < count; ++k)
-                acc[k] += weight * static_cast<float>(in[k]);
+            AddWeighted(in, weight, count, acc);
         } else {
             for (int32_t x = 0; x < width; ++x)
                 for (int c = 0; c < layout.channels; ++c)
@@ -123,8 +159,7 @@ void ResampleColumnsOfRow(const std::vector<const uint8_t*>& sourceRows, int32_t
         }
     }
     if (layout.stride == layout.channels) {
-        for (size_t k = 0; k < count; ++k)
-            out[k] = ToByte(acc[k]);
+        ToBytes(acc, count, out);
     } else {
         for (int32_t x = 0; x < width; ++x)
             for (int c = 0; c < layout.channels; ++c)
@@ -180,7 +215,22 @@ bool RasterImage::Resample(int32_t newWidth, int32_t newHeight, int32_t pixelsPe
     progress.StepTo(step3, 0);
     std::vector<float> samples;
     std::vector<uint8_t> widened(depth == 16 ? static_cast<size_t>(w) * 3 : 0);
-    for (int32_t k = 0; k < h; ++k) {
+    for (int32_t k = 0; depth == 8 && k < h; k += kBlockRows) {
+        const int rows = static_cast<int>(std::min<int32_t>(kBlockRows, h - k));
+        const uint8_t* in[kBlockRows];
+        uint8_t* out[kBlockRows];
+        for (int r = 0; r < rows; ++r) {
+            in[r] = source.Row(k + r);
+            out[r] = between.Row(k + r);
+        }
+        ResampleGreyRows(in, rows, w, columns, samples, out);
+        progress.SetPos(static_cast<int32_t>(k * (100.0 / h)));
+        if (progress.Cancelled()) {
+            progress.End();
+            return false;
+        }
+    }
+    for (int32_t k = 0; depth != 8 && k < h; ++k) {
         const uint8_t* in = source.Row(k);
         if (depth == 16) {
             WidenRow(in, w, widened.data());

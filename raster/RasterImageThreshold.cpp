@@ -8,7 +8,12 @@
 #include "raster/RasterMessage.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -28,6 +33,38 @@ bool PrepareOneBitTarget(RasterImage* target, int32_t width, int32_t height)
         return false;
     }
     return true;
+}
+
+// Bit-reversed bytes: the byte mask of 16 pixels has pixel 0 in its lowest bit, a 1-bit row wants
+// it in the highest.
+constexpr std::array<uint8_t, 256> kReversedBits = [] {
+    std::array<uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        int reversed = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            reversed |= ((v >> bit) & 1) << (7 - bit);
+        table[static_cast<size_t>(v)] = static_cast<uint8_t>(reversed);
+    }
+    return table;
+}();
+
+// One row of an 8-bit image whose ink is every index up to `lastInk`, as a grey ramp has: sixteen
+// pixels are compared at once where the processor allows.
+void PackRampRow(const uint8_t* row, int32_t width, uint8_t lastInk, uint8_t* out)
+{
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(lastInk));
+    for (; x + 16 <= width; x += 16) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i ink = _mm_cmpeq_epi8(_mm_min_epu8(pixels, limit), pixels);
+        const int mask = _mm_movemask_epi8(ink);
+        out[x / 8] = kReversedBits[static_cast<size_t>(mask & 0xFF)];
+        out[x / 8 + 1] = kReversedBits[static_cast<size_t>(mask >> 8)];
+    }
+#endif
+    const int32_t rest = width - x;
+    PackInkRow(rest, out + x / 8, [&](int32_t k) { return row[x + k] <= lastInk; });
 }
 
 } // namespace
@@ -53,11 +90,19 @@ bool RasterImage::Threshold(uint32_t threshold, ProgressSink* sink)
     for (int i = 0; i < 256; ++i)
         inkOfIndex[i] = greyOfIndex[i] <= limit;
     std::vector<uint8_t> grey(static_cast<size_t>(width_));
+    // The truncated grey of a ramp never falls as the index rises, so its ink is the indices up to
+    // the last inked one.
+    const bool ramp = HasGrayRampPalette() && inkOfIndex[0];
+    int lastInk = 0;
+    while (ramp && lastInk < 255 && inkOfIndex[lastInk + 1])
+        ++lastInk;
 
     for (int32_t y = 0; y < height_; ++y) {
         uint8_t* out = TopDownRow(target, y);
         const uint8_t* row = rows_[y];
-        if (bitsPerPixel_ == 8) {
+        if (ramp) {
+            PackRampRow(row, width_, static_cast<uint8_t>(lastInk), out);
+        } else if (bitsPerPixel_ == 8) {
             PackInkRow(width_, out, [&](int32_t x) { return inkOfIndex[row[x]]; });
         } else {
             RasterGreyRow(*this, greyOfIndex, y, 0, width_, grey.data());

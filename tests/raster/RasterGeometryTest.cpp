@@ -164,6 +164,24 @@ TEST(RasterGeometry, QuarterTurnsMovePixelsExactly)
     ASSERT_TRUE(bits.Rotate(90, nullptr));
     EXPECT_EQ(BitsOf(bits), (std::vector<std::string>{".#", ".#", "..", "..", "..", "..", "..", "..", "#."}));
 
+    // Grey pictures turn eight by eight pixels at a time; sizes that are no multiple of 8 test the edges.
+    RasterImage grey;
+    ASSERT_TRUE(grey.Create(83, 61, 8));
+    for (int32_t y = 0; y < 61; ++y)
+        for (int32_t x = 0; x < 83; ++x)
+            grey.SetPixel(x, y, uint32_t(x * 3 + y * 7));
+    for (int turn : {90, 270}) {
+        RasterImage image;
+        ASSERT_TRUE(image.CopyFrom(&grey));
+        ASSERT_TRUE(image.Rotate(turn, nullptr));
+        ASSERT_EQ(image.Width(), 61);
+        bool exact = true;
+        for (int32_t y = 0; y < 61; ++y)
+            for (int32_t x = 0; x < 83; ++x)
+                exact = exact && (turn == 90 ? image.GetPixel(60 - y, x) : image.GetPixel(y, 82 - x)) == grey.GetPixel(x, y);
+        EXPECT_TRUE(exact) << turn;
+    }
+
     RasterImage big;
     MakeGradient24(big, 100, 70);
     RasterImage turned;

@@ -84,6 +84,29 @@ TEST(RasterThreshold, WideImagePacksWholeBytes)
     EXPECT_EQ(image.Row(0)[2] & 0x07, 0); // padding bits of the last byte stay clear
 }
 
+TEST(RasterThreshold, GreyRampShortcutAgreesWithThePalette)
+{
+    // The same pixels once with a grey ramp and once with a palette that is no ramp (entry 255,
+    // which no pixel uses, differs): both must give the same ink for every threshold.
+    RasterImage ramp;
+    ASSERT_TRUE(ramp.Create(53, 5, 8));
+    ramp.SetGrayRampPalette();
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 53; ++x)
+            ramp.SetPixel(x, y, uint32_t((x * 5 + y * 53) % 255));
+    for (uint32_t threshold = 0; threshold < 256; threshold += 3) {
+        RasterImage fast, slow;
+        ASSERT_TRUE(fast.CopyFrom(&ramp));
+        ASSERT_TRUE(slow.CopyFrom(&ramp));
+        const uint8_t offWhite[3] = {254, 255, 255};
+        slow.SetPaletteEntry(255, offWhite);
+        ASSERT_FALSE(slow.HasGrayRampPalette());
+        ASSERT_TRUE(fast.Threshold(threshold, nullptr));
+        ASSERT_TRUE(slow.Threshold(threshold, nullptr));
+        EXPECT_EQ(BitsOf(fast), BitsOf(slow)) << threshold;
+    }
+}
+
 TEST(RasterThreshold, ReportsProgressAndHonoursCancel)
 {
     RasterImage image;

@@ -170,8 +170,9 @@ TEST(RasterResample, ColourDepthsAreKept)
         for (int32_t y = 0; y < 2; ++y)
             for (int32_t x = 0; x < 7; ++x)
                 EXPECT_EQ(ColourAt(image, x, y), uint32_t(248 << 16 | 128 << 8 | 64)) << bpp << " at " << x << "," << y;
-        if (bpp == 32)
+        if (bpp == 32) {
             EXPECT_EQ(image.Row(0)[3], 0);
+        }
     }
 }
 
