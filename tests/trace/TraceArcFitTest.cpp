@@ -1,0 +1,249 @@
+#include "TracePolylineSupport.h"
+#include "TraceSettingsGuard.h"
+
+#include "trace/TraceArc.h"
+#include "trace/TraceResult.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kNoRadiusLimit = 1e6;
+
+// Angles that name the same direction.
+void ExpectSameAngle(double actual, double expected)
+{
+    EXPECT_NEAR(std::remainder(actual - expected, 2 * kPi), 0, 1e-9) << actual << " vs " << expected;
+}
+
+// Vertices on a circle from the start angle in equal steps (degrees), each pushed off the circle
+// by the given radial noise pattern.
+std::vector<XY> OnCircle(double cx, double cy, double r, double startDegrees, double stepDegrees, int count,
+                         std::vector<double> noise = {})
+{
+    std::vector<XY> points;
+    for (int i = 0; i < count; ++i) {
+        const double a = Degrees(startDegrees + i * stepDegrees);
+        const double radius = r + (noise.empty() ? 0.0 : noise[i % noise.size()]);
+        points.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
+    }
+    return points;
+}
+
+class ArcFitTest : public ::testing::Test {
+protected:
+    void SetUp() override { TraceSettings.d_MaxDis = 2.0; }
+
+    // Puts the polyline into the result (mode 0 needs an owner) and runs the fit.
+    TracePolyline* Fit(std::unique_ptr<TracePolyline> polyline, int& code, double radiusLimit = kNoRadiusLimit)
+    {
+        TracePolyline* p = polyline.release();
+        result_.AddPrimitive(p);
+        code = p->RecognizeArcs(radiusLimit, 0);
+        return p;
+    }
+
+    TraceSettingsGuard guard_;
+    TraceResult result_;
+};
+
+} // namespace
+
+TEST_F(ArcFitTest, AClosedRingOnACircleBecomesACircleWhereverItStarts)
+{
+    for (const double phase : {0.0, 5.0, 22.5, 337.5, 350.0, -0.000001}) {
+        SCOPED_TRACE(phase);
+        result_.RemoveAll();
+        auto ring = PolylineOf(OnCircle(50, 40, 20, phase, 45, 8), 0, true);
+        const double widths[] = {1, 2, 1, 2, 1, 2, 1, 2};
+        TraceVertex* v = ring->First();
+        for (double w : widths) {
+            v->startWidth = w;
+            v = v->next;
+        }
+        int code = -9;
+        TracePolyline* p = Fit(std::move(ring), code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(p->GetVertexCount(), 0); // the degenerate sweep deletes it
+        ASSERT_EQ(result_.First()->type, TracePrimitive::kCircle);
+        const auto& circle = static_cast<const TraceCircle&>(*result_.First());
+        EXPECT_NEAR(circle.radius, 20, 1e-9);
+        EXPECT_NEAR(circle.centre.x, 50, 1e-9);
+        EXPECT_NEAR(circle.centre.y, 40, 1e-9);
+        EXPECT_EQ(circle.GetWidth(), 1.5);
+        EXPECT_EQ(circle.colour, 256);
+        EXPECT_EQ(circle.owner, &result_);
+    }
+}
+
+TEST_F(ArcFitTest, StepsOutsideTheBoundsAreNotFitted)
+{
+    struct Case {
+        const char* name;
+        double radius, step;
+        int count;
+        double radiusLimit;
+    };
+    const Case cases[] = {
+        {"steps of 10 degrees are shorter than 15", 20, 10, 36, kNoRadiusLimit},
+        {"steps of 90 degrees are longer than 85", 20, 90, 4, kNoRadiusLimit},
+        {"a radius of 2 is too small", 2, 45, 8, kNoRadiusLimit},
+        {"a radius above the limit", 20, 45, 8, 19.9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        result_.RemoveAll();
+        int code = -9;
+        TracePolyline* p = Fit(PolylineOf(OnCircle(0, 0, c.radius, 0, c.step, c.count), 0, true), code, c.radiusLimit);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(p->GetVertexCount(), c.count);
+        EXPECT_TRUE(p->allStraight);
+        EXPECT_EQ(result_.CountPrimitives(), 1u);
+    }
+}
+
+TEST_F(ArcFitTest, CollinearSamplesAreNeverFitted)
+{
+    TraceArcFit fit;
+    auto line = PolylineOf({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}});
+    line->fitRadiusLimit = kNoRadiusLimit;
+    EXPECT_FALSE(line->FitArc(line->First(), line->Last(), fit));
+    int code = -9;
+    TracePolyline* p = Fit(std::move(line), code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(p->GetVertexCount(), 6);
+}
+
+TEST_F(ArcFitTest, RingModeKeepsTwoHalfCircles)
+{
+    for (const int mode : {1, -1}) {
+        auto ring = PolylineOf(OnCircle(0, 0, 20, 10, 45, 8), 1.0, true);
+        EXPECT_EQ(ring->RecognizeArcs(kNoRadiusLimit, mode), 0); // no owner needed
+        const auto vertices = VerticesOf(*ring);
+        ASSERT_EQ(vertices.size(), 2u);
+        EXPECT_NEAR(vertices[0]->x, -20, 1e-9);
+        EXPECT_NEAR(vertices[1]->x, 20, 1e-9);
+        EXPECT_NEAR(vertices[0]->y, 0, 1e-9);
+        for (const TraceVertex* v : vertices) {
+            EXPECT_EQ(v->bulge, mode);
+            EXPECT_EQ(v->startWidth, 0);
+        }
+        EXPECT_TRUE(ring->closed);
+        EXPECT_NE(ring->FirstFlat(), nullptr);
+        EXPECT_NEAR(ring->GetLength(), 2 * kPi * 20, 1e-9);
+    }
+}
+
+TEST_F(ArcFitTest, ModeZeroNeedsAnOwner)
+{
+    auto ring = PolylineOf(OnCircle(0, 0, 20, 0, 45, 8), 0, true);
+    EXPECT_EQ(ring->RecognizeArcs(kNoRadiusLimit, 0), -1);
+    EXPECT_EQ(ring->GetVertexCount(), 8);
+    auto small = PolylineOf({{0, 0}, {1, 0}, {1, 1}});
+    result_.AddPrimitive(small.get());
+    EXPECT_EQ(small->RecognizeArcs(kNoRadiusLimit, 0), 0); // under four vertices: nothing to do
+    result_.Remove(small.get());
+}
+
+TEST_F(ArcFitTest, AnOpenQuarterCircleBecomesAnArc)
+{
+    int code = -9;
+    auto quarter = PolylineOf(OnCircle(0, 0, 10, 0, 30, 4), 1.0);
+    quarter->Last()->startWidth = 7; // the last vertex starts no segment
+    Fit(std::move(quarter), code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(result_.First()->type, TracePrimitive::kArc);
+    const auto& arc = static_cast<const TraceArc&>(*result_.First());
+    EXPECT_NEAR(arc.radius, 10, 1e-9);
+    ExpectSameAngle(arc.startAngle, 0);
+    EXPECT_NEAR(arc.endAngle - arc.startAngle, kPi / 2, 1e-9);
+    EXPECT_EQ(arc.GetWidth(), 1.0);
+
+    // Clockwise, the angles are swapped so that the arc still runs counter-clockwise.
+    result_.RemoveAll();
+    Fit(PolylineOf(OnCircle(0, 0, 10, 90, -30, 4)), code);
+    ASSERT_EQ(result_.First()->type, TracePrimitive::kArc);
+    const auto& clockwise = static_cast<const TraceArc&>(*result_.First());
+    ExpectSameAngle(clockwise.startAngle, 0);
+    EXPECT_NEAR(clockwise.endAngle - clockwise.startAngle, kPi / 2, 1e-9);
+
+    // Across angle 0, counter-clockwise from 330 to 60 degrees.
+    result_.RemoveAll();
+    Fit(PolylineOf(OnCircle(0, 0, 10, -30, 30, 4)), code);
+    ASSERT_EQ(result_.First()->type, TracePrimitive::kArc);
+    const auto& across = static_cast<const TraceArc&>(*result_.First());
+    EXPECT_NEAR(across.startAngle, Degrees(330), 1e-9);
+    EXPECT_NEAR(across.endAngle, Degrees(420), 1e-9);
+}
+
+TEST_F(ArcFitTest, AnOpenPolylineAllRoundBecomesACircle)
+{
+    int code = -9;
+    // Ends on its first point: the full turn is kept, not lost to rounding.
+    Fit(PolylineOf(OnCircle(5, 5, 10, 350, 45, 9)), code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(result_.First()->type, TracePrimitive::kCircle);
+    EXPECT_NEAR(static_cast<const TraceCircle&>(*result_.First()).radius, 10, 1e-9);
+    // 330 degrees stays an arc.
+    result_.RemoveAll();
+    Fit(PolylineOf(OnCircle(5, 5, 10, 0, 30, 12)), code);
+    EXPECT_EQ(result_.First()->type, TracePrimitive::kArc);
+}
+
+TEST_F(ArcFitTest, ANoisyArcBetweenLinesBecomesOneBulgedSegment)
+{
+    // A line, a 120 degree arc of radius 30 traced with radial noise, and a line.
+    std::vector<XY> points{{-50, 0}};
+    for (const XY& p : OnCircle(0, 30, 30, -90, 30, 5, {0.0, 0.4, -0.3, 0.2, 0.0}))
+        points.push_back(p);
+    points.push_back({-20, 80});
+    int code = -9;
+    TracePolyline* p = Fit(PolylineOf(points, 1.0), code);
+    EXPECT_EQ(code, 0);
+    const auto vertices = VerticesOf(*p);
+    ASSERT_EQ(vertices.size(), 4u);
+    EXPECT_EQ(vertices[0]->bulge, 0);
+    EXPECT_NEAR(vertices[1]->bulge, std::tan(Degrees(30)), 0.01); // tan(120 / 4)
+    EXPECT_EQ(vertices[1]->startWidth, 1.0);
+    EXPECT_EQ(vertices[2]->bulge, 0);
+    EXPECT_FALSE(p->allStraight);
+    EXPECT_NE(p->FirstFlat(), nullptr);
+    EXPECT_EQ(result_.CountPrimitives(), 1u);
+}
+
+TEST_F(ArcFitTest, AStadiumRingGetsTwoHalfCircleSegments)
+{
+    std::vector<XY> points = OnCircle(100, 0, 30, -90, 30, 7);
+    for (const XY& p : OnCircle(0, 0, 30, 90, 30, 7))
+        points.push_back(p);
+    int code = -9;
+    TracePolyline* p = Fit(PolylineOf(points, 0, true), code);
+    EXPECT_EQ(code, 0);
+    const auto vertices = VerticesOf(*p);
+    ASSERT_EQ(vertices.size(), 4u);
+    ExpectPoints(*p, {{100, -30}, {100, 30}, {0, 30}, {0, -30}}, 1e-9);
+    EXPECT_NEAR(vertices[0]->bulge, 1, 1e-9);
+    EXPECT_EQ(vertices[1]->bulge, 0);
+    EXPECT_NEAR(vertices[2]->bulge, 1, 1e-9);
+    EXPECT_EQ(vertices[3]->bulge, 0);
+    EXPECT_NEAR(p->GetLength(), 200 + 2 * kPi * 30, 1e-6);
+}
+
+TEST_F(ArcFitTest, FitStartOfARingIsBehindTheRunThroughTheFirstVertex)
+{
+    // The ring starts in the middle of the right half circle: the fit starts where the run
+    // through the first vertex begins.
+    std::vector<XY> points = OnCircle(100, 0, 30, 0, 30, 4);
+    for (const XY& p : OnCircle(0, 0, 30, 90, 30, 7))
+        points.push_back(p);
+    for (const XY& p : OnCircle(100, 0, 30, -90, 30, 3))
+        points.push_back(p);
+    auto ring = PolylineOf(points, 0, true);
+    ring->fitRadiusLimit = kNoRadiusLimit;
+    TraceVertex* start = nullptr;
+    ASSERT_TRUE(ring->FindFitStart(start));
+    EXPECT_NEAR(start->x, 100, 1e-9);
+    EXPECT_NEAR(start->y, -30, 1e-9);
+}

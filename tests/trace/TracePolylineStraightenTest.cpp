@@ -1,0 +1,160 @@
+#include "TracePolylineSupport.h"
+#include "TraceSettingsGuard.h"
+
+#include "trace/TraceGeometry.h"
+
+#include <cmath>
+
+namespace {
+
+class StraightenTest : public ::testing::Test {
+protected:
+    void SetUp() override { TraceSettings.d_MaxDis = 2.0; }
+
+    // An angle series of the given main angles, each with a window of +-3 degrees.
+    static void UseAngles(std::initializer_list<double> mainDegrees)
+    {
+        AngleSeries& series = TraceSettings.s_AngleSeries;
+        series.Clear();
+        for (double main : mainDegrees)
+            ASSERT_TRUE(series.AddRange({Degrees(main), Degrees(main + 3), Degrees(main - 3)}));
+    }
+
+    TraceSettingsGuard guard_;
+};
+
+double TurnAt(const TraceVertex* v)
+{
+    return AngleBetween(v->x - v->prev->x, v->y - v->prev->y, v->next->x - v->x, v->next->y - v->y);
+}
+
+} // namespace
+
+TEST_F(StraightenTest, RemovesVerticesWithinTheTolerance)
+{
+    struct Case {
+        const char* name;
+        std::vector<XY> points;
+        std::vector<double> widths;
+        bool closed;
+        Points expected;
+    };
+    const Case cases[] = {
+        {"a slight bend goes", {{0, 0}, {5, 0.3}, {10, 0}}, {1, 1, 1}, false, {{0, 0}, {10, 0}}},
+        {"a real bend stays", {{0, 0}, {5, 3}, {10, 0}}, {1, 1, 1}, false, {{0, 0}, {5, 3}, {10, 0}}},
+        {"no run across widths jumping from 2 to 4", {{0, 0}, {5, 0}, {10, 0}, {15, 0}}, {2, 4, 4, 4}, false,
+         {{0, 0}, {5, 0}, {15, 0}}},
+        {"a wide line has a wider band", {{0, 0}, {5, 2.9}, {10, 0}}, {6, 6, 6}, false, {{0, 0}, {10, 0}}},
+        {"a noisy straight chain", {{0, 0}, {3, 1}, {6, -1}, {9, 0.5}, {12, -0.5}, {15, 0}}, {0, 0, 0, 0, 0, 0}, false,
+         {{0, 0}, {15, 0}}},
+        // The walk goes on behind a run's end, so the vertex after the corner starts the next run.
+        {"an L keeps its corner", {{0, 0}, {5, 0.5}, {10, 0}, {10, 5}, {10.4, 10}, {10, 15}}, {0, 0, 0, 0, 0, 0}, false,
+         {{0, 0}, {10, 0}, {10, 5}, {10, 15}}},
+        {"a square ring with points along its sides",
+         {{0, 0}, {5, 0.2}, {10, 0}, {10, 5}, {10, 10}, {5, 10}, {0, 10}, {0.1, 5}}, {0, 0, 0, 0, 0, 0, 0, 0}, true,
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        {"a point behind the start is measured from the start", {{0, 0}, {-3, 0}, {10, 0}}, {0, 0, 0}, false,
+         {{0, 0}, {-3, 0}, {10, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TracePolyline p;
+        for (size_t i = 0; i < c.points.size(); ++i)
+            p.AddPoint(c.points[i].x, c.points[i].y, c.widths[i]);
+        p.closed = c.closed;
+        p.Straighten();
+        EXPECT_EQ(PointsOf(p), c.expected);
+    }
+}
+
+TEST_F(StraightenTest, MergedRunsTakeTheMeanWidth)
+{
+    TracePolyline p;
+    p.AddPoint(0, 0, 2.0);
+    p.AddPoint(5, 0.1, 2.2);
+    p.AddPoint(10, 0, 1.9);
+    p.AddPoint(10, 10, 0);
+    p.Straighten();
+    EXPECT_EQ(PointsOf(p), (Points{{0, 0}, {10, 0}, {10, 10}}));
+    EXPECT_NEAR(p.First()->startWidth, 2.1, 1e-12);
+}
+
+TEST_F(StraightenTest, RunsStopAtArcs)
+{
+    auto p = PolylineOf({{0, 0}, {5, 0}, {10, 0}, {15, 0}});
+    p->First()->next->bulge = 0.2;
+    EXPECT_FALSE(p->CanStraighten(p->First(), p->Last()));
+    EXPECT_FALSE(p->CanStraighten(p->First()->next, p->Last())); // the run would start with an arc
+    EXPECT_FALSE(p->CanStraighten(p->First(), p->First()->next)); // neighbours: nothing between
+}
+
+TEST_F(StraightenTest, AClosedRingStraightAllRoundHasNoRun)
+{
+    auto ring = PolylineOf({{0, 0}, {1, 0}, {2, 0}, {1, 0.1}}, 0, true);
+    EXPECT_EQ(ring->FindStraightRun(ring->First()), nullptr);
+    auto open = PolylineOf({{0, 0}, {5, 0}, {10, 0}, {15, 0}});
+    EXPECT_EQ(open->FindStraightRun(open->First()), open->Last());
+    EXPECT_EQ(open->FindStraightRun(open->Last()->prev), nullptr);
+}
+
+TEST_F(StraightenTest, ASegmentTurnsToTheSeriesAngleAboutItsMidpoint)
+{
+    UseAngles({0, 90});
+    auto p = PolylineOf({{0, 0}, {100, 2}});
+    p->AdjustAngles();
+    // Both ends slide along the perpendiculars through them.
+    ExpectPoints(*p, {{-0.02, 1}, {100.02, 1}});
+}
+
+TEST_F(StraightenTest, EndsSlideAlongTheirNeighbourSegments)
+{
+    UseAngles({0});
+    // The middle segment runs at 1.15 degrees; its ends slide along the vertical neighbours.
+    auto p = PolylineOf({{0, -50}, {0, 0}, {100, 2}, {100, 50}});
+    p->AdjustAngles();
+    ExpectPoints(*p, {{0, -50}, {0, 1}, {100, 1}, {100, 50}});
+}
+
+TEST_F(StraightenTest, ATurnSnapsWhenTheDirectionsDoNot)
+{
+    UseAngles({90});
+    const double toRad = Degrees(1);
+    const XY v1{100 * std::cos(30 * toRad), 100 * std::sin(30 * toRad)};
+    const XY v2{v1.x + 100 * std::cos(118 * toRad), v1.y + 100 * std::sin(118 * toRad)};
+    auto p = PolylineOf({{0, 0}, v1, v2});
+    p->AdjustAngles();
+    EXPECT_NEAR(TurnAt(p->First()->next), Degrees(90), 1e-9);
+    EXPECT_NEAR(p->First()->x, 0, 1e-12); // the first segment keeps its line
+    const TraceVertex* corner = p->First()->next;
+    EXPECT_NEAR(std::atan2(corner->y, corner->x), Degrees(30), 1e-9);
+}
+
+TEST_F(StraightenTest, AnExactSeriesAngleIsNotTurned)
+{
+    UseAngles({0, 90});
+    auto p = PolylineOf({{0, 0}, {100, 0}, {100, 100}});
+    p->AdjustAngles();
+    EXPECT_EQ(PointsOf(*p), (Points{{0, 0}, {100, 0}, {100, 100}}));
+}
+
+TEST_F(StraightenTest, AFarSlideKeepsTheVertex)
+{
+    UseAngles({0});
+    // Meeting the turned line would move (1000, 0) by about 25 along its neighbour: it stays
+    // and the turned line runs through it.
+    auto p = PolylineOf({{0, -1000}, {1000, 0}, {2000, 35}});
+    p->AdjustAngles();
+    const auto points = PointsOf(*p);
+    EXPECT_EQ(points[1], (std::pair<double, double>(1000, 0)));
+    EXPECT_NEAR(points[2].first, 2000 + 35.0 * 35.0 / 1000.0, 1e-9);
+    EXPECT_NEAR(points[2].second, 0, 1e-9);
+}
+
+TEST_F(StraightenTest, ArcsAreNotTurned)
+{
+    UseAngles({0});
+    auto p = PolylineOf({{0, 0}, {100, 2}});
+    p->First()->bulge = 0.3;
+    p->AdjustAngles();
+    EXPECT_EQ(PointsOf(*p), (Points{{0, 0}, {100, 2}}));
+}

@@ -1,0 +1,139 @@
+// The workhorse primitive of the tracer: a polyline with a width and a bulge per segment. Every
+// traced chain becomes one, every ring of a filled area is one, and the post-processing passes
+// (connect, straighten, angle adjustment, arc fitting, width rounding) work on it.
+//
+// The vertices form a circular doubly linked ring; segment i runs from vertex i to vertex i+1 and
+// the closing segment from the last vertex back to the first exists only when the polyline is
+// closed. A second ring, the flattened ring, replaces every arc segment by straight pieces.
+#pragma once
+
+#include "trace/TracePrimitive.h"
+#include "trace/TraceVertex.h"
+
+class TraceCircle;
+
+// The circle found for a run of vertices: direction +1 counter-clockwise, -1 clockwise.
+struct TraceArcFit {
+    Point2d centre;
+    double radius = 0.0;
+    double startAngle = 0.0;
+    double endAngle = 0.0;
+    int direction = 0;
+};
+
+class TracePolyline : public TracePrimitive {
+public:
+    // Pieces per arc segment in the flattened ring, as every caller uses.
+    static constexpr int kFlattenPieces = 25;
+
+    TracePolyline();
+    ~TracePolyline() override;
+
+    // ---- Ring maintenance ----
+    TraceVertex* First() const { return first_; }
+    TraceVertex* Last() const { return first_ ? first_->prev : nullptr; }
+    TraceVertex* FirstFlat() const { return flat_; }
+    // Takes ownership of the vertex and links it in after the last one; a vertex at exactly the
+    // position of the last vertex is deleted instead.
+    void AppendVertex(TraceVertex* vertex);
+    // False when memory runs out. The second form sets the start width (the end width stays 0).
+    bool AddPoint(double x, double y);
+    bool AddPoint(double x, double y, double width);
+    // Takes ownership of the vertex and makes it the first one (repeated points are kept).
+    void PrependVertex(TraceVertex* vertex);
+    bool PrependPoint(double x, double y);
+    bool PrependPoint(double x, double y, double width);
+    void RemoveVertex(TraceVertex* vertex);
+    // 0 removes the first vertex, 1 the last; other values do nothing.
+    void RemoveEndVertex(int which);
+    // Deletes the vertices strictly between the two (following next links; `to` equal to `from`
+    // means all others) and merges their start widths into `from`. Always false.
+    bool RemoveVerticesBetween(TraceVertex* from, TraceVertex* to);
+    // Moves the whole ring of `other` behind this polyline's last vertex and opens this polyline.
+    void TakeVertices(TracePolyline& other);
+    // Runs the other way round; every segment keeps its width and arc. Toggles the selected end.
+    void Reverse();
+    void RemoveAllVertices();
+    void ClearFlattened();
+    // Appends a point with both widths w to the flattened ring; null without memory.
+    TraceVertex* AddFlatPoint(double x, double y, double w);
+    // Rebuilds the flattened ring with n straight pieces per arc segment.
+    void Flatten(int n);
+    // Adds the points of the arc segment that ends at the vertex to the flattened ring.
+    void FlattenArc(TraceVertex* vertex);
+    bool HasTwoVertices() const { return count_ == 2; }
+    // Turns a flat three-vertex ring (its last three points collinear) into a thin rectangle of
+    // width 0.5 along its first segment; false, unchanged, when it is not flat.
+    bool InflateFlatRing(bool counterClockwise);
+
+    // ---- Straightening and angle adjustment ----
+    // Removes every vertex that lies, within the tolerance, on the line between its neighbours.
+    void Straighten();
+    // The last vertex w such that all between v and w can be replaced by the segment vw; null when
+    // there is none or when the ring is straight all the way round from v.
+    TraceVertex* FindStraightRun(TraceVertex* v);
+    bool CanStraighten(TraceVertex* from, TraceVertex* to);
+    // Turns the segment from v to its successor to the direction a.
+    void TurnSegment(TraceVertex* v, double a);
+    // Snaps the turn at v between the incoming and the outgoing segment to the angle series.
+    void AdjustTurn(TraceVertex* v);
+
+    // ---- Arc fitting ----
+    // Replaces runs of vertices on a circle: mode 0 (a free polyline in a result) makes circles and
+    // arcs of whole polylines and bulged segments of shorter runs; mode +1 / -1 (outer ring / hole
+    // of a poly-polygon) keeps a whole circle as two half-circle segments. 0 done, -1 mode 0
+    // without an owner, -2 out of memory.
+    int RecognizeArcs(double radiusLimit, int mode);
+    // Whether the vertices from `from` to `to` (`to` equal to `from`: the whole closed ring) lie
+    // on one arc.
+    bool FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit) const;
+    // The last vertex of the longest arc run that begins at `start`; null when there is none.
+    TraceVertex* FindArcRun(TraceVertex* start, TraceArcFit& fit) const;
+    // Where the piecewise fitting of the ring begins; false without vertices.
+    bool FindFitStart(TraceVertex*& start) const;
+
+    // ---- Operations without callers in the tracer ----
+    // Moves the selected end vertex (0 first, 1 last) onto the crossing of its end segment's line
+    // with the segment from s, when that lies within the connect distance.
+    bool SnapEndToIntersection(TraceVertex* s, int which);
+    // A circle or arc for a two-vertex bulged polyline; null otherwise or without memory.
+    TracePrimitive* ToArcOrCircle() const;
+    // Inserts a vertex halfway along the segment from v; false when impossible.
+    bool SplitArcSegment(TraceVertex* v);
+
+    // ---- Overrides ----
+    Point3d& GetStartPoint(Point3d& out) const override;
+    Point3d& GetEndPoint(Point3d& out) const override;
+    double GetLength() override;
+    int GetVertexCount() const override { return count_; }
+    bool IsSingleSegment() const override { return count_ <= 2; }
+    void GetEndDirection(Point3d& endPoint, Point3d& directionPoint) override;
+    TracePrimitive* JoinAtEnd(TracePrimitive* other, bool force) override;
+    void CloseIfEndsMeet() override;
+    void AdjustAngles() override;
+    void SetWidth(double w) override;
+    double GetWidth() const override;
+    bool IsDegenerate() const override { return count_ < 2; }
+    void RoundWidth(double scale) override;
+    bool HitsBox(const Point2d& min, const Point2d& max) override;
+    bool GetBoundingBox(TraceBox* accumulate, TraceBox& out) override;
+    bool CopyFrom(const TracePrimitive& source) override;
+    TracePrimitive* Clone() const override;
+
+    double fitRadiusLimit = 0.0; // largest radius arc fitting accepts; stored at each fit
+    double flattenStep = 0.0;    // the parameter of the last Flatten
+    bool allStraight = true;     // no bulged vertex has been appended
+
+private:
+    // Whether a segment starts at the vertex (every vertex but the last of an open polyline).
+    bool StartsSegment(const TraceVertex* v) const { return closed || v != Last(); }
+    // Links a new vertex in after `after`.
+    void InsertAfter(TraceVertex* after, TraceVertex* vertex);
+
+    TraceVertex* first_ = nullptr;
+    TraceVertex* flat_ = nullptr;
+    int count_ = 0;
+};
+
+// Whether the segment PQ and the closed box [min, max] have a common point.
+bool SegmentTouchesBox(const Point2d& p, const Point2d& q, const Point2d& min, const Point2d& max);

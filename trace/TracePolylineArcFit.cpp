@@ -1,0 +1,342 @@
+// Arc fitting: runs of polyline vertices that lie on a circle become circles, arcs or bulged
+// segments.
+#include "trace/TracePolyline.h"
+
+#include "trace/TraceArc.h"
+#include "trace/TraceCircle.h"
+#include "trace/TraceGeometry.h"
+#include "trace/TraceOptions.h"
+#include "trace/TraceResult.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMinimumRun = 4;
+constexpr double kMinimumRadius = 2.5;
+constexpr double kRadialSpread = 0.0618;
+constexpr double kBisectorLength = 10.0;
+constexpr double kAngleSlack = 1e-8;
+// An open polyline sweeping more than 355 degrees becomes a circle.
+constexpr double kFullCircleSweep = kTraceTwoPi * 0.9861111111111112;
+
+double Distance(double ax, double ay, double bx, double by)
+{
+    return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
+}
+
+TraceVertex* Advance(TraceVertex* v, int steps)
+{
+    while (steps-- > 0)
+        v = v->next;
+    return v;
+}
+
+// The perpendicular bisector of the pair a-b as two points.
+void Bisector(const TraceVertex* a, const TraceVertex* b, Point2d& p, Point2d& q)
+{
+    const double across = std::atan2(b->y - a->y, b->x - a->x) + kTracePi / 2.0;
+    p = Point2d((a->x + b->x) / 2.0, (a->y + b->y) / 2.0);
+    q = Point2d(p.x + kBisectorLength * std::cos(across), p.y + kBisectorLength * std::sin(across));
+}
+
+// The mean start width from `from` along the ring to `to` (with or without `to`); `to` equal to
+// `from` means the whole ring.
+double AverageStartWidth(const TraceVertex* from, const TraceVertex* to, bool includeTo)
+{
+    double sum = 0.0;
+    int n = 0;
+    const TraceVertex* v = from;
+    do {
+        if (v == to && n > 0) {
+            if (includeTo) {
+                sum += v->startWidth;
+                ++n;
+            }
+            break;
+        }
+        sum += v->startWidth;
+        ++n;
+        v = v->next;
+    } while (v != from);
+    return n > 0 ? sum / n : 0.0;
+}
+
+} // namespace
+
+bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit) const
+{
+    if (!from || !to || !First())
+        return false;
+    const bool wholeRing = to == from;
+    const TraceVertex* last = Last();
+    if (wholeRing && !closed)
+        return false;
+
+    int count = GetVertexCount();
+    if (!wholeRing) {
+        count = 1;
+        for (const TraceVertex* v = from; v != to; v = v->next) {
+            if ((!closed && v == last) || v->next == from)
+                return false;
+            ++count;
+        }
+    }
+    if (count <= 3)
+        return false;
+
+    // Centre from the bisectors of three chords between four sample points.
+    const int k = count / 3;
+    const TraceVertex* samples[4] = {from, Advance(from, k), Advance(from, 2 * k), to};
+    Point2d bisectors[3][2];
+    for (int i = 0; i < 3; ++i)
+        Bisector(samples[i], samples[i + 1], bisectors[i][0], bisectors[i][1]);
+    Point2d crossings[3];
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        if (!IntersectTraceLines(bisectors[i][0], bisectors[i][1], bisectors[j][0], bisectors[j][1],
+                                 kTraceLinesInfinite, crossings[i]))
+            return false;
+    }
+    const Point2d centre((crossings[0].x + crossings[1].x + crossings[2].x) / 3.0,
+                         (crossings[0].y + crossings[1].y + crossings[2].y) / 3.0);
+
+    double d[4];
+    for (int i = 0; i < 3; ++i)
+        d[i] = Distance(samples[i]->x, samples[i]->y, centre.x, centre.y);
+    double radius = 0.0;
+    if (wholeRing) {
+        radius = (d[0] + d[1] + d[2]) / 3.0;
+        d[3] = d[2];
+    } else {
+        d[3] = Distance(to->x, to->y, centre.x, centre.y);
+        radius = (d[0] + d[1] + d[2] + d[3]) / 4.0;
+    }
+    if (radius > fitRadiusLimit || radius < kMinimumRadius)
+        return false;
+    for (const double di : d) {
+        if (std::fabs(di - radius) / radius > kRadialSpread)
+            return false;
+    }
+
+    // Steps between vertices, seen from the centre: a chord of at most 1.55 and at least 0.3
+    // times the chord whose sagitta is the tolerance.
+    const double sagitta = TraceSettings.d_MaxDis;
+    const double h = sagitta * (2.0 * radius - sagitta);
+    if (h < 1e-30)
+        return false;
+    const double chord = 2.0 * std::sqrt(h);
+    const double longest = 2.0 * std::asin(std::min(std::min(1.55 * chord, 2.0 * radius) / (2.0 * radius), 1.0));
+    const double shortest = 2.0 * std::asin(std::min(0.3 * chord / (2.0 * radius), 1.0));
+    const auto stepFits = [&](double step) { return step >= shortest && step <= longest; };
+
+    const double start = TraceNormalizeAngle(std::atan2(from->y - centre.y, from->x - centre.x));
+    double previous = start;
+    int direction = 0;
+    const TraceVertex* v = from;
+    bool isFirst = true;
+    for (;;) {
+        const bool isLast = !isFirst && v == to;
+        const double radialTolerance = std::max(sagitta, v->startWidth / 2.0);
+        if (std::fabs(Distance(v->x, v->y, centre.x, centre.y) - radius) > radialTolerance)
+            return false;
+        double angle = TraceNormalizeAngle(std::atan2(v->y - centre.y, v->x - centre.x));
+        if (isFirst) {
+            angle = start;
+        } else if (direction == 0) {
+            // The first step decides the direction. A step across angle 0 counts with the whole
+            // turn taken off, so where the run starts on the circle does not matter.
+            if (angle < start && stepFits(start - angle)) {
+                direction = -1;
+            } else if (angle >= start && stepFits(angle - start)) {
+                direction = 1;
+            } else if (angle < start && stepFits(angle + kTraceTwoPi - start)) {
+                direction = 1;
+                angle += kTraceTwoPi;
+            } else if (angle >= start && stepFits(start + kTraceTwoPi - angle)) {
+                direction = -1;
+                angle -= kTraceTwoPi;
+            } else {
+                return false;
+            }
+        } else if (direction > 0) {
+            if (angle <= previous + kAngleSlack)
+                angle += kTraceTwoPi;
+            if (!stepFits(angle - previous))
+                return false;
+        } else {
+            if (angle >= previous - kAngleSlack)
+                angle -= kTraceTwoPi;
+            if (!stepFits(previous - angle))
+                return false;
+        }
+        previous = angle;
+        if (isLast || (!closed && v == last))
+            break;
+        v = v->next;
+        isFirst = false;
+    }
+    fit.centre = centre;
+    fit.radius = radius;
+    fit.startAngle = start;
+    fit.endAngle = previous;
+    fit.direction = direction;
+    return true;
+}
+
+TraceVertex* TracePolyline::FindArcRun(TraceVertex* start, TraceArcFit& fit) const
+{
+    if (!start || GetVertexCount() < kMinimumRun)
+        return nullptr;
+    const TraceVertex* last = Last();
+    TraceVertex* p = start;
+    for (int i = 0; i < 3; ++i) {
+        if (!closed && p == last)
+            return nullptr;
+        p = p->next;
+    }
+    TraceVertex* found = nullptr;
+    for (;;) {
+        TraceArcFit trial;
+        if (!FitArc(start, p, trial))
+            break;
+        found = p;
+        fit = trial;
+        if (p == start || std::fabs(p->bulge) >= 1e-5 || (!closed && p == last))
+            break;
+        p = p->next;
+    }
+    return found;
+}
+
+bool TracePolyline::FindFitStart(TraceVertex*& start) const
+{
+    TraceVertex* first = First();
+    if (!first)
+        return false;
+    if (!closed) {
+        start = first;
+        return true;
+    }
+    // Go back to where no arc run begins, so that a run through the first vertex is found whole.
+    TraceVertex* v = first;
+    do {
+        TraceArcFit fit;
+        if (!FindArcRun(v, fit)) {
+            start = v->next;
+            return true;
+        }
+        v = v->prev;
+    } while (v != first);
+    start = first;
+    return true;
+}
+
+int TracePolyline::RecognizeArcs(double radiusLimit, int mode)
+{
+    if (mode == 0 && !owner)
+        return -1;
+    if (GetVertexCount() < kMinimumRun)
+        return 0;
+    fitRadiusLimit = radiusLimit;
+    TraceVertex* first = First();
+    TraceArcFit fit;
+
+    // A whole closed polyline on one circle.
+    if (closed && FitArc(first, first, fit)) {
+        const Point3d centre(fit.centre.x, fit.centre.y);
+        if (mode == 0) {
+            const double w = AverageStartWidth(first, first, true);
+            TraceCircle* circle = MakeCircle(centre, fit.radius);
+            if (!circle)
+                return -2;
+            circle->SetWidth(w);
+            owner->AddHead(circle);
+            RemoveAllVertices();
+        } else {
+            RemoveAllVertices();
+            AddPoint(centre.x - fit.radius, centre.y);
+            AddPoint(centre.x + fit.radius, centre.y);
+            for (TraceVertex* v : {First(), Last()}) {
+                if (v)
+                    v->bulge = mode;
+            }
+            allStraight = false;
+            Flatten(kFlattenPieces);
+        }
+        return 0;
+    }
+
+    // A whole open polyline on one arc.
+    if (!closed && FitArc(first, Last(), fit)) {
+        const double w = AverageStartWidth(first, Last(), false);
+        // The arc runs counter-clockwise: a clockwise fit is read from its end. The sweep is taken
+        // from the fit itself, so a polyline that goes (almost) all the way round keeps its full
+        // turn instead of losing it to the normalisation of both angles.
+        const double from = fit.direction < 0 ? fit.endAngle : fit.startAngle;
+        double sweep = std::fabs(fit.endAngle - fit.startAngle);
+        if (sweep <= 0.0)
+            sweep = kTraceTwoPi;
+        const double startAngle = TraceNormalizeAngle(from);
+        const double endAngle = startAngle + sweep;
+        const Point3d centre(fit.centre.x, fit.centre.y);
+        TraceCircle* figure = endAngle - startAngle > kFullCircleSweep
+                                  ? MakeCircle(centre, fit.radius)
+                                  : MakeArc(centre, fit.radius, startAngle, endAngle);
+        if (!figure)
+            return -2;
+        figure->SetWidth(w);
+        owner->AddHead(figure);
+        RemoveAllVertices();
+        return 0;
+    }
+
+    // Piecewise: each run becomes one bulged segment.
+    TraceVertex* a = nullptr;
+    FindFitStart(a);
+    while (a && a->visited == 0) {
+        TraceVertex* b = FindArcRun(a, fit);
+        a->visited = 1;
+        if (!b) {
+            a = a->next;
+            continue;
+        }
+        const double chord = Distance(a->x, a->y, b->x, b->y);
+        if (chord < 1e-5 && mode != 0) {
+            // A ring run that closes on itself has no chord to bend: it stays as it is.
+            a = b;
+            continue;
+        }
+        const double w = AverageStartWidth(a, b, true);
+        RemoveVerticesBetween(a, b);
+        if (chord < 1e-5) {
+            TraceCircle* circle = MakeCircle(Point3d(fit.centre.x, fit.centre.y), fit.radius);
+            if (!circle)
+                return -2;
+            circle->SetWidth(w);
+            owner->AddHead(circle);
+        } else {
+            double endAngle = fit.endAngle;
+            if (fit.direction > 0) {
+                while (endAngle < fit.startAngle)
+                    endAngle += kTraceTwoPi;
+            } else {
+                while (endAngle > fit.startAngle)
+                    endAngle -= kTraceTwoPi;
+            }
+            const double middle = (fit.startAngle + endAngle) / 2.0;
+            const double mx = fit.centre.x + fit.radius * std::cos(middle);
+            const double my = fit.centre.y + fit.radius * std::sin(middle);
+            const double s = Distance(mx, my, (a->x + b->x) / 2.0, (a->y + b->y) / 2.0);
+            const double bulge = 2.0 * s / chord;
+            a->bulge = fit.direction < 0 ? -bulge : bulge;
+            a->startWidth = w;
+            allStraight = false;
+        }
+        a = b;
+    }
+    if (!allStraight)
+        Flatten(kFlattenPieces);
+    return 0;
+}

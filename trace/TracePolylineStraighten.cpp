@@ -1,0 +1,214 @@
+// Straightening and angle adjustment of traced polylines.
+#include "trace/TracePolyline.h"
+
+#include "trace/TraceGeometry.h"
+#include "trace/TraceOptions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool IsStraight(const TraceVertex* v)
+{
+    return std::fabs(v->bulge) < 1e-5;
+}
+
+Point2d PositionOf(const TraceVertex* v)
+{
+    return Point2d(v->x, v->y);
+}
+
+double Length(double dx, double dy)
+{
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// |a x b| <= 1e-5
+bool Collinear(double ax, double ay, double bx, double by)
+{
+    return std::fabs(ax * by - ay * bx) <= 1e-5;
+}
+
+// How far the carrying line of a turned segment reaches, and how far a vertex may slide onto it.
+constexpr double kDirectionReach = 10000.0;
+constexpr double kLargestMove = 10.0;
+
+} // namespace
+
+bool TracePolyline::CanStraighten(TraceVertex* from, TraceVertex* to)
+{
+    if (!from || !to || to == from || from->next == to || !IsStraight(from))
+        return false;
+    const TraceVertex* last = Last();
+    if (!closed && from == last)
+        return false;
+
+    // The run may not cross an arc or a change of width.
+    const double w0 = from->startWidth;
+    double widthSum = w0;
+    int widthCount = 1;
+    for (const TraceVertex* v = from->next; v != to; v = v->next) {
+        if (v == from || (!closed && v == last))
+            return false;
+        if (!IsStraight(v))
+            return false;
+        if (w0 < 0.01) {
+            if (v->startWidth > 0.5)
+                return false;
+        } else if (std::fabs(v->startWidth - w0) / w0 > 0.5) {
+            return false;
+        }
+        widthSum += v->startWidth;
+        ++widthCount;
+    }
+    const double tolerance = std::max(widthSum / (2.0 * widthCount), TraceSettings.d_MaxDis);
+
+    const double abx = to->x - from->x;
+    const double aby = to->y - from->y;
+    const double abSquared = abx * abx + aby * aby;
+    for (const TraceVertex* p = from->next; p != to; p = p->next) {
+        const double apx = p->x - from->x;
+        const double apy = p->y - from->y;
+        double distance = 0.0;
+        if (abSquared < 1e-25) {
+            distance = Length(apx, apy);
+        } else {
+            distance = std::fabs(abx * apy - aby * apx) / std::sqrt(abSquared);
+            if (abx * apx + aby * apy < -1e-5)
+                distance = std::max(distance, Length(apx, apy));
+            else if (abx * (p->x - to->x) + aby * (p->y - to->y) > 1e-5)
+                distance = std::max(distance, Length(p->x - to->x, p->y - to->y));
+        }
+        if (distance > tolerance)
+            return false;
+    }
+    return true;
+}
+
+TraceVertex* TracePolyline::FindStraightRun(TraceVertex* v)
+{
+    if (!v || GetVertexCount() < 3)
+        return nullptr;
+    const TraceVertex* last = Last();
+    if (!closed && (v == last || v->next == last))
+        return nullptr;
+    TraceVertex* found = nullptr;
+    for (TraceVertex* w = v->next->next;; w = w->next) {
+        if (w == v)
+            return nullptr; // straight all the way round: no run from here
+        if (!CanStraighten(v, w))
+            break;
+        found = w;
+        if (!closed && w == last)
+            break;
+    }
+    return found;
+}
+
+void TracePolyline::Straighten()
+{
+    if (GetVertexCount() < 3)
+        return;
+    TraceVertex* v = First();
+    TraceVertex* stop = closed ? First() : Last();
+    do {
+        if (TraceVertex* w = FindStraightRun(v)) {
+            RemoveVerticesBetween(v, w);
+            stop = w;
+            v = w->next;
+        } else {
+            v = v->next;
+        }
+    } while (v != stop && (closed || v != First()));
+}
+
+void TracePolyline::AdjustAngles()
+{
+    if (GetVertexCount() < 2)
+        return;
+    const AngleSeries& series = TraceSettings.s_AngleSeries;
+    TraceVertex* v = First();
+    do {
+        if (!closed && v == Last())
+            break;
+        TraceVertex* w = v->next;
+        if (IsStraight(v)) {
+            double a = std::atan2(w->y - v->y, w->x - v->x);
+            if (a < 0.0)
+                a += kTracePi;
+            if (series.Snap(a))
+                TurnSegment(v, a);
+            else
+                AdjustTurn(v);
+        }
+        v = w;
+    } while (v != First());
+}
+
+void TracePolyline::AdjustTurn(TraceVertex* v)
+{
+    if (!v)
+        return;
+    const bool hasBefore = closed || v != First();
+    const bool hasAfter = closed || v != Last();
+    if (!hasBefore || !hasAfter)
+        return;
+    const TraceVertex* u = v->prev;
+    const TraceVertex* w = v->next;
+    if (!IsStraight(u) || !IsStraight(v))
+        return;
+    double turn = AngleBetween(v->x - u->x, v->y - u->y, w->x - v->x, w->y - v->y);
+    if (!TraceSettings.s_AngleSeries.Snap(turn))
+        return;
+    const double incoming = std::atan2(v->y - u->y, v->x - u->x);
+    const double side = (v->x - u->x) * (w->y - u->y) - (v->y - u->y) * (w->x - u->x);
+    TurnSegment(v, side > 1e-5 ? incoming + turn : incoming - turn);
+}
+
+void TracePolyline::TurnSegment(TraceVertex* v, double a)
+{
+    if (!v)
+        return;
+    TraceVertex* w = v->next;
+    const double dx = w->x - v->x;
+    const double dy = w->y - v->y;
+    if (std::fabs(dx) < 1e-5 && std::fabs(dy) < 1e-5)
+        return;
+
+    // The lines along which the two ends may slide: the neighbouring segments, or the
+    // perpendicular through the end where there is none or it runs straight on.
+    const Point2d vPoint = PositionOf(v);
+    const Point2d wPoint = PositionOf(w);
+    const Point2d wAcross(w->x - dy, w->y + dx);
+    const Point2d vAcross(v->x - dy, v->y + dx);
+    Point2d wLineFar = wAcross;
+    if ((closed || w != Last()) && !Collinear(dx, dy, w->next->x - w->x, w->next->y - w->y))
+        wLineFar = PositionOf(w->next);
+    Point2d vLineFar = vAcross;
+    if ((closed || v != First()) && !Collinear(dx, dy, v->x - v->prev->x, v->y - v->prev->y))
+        vLineFar = PositionOf(v->prev);
+
+    // The turned segment is carried by the line through its midpoint in direction a.
+    Point2d through((v->x + w->x) / 2.0, (v->y + w->y) / 2.0);
+    Point2d along(through.x + kDirectionReach * std::cos(a), through.y + kDirectionReach * std::sin(a));
+
+    Point2d crossing;
+    if (IntersectTraceLines(through, along, vLineFar, vPoint, kTraceLinesInfinite, crossing)) {
+        if (TracePointDistance(vPoint, crossing) <= kLargestMove) {
+            v->x = crossing.x;
+            v->y = crossing.y;
+        } else {
+            through = vPoint;
+            along = Point2d(vPoint.x + kDirectionReach * std::cos(a), vPoint.y + kDirectionReach * std::sin(a));
+        }
+    }
+
+    if (!IntersectTraceLines(through, along, wPoint, wLineFar, kTraceLinesInfinite, crossing))
+        return;
+    if (TracePointDistance(wPoint, crossing) > kLargestMove
+        && !IntersectTraceLines(through, along, wPoint, wAcross, kTraceLinesInfinite, crossing))
+        return;
+    w->x = crossing.x;
+    w->y = crossing.y;
+}
