@@ -10,9 +10,11 @@
 #include <FreeImage.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,13 +203,66 @@ bool PcxHasAllPixels(FileWalk& file)
 // a request at the very end counts for it.
 bool IsTruncated(FREE_IMAGE_FORMAT format, const WatchedFile& watched, const std::vector<std::string>& messages)
 {
-    FileWalk walk(watched.file, static_cast<uint64_t>(watched.size));
     switch (format) {
     case FIF_JPEG: return watched.readsAtEnd > 0;
-    case FIF_TARGA: return !messages.empty() || !TargaHasAllPixels(walk);
-    case FIF_PCX: return !PcxHasAllPixels(walk);
+    case FIF_TARGA: return !messages.empty(); // its pixels were counted before decoding
+    case FIF_PCX: return false;               // likewise
     default: return watched.readsAtEnd > 0 || watched.shortReads > 0;
     }
+}
+
+// Whether an uncompressed BMP holds every row its header promises; compressed ones are judged by
+// the loader's reads.
+bool BmpHasAllPixels(FileWalk& file)
+{
+    uint8_t header[34];
+    if (!file.Header(header, sizeof(header)))
+        return false;
+    const uint32_t pixelOffset = Le16(header + 10) | Le16(header + 12) << 16;
+    const uint32_t infoSize = Le16(header + 14) | Le16(header + 16) << 16;
+    const uint32_t compression = Le16(header + 30) | Le16(header + 32) << 16;
+    if (infoSize < 40 || (compression != 0 && compression != 3))
+        return true;
+    const int64_t width = static_cast<int32_t>(Le16(header + 18) | Le16(header + 20) << 16);
+    const int64_t height = static_cast<int32_t>(Le16(header + 22) | Le16(header + 24) << 16);
+    const uint32_t bitCount = Le16(header + 28);
+    const uint64_t pitch = (uint64_t(width > 0 ? width : 0) * bitCount + 31) / 32 * 4;
+    return pixelOffset + pitch * uint64_t(height < 0 ? -height : height) <= file.Size();
+}
+
+uint64_t PhysicalMemory()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : UINT64_MAX;
+}
+
+// Refuses a file before its pixels are decoded: when its pixel data is visibly short, or when its
+// header asks for a picture larger than this computer's memory (a damaged header may claim
+// billions of pixels, and the loader would try to fill them).
+std::optional<std::string> CheckBeforeDecoding(FREE_IMAGE_FORMAT format, WatchedFile& watched, FreeImageIO& io)
+{
+    {
+        FileWalk walk(watched.file, static_cast<uint64_t>(watched.size));
+        const bool complete = format == FIF_TARGA ? TargaHasAllPixels(walk)
+                              : format == FIF_PCX ? PcxHasAllPixels(walk)
+                              : format == FIF_BMP ? BmpHasAllPixels(walk)
+                                                  : true;
+        if (!complete)
+            return std::string("truncated");
+    }
+    FIBITMAP* header = FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(&watched), FIF_LOAD_NOPIXELS);
+    std::rewind(watched.file);
+    watched.shortReads = 0;
+    watched.readsAtEnd = 0;
+    if (!header)
+        return std::string("truncated");
+    const uint64_t rowBytes = (uint64_t(FreeImage_GetWidth(header)) * FreeImage_GetBPP(header) + 31) / 32 * 4;
+    const uint64_t bytes = rowBytes * FreeImage_GetHeight(header);
+    FreeImage_Unload(header);
+    if (bytes > PhysicalMemory())
+        return "too large: its picture needs " + std::to_string(bytes >> 20) + " MB, more than this computer's memory";
+    return std::nullopt;
 }
 
 // Bitmaps of other pixel types (16-bit grey or 48-bit TIFF, floats) become ordinary bitmaps, and
@@ -275,7 +330,9 @@ FIBITMAP* RasterImage::LoadBitmapByExtension(const std::string& path, int flags)
     std::vector<std::string> messages;
     loadMessages = &messages;
     FreeImageIO io{&ReadWatched, &WriteNothing, &SeekWatched, &TellWatched};
-    FIBITMAP* bitmap = FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(&watched), flags);
+    const std::optional<std::string> refusal = CheckBeforeDecoding(format, watched, io);
+    FIBITMAP* bitmap = refusal ? nullptr
+                               : FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(&watched), flags);
     loadMessages = nullptr;
     const bool truncated = bitmap && IsTruncated(format, watched, messages);
     std::fclose(watched.file);
@@ -283,6 +340,8 @@ FIBITMAP* RasterImage::LoadBitmapByExtension(const std::string& path, int flags)
     const std::string damaged = "Cannot open " + quoted + ": the file is truncated or is not a valid " +
                                 FormatName(format) + " file";
     const std::string detail = messages.empty() ? "." : " (" + messages.front() + ").";
+    if (refusal && refusal->rfind("too large", 0) == 0)
+        return Fail("Cannot open " + quoted + ": the file is " + *refusal + ".");
     if (!bitmap)
         return Fail(damaged + detail);
     if (truncated) {

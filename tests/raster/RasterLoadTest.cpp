@@ -255,3 +255,43 @@ TEST_F(RasterLoad, SixteenBitGreyTiffBecomesAnOrdinaryBitmap)
     EXPECT_EQ(image.BitsPerPixel(), 8);
     EXPECT_LT(image.GetPixel(0, 0), image.GetPixel(3, 0));
 }
+
+TEST_F(RasterLoad, HeaderClaimingAHugePictureIsRefusedBeforeDecoding)
+{
+    // A TIFF whose header claims 1000000 x 1000000 grey pixels, a terabyte.
+    std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const uint16_t entries = 9;
+    tiff.insert(tiff.end(), {uint8_t(entries), 0});
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+        const uint8_t bytes[12] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(type), 0, 1, 0, 0, 0,
+                                   uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+        tiff.insert(tiff.end(), bytes, bytes + 12);
+    };
+    entry(256, 4, 1000000);
+    entry(257, 4, 1000000);
+    entry(258, 3, 8);
+    entry(259, 3, 1);
+    entry(262, 3, 1);
+    entry(273, 4, 200);
+    entry(277, 3, 1);
+    entry(278, 4, 1000000);
+    entry(279, 4, 1000000);
+    tiff.insert(tiff.end(), {0, 0, 0, 0});
+    tiff.resize(300, 0);
+    const std::string path = dir_.File("huge.tif");
+    WriteBytes(path, tiff, tiff.size());
+    RasterImage image;
+    EXPECT_FALSE(image.LoadFile(path));
+    EXPECT_NE(RasterImage::LastLoadError().find("too large"), std::string::npos) << RasterImage::LastLoadError();
+
+    // An uncompressed BMP claiming more rows than the file holds is refused as truncated.
+    FIBITMAP* small = FreeImage_Allocate(8, 8, 24);
+    const std::string bmp = Save(FIF_BMP, "tall.bmp", small);
+    FreeImage_Unload(small);
+    std::vector<uint8_t> bytes = ReadBytes(bmp);
+    bytes[22] = 0x60; // height 0xEA60 = 60000
+    bytes[23] = 0xEA;
+    WriteBytes(bmp, bytes, bytes.size());
+    EXPECT_FALSE(image.LoadFile(bmp));
+    EXPECT_NE(RasterImage::LastLoadError().find("truncated"), std::string::npos) << RasterImage::LastLoadError();
+}
