@@ -331,6 +331,8 @@ FIBITMAP* RasterImage::LoadBitmapByExtension(const std::string& path, int flags)
     loadMessages = &messages;
     FreeImageIO io{&ReadWatched, &WriteNothing, &SeekWatched, &TellWatched};
     const std::optional<std::string> refusal = CheckBeforeDecoding(format, watched, io);
+    if (!refusal)
+        messages.clear(); // only the decoding's own messages judge its result
     FIBITMAP* bitmap = refusal ? nullptr
                                : FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(&watched), flags);
     loadMessages = nullptr;
