@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int Luminance(uint8_t blue, uint8_t green, uint8_t red)
@@ -17,6 +21,8 @@ int Luminance(uint8_t blue, uint8_t green, uint8_t red)
 }
 
 // The median's window offsets run from -low to high - 1 in each direction.
+constexpr int kLargestWindowArea = 25;
+
 struct Window {
     explicit Window(int n) : size(n), low(n / 2), high(n - n / 2), rank(n * n / 2) {}
     int size;
@@ -75,34 +81,77 @@ void Median3x3Row(const uint8_t* above, const uint8_t* row, const uint8_t* below
 
 // Any window: a running histogram of the window slides along the row; the median moves from
 // its last place by the few values that entered or left.
-void MedianRowByHistogram(const std::vector<const uint8_t*>& paddedRows, int32_t width, const Window& window,
-                          uint8_t* out)
+void MedianRowByHistogram(const uint8_t* const* paddedRows, int32_t width, const Window& window, uint8_t* out)
 {
+    const int size = window.size;
+    const int32_t rank = window.rank;
     int32_t counts[256] = {};
-    for (const uint8_t* row : paddedRows)
-        for (int dx = 0; dx < window.size; ++dx)
-            ++counts[row[dx]];
+    for (int r = 0; r < size; ++r)
+        for (int dx = 0; dx < size; ++dx)
+            ++counts[paddedRows[r][dx]];
     int median = 0;
     int32_t below = 0;
-    while (below + counts[median] <= window.rank)
+    while (below + counts[median] <= rank)
         below += counts[median++];
     out[0] = static_cast<uint8_t>(median);
 
     for (int32_t x = 1; x < width; ++x) {
-        for (const uint8_t* row : paddedRows) {
-            const uint8_t leaving = row[x - 1];
-            const uint8_t entering = row[x - 1 + window.size];
+        for (int r = 0; r < size; ++r) {
+            const uint8_t leaving = paddedRows[r][x - 1];
+            const uint8_t entering = paddedRows[r][x - 1 + size];
             --counts[leaving];
-            below -= leaving < median;
             ++counts[entering];
-            below += entering < median;
+            below += int32_t(entering < median) - int32_t(leaving < median);
         }
-        while (below > window.rank)
+        while (below > rank)
             below -= counts[--median];
-        while (below + counts[median] <= window.rank)
+        while (below + counts[median] <= rank)
             below += counts[median++];
         out[x] = static_cast<uint8_t>(median);
     }
+}
+
+// The median of the window at one column, by sorting its values (the row ends that do not fill a
+// block of sixteen).
+uint8_t MedianAt(const uint8_t* const* paddedRows, int32_t x, const Window& window)
+{
+    uint8_t values[kLargestWindowArea];
+    int n = 0;
+    for (int r = 0; r < window.size; ++r)
+        for (int dx = 0; dx < window.size; ++dx)
+            values[n++] = paddedRows[r][x + dx];
+    std::nth_element(values, values + window.rank, values + n);
+    return values[window.rank];
+}
+
+// 5 x 5: the median is found bit by bit from the top, for sixteen columns at once: a bit stays set
+// when fewer than the median's rank of the 25 values lie below the value built so far.
+void Median5x5Row(const uint8_t* const* paddedRows, int32_t width, const Window& window, uint8_t* out)
+{
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i enough = _mm_set1_epi8(static_cast<char>(25 - window.rank - 1));
+    for (; x + 16 <= width; x += 16) {
+        __m128i median = _mm_setzero_si128();
+        for (int bit = 7; bit >= 0; --bit) {
+            const __m128i mask = _mm_set1_epi8(static_cast<char>(1 << bit));
+            const __m128i candidate = _mm_or_si128(median, mask);
+            __m128i notBelow = _mm_setzero_si128();
+            for (int r = 0; r < 5; ++r) {
+                for (int dx = 0; dx < 5; ++dx) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(paddedRows[r] + x + dx));
+                    // v >= candidate exactly when the saturated candidate - v is 0; -1 per such value
+                    notBelow = _mm_sub_epi8(notBelow, _mm_cmpeq_epi8(_mm_subs_epu8(candidate, v), _mm_setzero_si128()));
+                }
+            }
+            // At most `rank` values below the candidate: at least 25 - rank not below it.
+            median = _mm_or_si128(median, _mm_and_si128(_mm_cmpgt_epi8(notBelow, enough), mask));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), median);
+    }
+#endif
+    for (; x < width; ++x)
+        out[x] = MedianAt(paddedRows, x, window);
 }
 
 bool GreyMedian(RasterImage* image, const RasterImage& grey, ProgressSink* sink, const Window& window)
@@ -135,7 +184,8 @@ bool GreyMedian(RasterImage* image, const RasterImage& grey, ProgressSink* sink,
         if (window.size == 3)
             Median3x3Row(rows[0], rows[1], rows[2], width, low, mid, high, result.Row(y));
         else
-            MedianRowByHistogram(rows, width, window, result.Row(y));
+            window.size == 5 ? Median5x5Row(rows.data(), width, window, result.Row(y))
+                             : MedianRowByHistogram(rows.data(), width, window, result.Row(y));
         progress.SetPos(ProgressSteps::Percent(y, height));
         if (progress.Cancelled()) {
             progress.End();
