@@ -1,0 +1,774 @@
+// The display list of the GDI device: building, the item array, compositions, background passes,
+// plotting and the queries.
+#include "display/GdiDisplayDevice.h"
+
+#include "display/LayerStateArray.h"
+#include "display/PrintDevice.h"
+#include "display/ViewTransform.h"
+#include "engine/RedrawThread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFFu;
+
+// Item bounds strictly overlap the window: an item that only touches its edge is not drawn.
+bool MeetsWindow(const DisplayItem& item, const FloatTransform& window)
+{
+    return item.minX < window.xMax && item.minY < window.yMax && item.maxX > window.xMin && item.maxY > window.yMin;
+}
+
+HitBox BoxOf(const Point2d& corner1, const Point2d& corner2)
+{
+    HitBox box;
+    box.min = FloatPoint{static_cast<float>(std::min(corner1.x, corner2.x)),
+                         static_cast<float>(std::min(corner1.y, corner2.y))};
+    box.max = FloatPoint{static_cast<float>(std::max(corner1.x, corner2.x)),
+                         static_cast<float>(std::max(corner1.y, corner2.y))};
+    return box;
+}
+
+bool InsideBoxInclusive(const DisplayItem& item, const HitBox& box)
+{
+    return item.minX >= box.min.x && item.minY >= box.min.y && item.maxX <= box.max.x && item.maxY <= box.max.y;
+}
+
+HitCircle CircleOf(const Point2d& centre, double radius)
+{
+    HitCircle circle;
+    circle.cx = static_cast<float>(centre.x);
+    circle.cy = static_cast<float>(centre.y);
+    const float r = static_cast<float>(std::fabs(radius));
+    circle.r2 = r * r;
+    circle.min = FloatPoint{circle.cx - r, circle.cy - r};
+    circle.max = FloatPoint{circle.cx + r, circle.cy + r};
+    return circle;
+}
+
+// The polygon or fence as floats with its bounding box; `storage` keeps the vertices.
+HitPolygon PolygonOf(int32_t count, const Point2d* points, std::vector<FloatPoint>& storage)
+{
+    HitPolygon polygon;
+    if (count <= 0 || !points)
+        return polygon;
+    storage.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        storage[static_cast<size_t>(i)] = FloatPoint{static_cast<float>(points[i].x), static_cast<float>(points[i].y)};
+    polygon.min = polygon.max = storage[0];
+    for (const FloatPoint& p : storage) {
+        polygon.min.x = std::min(polygon.min.x, p.x);
+        polygon.min.y = std::min(polygon.min.y, p.y);
+        polygon.max.x = std::max(polygon.max.x, p.x);
+        polygon.max.y = std::max(polygon.max.y, p.y);
+    }
+    polygon.vertices = storage.data();
+    polygon.count = count;
+    return polygon;
+}
+
+}  // namespace
+
+// Held by every change of the display list: the attached redraw thread is halted (no background pass
+// runs or starts) and the UI thread's readers are kept out.
+class GdiDisplayDevice::ListChange {
+public:
+    explicit ListChange(GdiDisplayDevice& device) : halt_(device.redrawThread_.load()), lock_(device.listMutex_) {}
+
+private:
+    RedrawHalt halt_;
+    std::lock_guard<std::mutex> lock_;
+};
+
+GdiDisplayDevice::GdiDisplayDevice() = default;
+
+GdiDisplayDevice::~GdiDisplayDevice()
+{
+    {
+        ListChange change(*this);
+        ClearItemsLocked();
+    }
+    if (buildHalt_)
+        buildHalt_->Release();
+}
+
+// ---- Building ----
+
+void GdiDisplayDevice::BeginBuild(bool clearAll)
+{
+    if (!buildHalt_) {
+        buildHalt_ = redrawThread_.load();
+        if (buildHalt_)
+            buildHalt_->Halt();  // held until EndBuild
+    }
+    std::lock_guard lock(listMutex_);
+    building_ = true;
+    if (clearAll)
+        ClearItemsLocked();
+}
+
+void GdiDisplayDevice::BeginItem(uint16_t mode, ObjectHandle handle, int32_t layerIndex, const Point2d* box)
+{
+    if (!tempMode_)
+        mainBuilder_.BeginItem(mode, handle, layerIndex, box);
+}
+
+void GdiDisplayDevice::SetColor(COLORREF color)
+{
+    // White entities are drawn black on the white background.
+    const COLORREF stored = color == kWhite ? 0 : color;
+    (tempMode_ ? tempBuilder_ : mainBuilder_).SetColor(stored);
+}
+
+void GdiDisplayDevice::AddPolyline(int32_t count, const Point2d* points)
+{
+    (tempMode_ ? tempBuilder_ : mainBuilder_).AddPolyline(count, points);
+}
+
+void GdiDisplayDevice::AddPolygon(int32_t count, const Point2d* points)
+{
+    (tempMode_ ? tempBuilder_ : mainBuilder_).AddPolygon(count, points);
+}
+
+void GdiDisplayDevice::AddPolyPolygon(int32_t ringCount, const Point2d* points, const int32_t* ringCounts)
+{
+    (tempMode_ ? tempBuilder_ : mainBuilder_).AddPolyPolygon(ringCount, points, ringCounts);
+}
+
+void GdiDisplayDevice::AddImage(const Point2d& position, double width, double height, double, double, double,
+                                double fade, uint8_t, int32_t, const RasterImage* source)
+{
+    if (!tempMode_)
+        mainBuilder_.AddRaster(position, width, height, fade, source);
+}
+
+void GdiDisplayDevice::SetBackgroundImage(const Point2d& position, double width, double height, double, double,
+                                          double, double fade, uint8_t, int32_t, const RasterImage* source)
+{
+    ListChange change(*this);
+    std::lock_guard section(backgroundSection_);
+    backgroundRaster_.Place(source, position.x, position.y, width, height, fade);
+}
+
+void GdiDisplayDevice::EndItem()
+{
+    if (tempMode_)
+        return;
+    // The heap is shared with removals from other threads, so finishing happens under the lock too.
+    std::lock_guard lock(listMutex_);
+    if (DisplayItem* item = mainBuilder_.Finish())
+        InsertItem(item);
+}
+
+void GdiDisplayDevice::EndBuild()
+{
+    {
+        std::lock_guard lock(listMutex_);
+        mainBuilder_.ReleaseScratch();
+        building_ = false;
+    }
+    if (RedrawThread* halted = std::exchange(buildHalt_, nullptr))
+        halted->Release();
+}
+
+void GdiDisplayDevice::BeginTemp()
+{
+    DiscardTemp();
+    tempBuilder_.BeginItem(0, ObjectHandle(), 0, nullptr);
+    tempMode_ = true;
+}
+
+void GdiDisplayDevice::EndTemp()
+{
+    tempBuilder_.Finish();
+    tempMode_ = false;
+}
+
+void GdiDisplayDevice::DiscardTemp()
+{
+    tempBuilder_.Clear();
+    tempMode_ = false;
+}
+
+// ---- The item array ----
+
+DisplayItem* GdiDisplayDevice::FindItem(ObjectHandle handle, int32_t* index) const
+{
+    const DisplayItem* const* first = items_.begin();
+    const DisplayItem* const* last = items_.end();
+    const auto found = std::lower_bound(first, last, handle,
+                                        [](const DisplayItem* item, ObjectHandle h) { return item->handle < h; });
+    if (found == last || (*found)->handle != handle)
+        return nullptr;
+    if (index)
+        *index = static_cast<int32_t>(found - first);
+    return const_cast<DisplayItem*>(*found);
+}
+
+void GdiDisplayDevice::FreeItem(DisplayItem* item)
+{
+    if (item->IsRaster() && item->summary)
+        mainBuilder_.RemoveRaster(item->Raster());
+    mainBuilder_.FreeItem(item);
+}
+
+void GdiDisplayDevice::InsertItem(DisplayItem* item)
+{
+    const int32_t count = items_.Count();
+    // The database draws in handle order, so appending is the common case.
+    if (count == 0 || item->handle > items_[count - 1]->handle) {
+        if (!items_.Add(item))
+            FreeItem(item);
+        return;
+    }
+    DisplayItem** first = items_.begin();
+    DisplayItem** place = std::lower_bound(first, items_.end(), item->handle,
+                                           [](const DisplayItem* i, ObjectHandle h) { return i->handle < h; });
+    if ((*place)->handle == item->handle) {
+        FreeItem(*place);
+        *place = item;
+        return;
+    }
+    const int32_t at = static_cast<int32_t>(place - first);
+    if (!items_.SetSize(count + 1)) {
+        FreeItem(item);
+        return;
+    }
+    DisplayItem** data = items_.Data();
+    std::memmove(data + at + 1, data + at, static_cast<size_t>(count - at) * sizeof(DisplayItem*));
+    data[at] = item;
+}
+
+void GdiDisplayDevice::RemoveItemAt(int32_t index)
+{
+    FreeItem(items_[index]);
+    items_.RemoveAt(index);
+}
+
+void GdiDisplayDevice::ClearItemsLocked()
+{
+    items_.Clear();
+    mainBuilder_.Clear();
+    markedCount_ = 0;
+}
+
+void GdiDisplayDevice::ClearItems()
+{
+    ListChange change(*this);
+    ClearItemsLocked();
+}
+
+void GdiDisplayDevice::RemovePending()
+{
+    ListChange change(*this);
+    for (int32_t i = items_.Count() - 1; i >= 0; --i)
+        if (items_[i]->flags & kItemPendingRemoval)
+            RemoveItemAt(i);
+}
+
+// ---- Marks ----
+
+void GdiDisplayDevice::MarkItems(const HandleArray& handles)
+{
+    ListChange change(*this);
+    if (building_)
+        return;
+    for (DisplayItem* item : items_)
+        item->flags &= ~kItemMarked;
+    int32_t found = 0;
+    for (const ObjectHandle& handle : handles) {
+        if (DisplayItem* item = FindItem(handle)) {
+            item->flags |= kItemMarked;
+            ++found;
+        }
+    }
+    markedCount_ = found;
+}
+
+void GdiDisplayDevice::MarkItem(ObjectHandle handle, bool on)
+{
+    ListChange change(*this);
+    if (building_)
+        return;
+    if (DisplayItem* item = FindItem(handle)) {
+        if (on)
+            item->flags |= kItemMarked;
+        else
+            item->flags &= ~kItemMarked;
+    }
+}
+
+int GdiDisplayDevice::MarkedCount() const
+{
+    std::lock_guard lock(listMutex_);
+    return markedCount_;
+}
+
+void GdiDisplayDevice::ApplyToMarked(int32_t operation, const int32_t* argument)
+{
+    ListChange change(*this);
+    if (building_)
+        return;
+    if (operation == kMarkedRemove) {
+        for (int32_t i = items_.Count() - 1; i >= 0; --i)
+            if (items_[i]->IsMarked())
+                RemoveItemAt(i);
+        markedCount_ = 0;  // the marked items are gone
+    } else if (operation == kMarkedSetLayer) {
+        if (!argument)
+            return;
+        for (DisplayItem* item : items_)
+            if (item->IsMarked())
+                item->layerIndex = *argument;
+    } else {
+        showMode_ = operation;
+    }
+}
+
+void GdiDisplayDevice::TransformMarked(const AffineMatrix& matrix)
+{
+    ListChange change(*this);
+    if (building_)
+        return;
+    FloatTransform transform;
+    transform.Init(matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f, 1.0, 0.0, 0.0, 0.0, 0.0);
+    for (DisplayItem* item : items_)
+        if (item->IsMarked())
+            item->Transform(transform);
+}
+
+// ---- Passes ----
+
+void GdiDisplayDevice::MakeContext(RenderContext& context, const ViewTransform& transform,
+                                   OffscreenDC* surface) const
+{
+    const AffineMatrix& m = transform.WorldToScreenMatrix();
+    const ZoomWindowNode& window = transform.CurrentWindow();
+    context.drawing.Init(m.a, m.b, m.c, m.d, m.e, m.f, m.TransformLength(1.0), window.x0, window.y0, window.x1,
+                         window.y1);
+    context.view = context.drawing;
+    context.itemWindow = context.drawing;
+    context.surface = surface;
+    context.runs = nullptr;
+}
+
+void GdiDisplayDevice::PrepareBitmap(OffscreenDC& bitmap, const ViewTransform& transform)
+{
+    const Viewport& viewport = transform.GetViewport();
+    const COLORREF back = backColor_;
+    bitmap.Resize(viewport.Width(), viewport.Height());
+    bitmap.SetBrushColor(back);
+    bitmap.Select();
+    bitmap.SetColor(back);
+    if (QPainter* painter = bitmap.Painter()) {
+        const QPoint corners[4] = {QPoint(viewport.x0, viewport.y0), QPoint(viewport.x1, viewport.y0),
+                                   QPoint(viewport.x1, viewport.y1), QPoint(viewport.x0, viewport.y1)};
+        painter->drawPolygon(corners, 4);
+    }
+}
+
+bool GdiDisplayDevice::DrawItems(RenderContext& context, int32_t showMode, bool background,
+                                 const LayerStateArray& layers, const RedrawThread* thread)
+{
+    const FloatTransform& d = context.drawing;
+    const auto drawOne = [&](const DisplayItem& item) {
+        if (item.size < d.pixelSize)
+            item.DrawAsPixel(context);
+        else if (background)
+            item.DrawBackground(context);
+        else
+            item.DrawForeground(context);
+    };
+    const auto visible = [&](const DisplayItem& item) {
+        return layers.IsVisibleAt(item.layerIndex) && MeetsWindow(item, d);
+    };
+    const auto stopAsked = [thread] { return thread && thread->IsStopByteSet(); };
+
+    const int32_t count = items_.Count();
+    int32_t firstMarked = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const DisplayItem& item = *items_[i];
+        if (showMode != kShowPlain && item.IsMarked()) {
+            if (firstMarked < 0)
+                firstMarked = i;
+            continue;
+        }
+        if (!visible(item))
+            continue;
+        drawOne(item);
+        if (stopAsked())
+            return false;
+    }
+    if ((showMode == kShowHighlighted || showMode == kShowDragged) && firstMarked >= 0) {
+        // Marked items appear stippled on top: dotted pens, dithered fills.
+        OffscreenDC& surface = *context.surface;
+        surface.BeginHatch();
+        for (int32_t i = firstMarked; i < count; ++i) {
+            const DisplayItem& item = *items_[i];
+            if (!item.IsMarked() || !visible(item))
+                continue;
+            drawOne(item);
+            if (stopAsked()) {
+                surface.EndHatch();
+                return false;
+            }
+        }
+        surface.EndHatch();
+    }
+    return true;
+}
+
+bool GdiDisplayDevice::ComposeFull(ViewTransform& transform)
+{
+    backgroundShowMode_ = showMode_.load();
+    PrepareBitmap(frame_, transform);
+    RenderContext context;
+    MakeContext(context, transform, &frame_);
+    bool owed = true;
+    if (rasterShown_) {
+        bool exact = false;
+        if (backgroundSection_.try_lock()) {
+            if (backgroundRaster_.IsExactReady(context)) {
+                backgroundRaster_.DrawExact(context, nullptr);
+                exact = true;
+            }
+            backgroundSection_.unlock();
+        }
+        if (!exact)
+            backgroundRaster_.DrawQuick(context);
+        owed = !exact;
+    }
+    DrawItems(context, showMode_, false, transform.LayerStates(), nullptr);
+    frame_.Deselect();
+    backgroundReady_ = false;
+    return owed;
+}
+
+void GdiDisplayDevice::ComposeDragged(const ViewTransform& transform, const AffineMatrix& drag)
+{
+    AffineMatrix inverse;
+    if (!drag.Invert(inverse))
+        return;  // a collapsing drag shows nothing to cull against
+    // The visible window mapped back into the items' own coordinates.
+    const ZoomWindowNode& window = transform.CurrentWindow();
+    const double xs[4] = {window.x0, window.x1, window.x1, window.x0};
+    const double ys[4] = {window.y0, window.y0, window.y1, window.y1};
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        double x = 0, y = 0;
+        inverse.Apply(xs[i], ys[i], &x, &y);
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+        maxY = i == 0 ? y : std::max(maxY, y);
+    }
+    RenderContext context;
+    MakeContext(context, transform, &overlay_);
+    AffineMatrix combined = drag;
+    combined.Append(transform.WorldToScreenMatrix());
+    const float scale = context.view.scale;
+    context.drawing.Init(combined.a, combined.b, combined.c, combined.d, combined.e, combined.f, scale, minX, minY,
+                         maxX, maxY);
+    context.itemWindow.Init(combined.a, combined.b, combined.c, combined.d, combined.e, combined.f, scale, minX,
+                            minY, maxX, maxY);
+
+    overlay_.SetBrushColor(backColor_);
+    overlay_.Select();
+    overlay_.SetXorMode();
+    const LayerStateArray& layers = transform.LayerStates();
+    for (const DisplayItem* item : items_) {
+        if (item->IsMarked() && layers.IsVisibleAt(item->layerIndex) && MeetsWindow(*item, context.itemWindow))
+            item->DrawDragged(context);
+    }
+    overlay_.SetCopyMode();
+    overlay_.Deselect();
+}
+
+void GdiDisplayDevice::ComposeHot(const ViewTransform& transform, bool dragPassRan)
+{
+    const ObjectHandle hot(hotHandle_.load());
+    if (hot.IsNull())
+        return;
+    const DisplayItem* item = FindItem(hot);
+    if (!item || (dragPassRan && item->IsMarked()))
+        return;
+    RenderContext context;
+    MakeContext(context, transform, &overlay_);
+    overlay_.SetBrushColor(backColor_);
+    overlay_.Select();
+    item->DrawHot(context);
+    overlay_.Deselect();
+}
+
+void GdiDisplayDevice::ComposeTemporary(const ViewTransform& transform)
+{
+    const DisplayItem* item = tempBuilder_.LastItem();
+    if (!item || tempMode_)
+        return;
+    RenderContext context;
+    MakeContext(context, transform, &overlay_);
+    overlay_.SetBrushColor(backColor_);
+    overlay_.Select();
+    item->DrawForeground(context);
+    overlay_.Deselect();
+}
+
+int GdiDisplayDevice::Compose(ViewTransform& transform, bool full, const AffineMatrix* drag)
+{
+    std::lock_guard lock(listMutex_);
+    const bool building = building_;
+    bool composedFull = false;
+    bool owed = false;
+    if (full && !building) {
+        owed = ComposeFull(transform);
+        composedFull = true;
+    } else if (backgroundReady_ && backgroundSection_.try_lock()) {
+        frame_.CopyFrom(background_);
+        backgroundReady_ = false;
+        backgroundSection_.unlock();
+    }
+
+    overlay_.Resize(frame_.Width(), frame_.Height());
+    overlay_.CopyFrom(frame_);
+
+    bool dragPassRan = false;
+    if (showMode_ == kShowDragged && drag && !building) {
+        ComposeDragged(transform, *drag);
+        dragPassRan = true;
+    }
+    if (!building)
+        ComposeHot(transform, dragPassRan);
+    ComposeTemporary(transform);
+
+    if (composedFull)
+        return owed ? 1 : 0;
+    if (backgroundDone_ || backgroundReady_)
+        return 0;
+    if (backgroundSection_.try_lock()) {
+        backgroundSection_.unlock();
+        return 1;  // no pass runs and the last one did not finish
+    }
+    return 0;
+}
+
+bool GdiDisplayDevice::RenderBackground(ViewTransform& transform, RedrawThread* thread)
+{
+    backgroundReady_ = false;
+    backgroundDone_ = false;
+    std::lock_guard section(backgroundSection_);
+    if (!building_) {
+        PrepareBitmap(background_, transform);
+        RenderContext context;
+        MakeContext(context, transform, &background_);
+        if (rasterShown_ && thread) {
+            if (!backgroundRaster_.DrawExact(context, thread) && thread->IsStopByteSet()) {
+                background_.Deselect();
+                return false;
+            }
+        }
+        if (!DrawItems(context, backgroundShowMode_, true, transform.LayerStates(), thread)) {
+            background_.Deselect();
+            return false;
+        }
+        background_.Deselect();
+        backgroundReady_ = true;
+    }
+    backgroundDone_ = true;
+    return true;
+}
+
+bool GdiDisplayDevice::RegenBackground(ViewTransform& transform, RedrawThread* thread)
+{
+    // The attached redraw thread is kept off changing items by its halts; any other caller holds the
+    // list for the whole pass.
+    if (thread && thread == redrawThread_.load() && thread->IsCurrentThread())
+        return RenderBackground(transform, thread);
+    std::lock_guard lock(listMutex_);
+    return RenderBackground(transform, thread);
+}
+
+bool GdiDisplayDevice::Plot(ViewTransform& transform, PrintDevice& printer)
+{
+    std::lock_guard lock(listMutex_);
+    if (building_)
+        return true;
+    printer.Begin();
+    printer.SetColor(backColor_);
+    const Viewport& viewport = transform.GetViewport();
+    QPoint corners[4] = {QPoint(viewport.x0, viewport.y0), QPoint(viewport.x1, viewport.y0),
+                         QPoint(viewport.x1, viewport.y1), QPoint(viewport.x0, viewport.y1)};
+    printer.Polygon(4, corners);
+    RenderContext context;
+    MakeContext(context, transform, nullptr);
+    const LayerStateArray& layers = transform.LayerStates();
+    for (const DisplayItem* item : items_)
+        if (layers.IsVisibleAt(item->layerIndex) && MeetsWindow(*item, context.drawing))
+            item->Plot(printer, context);
+    printer.End();
+    return true;
+}
+
+void GdiDisplayDevice::Present()
+{
+    if (window_ && window_->isActive() && overlay_.Image())
+        window_->drawImage(0, 0, *overlay_.Image());
+}
+
+void GdiDisplayDevice::Resize(int32_t width, int32_t height)
+{
+    frame_.Resize(width, height);
+    overlay_.Resize(width, height);
+    // The background bitmap belongs to a running pass while the section is held; the next pass
+    // sizes it to the viewport anyway.
+    if (backgroundSection_.try_lock()) {
+        background_.Resize(width, height);
+        backgroundSection_.unlock();
+    }
+}
+
+void GdiDisplayDevice::GetExtents(Point2d& minimum, Point2d& maximum, const LayerStateArray*)
+{
+    std::lock_guard lock(listMutex_);
+    const bool withRaster = backgroundRaster_.HasPicture();
+    FloatPoint lo, hi;
+    if (withRaster) {
+        backgroundRaster_.GetBounds(lo, hi);
+        minimum = Point2d(lo.x, lo.y);
+        maximum = Point2d(hi.x, hi.y);
+    }
+    const int32_t count = items_.Count();
+    if (count == 0)
+        return;
+    const auto merge = [&lo, &hi](const DisplayItem& item) {
+        lo.x = std::min(lo.x, item.minX);
+        lo.y = std::min(lo.y, item.minY);
+        hi.x = std::max(hi.x, item.maxX);
+        hi.y = std::max(hi.y, item.maxY);
+    };
+    const DisplayItem& first = *items_[0];
+    if (withRaster) {
+        merge(first);
+    } else {
+        lo = FloatPoint{first.minX, first.minY};
+        hi = FloatPoint{first.maxX, first.maxY};
+    }
+    for (int32_t i = 1; i < count; ++i)
+        if (items_[i]->primitiveCount > 0)
+            merge(*items_[i]);
+    minimum = Point2d(lo.x, lo.y);
+    maximum = Point2d(hi.x, hi.y);
+}
+
+// ---- Queries ----
+
+void GdiDisplayDevice::KeepInsideBox(const Point2d& corner1, const Point2d& corner2, HandleArray& handles)
+{
+    std::lock_guard lock(listMutex_);
+    if (building_ || std::fabs(corner2.x - corner1.x) < 1.0 || std::fabs(corner2.y - corner1.y) < 1.0)
+        return;
+    const HitBox box = BoxOf(corner1, corner2);
+    for (int32_t i = handles.Count() - 1; i >= 0; --i) {
+        const DisplayItem* item = FindItem(handles[i]);
+        if (!item || !InsideBoxInclusive(*item, box))
+            handles.RemoveAt(i);
+    }
+}
+
+void GdiDisplayDevice::InsideBox(const Point2d& corner1, const Point2d& corner2, const LayerStateArray& layers,
+                                 HandleArray& out)
+{
+    std::lock_guard lock(listMutex_);
+    if (building_)
+        return;
+    const HitBox box = BoxOf(corner1, corner2);
+    for (const DisplayItem* item : items_)
+        if (layers.IsVisibleAt(item->layerIndex) && InsideBoxInclusive(*item, box))
+            out.Add(item->handle);
+}
+
+void GdiDisplayDevice::CrossingBox(const Point2d& corner1, const Point2d& corner2, int32_t limit,
+                                   const LayerStateArray& layers, HandleArray& out)
+{
+    std::lock_guard lock(listMutex_);
+    if (building_)
+        return;
+    const HitBox box = BoxOf(corner1, corner2);
+    int32_t found = 0;
+    for (int32_t i = items_.Count() - 1; i >= 0; --i) {
+        const DisplayItem& item = *items_[i];
+        if (!layers.IsVisibleAt(item.layerIndex))
+            continue;
+        const bool hit =
+            limit == 0 ? item.CrossesBox(box) : (item.BoundsMeet(box.min, box.max) && item.PrimitivesCrossBox(box));
+        if (!hit)
+            continue;
+        out.Add(item.handle);
+        if (limit > 0 && ++found >= limit)
+            return;
+    }
+}
+
+void GdiDisplayDevice::InsideCircle(const Point2d& centre, double radius, const LayerStateArray& layers,
+                                    HandleArray& out)
+{
+    std::lock_guard lock(listMutex_);
+    if (building_)
+        return;
+    const HitCircle circle = CircleOf(centre, radius);
+    for (const DisplayItem* item : items_)
+        if (layers.IsVisibleAt(item->layerIndex) && item->IsInsideCircle(circle))
+            out.Add(item->handle);
+}
+
+void GdiDisplayDevice::CrossingCircle(const Point2d& centre, double radius, const LayerStateArray& layers,
+                                      HandleArray& out)
+{
+    std::lock_guard lock(listMutex_);
+    if (building_)
+        return;
+    const HitCircle circle = CircleOf(centre, radius);
+    for (const DisplayItem* item : items_)
+        if (layers.IsVisibleAt(item->layerIndex) && item->CrossesCircle(circle))
+            out.Add(item->handle);
+}
+
+void GdiDisplayDevice::InsidePolygon(int32_t count, const Point2d* points, const LayerStateArray& layers,
+                                     HandleArray& out)
+{
+    std::lock_guard lock(listMutex_);
+    std::vector<FloatPoint> storage;
+    const HitPolygon polygon = PolygonOf(count, points, storage);
+    if (building_ || polygon.count == 0)
+        return;
+    for (const DisplayItem* item : items_)
+        if (layers.IsVisibleAt(item->layerIndex) && item->IsInsidePolygon(polygon))
+            out.Add(item->handle);
+}
+
+void GdiDisplayDevice::CrossingPolygon(int32_t count, const Point2d* points, const LayerStateArray& layers,
+                                       HandleArray& out)
+{
+    std::lock_guard lock(listMutex_);
+    std::vector<FloatPoint> storage;
+    const HitPolygon polygon = PolygonOf(count, points, storage);
+    if (building_ || polygon.count == 0)
+        return;
+    for (const DisplayItem* item : items_)
+        if (layers.IsVisibleAt(item->layerIndex) && item->CrossesPolygon(polygon))
+            out.Add(item->handle);
+}
+
+void GdiDisplayDevice::Fence(int32_t count, const Point2d* points, const LayerStateArray& layers, HandleArray& out)
+{
+    std::lock_guard lock(listMutex_);
+    std::vector<FloatPoint> storage;
+    const HitPolygon fence = PolygonOf(count, points, storage);
+    if (building_ || fence.count == 0)
+        return;
+    for (const DisplayItem* item : items_)
+        if (layers.IsVisibleAt(item->layerIndex) && item->CrossesFence(fence))
+            out.Add(item->handle);
+}
