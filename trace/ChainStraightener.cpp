@@ -1,0 +1,274 @@
+#include "trace/ChainStraightener.h"
+
+#include "platform/Messages.h"
+#include "raster/RasterImage.h"
+#include "shell/ProgressSink.h"
+#include "trace/TraceOptions.h"
+#include "trace/TracePolyPolygon.h"
+#include "trace/TracePolyline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr double kNoStraightening = 0.00001;
+constexpr double kDegenerateChord = 1e-10;
+constexpr double kEndSlack = 0.00001;
+
+double Distance(const TracePoint& a, const TracePoint& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+bool IsUnitStep(double difference)
+{
+    return std::fabs(std::trunc(difference)) == 1.0;
+}
+
+// Adds the chain point flipped upwards; false when memory ran out.
+bool AddFlipped(TracePolyline& polyline, const TracePoint& p, double height)
+{
+    return polyline.AddPoint(p.x, height - p.y - 1.0);
+}
+
+int ConvertStraightened(const TraceChain& chain, double height, TracePolyline*& out, double pixelsPerInch)
+{
+    ChainStraightener straightener(TraceSettings.GetTolerance(), TraceSettings.i_MaxChordStep);
+    std::vector<TracePoint> kept;
+    if (!straightener.StraightenChain(chain, kept))
+        return kChainNotStraightened;
+
+    std::unique_ptr<TracePolyline> polyline(new (std::nothrow) TracePolyline);
+    if (!polyline)
+        return kChainNoMemory;
+    // A closed chain ends on its first point; the ring starts with the last kept point.
+    if (chain.closed) {
+        if (!AddFlipped(*polyline, kept.back(), height))
+            return kChainNoMemory;
+        polyline->closed = true;
+    }
+    for (const TracePoint& p : kept) {
+        if (!AddFlipped(*polyline, p, height))
+            return kChainNoMemory;
+    }
+    // The kept points of a closed chain end where the ring already starts: that repeat would be a
+    // closing segment of no length.
+    const TraceVertex* first = polyline->First();
+    if (chain.closed && polyline->GetVertexCount() > 1 && first->prev->x == first->x && first->prev->y == first->y)
+        polyline->RemoveEndVertex(1);
+    if (polyline->IsDegenerate())
+        return kChainTooSmall;
+
+    polyline->Straighten();
+    if (TraceSettings.i_AutoTraceWhat == TraceOptions::kCenterLine) {
+        if (pixelsPerInch > 50.0 && polyline->IsSingleSegment() && polyline->GetLength() <= 3.0)
+            return kChainTooSmall;
+    } else if (TraceSettings.i_AutoTraceWhat == TraceOptions::kOutline) {
+        const int count = polyline->GetVertexCount();
+        if (count < 3 || (count == 3 && polyline->GetLength() < 3.5))
+            return kChainTooSmall;
+    }
+    out = polyline.release();
+    return kChainConverted;
+}
+
+// Counts one ring and reports the position.
+void ReportRing(ProgressSink* sink, int32_t& ringCounter, double progressStep)
+{
+    if (!sink)
+        return;
+    ++ringCounter;
+    const double position = ringCounter * progressStep;
+    sink->SendMsg(WM_CAD_STEP_PROGRESS, static_cast<uintptr_t>(std::max(0.0, position)), 0);
+}
+
+} // namespace
+
+ChainStraightener::ChainStraightener(double tolerance, uint32_t stepLimit) : tolerance_(tolerance), stepLimit_(stepLimit)
+{
+}
+
+void ChainStraightener::Load(const TraceChain& chain)
+{
+    points_.assign(chain.points.begin(), chain.points.end());
+    last_ = points_.empty() ? 0 : points_.size() - 1;
+}
+
+bool ChainStraightener::StraightenChain(const TraceChain& chain, std::vector<TracePoint>& kept)
+{
+    Load(chain);
+    if (points_.size() < 2)
+        return false;
+    const size_t before = kept.size();
+    if (!chain.closed)
+        kept.push_back(points_[0]);
+    size_t i = 0;
+    while (i < last_) {
+        size_t next = 0;
+        const TracePoint* end = FindChordEnd(i, next);
+        if (!end)
+            return false;
+        kept.push_back(*end);
+        i = next;
+    }
+    return kept.size() > before;
+}
+
+const TracePoint* ChainStraightener::FindChordEnd(size_t start, size_t& next)
+{
+    size_t good = start + 1; // the farthest index known to be reachable
+    size_t step = 2;
+    size_t end = start + 2;
+    if (end >= last_) {
+        if (good == last_) {
+            next = start + 2;
+            return &points_[last_];
+        }
+        if (TestChord(start, last_)) {
+            next = last_;
+            CorrectChordEnd(start, last_);
+            return &points_[last_];
+        }
+        next = start + 1;
+        return &points_[start + 1];
+    }
+
+    // Double the step while the chord holds...
+    while (TestChord(start, end)) {
+        if (end >= last_) {
+            next = last_;
+            CorrectChordEnd(start, last_);
+            return &points_[last_];
+        }
+        good = end;
+        if (step < stepLimit_)
+            step = std::min<size_t>(step * 2, stepLimit_);
+        end = std::min(end + step, last_);
+    }
+    // ...then bisect between the last chord that held and the first that did not. The first
+    // round always runs: when the very first chord fails it tests start + 1, which holds.
+    do {
+        const size_t middle = (good + end) / 2;
+        if (TestChord(start, middle))
+            good = middle;
+        else
+            end = middle;
+    } while (end - good > 1);
+    next = good;
+    CorrectChordEnd(start, good);
+    return &points_[good];
+}
+
+const TracePoint* ChainStraightener::TestChord(size_t start, size_t end) const
+{
+    const TracePoint& s = points_[start];
+    const TracePoint& e = points_[end];
+    const double dx = e.x - s.x;
+    const double dy = e.y - s.y;
+    const double squared = dx * dx + dy * dy;
+    const bool degenerate = squared < kDegenerateChord;
+    const double length = std::sqrt(squared);
+    for (size_t i = start + 1; i < end; ++i) {
+        const TracePoint& p = points_[i];
+        double distance = 0.0;
+        if (degenerate || dx * (p.x - s.x) + dy * (p.y - s.y) < -kEndSlack)
+            distance = Distance(p, s); // before the start
+        else if (dx * (p.x - e.x) + dy * (p.y - e.y) > kEndSlack)
+            distance = Distance(p, e); // beyond the end
+        else
+            distance = std::fabs((s.x - p.x) * (e.y - p.y) - (s.y - p.y) * (e.x - p.x)) / length;
+        if (tolerance_ < distance)
+            return nullptr;
+    }
+    return &e;
+}
+
+void ChainStraightener::CorrectChordEnd(size_t start, size_t end)
+{
+    if (end <= start + 1)
+        return; // the end is the chord's start or the point after it
+    const TracePoint& a = points_[start];
+    const TracePoint& b = points_[start + 1];
+    TracePoint& e = points_[end];
+    const TracePoint& p = points_[end - 1];
+    const bool bIsP = start + 1 == end - 1 || (b.x == p.x && b.y == p.y);
+    if (!bIsP) {
+        // The run from B to P is vertical (or horizontal) and E steps one pixel off it.
+        if (std::trunc(b.x - p.x) == 0.0 && IsUnitStep(e.x - p.x))
+            e.x = b.x;
+        else if (std::trunc(b.y - p.y) == 0.0 && IsUnitStep(e.y - p.y))
+            e.y = b.y;
+    } else {
+        if (std::trunc(a.x - b.x) == 0.0 && IsUnitStep(e.x - p.x))
+            e.x = a.x;
+        else if (std::trunc(a.y - b.y) == 0.0 && IsUnitStep(e.y - p.y))
+            e.y = a.y;
+    }
+}
+
+int ConvertChainToPolyline(const TraceChain* chain, const RasterImage* raster, TracePolyline*& out,
+                           double pixelsPerInch)
+{
+    out = nullptr;
+    if (!chain || !raster || chain->points.size() < 2)
+        return kChainNoInput;
+    const double height = static_cast<double>(raster->Height());
+    try {
+        if (TraceSettings.GetTolerance() >= kNoStraightening)
+            return ConvertStraightened(*chain, height, out, pixelsPerInch);
+
+        // No straightening: every point becomes a vertex.
+        std::unique_ptr<TracePolyline> polyline(new (std::nothrow) TracePolyline);
+        if (!polyline)
+            return kChainNoMemory;
+        for (const TracePoint& p : chain->points) {
+            if (!AddFlipped(*polyline, p, height))
+                return kChainNoMemory;
+        }
+        if (!polyline->IsDegenerate())
+            out = polyline.release();
+        return kChainConverted;
+    } catch (const std::bad_alloc&) {
+        delete out;
+        out = nullptr;
+        return kChainNoMemory;
+    }
+}
+
+int ConvertRegionToPolyPolygon(const TraceRegion* region, const RasterImage* raster, TracePolyPolygon*& out,
+                               double pixelsPerInch, ProgressSink* sink, int32_t& ringCounter, double progressStep)
+{
+    out = nullptr;
+    TracePolyline* outer = nullptr;
+    const int outerResult = ConvertChainToPolyline(region ? region->outer : nullptr, raster, outer, pixelsPerInch);
+    if (outerResult == kChainNoMemory)
+        return kChainNoMemory;
+    if (!outer)
+        return kChainConverted;
+    ReportRing(sink, ringCounter, progressStep);
+
+    std::unique_ptr<TracePolyPolygon> area(new (std::nothrow) TracePolyPolygon);
+    if (!area) {
+        delete outer;
+        return kChainNoMemory;
+    }
+    outer->closed = true;
+    area->AddRing(outer);
+
+    for (const TraceChain* hole : region->holes) {
+        TracePolyline* ring = nullptr;
+        if (ConvertChainToPolyline(hole, raster, ring, pixelsPerInch) == kChainNoMemory)
+            return kChainNoMemory; // the poly-polygon and its rings go with `area`
+        ReportRing(sink, ringCounter, progressStep);
+        if (ring) {
+            ring->closed = true;
+            area->AddRing(ring);
+        }
+    }
+    area->DropOutsideHoles();
+    out = area.release();
+    return kChainConverted;
+}

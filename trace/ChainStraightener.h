@@ -1,0 +1,72 @@
+// Conversion of the tracer's point chains into polylines, and of its filled regions into
+// poly-polygons. On the way each chain is straightened by a greedy chord fit: the chord from the
+// current point grows by doubling steps while every point between stays within the tolerance,
+// and its end is then found by bisection; only the chord ends are kept.
+//
+// Chain points have y downwards from the top row; a point (x, y) becomes the vertex
+// (x, H - y - 1) of a raster H pixels high, so that y grows upwards.
+#pragma once
+
+#include "trace/TraceChain.h"
+#include "trace/TraceRegion.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class ProgressSink;
+class RasterImage;
+class TracePolyline;
+class TracePolyPolygon;
+
+// Result codes of the conversions.
+enum ChainConversionResult : int {
+    kChainConverted = 0,     // done; a primitive may or may not be given
+    kChainNotStraightened = -1,
+    kChainNoMemory = -2,
+    kChainTooSmall = -3,     // the polyline was rejected as too small
+    kChainNoInput = -4,      // no chain, or fewer than two points
+};
+
+// The working state of straightening one chain: its points (a chord end may be corrected in
+// place, so that the corrected point also starts the next chord), the tolerance and the largest
+// doubling step.
+class ChainStraightener {
+public:
+    ChainStraightener(double tolerance, uint32_t stepLimit);
+
+    // Fills `kept` with copies of the points that the straightened chain keeps; false for fewer
+    // than two points.
+    bool StraightenChain(const TraceChain& chain, std::vector<TracePoint>& kept);
+
+    // On the loaded points: the point that ends the chord from index `start`, with `next` the
+    // index where the next chord starts.
+    const TracePoint* FindChordEnd(size_t start, size_t& next);
+    // The end point when every point strictly between the two indices lies within the tolerance
+    // of the chord; null otherwise.
+    const TracePoint* TestChord(size_t start, size_t end) const;
+    // Moves the chord's end point by one pixel onto the line of an axis-parallel run next to it.
+    void CorrectChordEnd(size_t start, size_t end);
+
+    // Loads the points to work on (StraightenChain does this itself).
+    void Load(const TraceChain& chain);
+    const std::vector<TracePoint>& Points() const { return points_; }
+
+private:
+    std::vector<TracePoint> points_;
+    size_t last_ = 0;
+    double tolerance_;
+    uint32_t stepLimit_;
+};
+
+// Makes the straightened polyline of a chain (ownership passes to the caller through `out`, which
+// is null unless one is made). `raster` gives the height for the flip; the resolution is in
+// pixels per inch. The settings (tolerance, method, step limit) are those of TraceSettings.
+int ConvertChainToPolyline(const TraceChain* chain, const RasterImage* raster, TracePolyline*& out,
+                           double pixelsPerInch);
+
+// Makes the poly-polygon of a region: the outer chain and the holes, each a closed ring, with the
+// holes that stick out of the outer ring dropped. With a sink, every converted chain counts one
+// ring and reports the position ringCounter * progressStep.
+int ConvertRegionToPolyPolygon(const TraceRegion* region, const RasterImage* raster, TracePolyPolygon*& out,
+                               double pixelsPerInch, ProgressSink* sink, int32_t& ringCounter, double progressStep);
