@@ -217,6 +217,7 @@ void GdiDisplayDevice::FreeItem(DisplayItem* item)
 
 void GdiDisplayDevice::InsertItem(DisplayItem* item)
 {
+    grid_.Invalidate();
     const int32_t count = items_.Count();
     // The database draws in handle order, so appending is the common case.
     if (count == 0 || item->handle > items_[count - 1]->handle) {
@@ -244,12 +245,14 @@ void GdiDisplayDevice::InsertItem(DisplayItem* item)
 
 void GdiDisplayDevice::RemoveItemAt(int32_t index)
 {
+    grid_.Invalidate();
     FreeItem(items_[index]);
     items_.RemoveAt(index);
 }
 
 void GdiDisplayDevice::ClearItemsLocked()
 {
+    grid_.Invalidate();
     items_.Clear();
     mainBuilder_.Clear();
     markedCount_ = 0;
@@ -333,6 +336,7 @@ void GdiDisplayDevice::TransformMarked(const AffineMatrix& matrix)
     ListChange change(*this);
     if (building_)
         return;
+    grid_.Invalidate();
     FloatTransform transform;
     transform.Init(matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f, 1.0, 0.0, 0.0, 0.0, 0.0);
     for (DisplayItem* item : items_)
@@ -677,6 +681,27 @@ void GdiDisplayDevice::KeepInsideBox(const Point2d& corner1, const Point2d& corn
     }
 }
 
+template <class Visit>
+void GdiDisplayDevice::VisitNear(const FloatPoint& min, const FloatPoint& max, bool lastFirst, Visit visit)
+{
+    if (grid_.Candidates(items_, min, max, candidates_)) {
+        if (lastFirst) {
+            for (auto index = candidates_.rbegin(); index != candidates_.rend(); ++index)
+                if (!visit(*index))
+                    return;
+        } else {
+            for (const int32_t index : candidates_)
+                if (!visit(index))
+                    return;
+        }
+        return;
+    }
+    const int32_t count = items_.Count();
+    for (int32_t k = 0; k < count; ++k)
+        if (!visit(lastFirst ? count - 1 - k : k))
+            return;
+}
+
 void GdiDisplayDevice::InsideBox(const Point2d& corner1, const Point2d& corner2, const LayerStateArray& layers,
                                  HandleArray& out)
 {
@@ -684,9 +709,12 @@ void GdiDisplayDevice::InsideBox(const Point2d& corner1, const Point2d& corner2,
     if (building_)
         return;
     const HitBox box = BoxOf(corner1, corner2);
-    for (const DisplayItem* item : items_)
-        if (layers.IsVisibleAt(item->layerIndex) && InsideBoxInclusive(*item, box))
-            out.Add(item->handle);
+    VisitNear(box.min, box.max, false, [&](int32_t i) {
+        const DisplayItem& item = *items_[i];
+        if (layers.IsVisibleAt(item.layerIndex) && InsideBoxInclusive(item, box))
+            out.Add(item.handle);
+        return true;
+    });
 }
 
 void GdiDisplayDevice::CrossingBox(const Point2d& corner1, const Point2d& corner2, int32_t limit,
@@ -697,18 +725,17 @@ void GdiDisplayDevice::CrossingBox(const Point2d& corner1, const Point2d& corner
         return;
     const HitBox box = BoxOf(corner1, corner2);
     int32_t found = 0;
-    for (int32_t i = items_.Count() - 1; i >= 0; --i) {
+    VisitNear(box.min, box.max, true, [&](int32_t i) {
         const DisplayItem& item = *items_[i];
         if (!layers.IsVisibleAt(item.layerIndex))
-            continue;
+            return true;
         const bool hit =
             limit == 0 ? item.CrossesBox(box) : (item.BoundsMeet(box.min, box.max) && item.PrimitivesCrossBox(box));
         if (!hit)
-            continue;
+            return true;
         out.Add(item.handle);
-        if (limit > 0 && ++found >= limit)
-            return;
-    }
+        return !(limit > 0 && ++found >= limit);  // at most `limit`, the topmost first
+    });
 }
 
 void GdiDisplayDevice::InsideCircle(const Point2d& centre, double radius, const LayerStateArray& layers,
@@ -718,9 +745,12 @@ void GdiDisplayDevice::InsideCircle(const Point2d& centre, double radius, const 
     if (building_)
         return;
     const HitCircle circle = CircleOf(centre, radius);
-    for (const DisplayItem* item : items_)
-        if (layers.IsVisibleAt(item->layerIndex) && item->IsInsideCircle(circle))
-            out.Add(item->handle);
+    VisitNear(circle.min, circle.max, false, [&](int32_t i) {
+        const DisplayItem& item = *items_[i];
+        if (layers.IsVisibleAt(item.layerIndex) && item.IsInsideCircle(circle))
+            out.Add(item.handle);
+        return true;
+    });
 }
 
 void GdiDisplayDevice::CrossingCircle(const Point2d& centre, double radius, const LayerStateArray& layers,
@@ -730,9 +760,12 @@ void GdiDisplayDevice::CrossingCircle(const Point2d& centre, double radius, cons
     if (building_)
         return;
     const HitCircle circle = CircleOf(centre, radius);
-    for (const DisplayItem* item : items_)
-        if (layers.IsVisibleAt(item->layerIndex) && item->CrossesCircle(circle))
-            out.Add(item->handle);
+    VisitNear(circle.min, circle.max, false, [&](int32_t i) {
+        const DisplayItem& item = *items_[i];
+        if (layers.IsVisibleAt(item.layerIndex) && item.CrossesCircle(circle))
+            out.Add(item.handle);
+        return true;
+    });
 }
 
 void GdiDisplayDevice::InsidePolygon(int32_t count, const Point2d* points, const LayerStateArray& layers,
@@ -743,9 +776,12 @@ void GdiDisplayDevice::InsidePolygon(int32_t count, const Point2d* points, const
     const HitPolygon polygon = PolygonOf(count, points, storage);
     if (building_ || polygon.count == 0)
         return;
-    for (const DisplayItem* item : items_)
-        if (layers.IsVisibleAt(item->layerIndex) && item->IsInsidePolygon(polygon))
-            out.Add(item->handle);
+    VisitNear(polygon.min, polygon.max, false, [&](int32_t i) {
+        const DisplayItem& item = *items_[i];
+        if (layers.IsVisibleAt(item.layerIndex) && item.IsInsidePolygon(polygon))
+            out.Add(item.handle);
+        return true;
+    });
 }
 
 void GdiDisplayDevice::CrossingPolygon(int32_t count, const Point2d* points, const LayerStateArray& layers,
@@ -756,9 +792,12 @@ void GdiDisplayDevice::CrossingPolygon(int32_t count, const Point2d* points, con
     const HitPolygon polygon = PolygonOf(count, points, storage);
     if (building_ || polygon.count == 0)
         return;
-    for (const DisplayItem* item : items_)
-        if (layers.IsVisibleAt(item->layerIndex) && item->CrossesPolygon(polygon))
-            out.Add(item->handle);
+    VisitNear(polygon.min, polygon.max, false, [&](int32_t i) {
+        const DisplayItem& item = *items_[i];
+        if (layers.IsVisibleAt(item.layerIndex) && item.CrossesPolygon(polygon))
+            out.Add(item.handle);
+        return true;
+    });
 }
 
 void GdiDisplayDevice::Fence(int32_t count, const Point2d* points, const LayerStateArray& layers, HandleArray& out)
@@ -768,7 +807,10 @@ void GdiDisplayDevice::Fence(int32_t count, const Point2d* points, const LayerSt
     const HitPolygon fence = PolygonOf(count, points, storage);
     if (building_ || fence.count == 0)
         return;
-    for (const DisplayItem* item : items_)
-        if (layers.IsVisibleAt(item->layerIndex) && item->CrossesFence(fence))
-            out.Add(item->handle);
+    VisitNear(fence.min, fence.max, false, [&](int32_t i) {
+        const DisplayItem& item = *items_[i];
+        if (layers.IsVisibleAt(item.layerIndex) && item.CrossesFence(fence))
+            out.Add(item.handle);
+        return true;
+    });
 }

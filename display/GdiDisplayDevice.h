@@ -13,6 +13,7 @@
 
 #include "display/DisplayDevice.h"
 #include "display/DisplayListBuilder.h"
+#include "display/ItemGrid.h"
 #include "display/OffscreenDC.h"
 #include "display/RasterItem.h"
 #include "drawing/DynArray.h"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 class GdiDisplayDevice : public DisplayDevice {
 public:
@@ -156,6 +158,10 @@ private:
     void ComposeHot(const ViewTransform& transform, bool dragPassRan);
     void ComposeTemporary(const ViewTransform& transform);
     bool RenderBackground(ViewTransform& transform, RedrawThread* thread);
+    // Calls visit(index) for every item whose bounds may meet the box, in handle order (or from the
+    // last to the first), until visit returns false.
+    template <class Visit>
+    void VisitNear(const FloatPoint& min, const FloatPoint& max, bool lastFirst, Visit visit);
 
     // Overlay helpers.
     QPainter* OverlayPainter();
@@ -180,6 +186,8 @@ private:
     std::atomic<int32_t> backgroundShowMode_{kShowPlain};
     std::atomic<COLORREF> backColor_{0xFFFFFFu};
     DynArray<DisplayItem*> items_{512};
+    ItemGrid grid_;                    // spares the queries the distant items
+    std::vector<int32_t> candidates_;  // the grid's answer, reused
     std::atomic<uint64_t> hotHandle_{0};
     QPainter* window_ = nullptr;
 

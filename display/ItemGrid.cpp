@@ -1,0 +1,143 @@
+#include "display/ItemGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kItemsPerCell = 4;
+constexpr int32_t kMaxCellsPerItem = 64;
+
+bool Finite(const DisplayItem& item)
+{
+    return std::isfinite(item.minX) && std::isfinite(item.minY) && std::isfinite(item.maxX)
+        && std::isfinite(item.maxY);
+}
+
+}  // namespace
+
+int32_t ItemGrid::Column(float x) const
+{
+    const float cell = std::floor((x - x0_) / cellWidth_);
+    return static_cast<int32_t>(std::clamp(cell, 0.0f, static_cast<float>(columns_ - 1)));
+}
+
+int32_t ItemGrid::Row(float y) const
+{
+    const float cell = std::floor((y - y0_) / cellHeight_);
+    return static_cast<int32_t>(std::clamp(cell, 0.0f, static_cast<float>(rows_ - 1)));
+}
+
+bool ItemGrid::Build(const DynArray<DisplayItem*>& items)
+{
+    const int32_t count = items.Count();
+    cellStart_.clear();
+    cellItems_.clear();
+    spanning_.clear();
+    if (count < kMinimumItems)
+        return false;
+
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool any = false;
+    for (const DisplayItem* item : items) {
+        if (!Finite(*item))
+            continue;
+        minX = any ? std::min(minX, item->minX) : item->minX;
+        minY = any ? std::min(minY, item->minY) : item->minY;
+        maxX = any ? std::max(maxX, item->maxX) : item->maxX;
+        maxY = any ? std::max(maxY, item->maxY) : item->maxY;
+        any = true;
+    }
+    if (!any)
+        return false;
+    const float width = std::max(maxX - minX, 1e-6f);
+    const float height = std::max(maxY - minY, 1e-6f);
+    // Square-ish cells, about kItemsPerCell items each.
+    const double cells = static_cast<double>(count) / kItemsPerCell;
+    const double side = std::sqrt(static_cast<double>(width) * height / cells);
+    columns_ = static_cast<int32_t>(std::clamp(std::ceil(width / side), 1.0, 4096.0));
+    rows_ = static_cast<int32_t>(std::clamp(std::ceil(height / side), 1.0, 4096.0));
+    x0_ = minX;
+    y0_ = minY;
+    cellWidth_ = width / static_cast<float>(columns_);
+    cellHeight_ = height / static_cast<float>(rows_);
+    if (!(cellWidth_ > 0.0f) || !(cellHeight_ > 0.0f))
+        return false;
+
+    // Two passes: count the entries of each cell, then fill them in place.
+    const size_t cellCount = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);
+    cellStart_.assign(cellCount + 1, 0);
+    ranges_.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const DisplayItem& item = *items[i];
+        CellRange& range = ranges_[static_cast<size_t>(i)];
+        bool spans = !Finite(item);
+        if (!spans) {
+            range = CellRange{Column(item.minX), Column(item.maxX), Row(item.minY), Row(item.maxY)};
+            spans = static_cast<int64_t>(range.c1 - range.c0 + 1) * (range.r1 - range.r0 + 1) > kMaxCellsPerItem;
+        }
+        if (spans) {
+            range.c0 = -1;
+            spanning_.push_back(i);
+            continue;
+        }
+        for (int32_t r = range.r0; r <= range.r1; ++r)
+            for (int32_t c = range.c0; c <= range.c1; ++c)
+                ++cellStart_[static_cast<size_t>(r) * columns_ + c + 1];
+    }
+    for (size_t cell = 0; cell < cellCount; ++cell)
+        cellStart_[cell + 1] += cellStart_[cell];
+    cellItems_.resize(static_cast<size_t>(cellStart_[cellCount]));
+    std::vector<int32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (int32_t i = 0; i < count; ++i) {
+        const CellRange& range = ranges_[static_cast<size_t>(i)];
+        if (range.c0 < 0)
+            continue;
+        for (int32_t r = range.r0; r <= range.r1; ++r)
+            for (int32_t c = range.c0; c <= range.c1; ++c)
+                cellItems_[static_cast<size_t>(fill[static_cast<size_t>(r) * columns_ + c]++)] = i;
+    }
+    return true;
+}
+
+bool ItemGrid::Candidates(const DynArray<DisplayItem*>& items, const FloatPoint& min, const FloatPoint& max,
+                          std::vector<int32_t>& out)
+{
+    out.clear();
+    if (!valid_) {
+        if (++queriesSinceChange_ < 2 || items.Count() < kMinimumItems)
+            return false;
+        usable_ = Build(items);
+        seen_.assign(static_cast<size_t>(items.Count()), 0);
+        query_ = 0;
+        valid_ = true;
+    }
+    if (!usable_ || !std::isfinite(min.x) || !std::isfinite(min.y) || !std::isfinite(max.x)
+        || !std::isfinite(max.y))
+        return false;
+    const int32_t c0 = Column(min.x), c1 = Column(max.x);
+    const int32_t r0 = Row(min.y), r1 = Row(max.y);
+    // A box over much of the drawing gains nothing from the grid.
+    if (static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<int64_t>(columns_) * rows_)
+        return false;
+    if (++query_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0u);
+        query_ = 1;
+    }
+    for (int32_t r = r0; r <= r1; ++r) {
+        for (int32_t c = c0; c <= c1; ++c) {
+            const size_t cell = static_cast<size_t>(r) * columns_ + c;
+            for (int32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+                const int32_t index = cellItems_[static_cast<size_t>(k)];
+                uint32_t& mark = seen_[static_cast<size_t>(index)];
+                if (mark != query_) {
+                    mark = query_;
+                    out.push_back(index);
+                }
+            }
+        }
+    }
+    out.insert(out.end(), spanning_.begin(), spanning_.end());
+    std::sort(out.begin(), out.end());
+    return true;
+}
