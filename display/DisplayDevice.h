@@ -99,7 +99,8 @@ public:
     virtual void EndOverlay() = 0;
     virtual void XorOn() = 0;
     virtual void RopRestore() = 0;
-    virtual void PenStyle(uint8_t dotted) = 0;
+    // 1 dotted, 0 solid.
+    virtual void PenStyle(uint8_t style) = 0;
     virtual void PenWidth(int32_t pixels) = 0;
     virtual void PenColor(COLORREF color) = 0;
     virtual void BrushColor(COLORREF color) = 0;

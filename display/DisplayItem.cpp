@@ -45,6 +45,26 @@ void DisplayPrimitive::Transform(const FloatTransform& transform)
         transform.Apply(points[i]);
 }
 
+void DisplayItem::Init(uint16_t mode, ObjectHandle itemHandle, int32_t layerStateIndex)
+{
+    *this = DisplayItem();
+    switch (mode) {
+    case 0:
+        break;
+    case 2:
+        flags = kItemBoxSummary;
+        break;
+    case 4:
+        flags = kItemRaster;
+        break;
+    default:
+        flags = kItemRunSummary;
+        break;
+    }
+    handle = itemHandle;
+    layerIndex = layerStateIndex;
+}
+
 void DisplayItem::ComputeBounds()
 {
     if (IsRaster()) {

@@ -142,6 +142,9 @@ struct DisplayItem {
     RunSummary* Runs() const { return HasRunSummary() ? static_cast<RunSummary*>(summary) : nullptr; }
     BoxSummary* Box() const { return HasBoxSummary() ? static_cast<BoxSummary*>(summary) : nullptr; }
 
+    // A new header: flags from the item mode (0 none, 2 box summary, 4 raster, any other run
+    // summary), no primitives, no summary, the handle and the layer-state index.
+    void Init(uint16_t mode, ObjectHandle itemHandle, int32_t layerStateIndex);
     void ComputeBounds();
     void Transform(const FloatTransform& transform);
 
@@ -169,3 +172,6 @@ struct DisplayItem {
 private:
     void DrawPlainOrSummarised(RenderContext& context, bool background) const;
 };
+
+// The header of a packed item is the item record itself.
+using DisplayItemHeader = DisplayItem;

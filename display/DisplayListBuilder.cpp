@@ -31,27 +31,6 @@ size_t AlignUp(size_t value, size_t alignment)
 
 }  // namespace
 
-void InitItemHeader(DisplayItem& header, uint16_t mode, ObjectHandle handle, int32_t layerIndex)
-{
-    header = DisplayItem();
-    switch (mode) {
-    case 0:
-        header.flags = 0;
-        break;
-    case 2:
-        header.flags = kItemBoxSummary;
-        break;
-    case 4:
-        header.flags = kItemRaster;
-        break;
-    default:
-        header.flags = kItemRunSummary;
-        break;
-    }
-    header.handle = handle;
-    header.layerIndex = layerIndex;
-}
-
 DisplayListBuilder::~DisplayListBuilder()
 {
     Clear();
@@ -65,7 +44,7 @@ void DisplayListBuilder::BeginItem(uint16_t mode, ObjectHandle handle, int32_t l
     runGap_ = 0.0f;
     mode_ = mode;
     runMode_ = false;
-    InitItemHeader(header_, mode == kModeNoDuplicateVertex ? 0 : mode, handle, layerIndex);
+    header_.Init(mode == kModeNoDuplicateVertex ? 0 : mode, handle, layerIndex);
     if (mode == kModeRuns)
         runMode_ = true;
     if (mode == kModeBox) {

@@ -143,7 +143,3 @@ private:
     BoxSummary box_;
     uint16_t mode_ = 0;
 };
-
-// The header of a new item: flags from the mode (0 none, 2 box, 4 raster, others runs), handle and
-// layer-state index.
-void InitItemHeader(DisplayItem& header, uint16_t mode, ObjectHandle handle, int32_t layerIndex);

@@ -72,7 +72,7 @@ public:
     void EndOverlay() override;
     void XorOn() override;
     void RopRestore() override;
-    void PenStyle(uint8_t dotted) override;
+    void PenStyle(uint8_t style) override;
     void PenWidth(int32_t pixels) override;
     void PenColor(COLORREF color) override;
     void BrushColor(COLORREF color) override;
@@ -129,7 +129,7 @@ public:
     int32_t ItemCount() const { return items_.Count(); }
     const DisplayItem* ItemAt(int32_t index) const { return items_[index]; }
     bool IsBuilding() const { return building_.load(); }
-    int32_t ShowMode() const { return showMode_.load(); }
+    int32_t CurrentShowMode() const { return showMode_.load(); }
     bool IsBackgroundReady() const { return backgroundReady_.load(); }
     bool IsBackgroundDone() const { return backgroundDone_.load(); }
     const DisplayItem* TemporaryItem() const { return tempBuilder_.LastItem(); }
@@ -166,7 +166,7 @@ private:
     // Overlay helpers.
     QPainter* OverlayPainter();
     void ApplyRop(RasterOp op);
-    void MakeOverlayPen();
+    void MakeOverlayPen(bool dotted);
     void DrawTinted(const std::function<void(QPainter&)>& shape);
 
     std::atomic<bool> building_{false};

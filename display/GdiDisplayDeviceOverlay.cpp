@@ -83,9 +83,9 @@ void GdiDisplayDevice::ApplyRop(RasterOp op)
         painter->setCompositionMode(CompositionModeOf(op));
 }
 
-void GdiDisplayDevice::MakeOverlayPen()
+void GdiDisplayDevice::MakeOverlayPen(bool dotted)
 {
-    pen_ = OverlayPen(penColor_, penWidth_, penStyle_ != 0);
+    pen_ = OverlayPen(penColor_, penWidth_, dotted);
     textColor_ = ToQColor(penColor_);
     if (QPainter* painter = OverlayPainter())
         painter->setPen(pen_);
@@ -140,25 +140,24 @@ void GdiDisplayDevice::RopRestore()
     ApplyRop(savedRop_);
 }
 
-void GdiDisplayDevice::PenStyle(uint8_t dotted)
+void GdiDisplayDevice::PenStyle(uint8_t style)
 {
-    const uint8_t style = dotted == 1 ? 1 : 0;
     if (style == penStyle_)
         return;
     penStyle_ = style;
-    MakeOverlayPen();
+    MakeOverlayPen(style == 1);
 }
 
 void GdiDisplayDevice::PenWidth(int32_t pixels)
 {
     penWidth_ = pixels;
-    MakeOverlayPen();
+    MakeOverlayPen(penStyle_ != 0);
 }
 
 void GdiDisplayDevice::PenColor(COLORREF color)
 {
     penColor_ = color;
-    MakeOverlayPen();
+    MakeOverlayPen(penStyle_ != 0);
     BrushColor(color);
 }
 

@@ -272,6 +272,18 @@ TEST(DisplayListBuilder, RasterItemsKeepTheirRasterAndIgnorePrimitives)
     EXPECT_FALSE(builder.Heap().IsCreated());
 }
 
+TEST(DisplayListBuilder, UnknownModeBuildsAPlainItem)
+{
+    DisplayListBuilder builder;
+    builder.BeginItem(5, ObjectHandle(1), 0, nullptr);  // flagged for runs, but no run recorded
+    const Point2d a[] = {{0, 0}, {1, 0}};
+    builder.AddPolyline(2, a);
+    DisplayItem* item = builder.Finish();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->flags, 0u);
+    EXPECT_EQ(item->Runs(), nullptr);
+}
+
 TEST(DisplayListBuilder, ScratchArraysGrowInSteps)
 {
     DisplayListBuilder builder;

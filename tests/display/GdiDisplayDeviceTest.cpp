@@ -2,6 +2,7 @@
 
 #include "display/LayerStateArray.h"
 #include "display/PrintDevice.h"
+#include "raster/RasterImage.h"
 
 #include "DisplayTestSupport.h"
 
@@ -365,6 +366,53 @@ TEST_F(DeviceTest, ExtentsCoverEveryItem)
     device.GetExtents(lo, hi, nullptr);
     EXPECT_EQ(lo, Point2d(10, 10));
     EXPECT_EQ(hi, Point2d(60, 70));
+}
+
+TEST_F(DeviceTest, BackgroundImageIsDrawnUnderTheItemsAndWidensTheExtents)
+{
+    RasterImage picture;
+    ASSERT_TRUE(picture.Create(4, 2, 24));
+    for (int32_t x = 0; x < 4; ++x) {
+        picture.SetPixelRGB(x, 0, 0, 0, 255);  // top row blue
+        picture.SetPixelRGB(x, 1, 255, 0, 0);  // bottom row red
+    }
+    device.SetBackgroundImage(Point2d(20, 20), 40, 20, 0, 0, 0, 100, 0, 0, &picture);
+    BuildLines({5});
+    Point2d lo, hi;
+    device.GetExtents(lo, hi, nullptr);
+    EXPECT_EQ(lo, Point2d(10, 20));
+    EXPECT_EQ(hi, Point2d(60, 50));
+    ComposeFull();
+    const OffscreenDC& frame = device.FrameBitmap();
+    EXPECT_EQ(PixelAt(frame, 30, 24), kRed);         // lower half of the picture
+    EXPECT_EQ(PixelAt(frame, 30, 34), 0xFF0000u);    // upper half, blue
+    EXPECT_EQ(PixelAt(frame, 30, 49), kRed);         // the item on top
+    EXPECT_EQ(PixelAt(frame, 70, 30), kWhite);       // beside the picture
+    device.ToggleRaster();
+    EXPECT_FALSE(device.IsRasterShown());
+    ComposeFull();
+    EXPECT_EQ(PixelAt(device.FrameBitmap(), 30, 24), kWhite);
+    device.SetBackgroundImage(Point2d(0, 0), 0, 0, 0, 0, 0, 100, 0, 0, nullptr);
+}
+
+TEST_F(DeviceTest, RasterItemsAreKeptAndFreedWithTheList)
+{
+    RasterImage picture;
+    ASSERT_TRUE(picture.Create(2, 2, 24));
+    device.BeginBuild(false);
+    device.BeginItem(4, ObjectHandle(3), 0, nullptr);
+    device.AddImage(Point2d(10, 10), 0.5, 0.5, 0, 0, 0, 100, 0, 0, &picture);
+    device.EndItem();
+    device.EndBuild();
+    const DisplayItem* item = device.FindItem(ObjectHandle(3));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->IsRaster());
+    EXPECT_FLOAT_EQ(item->maxX, 10.5f);
+    EXPECT_EQ(device.MainBuilder().RasterCount(), 1);
+    ComposeFull();  // below a pixel: the single-pixel shortcut has no colour to write
+    device.MarkItems(Handles({3}));
+    device.ApplyToMarked(kMarkedRemove, nullptr);
+    EXPECT_EQ(device.MainBuilder().RasterCount(), 0);
 }
 
 class RecordingPrinter : public PrintDevice {
