@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class ProjectArchive;
+
 struct CommandSettings {
     double chamferDistance1 = 0.5;  // chamfer, distance method
     double chamferDistance2 = 0.5;
@@ -15,5 +17,9 @@ struct CommandSettings {
     double filletRadius = 5.0;
 
     void Reset() { *this = CommandSettings(); }
+    // The 50 bytes of the project file: the four chamfer values (f64), method and trim mode (u8),
+    // circle and fillet radius (f64). False at the first failed write or read.
+    bool Save(ProjectArchive& archive) const;
+    bool Load(ProjectArchive& archive);
     friend bool operator==(const CommandSettings&, const CommandSettings&) = default;
 };

@@ -1,18 +1,28 @@
 // The list of the program's drawing classes; see ObjectClassDescriptor.h for why it is explicit.
+#include "drawing/GxArc.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxBlockList.h"
+#include "drawing/GxCircle.h"
+#include "drawing/GxDimStyle.h"
 #include "drawing/GxEntity.h"
+#include "drawing/GxImage.h"
 #include "drawing/GxLayer.h"
 #include "drawing/GxLayerList.h"
+#include "drawing/GxLine.h"
 #include "drawing/GxObject.h"
 #include "drawing/ObjectClassDescriptor.h"
 
 void RegisterDrawingClasses()
 {
     RegisterObjectClass(&GxObject::classDescriptor);
+    RegisterObjectClass(&GxArc::classDescriptor);
+    RegisterObjectClass(&GxCircle::classDescriptor);
     RegisterObjectClass(&GxEntity::classDescriptor);
+    RegisterObjectClass(&GxImage::classDescriptor);
+    RegisterObjectClass(&GxLine::classDescriptor);
     RegisterObjectClass(&GxBlock::classDescriptor);
     RegisterObjectClass(&GxBlockList::classDescriptor);
     RegisterObjectClass(&GxLayer::classDescriptor);
     RegisterObjectClass(&GxLayerList::classDescriptor);
+    RegisterObjectClass(&GxDimStyle::classDescriptor);
 }

@@ -5,25 +5,49 @@
 // through it. The database has no lock of its own: the command thread and the GUI thread take turns
 // through the engine.
 //
-// The dimension style, text style, background image, undo history and view join this class as they
-// are built; for now it holds the handle counter, the command settings, the blocks and layers, the
-// file state, the work area and the drawing unit.
+// It owns the block list (the block "Model" holds every entity), the layer list, the dimension style,
+// the text style, the background image, the undo history and the view through which the drawing is
+// displayed. Every change that the display must not see half done runs between BeginModify and
+// EndModify, which halt the engine's redraw thread.
 #pragma once
 
+#include "display/TextStyle.h"
+#include "display/ViewContext.h"
 #include "drawing/CommandSettings.h"
+#include "drawing/GxLayerList.h"
+#include "drawing/HandleArray.h"
 #include "drawing/ObjectHandle.h"
 #include "drawing/Point2d.h"
+#include "drawing/UndoHistory.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class AffineMatrix;
 class CommandEngine;
 class GxBlock;
 class GxBlockList;
+class GxDimStyle;
 class GxEntity;
+class GxImage;
 class GxLayer;
 class GxLayerList;
+class ProgressSink;
+class ProjectArchive;
+class UndoRecord;
+
+// Results of LoadProjectFile and SaveProjectFile.
+enum ProjectFileResult : int {
+    kProjectOk = 0,
+    kProjectCannotOpen = 1,    // load: the file cannot be opened; save: it cannot be created
+    kProjectBadMagic = 2,
+    kProjectBadVersion = 3,
+    kProjectBadHeader = 4,     // load: a header item cannot be read; save: a write failed
+    kProjectBadTables = 5,     // the trailer, the object index or the class table cannot be read
+    kProjectBadObjects = 6,    // the block list, layer list or dimension style cannot be loaded
+};
+constexpr int kProjectWriteFailed = kProjectBadHeader;
 
 class DrawingDatabase {
 public:
@@ -39,9 +63,42 @@ public:
     // file, not modified. The new objects take their handles from the current database
     // (GetCurrentDatabase), so this database should be the current one.
     void New();
-    // Empties the drawing: handle counter 1, blocks (with their entities) and layers destroyed, no
+    // Empties the drawing: handle counter 1, the view's records and grips, the background image, the
+    // blocks (with their entities), the layers, the dimension style and the undo history destroyed, no
     // file. The modified flag stays as it is.
     void Clear();
+
+    // Reads a project file (.ksp) into this database; 0 or one of the codes above. A file that does
+    // not load leaves an empty drawing (no block list or layers), to be replaced by New.
+    int LoadProjectFile(const std::string& path);
+    // Writes the drawing as a project file; 0, 1 (cannot be created) or 4 (a write failed). The file
+    // is written beside the target and replaces it only once it is complete, so a failed save leaves
+    // an existing file as it was.
+    int SaveProjectFile(const std::string& path);
+
+    // Halts the redraw thread (it finishes or abandons its pass and starts none) and returns the
+    // background image, which the caller may now change. Every call is matched by one EndModify.
+    GxImage* BeginModify();
+    // Optionally hands the background image to the view and sets the zoom limits from it, then
+    // releases the redraw thread.
+    void EndModify(bool showImage);
+    // Pushes the record (ownership passes; the redo tail is dropped) and marks the drawing modified.
+    void PushUndo(UndoRecord* record);
+
+    // Rebuilds the whole display list from the entities of the current block, in handle order.
+    void RegenerateDrawing();
+    // Rebuilds the display items of the listed entities (each must be in the current block).
+    void RedrawEntities(const HandleArray& handles);
+    void RedrawEntity(ObjectHandle handle);
+    // Removes the entities and their display items; handles without an entity are skipped but
+    // counted in the result.
+    int32_t EraseEntities(const HandleArray& handles);
+    void EraseEntity(ObjectHandle handle);
+    // Transforms the entities and their display items.
+    void TransformEntities(const HandleArray& handles, const AffineMatrix& matrix);
+    // Object snap at the cursor within the snap aperture; the snap-mode bit found (0 for none) and the
+    // point in `out`. `reference`: the base point of the pending input, or null.
+    int32_t FindSnapPoint(const Point2d* reference, const Point2d& cursor, int32_t modes, Point2d& out);
 
     // The handle counter: the value that the next object constructed while this database is current
     // takes. Only TakeNextHandle advances it; the project loader puts a saved value back.
@@ -60,6 +117,25 @@ public:
     GxLayerList* LayerList() const { return layerList_.get(); }
     GxLayer* CurrentLayer() const { return currentLayer_; }
     void SetCurrentLayer(GxLayer* layer) { currentLayer_ = layer; }
+    GxDimStyle* DimStyle() const { return dimStyle_.get(); }
+    TextStyle* GetTextStyle() { return &textStyle_; }
+    // The raster background; none until the background-image entity exists.
+    GxImage* BackgroundImage() const { return backgroundImage_.get(); }
+    // Installs a background image (the database owns it).
+    void SetBackgroundImage(std::unique_ptr<GxImage> image);
+    ViewContext& View() { return view_; }
+    const ViewContext& View() const { return view_; }
+    UndoHistory& Undo() { return undo_; }
+    // The engine as progress sink, or null.
+    ProgressSink* Progress() const;
+    // The view's snap overlay takes its names from the language table.
+    void ReloadSnapNames() { view_.ReloadSnapNames(); }
+    // Refills the rows of the Layers tab; nothing while no Layers tab exists.
+    void RefreshLayerList();
+    // Rebuilds the layer rows of the tree list: drawing off, all rows removed, one row per layer in
+    // list order, drawing on and the window repainted.
+    template <class TreeList>
+    void FillLayerList(TreeList& tree) const;
     // Puts the entity on the current layer.
     void AssignCurrentLayer(GxEntity* entity) const;
 
@@ -79,6 +155,8 @@ public:
     const Point2d& WorkAreaCentre() const { return workAreaCentre_; }
     // True when the work area spans less than 1 unit in x or in y, or holds its centre (bounds included).
     bool IsCentreInExtents() const;
+    // The work-area centre moves to the middle of the view's current zoom window.
+    void CenterOnView();
 
     // Millimetres per drawing unit and the unit's name: 25.4 "Inch" or 1.0 "MM".
     double UnitSize() const { return unitSize_; }
@@ -95,23 +173,38 @@ public:
     }
 
 private:
+    // "txt.shx" in the program's folder: the main font of every new or loaded drawing.
+    static std::string MainFontPath();
     void ResetDrawingDefaults();
     void CreateModelBlock();
     void CreateDefaultLayers();
+    void DrawEntity(GxEntity& entity);
+    void SetFileState(const std::string& path);
+    RedrawThread* RedrawThreadOf() const;
+    bool WriteProject(ProjectArchive& archive) const;
+    int ReadProject(ProjectArchive& archive, const std::string& path);
+    int ReadHeader(ProjectArchive& archive, ObjectHandle (&roots)[4]);
+    int ReadRoots(ProjectArchive& archive, const ObjectHandle (&roots)[4]);
+    bool LoadedEntitiesAreSound() const;
 
     uint64_t nextHandle_ = 1;
     CommandEngine* engine_ = nullptr;
     CommandSettings commandSettings_;
     std::unique_ptr<GxBlockList> blockList_;
     GxBlock* currentBlock_ = nullptr;
+    std::unique_ptr<GxDimStyle> dimStyle_;
+    TextStyle textStyle_;
     std::unique_ptr<GxLayerList> layerList_;
     GxLayer* currentLayer_ = nullptr;
+    UndoHistory undo_;
+    ViewContext view_;
     uint8_t hasFile_ = 0;
     std::string path_;
     uint8_t modified_ = 0;
     Point2d workAreaCentre_;
     Point2d workAreaMin_;
     Point2d workAreaMax_;
+    std::unique_ptr<GxImage> backgroundImage_;
     double unitSize_ = 25.4;
     std::string unitName_ = "Inch";
     int32_t commandParameters_[2] = {0, 0};
@@ -120,3 +213,14 @@ private:
 // The database of the calling thread's session context (the engine's), or null when the thread has
 // none.
 DrawingDatabase* GetCurrentDatabase();
+
+template <class TreeList>
+void DrawingDatabase::FillLayerList(TreeList& tree) const
+{
+    tree.SetRedraw(false);
+    tree.RemoveAllRows();
+    if (layerList_)
+        layerList_->AddTreeRows(tree);
+    tree.SetRedraw(true);
+    tree.InvalidateAll();
+}

@@ -85,15 +85,16 @@ bool GxBlock::Load(ProjectArchive& archive)
         || !archive.ReadF64(basePoint_.y) || !archive.ReadU32(count))
         return false;
     // Every handle takes at least one byte: a larger count comes from a damaged file.
-    if (count > archive.Bytes().size() - archive.Position() || !entities_.Reserve(static_cast<int32_t>(count)))
+    if (count > archive.RemainingBytes() || !entities_.Reserve(static_cast<int32_t>(count)))
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         ObjectHandle handle;
         if (!archive.ReadCompactHandle(handle))
             return false;
-        GxObject* object = archive.GetObject(handle);
-        if (object && object->IsKindOf(&GxEntity::classDescriptor))
-            entities_.Insert(static_cast<GxEntity*>(object));
+        // Claimed, so an entity that a damaged file lists twice (or in two blocks) gets one owner.
+        auto* entity = static_cast<GxEntity*>(archive.ClaimObject(handle, &GxEntity::classDescriptor));
+        if (entity && !AddEntity(entity))
+            archive.Unclaim(handle);
     }
     return true;
 }

@@ -110,17 +110,16 @@ bool GxBlockList::Load(ProjectArchive& archive)
     if (!GxObject::Load(archive) || !archive.ReadU32(count))
         return false;
     // Every handle takes at least one byte: a larger count comes from a damaged file.
-    if (count > archive.Bytes().size() - archive.Position() || !blocks_.Reserve(static_cast<int32_t>(count)))
+    if (count > archive.RemainingBytes() || !blocks_.Reserve(static_cast<int32_t>(count)))
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         ObjectHandle handle;
         if (!archive.ReadCompactHandle(handle))
             return false;
-        GxObject* object = archive.GetObject(handle);
-        // A handle listed twice gives the same object: the list must not own it twice.
-        if (object && object->IsKindOf(&GxBlock::classDescriptor)
-            && std::find(blocks_.begin(), blocks_.end(), object) == blocks_.end())
-            Add(static_cast<GxBlock*>(object));
+        // Claimed: a handle listed twice gives the object once, so the list never owns it twice.
+        auto* block = static_cast<GxBlock*>(archive.ClaimObject(handle, &GxBlock::classDescriptor));
+        if (block && !Add(block))
+            archive.Unclaim(handle);
     }
     return true;
 }

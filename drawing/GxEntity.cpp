@@ -1,5 +1,6 @@
 #include "drawing/GxEntity.h"
 
+#include "display/ViewContext.h"
 #include "drawing/AffineMatrix.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxLayer.h"
@@ -53,8 +54,7 @@ void GxEntity::Recompute() {}
 
 bool GxEntity::Draw(ViewContext& view)
 {
-    // TODO: hand DrawingColor() to the view (ViewContext::SetColor) once the view context exists.
-    static_cast<void>(view);
+    view.SetColor(DrawingColor());
     return true;
 }
 

@@ -192,16 +192,16 @@ bool GxLayerList::Load(ProjectArchive& archive)
     if (!GxObject::Load(archive) || !archive.ReadU32(count))
         return false;
     // Every handle takes at least one byte: a larger count comes from a damaged file.
-    if (count > archive.Bytes().size() - archive.Position() || !layers_.Reserve(static_cast<int32_t>(count)))
+    if (count > archive.RemainingBytes() || !layers_.Reserve(static_cast<int32_t>(count)))
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         ObjectHandle handle;
         if (!archive.ReadCompactHandle(handle))
             return false;
-        GxObject* object = archive.GetObject(handle);
-        // A handle listed twice gives the same object: the list must not own it twice.
-        if (object && object->IsKindOf(&GxLayer::classDescriptor) && !Contains(object))
-            Add(static_cast<GxLayer*>(object));
+        // Claimed: a handle listed twice gives the layer once, so the list never owns it twice.
+        auto* layer = static_cast<GxLayer*>(archive.ClaimObject(handle, &GxLayer::classDescriptor));
+        if (layer && !Add(layer))
+            archive.Unclaim(handle);
     }
     return true;
 }

@@ -5,8 +5,16 @@
 #include "drawing/ObjectClassDescriptor.h"
 #include "shell/ProgressSink.h"
 
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -20,6 +28,14 @@ constexpr uint32_t kTrailerSize = 8;
 constexpr size_t kMaxClassNameLength = 63;
 constexpr uint32_t kMaxStreamSize = std::numeric_limits<uint32_t>::max();
 constexpr const char* kOpeningFileText = "正在打开文件...";
+// Writes reach the file in blocks of this size.
+constexpr size_t kFlushSize = 1 << 20;
+// A sound file loads a record from another at most a few levels deep (block list, block, entity,
+// layer list, layer); a much deeper chain only comes from a damaged file and would exhaust the stack.
+constexpr size_t kMaxLoadDepth = 64;
+constexpr uint8_t kCompactDoubleEqual = 0;
+constexpr uint8_t kCompactDoubleLowWord = 1;
+constexpr uint8_t kCompactDoubleFull = 3;
 
 template <class Unsigned>
 bool WriteLittleEndian(ProjectArchive& archive, Unsigned value)
@@ -42,6 +58,155 @@ bool ReadLittleEndian(ProjectArchive& archive, Unsigned& value)
     value = result;
     return true;
 }
+
+bool IsValidUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        int follow = 0;
+        uint32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            follow = 1;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            follow = 2;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            follow = 3;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(follow) >= text.size())
+            return false;
+        for (int k = 1; k <= follow; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points beyond U+10FFFF are not UTF-8.
+        if ((follow == 2 && code < 0x800) || (follow == 3 && code < 0x10000) || code > 0x10FFFF
+            || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += static_cast<size_t>(follow) + 1;
+    }
+    return true;
+}
+
+// Texts of drawings made where the system code page was GBK: converted to UTF-8; bytes that are no
+// GBK either become U+FFFD.
+std::string GbkToUtf8(std::string_view text)
+{
+    iconv_t converter = iconv_open("UTF-8", "GBK");
+    if (converter == iconv_t(-1))
+        return std::string(text);
+    std::string result;
+    std::vector<char> in(text.begin(), text.end());
+    char* inPtr = in.data();
+    size_t inLeft = in.size();
+    char out[256];
+    while (inLeft > 0) {
+        char* outPtr = out;
+        size_t outLeft = sizeof out;
+        const size_t done = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+        result.append(out, sizeof out - outLeft);
+        if (done == size_t(-1) && errno != E2BIG) {
+            result += "\xEF\xBF\xBD";
+            ++inPtr;
+            --inLeft;
+        }
+    }
+    iconv_close(converter);
+    return result;
+}
+
+bool WriteAllToFile(int file, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(file, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0
+        && static_cast<uint64_t>(info.st_size) <= kMaxStreamSize;
+    if (ok) {
+        try {
+            bytes.resize(static_cast<size_t>(info.st_size));
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t read = ::read(file, bytes.data() + done, bytes.size() - done);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(read);
+    }
+    ::close(file);
+    if (!ok)
+        bytes.clear();
+    return ok;
+}
+
+// The folder of a path ("." when it names none).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Creates a new file beside the target, readable as the target would be (the umask applies).
+int CreateFileBeside(const std::string& target, std::string& created)
+{
+    static std::atomic<uint32_t> counter{0};
+    const std::string folder = FolderOf(target);
+    const size_t slash = target.find_last_of('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        created = folder + "/." + name + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int file = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file >= 0)
+            return file;
+        if (errno != EEXIST)
+            break;
+    }
+    created.clear();
+    return -1;
+}
+
+// Makes the rename durable: the folder's entry is written as well (best effort).
+void SyncFolder(const std::string& path)
+{
+    const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    ::fsync(folder);
+    ::close(folder);
+}
 }
 
 ProjectArchive::ProjectArchive(DrawingDatabase* database, ProgressSink* progress)
@@ -49,30 +214,107 @@ ProjectArchive::ProjectArchive(DrawingDatabase* database, ProgressSink* progress
 {
 }
 
+ProjectArchive::~ProjectArchive()
+{
+    AbandonFile();
+    ResetTables();
+}
+
 void ProjectArchive::ResetTables()
 {
+    damaged_ = false;
     index_.Clear();
     cache_.Clear();
     classes_.Clear();
+    loading_.clear();
+    failed_.clear();
+}
+
+void ProjectArchive::ResetStream()
+{
+    AbandonFile();
+    ResetTables();
+    bytes_.clear();
+    base_ = 0;
+    position_ = 0;
+    writeFailed_ = false;
+}
+
+void ProjectArchive::AbandonFile()
+{
+    if (file_ >= 0) {
+        ::close(file_);
+        file_ = -1;
+    }
+    if (!filePath_.empty()) {
+        ::unlink(filePath_.c_str());
+        filePath_.clear();
+    }
+    targetPath_.clear();
+}
+
+bool ProjectArchive::Open(const std::string& path, Mode mode)
+{
+    ResetStream();
+    if (mode == kRead)
+        return ReadWholeFile(path, bytes_);
+    file_ = CreateFileBeside(path, filePath_);
+    if (file_ < 0)
+        return false;
+    targetPath_ = path;
+    return true;
+}
+
+bool ProjectArchive::FlushToFile()
+{
+    if (file_ < 0 || bytes_.empty())
+        return !writeFailed_;
+    if (!writeFailed_ && !WriteAllToFile(file_, bytes_.data(), bytes_.size()))
+        writeFailed_ = true;
+    base_ += static_cast<uint32_t>(bytes_.size());
+    bytes_.clear();
+    return !writeFailed_;
+}
+
+bool ProjectArchive::Commit()
+{
+    if (file_ < 0 || targetPath_.empty())
+        return false;
+    bool ok = FlushToFile() && ::fsync(file_) == 0;
+    ok = ::close(file_) == 0 && ok;
+    file_ = -1;
+    if (ok)
+        ok = ::rename(filePath_.c_str(), targetPath_.c_str()) == 0;
+    if (!ok) {
+        AbandonFile();
+        return false;
+    }
+    filePath_.clear();
+    SyncFolder(targetPath_);
+    targetPath_.clear();
+    return true;
+}
+
+void ProjectArchive::Close()
+{
+    AbandonFile();
+    index_.Clear();
 }
 
 void ProjectArchive::OpenMemoryForWriting()
 {
-    ResetTables();
-    bytes_.clear();
-    position_ = 0;
+    ResetStream();
 }
 
 void ProjectArchive::OpenMemoryForReading(std::vector<uint8_t> bytes)
 {
-    ResetTables();
+    ResetStream();
     bytes_ = std::move(bytes);
-    position_ = 0;
 }
 
 bool ProjectArchive::Seek(uint32_t offset)
 {
-    if (offset > bytes_.size())
+    if (offset < base_ || offset - base_ > bytes_.size())
         return false;
     position_ = offset;
     return true;
@@ -80,10 +322,10 @@ bool ProjectArchive::Seek(uint32_t offset)
 
 bool ProjectArchive::ReadBytes(void* buffer, size_t n)
 {
-    if (n > bytes_.size() - position_)
+    if (n > RemainingBytes())
         return false;
     if (n > 0)
-        std::memcpy(buffer, bytes_.data() + position_, n);
+        std::memcpy(buffer, bytes_.data() + (position_ - base_), n);
     position_ += static_cast<uint32_t>(n);
     return true;
 }
@@ -91,14 +333,22 @@ bool ProjectArchive::ReadBytes(void* buffer, size_t n)
 bool ProjectArchive::WriteBytes(const void* buffer, size_t n)
 {
     // Offsets in the file are 32-bit.
-    if (n > kMaxStreamSize - position_)
+    if (writeFailed_ || n > kMaxStreamSize - position_)
         return false;
-    const size_t end = static_cast<size_t>(position_) + n;
-    if (end > bytes_.size())
-        bytes_.resize(end);
+    const size_t at = position_ - base_;
+    const size_t end = at + n;
+    try {
+        if (end > bytes_.size())
+            bytes_.resize(end);
+    } catch (const std::bad_alloc&) {
+        writeFailed_ = file_ >= 0;
+        return false;
+    }
     if (n > 0)
-        std::memcpy(bytes_.data() + position_, buffer, n);
-    position_ = static_cast<uint32_t>(end);
+        std::memcpy(bytes_.data() + at, buffer, n);
+    position_ += static_cast<uint32_t>(n);
+    if (file_ >= 0 && position_ - base_ == bytes_.size() && bytes_.size() >= kFlushSize)
+        return FlushToFile();
     return true;
 }
 
@@ -150,12 +400,16 @@ bool ProjectArchive::WriteString(std::string_view text)
 bool ProjectArchive::ReadString(std::string& text)
 {
     text.clear();
-    const uint8_t* begin = bytes_.data() + position_;
+    const uint8_t* begin = bytes_.data() + (position_ - base_);
     const uint8_t* end = bytes_.data() + bytes_.size();
     const uint8_t* zero = std::find(begin, end, uint8_t{0});
     if (zero == end)
         return false;
-    text.assign(reinterpret_cast<const char*>(begin), static_cast<size_t>(zero - begin));
+    const std::string_view stored(reinterpret_cast<const char*>(begin), static_cast<size_t>(zero - begin));
+    if (IsValidUtf8(stored))
+        text.assign(stored);
+    else
+        text = GbkToUtf8(stored);
     position_ += static_cast<uint32_t>(zero - begin) + 1;
     return true;
 }
@@ -208,6 +462,41 @@ bool ProjectArchive::ReadRawHandle(ObjectHandle& handle)
     if (!ReadU32(low) || !ReadU32(high))
         return false;
     handle = ObjectHandle::FromWords(low, high);
+    return true;
+}
+
+bool ProjectArchive::WriteCompactDouble(double reference, double value)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const uint64_t referenceBits = std::bit_cast<uint64_t>(reference);
+    if (bits == referenceBits)
+        return WriteU8(kCompactDoubleEqual);
+    if ((bits >> 32) == (referenceBits >> 32))
+        return WriteU8(kCompactDoubleLowWord) && WriteU32(static_cast<uint32_t>(bits));
+    return WriteU8(kCompactDoubleFull) && WriteU64(bits);
+}
+
+bool ProjectArchive::ReadCompactDouble(double reference, double& value)
+{
+    uint8_t tag = 0;
+    if (!ReadU8(tag))
+        return false;
+    const uint64_t referenceBits = std::bit_cast<uint64_t>(reference);
+    if (tag == kCompactDoubleEqual) {
+        value = reference;
+        return true;
+    }
+    if (tag == kCompactDoubleLowWord) {
+        uint32_t low = 0;
+        if (!ReadU32(low))
+            return false;
+        value = std::bit_cast<double>((referenceBits & 0xFFFFFFFF00000000ull) | low);
+        return true;
+    }
+    uint64_t bits = 0;
+    if (!ReadU64(bits))
+        return false;
+    value = std::bit_cast<double>(bits);
     return true;
 }
 
@@ -274,17 +563,22 @@ bool ProjectArchive::ReadIndex(uint32_t offset)
     uint32_t byteCount = 0;
     if (!Seek(offset) || !ReadU32(byteCount))
         return false;
-    if (byteCount > bytes_.size() - position_)
+    if (byteCount > RemainingBytes())
         return false;
     const int32_t entries = static_cast<int32_t>(byteCount / kIndexEntrySize);
     if (!index_.SetSize(entries))
         return false;
-    for (IndexEntry& entry : index_) {
+    for (int32_t i = 0; i < entries; ++i) {
+        IndexEntry& entry = index_[i];
         uint32_t low = 0;
         uint32_t high = 0;
         if (!ReadU32(low) || !ReadU32(high) || !ReadU32(entry.offset) || !ReadU32(entry.spare))
             return false;
         entry.handle = ObjectHandle::FromWords(low, high);
+        // The lookups halve the index: it must be sorted, and a handle listed twice would name two
+        // records for one object.
+        if (entry.offset >= bytes_.size() || (i > 0 && !(index_[i - 1].handle < entry.handle)))
+            return false;
     }
     // Bytes beyond the last whole entry belong to no entry.
     return Seek(position_ + byteCount % kIndexEntrySize);
@@ -295,7 +589,7 @@ bool ProjectArchive::ReadClassTable(uint32_t offset)
     uint32_t count = 0;
     if (!Seek(offset) || !ReadU32(count))
         return false;
-    if (count > bytes_.size() - position_)  // every name takes at least its length byte
+    if (count > RemainingBytes())  // every name takes at least its length byte
         return false;
     if (!classes_.Reserve(static_cast<int32_t>(count)))
         return false;
@@ -315,16 +609,29 @@ bool ProjectArchive::ReadTables()
     ResetTables();
     uint32_t indexOffset = 0;
     uint32_t classTableOffset = 0;
-    const bool read = bytes_.size() >= kTrailerSize
-        && Seek(static_cast<uint32_t>(bytes_.size() - kTrailerSize)) && ReadU32(indexOffset)
-        && ReadU32(classTableOffset) && ReadIndex(indexOffset) && cache_.SetSize(index_.Count());
-    if (read && progress_)
+    bool read = bytes_.size() >= kTrailerSize && Seek(static_cast<uint32_t>(bytes_.size() - kTrailerSize))
+        && ReadU32(indexOffset) && ReadU32(classTableOffset) && ReadIndex(indexOffset);
+    if (read) {
+        read = cache_.SetSize(index_.Count());
+        for (CacheSlot& slot : cache_)
+            slot = CacheSlot{nullptr, kUnloaded, kClaimedByLoader, 0};
+    }
+    if (read && progress_ && !progressOpen_) {
         progress_->BeginStep(kOpeningFileText, index_.Count());
+        progressOpen_ = true;
+    }
     if (!read || !ReadClassTable(classTableOffset)) {
         ResetTables();
         return false;
     }
     return true;
+}
+
+void ProjectArchive::EndProgress()
+{
+    if (progressOpen_ && progress_)
+        progress_->EndStep(nullptr);
+    progressOpen_ = false;
 }
 
 int32_t ProjectArchive::FindIndexEntry(ObjectHandle handle) const
@@ -337,13 +644,29 @@ int32_t ProjectArchive::FindIndexEntry(ObjectHandle handle) const
     return static_cast<int32_t>(found - index_.begin());
 }
 
+int64_t ProjectArchive::GetObjectOffset(ObjectHandle handle) const
+{
+    const int32_t entry = FindIndexEntry(handle);
+    return entry < 0 ? -1 : static_cast<int64_t>(index_[entry].offset);
+}
+
+ObjectHandle ProjectArchive::LargestHandle() const
+{
+    return index_.IsEmpty() ? ObjectHandle() : index_[index_.Count() - 1].handle;
+}
+
 GxObject* ProjectArchive::GetObject(ObjectHandle handle)
 {
     const int32_t entry = FindIndexEntry(handle);
     if (entry < 0 || entry >= cache_.Count())  // no such record, or the tables were not read
         return nullptr;
-    if (cache_[entry])
-        return cache_[entry];
+    CacheSlot& slot = cache_[entry];
+    if (slot.state == kFailed)
+        return nullptr;
+    if (slot.state != kUnloaded)
+        return slot.object;
+    if (loading_.size() >= kMaxLoadDepth)
+        return nullptr;
 
     const uint32_t resumePosition = position_;
     GxObject* object = LoadObjectAt(entry);
@@ -368,10 +691,96 @@ GxObject* ProjectArchive::LoadObjectAt(int32_t entry)
         return nullptr;
 
     // Cached before it loads, so records that refer back to it (a child's owner) find it.
-    cache_[entry] = object.get();
-    if (!object->Load(*this)) {
-        cache_[entry] = nullptr;
+    cache_[entry] = CacheSlot{object.get(), kLoading, kClaimedByLoader, 0};
+    loading_.push_back(entry);
+    // The record must be the one of its index entry: another handle would give two objects one handle.
+    const bool loaded = object->Load(*this) && object->Handle() == index_[entry].handle;
+    loading_.pop_back();
+    CacheSlot& slot = cache_[entry];
+    if (!loaded) {
+        MarkClaimedFailed(entry);
+        if (slot.state != kLoading) {
+            // A container took it while it was still loading (its record pointed back at that
+            // container): the container owns it now, half loaded. It is handed out no more, and
+            // the load as a whole counts as damaged.
+            damaged_ = true;
+            object.release();
+        } else {
+            failed_.push_back(std::move(object));
+        }
+        slot.state = kFailed;
         return nullptr;
     }
+    if (slot.state == kLoading)
+        slot.state = kLoaded;
     return object.release();
+}
+
+void ProjectArchive::MarkClaimedFailed(int32_t claimer)
+{
+    // The failed object destroys what it claimed when it goes, and so on down: none of it may be
+    // handed out again.
+    std::vector<int32_t> pending{claimer};
+    while (!pending.empty()) {
+        const int32_t owner = pending.back();
+        pending.pop_back();
+        if (cache_[owner].claims == 0)
+            continue;
+        for (int32_t i = 0; i < cache_.Count(); ++i) {
+            CacheSlot& slot = cache_[i];
+            if (slot.state == kClaimed && slot.claimer == owner) {
+                slot.state = kFailed;
+                pending.push_back(i);
+            }
+        }
+    }
+}
+
+GxObject* ProjectArchive::ClaimObject(ObjectHandle handle, const ObjectClassDescriptor* kind)
+{
+    GxObject* object = GetObject(handle);
+    const int32_t entry = FindIndexEntry(handle);
+    if (!object || entry < 0)
+        return nullptr;
+    CacheSlot& slot = cache_[entry];
+    // Already someone's, or of another kind: refused. An object still loading may be claimed: its
+    // container is loaded from its own record when loading starts at a child.
+    if ((slot.state != kLoaded && slot.state != kLoading) || !object->IsKindOf(kind))
+        return nullptr;
+    slot.state = kClaimed;
+    slot.claimer = loading_.empty() ? kClaimedByLoader : loading_.back();
+    if (slot.claimer != kClaimedByLoader)
+        ++cache_[slot.claimer].claims;
+    return object;
+}
+
+void ProjectArchive::Unclaim(ObjectHandle handle)
+{
+    const int32_t entry = FindIndexEntry(handle);
+    if (entry < 0 || entry >= cache_.Count() || cache_[entry].state != kClaimed)
+        return;
+    CacheSlot& slot = cache_[entry];
+    if (slot.claimer != kClaimedByLoader)
+        --cache_[slot.claimer].claims;
+    slot.state = kLoaded;
+    slot.claimer = kClaimedByLoader;
+}
+
+bool ProjectArchive::IsClaimed(const GxObject* object) const
+{
+    if (!object)
+        return false;
+    const int32_t entry = FindIndexEntry(object->Handle());
+    return entry >= 0 && entry < cache_.Count() && cache_[entry].object == object && cache_[entry].state == kClaimed;
+}
+
+void ProjectArchive::DestroyUnclaimed()
+{
+    for (CacheSlot& slot : cache_) {
+        if (slot.state == kLoaded) {
+            delete slot.object;
+            slot.object = nullptr;
+            slot.state = kFailed;
+        }
+    }
 }

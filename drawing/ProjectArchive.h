@@ -1,18 +1,31 @@
-// Reader and writer of project-file records.
+// Reader and writer of project files (.ksp) and of their object records.
 //
 // Numbers are little-endian, doubles IEEE 754 binary64, written field by field. Strings are their bytes
-// and one zero byte. A compact handle is one byte n (the index, 0-7, of the handle's highest non-zero
-// byte) followed by the bytes n down to 0; the handle 0 is the single byte 255, and a reader takes any
-// first byte of 128-255 as 0. A raw handle is its 8 bytes, low word first.
+// and one zero byte (UTF-8; a stored string that is not valid UTF-8 is read as GBK and converted). A
+// compact handle is one byte n (the index, 0-7, of the handle's highest non-zero byte) followed by the
+// bytes n down to 0; the handle 0 is the single byte 255, and a reader takes any first byte of 128-255
+// as 0. A raw handle is its 8 bytes, low word first.
 //
 // Each object record is a u16 index into the class table followed by what the object's Save writes.
 // While writing, the archive collects an index (handle -> record offset) and the table of class names;
 // WriteTables appends both and a trailer with their offsets. While reading, ReadTables takes them back,
 // and GetObject loads an object on demand by handle, once, caching it (so handles that point back to
-// it resolve to the same object) and restoring the stream position afterwards.
+// it resolve to the same object) and restoring the read position afterwards.
 //
-// The archive works on an in-memory byte stream; it owns neither the objects it loads nor the
-// database. No failure leaves it as an exception: every operation reports false.
+// Ownership while loading. A container takes its children with ClaimObject: an object can be claimed
+// once, only when it loaded completely and is of the asked kind, so a damaged file cannot give one
+// object two owners. An object whose Load fails is kept aside until the archive goes (references to
+// it made meanwhile never dangle), and the objects it had claimed are refused from then on, since they
+// go with it. (An object that a container claimed while it was still loading and that then fails
+// stays with its container, half loaded; LoadedWhole reports that.) Objects that are loaded but never claimed belong to whoever asked GetObject for them;
+// DestroyUnclaimed deletes them for a caller that does not keep them.
+//
+// Files. Reading takes the whole file into memory, so every size read from it is bounded by the file's
+// size. Writing goes to a new file beside the target, which replaces the target only when Commit has
+// written, flushed and closed it completely; a failed or abandoned save leaves the target as it was.
+// The archive can also work on bytes in memory (OpenMemoryForWriting / OpenMemoryForReading).
+//
+// No failure leaves the archive as an exception: every operation reports false.
 #pragma once
 
 #include "drawing/DynArray.h"
@@ -20,30 +33,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class DrawingDatabase;
 class GxObject;
+struct ObjectClassDescriptor;
 class ProgressSink;
 
 class ProjectArchive {
 public:
+    enum Mode { kRead, kWrite };
+
     // `database`: whose handle counter loading leaves untouched (may be null); `progress`: told one
     // step per record (may be null).
     explicit ProjectArchive(DrawingDatabase* database, ProgressSink* progress = nullptr);
-    virtual ~ProjectArchive() = default;
+    // Abandons an uncommitted write (its file is removed) and deletes the objects that failed to load.
+    virtual ~ProjectArchive();
     ProjectArchive(const ProjectArchive&) = delete;
     ProjectArchive& operator=(const ProjectArchive&) = delete;
 
+    // Empties the tables and opens the file: for reading, the whole file is read; for writing, a new
+    // file is created beside the path. False when the file cannot be read or created.
+    bool Open(const std::string& path, Mode mode);
+    // Writing: flushes and closes the new file and renames it over the target; false (the new file
+    // removed, the target untouched) when any write, the flush, the close or the rename failed.
+    bool Commit();
+    // Closes the file and frees the index; an uncommitted write is abandoned.
+    void Close();
     // Starts an empty stream for writing, or a stream over the given bytes for reading, at position 0;
     // the index, the object cache and the class table are emptied.
     void OpenMemoryForWriting();
     void OpenMemoryForReading(std::vector<uint8_t> bytes);
+    // The bytes of a memory stream, or of the file being read.
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     uint32_t Position() const { return position_; }
-    // False, with the position unchanged, beyond the end of the stream.
+    // Bytes left to read from the current position.
+    size_t RemainingBytes() const { return bytes_.size() - (position_ - base_); }
+    // False, with the position unchanged, beyond the end of the stream (or, while writing to a file,
+    // before the part not yet flushed).
     bool Seek(uint32_t offset);
 
     // True only when exactly n bytes were read.
@@ -74,6 +104,10 @@ public:
     bool ReadCompactHandle(ObjectHandle& handle);
     bool WriteRawHandle(ObjectHandle handle);
     bool ReadRawHandle(ObjectHandle& handle);
+    // A double against a reference: tag 0 (equal, nothing follows), 1 (the upper 4 bytes equal, the
+    // lower 4 follow) or 3 (all 8 bytes follow); a reader takes any tag but 0 and 1 as 8 bytes.
+    bool WriteCompactDouble(double reference, double value);
+    bool ReadCompactDouble(double reference, double& value);
 
     // Starts the object's record: enters its handle and the current position into the index, its class
     // into the class table when new, and writes the class index.
@@ -82,12 +116,34 @@ public:
     bool EndObject(const GxObject& object);
     // Appends the index (sorted by handle), the class table and the trailer.
     bool WriteTables();
-    // Reads the index and the class table through the trailer at the end of the stream.
+    // Reads the index and the class table through the trailer at the end of the stream and begins a
+    // progress step over the records. False for a trailer, index or class table that does not fit the
+    // stream, and for an index whose handles are not strictly ascending or whose offsets lie outside.
     bool ReadTables();
+    // Ends the progress step that ReadTables began, if it did.
+    void EndProgress();
     // The object with that handle: from the cache, or created by class name and loaded from its record
-    // without consuming handles of the database. Null when the handle is not in the index or its
-    // record cannot be loaded.
+    // without consuming handles of the database. Null when the handle is not in the index, its record
+    // cannot be loaded (or failed to load before), or the chain of records loading each other is
+    // deeper than a sound file can make it.
     GxObject* GetObject(ObjectHandle handle);
+    // GetObject for a container taking its child (or the loader a root object): the object only when it
+    // loaded completely, is kind of the class and was not claimed before. It then belongs to the
+    // claiming object.
+    GxObject* ClaimObject(ObjectHandle handle, const ObjectClassDescriptor* kind);
+    // Gives back a claim that the claimer could not keep.
+    void Unclaim(ObjectHandle handle);
+    // True when the object was claimed (it has an owner that destroys it).
+    bool IsClaimed(const GxObject* object) const;
+    // Deletes the loaded objects that nothing claimed.
+    void DestroyUnclaimed();
+    // False when an object failed to load after its container had taken it (the container holds it
+    // half loaded): the file is damaged.
+    bool LoadedWhole() const { return !damaged_; }
+    // The record offset of the handle, or -1.
+    int64_t GetObjectOffset(ObjectHandle handle) const;
+    // The largest handle in the index (0 when empty).
+    ObjectHandle LargestHandle() const;
 
 private:
     struct IndexEntry {
@@ -98,19 +154,40 @@ private:
     struct ClassName {
         char name[64];
     };
+    enum SlotState : uint8_t { kUnloaded, kLoading, kLoaded, kClaimed, kFailed };
+    struct CacheSlot {
+        GxObject* object;
+        uint8_t state;
+        int32_t claimer;  // the entry that claimed it, or kClaimedByLoader
+        int32_t claims;   // how many objects it claimed
+    };
+    static constexpr int32_t kClaimedByLoader = -1;
 
     void ResetTables();
+    void ResetStream();
     int32_t FindIndexEntry(ObjectHandle handle) const;
     int32_t FindOrAddClass(const char* name);
     GxObject* LoadObjectAt(int32_t entry);
+    void MarkClaimedFailed(int32_t claimer);
     bool ReadIndex(uint32_t offset);
     bool ReadClassTable(uint32_t offset);
+    bool FlushToFile();
+    void AbandonFile();
 
     DynArray<IndexEntry> index_;
-    DynArray<GxObject*> cache_;
+    DynArray<CacheSlot> cache_;
     DynArray<ClassName> classes_;
+    std::vector<int32_t> loading_;                      // entries whose Load runs, innermost last
+    std::vector<std::unique_ptr<GxObject>> failed_;     // objects whose Load failed, kept aside
     std::vector<uint8_t> bytes_;
+    uint32_t base_ = 0;        // file offset of bytes_[0] (bytes before it are flushed to the file)
     uint32_t position_ = 0;
+    int file_ = -1;            // the new file while writing
+    std::string filePath_;     // its path
+    std::string targetPath_;   // the file it replaces on Commit
+    bool writeFailed_ = false;
+    bool damaged_ = false;
+    bool progressOpen_ = false;
     DrawingDatabase* database_;
     ProgressSink* progress_;
 };

@@ -4,6 +4,7 @@
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxBlockList.h"
+#include "drawing/GxImage.h"
 #include "drawing/GxLayer.h"
 #include "drawing/GxLayerList.h"
 
@@ -23,7 +24,8 @@ TEST_F(NewDrawingTest, HoldsTheModelBlockAndTheDefaultLayers)
     EXPECT_EQ(database.LayerList(), nullptr);
     database.New();
 
-    // Handles in the order of creation: block list, "Model", layer list, dimension style, "0", "dim".
+    // Handles in the order of creation: block list, "Model", layer list, dimension style, "0", "dim",
+    // background image.
     ASSERT_NE(database.BlockList(), nullptr);
     EXPECT_EQ(database.BlockList()->Handle().Value(), 1u);
     ASSERT_EQ(database.BlockList()->Count(), 1);
@@ -46,7 +48,9 @@ TEST_F(NewDrawingTest, HoldsTheModelBlockAndTheDefaultLayers)
     EXPECT_EQ(layers->At(1)->Handle().Value(), 6u);
     EXPECT_EQ(database.CurrentLayer(), layers->At(0));
     EXPECT_EQ(layers->FindLayer("DIM"), layers->At(1));
-    EXPECT_EQ(database.NextHandle().Value(), 7u);
+    ASSERT_NE(database.BackgroundImage(), nullptr);
+    EXPECT_EQ(database.BackgroundImage()->Handle().Value(), 7u);
+    EXPECT_EQ(database.NextHandle().Value(), 8u);
     EXPECT_FALSE(database.IsModified());
     EXPECT_FALSE(database.HasFile());
 }

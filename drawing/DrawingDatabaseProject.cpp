@@ -1,0 +1,229 @@
+// The project file (.ksp) of a drawing database: its header and roots, written and read through the
+// project archive.
+//
+// Layout: magic "QorvTrace" (9 bytes), version (u16, 2), unit size (f64), unit name, next handle (u64),
+// work-area centre, minimum and maximum (x, y each), the view's zoom window (x0, x1, y0, y1), the
+// command settings (50 bytes), the compact handles of the block list, layer list, dimension style and
+// background image, the object records (each container followed by its children), the text-style
+// block, and the archive's index, class table and trailer.
+#include "drawing/DrawingDatabase.h"
+
+#include "drawing/GxBlock.h"
+#include "drawing/GxBlockList.h"
+#include "drawing/GxDimStyle.h"
+#include "drawing/GxEntity.h"
+#include "drawing/GxImage.h"
+#include "drawing/GxLayer.h"
+#include "drawing/GxLayerList.h"
+#include "drawing/LanguageTable.h"
+#include "drawing/ProjectArchive.h"
+#include "shell/ProgressSink.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+namespace {
+constexpr char kMagic[9] = {'Q', 'o', 'r', 'v', 'T', 'r', 'a', 'c', 'e'};
+constexpr uint16_t kVersion = 2;
+enum RootIndex { kRootBlockList = 0, kRootLayerList = 1, kRootDimStyle = 2, kRootImage = 3, kRootCount = 4 };
+
+bool WritePoint(ProjectArchive& archive, const Point2d& point)
+{
+    return archive.WriteF64(point.x) && archive.WriteF64(point.y);
+}
+
+bool ReadPoint(ProjectArchive& archive, Point2d& point)
+{
+    return archive.ReadF64(point.x) && archive.ReadF64(point.y);
+}
+
+ObjectHandle HandleOf(const GxObject* object)
+{
+    return object ? object->Handle() : ObjectHandle();
+}
+
+bool WriteRecordOf(ProjectArchive& archive, const GxObject* object)
+{
+    return !object || object->WriteRecord(archive);
+}
+
+// A root object claimed by the loader: it has no owner, whatever its record says.
+template <class T>
+T* ClaimRoot(ProjectArchive& archive, ObjectHandle handle)
+{
+    auto* object = static_cast<T*>(archive.ClaimObject(handle, &T::classDescriptor));
+    if (object)
+        object->SetOwner(nullptr);
+    return object;
+}
+}
+
+int DrawingDatabase::SaveProjectFile(const std::string& path)
+{
+    ProjectArchive archive(this, Progress());
+    if (!archive.Open(path, ProjectArchive::kWrite))
+        return kProjectCannotOpen;
+    ProgressSink* progress = Progress();
+    if (progress) {
+        const int32_t range = (blockList_ ? blockList_->CountObjects() : 0)
+            + (layerList_ ? layerList_->CountObjects() : 0)
+            + (backgroundImage_ ? backgroundImage_->CountObjects() : 0) + 1;
+        progress->BeginStep((GetLangString("Saving", "正在保存文件", false) + "...").c_str(), range);
+    }
+    // Nothing replaces the old file unless every byte was written and the new file closed cleanly.
+    const bool saved = WriteProject(archive) && archive.Commit();
+    if (progress)
+        progress->EndStep(nullptr);
+    if (!saved)
+        return kProjectWriteFailed;
+    SetFileState(path);
+    return kProjectOk;
+}
+
+bool DrawingDatabase::WriteProject(ProjectArchive& archive) const
+{
+    const ZoomWindowNode& window = view_.Transform().CurrentWindow();
+    return archive.WriteBytes(kMagic, sizeof kMagic) && archive.WriteU16(kVersion) && archive.WriteF64(unitSize_)
+        && archive.WriteString(unitName_) && archive.WriteU64(nextHandle_) && WritePoint(archive, workAreaCentre_)
+        && WritePoint(archive, workAreaMin_) && WritePoint(archive, workAreaMax_) && archive.WriteF64(window.x0)
+        && archive.WriteF64(window.x1) && archive.WriteF64(window.y0) && archive.WriteF64(window.y1)
+        && commandSettings_.Save(archive) && archive.WriteCompactHandle(HandleOf(blockList_.get()))
+        && archive.WriteCompactHandle(HandleOf(layerList_.get()))
+        && archive.WriteCompactHandle(HandleOf(dimStyle_.get()))
+        && archive.WriteCompactHandle(HandleOf(backgroundImage_.get())) && WriteRecordOf(archive, blockList_.get())
+        && WriteRecordOf(archive, layerList_.get()) && WriteRecordOf(archive, dimStyle_.get())
+        && WriteRecordOf(archive, backgroundImage_.get()) && textStyle_.Save(archive) && archive.WriteTables();
+}
+
+int DrawingDatabase::LoadProjectFile(const std::string& path)
+{
+    Clear();
+    view_.ClearGrips();
+    view_.Clear();
+    int result = kProjectOk;
+    {
+        ProjectArchive archive(this, Progress());
+        result = ReadProject(archive, path);
+        archive.EndProgress();
+        // Records that were read on the way but that nothing took (a damaged file's strays, or a
+        // failed load's whole tree) go with the archive.
+        archive.DestroyUnclaimed();
+    }
+    if (result != kProjectOk) {
+        // Nothing half loaded stays: the drawing starts afresh.
+        New();
+        return result;
+    }
+    SetFileState(path);
+    return kProjectOk;
+}
+
+int DrawingDatabase::ReadProject(ProjectArchive& archive, const std::string& path)
+{
+    if (!archive.Open(path, ProjectArchive::kRead))
+        return kProjectCannotOpen;
+    ObjectHandle roots[kRootCount];
+    const int header = ReadHeader(archive, roots);
+    if (header != kProjectOk)
+        return header;
+    if (!archive.ReadTables())
+        return kProjectBadTables;
+    // Objects made after the load (a missing block, layer or image) must not take a handle that the
+    // file already uses, even when a damaged file stores a counter below its own handles.
+    const uint64_t largest = archive.LargestHandle().Value();
+    if (largest != UINT64_MAX && nextHandle_ <= largest)
+        nextHandle_ = largest + 1;
+    return ReadRoots(archive, roots);
+}
+
+int DrawingDatabase::ReadHeader(ProjectArchive& archive, ObjectHandle (&roots)[4])
+{
+    char magic[sizeof kMagic];
+    if (!archive.ReadBytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
+        return kProjectBadMagic;
+    uint16_t version = 0;
+    if (!archive.ReadU16(version) || version > kVersion)
+        return kProjectBadVersion;  // versions 0, 1 and 2 read alike
+    if (!archive.ReadF64(unitSize_) || !archive.ReadString(unitName_) || !archive.ReadU64(nextHandle_)
+        || !ReadPoint(archive, workAreaCentre_) || !ReadPoint(archive, workAreaMin_)
+        || !ReadPoint(archive, workAreaMax_))
+        return kProjectBadHeader;
+    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+    if (!archive.ReadF64(x0) || !archive.ReadF64(x1) || !archive.ReadF64(y0) || !archive.ReadF64(y1))
+        return kProjectBadHeader;
+    if (std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))
+        view_.Transform().ZoomWindow(Point2d(x0, y0), Point2d(x1, y1));
+    if (!commandSettings_.Load(archive))
+        return kProjectBadHeader;
+    for (ObjectHandle& root : roots) {
+        if (!archive.ReadCompactHandle(root))
+            return kProjectBadHeader;
+    }
+    return kProjectOk;
+}
+
+int DrawingDatabase::ReadRoots(ProjectArchive& archive, const ObjectHandle (&roots)[4])
+{
+    layerList_.reset(ClaimRoot<GxLayerList>(archive, roots[kRootLayerList]));
+    if (!layerList_)
+        return kProjectBadObjects;
+    dimStyle_.reset(ClaimRoot<GxDimStyle>(archive, roots[kRootDimStyle]));
+    if (!dimStyle_)
+        return kProjectBadObjects;
+    blockList_.reset(ClaimRoot<GxBlockList>(archive, roots[kRootBlockList]));
+    if (!blockList_)
+        return kProjectBadObjects;
+    if (!archive.LoadedWhole() || !LoadedEntitiesAreSound())
+        return kProjectBadObjects;
+    if (blockList_->Count() == 0) {
+        currentBlock_ = blockList_->AddNewBlock();
+        if (currentBlock_)
+            currentBlock_->SetName("Model");
+    } else {
+        currentBlock_ = blockList_->At(0);
+    }
+
+    BeginModify();
+    backgroundImage_.reset(ClaimRoot<GxImage>(archive, roots[kRootImage]));
+    if (backgroundImage_) {
+        // The image is in no block, and its layer must be one of this drawing.
+        backgroundImage_->SetBlock(nullptr);
+        if (backgroundImage_->Layer() && layerList_->FindByHandle(backgroundImage_->Layer()->Handle())
+                != backgroundImage_->Layer())
+            backgroundImage_->SetLayer(nullptr);
+    } else {
+        backgroundImage_ = std::make_unique<GxImage>();
+    }
+    EndModify(true);
+
+    // The style block is not located in the file (it has no offset there); a loaded drawing takes the
+    // program's main font, as a new one does.
+    textStyle_.SetFont(MainFontPath());
+
+    for (const DefaultLayer& defaults : kDefaultLayers) {
+        if (layerList_->FindLayer(defaults.name))
+            continue;
+        if (GxLayer* layer = layerList_->GetOrCreateLayer(defaults.name))
+            layer->SetColor(defaults.color);
+    }
+    layerList_->MoveDefaultsToFront(kDefaultLayerNames);
+    currentLayer_ = layerList_->FindLayer(kDefaultLayers[0].name);
+    layerList_->FillLayerStates(view_.Transform().LayerStates());
+    RefreshLayerList();
+    return kProjectOk;
+}
+
+bool DrawingDatabase::LoadedEntitiesAreSound() const
+{
+    // An entity's layer must be a layer of this drawing's list: a damaged file can point it at a layer
+    // that no list holds, which would go when the load ends.
+    std::unordered_set<const GxLayer*> layers(layerList_->begin(), layerList_->end());
+    for (int32_t i = 0; i < blockList_->Count(); ++i) {
+        for (const GxEntity* entity : blockList_->At(i)->Entities()) {
+            if (entity->Layer() && !layers.contains(entity->Layer()))
+                return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,140 @@
+#include "drawing/EntityUndoRecord.h"
+
+#include "drawing/DrawingDatabase.h"
+#include "drawing/GxBlock.h"
+#include "drawing/GxEntity.h"
+#include "drawing/GxLayer.h"
+#include "drawing/GxLayerList.h"
+
+namespace {
+// A clone that keeps the source's handle and has no layer: the undo copy of an entity.
+std::unique_ptr<GxEntity> UndoCopyOf(const GxEntity& entity)
+{
+    std::unique_ptr<GxEntity> copy(static_cast<GxEntity*>(entity.Clone().release()));
+    copy->SetHandle(entity.Handle());
+    copy->SetLayer(nullptr);
+    return copy;
+}
+
+GxLayer* LayerOf(DrawingDatabase& database, ObjectHandle handle)
+{
+    return database.LayerList() ? database.LayerList()->FindByHandle(handle) : nullptr;
+}
+
+ObjectHandle LayerHandleOf(const GxEntity& entity)
+{
+    return entity.Layer() ? entity.Layer()->Handle() : ObjectHandle();
+}
+}
+
+EntityUndoRecord::EntityUndoRecord() = default;
+
+EntityUndoRecord::~EntityUndoRecord() = default;
+
+void EntityUndoRecord::AddEntity(const GxEntity* entity, int32_t state)
+{
+    if (!entity)
+        return;
+    const auto found = byHandle_.find(entity->Handle().Value());
+    if (found != byHandle_.end()) {
+        found->second->state = state;
+        return;
+    }
+    Node node;
+    node.copy = UndoCopyOf(*entity);
+    node.handle = entity->Handle();
+    node.layerHandle = LayerHandleOf(*entity);
+    node.state = state;
+    nodes_.push_back(std::move(node));
+    byHandle_.emplace(entity->Handle().Value(), std::prev(nodes_.end()));
+}
+
+int32_t EntityUndoRecord::AddEntities(const HandleArray& handles, DrawingDatabase& database, int32_t state)
+{
+    for (ObjectHandle handle : handles)
+        AddEntityByHandle(handle, database, state);
+    return handles.Count();
+}
+
+void EntityUndoRecord::AddEntityByHandle(ObjectHandle handle, DrawingDatabase& database, int32_t state)
+{
+    if (GxBlock* block = database.CurrentBlock())
+        AddEntity(block->FindEntity(handle), state);
+}
+
+void EntityUndoRecord::DropEntity(ObjectHandle handle)
+{
+    const auto found = byHandle_.find(handle.Value());
+    if (found == byHandle_.end())
+        return;
+    nodes_.erase(found->second);
+    byHandle_.erase(found);
+}
+
+bool EntityUndoRecord::Undo(DrawingDatabase& database)
+{
+    ApplyAll(database, false);
+    return true;
+}
+
+bool EntityUndoRecord::Redo(DrawingDatabase& database)
+{
+    ApplyAll(database, true);
+    return true;
+}
+
+void EntityUndoRecord::ApplyAll(DrawingDatabase& database, bool inverse)
+{
+    if (nodes_.empty())
+        return;
+    HandleArray redrawn;
+    for (Node& node : nodes_) {
+        int32_t state = node.state;
+        if (inverse && state == kDeleted)
+            state = kAdded;
+        else if (inverse && state == kAdded)
+            state = kDeleted;
+        Apply(node, state, database, redrawn);
+    }
+    if (!redrawn.IsEmpty())
+        database.RedrawEntities(redrawn);
+}
+
+void EntityUndoRecord::Apply(Node& node, int32_t state, DrawingDatabase& database, HandleArray& redrawn)
+{
+    GxBlock* block = database.CurrentBlock();
+    if (!block || !node.copy)
+        return;
+    switch (state) {
+    case kDeleted: {
+        std::unique_ptr<GxEntity> restored(static_cast<GxEntity*>(node.copy->Clone().release()));
+        restored->SetHandle(node.handle);
+        restored->SetLayer(LayerOf(database, node.layerHandle));
+        block->DeleteEntity(node.handle);
+        if (block->AddEntity(restored.get())) {
+            restored.release();
+            redrawn.Add(node.handle);
+        }
+        break;
+    }
+    case kAdded:
+        database.EraseEntity(node.handle);
+        break;
+    case kModified: {
+        GxEntity* entity = block->FindEntity(node.handle);
+        if (!entity)
+            return;
+        const ObjectHandle currentLayer = LayerHandleOf(*entity);
+        std::unique_ptr<GxEntity> previous = UndoCopyOf(*entity);
+        entity->CopyFrom(*node.copy);
+        entity->SetBlock(block);
+        entity->SetLayer(LayerOf(database, node.layerHandle));
+        node.copy = std::move(previous);
+        node.layerHandle = currentLayer;
+        redrawn.Add(node.handle);
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,139 @@
+#include "drawing/ImageUndoRecord.h"
+
+#include "drawing/DrawingDatabase.h"
+#include "shell/TempFolder.h"
+
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace {
+constexpr const char* kParkedRasterExtension = "rst";
+
+void RemoveFile(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+}
+
+ImageUndoRecord::~ImageUndoRecord()
+{
+    Discard(parked_);
+}
+
+bool ImageUndoRecord::Park(const RasterImage& raster, Parked& out)
+{
+    std::vector<uint8_t> dib;
+    if (!raster.GetPackedDib(dib) || dib.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return false;
+    MemBuffer buffer;
+    buffer.SetView(dib.data(), static_cast<int32_t>(dib.size()));
+    if (!buffer.Compress(true))
+        return false;
+    std::string path;
+    const TempFolder& folder = GetTempFolder();
+    if (!folder.InstanceFolder().empty() && folder.GetFreeFileName(kParkedRasterExtension, path)) {
+        if (buffer.SaveFile(path)) {
+            out.parked = true;
+            out.path = path;
+            return true;
+        }
+        RemoveFile(path);  // a partly written file holds nothing usable
+    }
+    // No file could be written: the compressed raster stays in memory.
+    out.parked = true;
+    out.path.clear();
+    out.memory.TakeOver(buffer);
+    return true;
+}
+
+FIBITMAP* ImageUndoRecord::Unpark(const Parked& parked)
+{
+    if (!parked.parked)
+        return nullptr;
+    MemBuffer buffer;
+    if (parked.path.empty())
+        buffer.SetView(parked.memory.Data(), parked.memory.Length());
+    else if (!buffer.LoadFile(parked.path))
+        return nullptr;
+    if (!buffer.Decompress(true))
+        return nullptr;
+    return RasterImage::BitmapFromPackedDib(buffer.Data(), static_cast<size_t>(buffer.Length()));
+}
+
+void ImageUndoRecord::Discard(Parked& parked)
+{
+    if (parked.parked && !parked.path.empty())
+        RemoveFile(parked.path);
+    parked.memory.Free();
+    parked.path.clear();
+    parked.parked = false;
+}
+
+void ImageUndoRecord::MoveParked(Parked& from, Parked& to)
+{
+    to.parked = from.parked;
+    to.path = std::move(from.path);
+    to.memory.TakeOver(from.memory);
+    from.parked = false;
+    from.path.clear();
+}
+
+bool ImageUndoRecord::Capture(const GxImage& image, int32_t changeKind, bool withRaster)
+{
+    Parked parked;
+    if (withRaster && image.HasRaster() && !Park(image.Raster(), parked))
+        return false;
+    Discard(parked_);
+    MoveParked(parked, parked_);
+    image_.CopyFrom(image);
+    changeKind_ = changeKind;
+    hadRaster_ = image.HasRaster() ? 1 : 0;
+    return true;
+}
+
+bool ImageUndoRecord::Undo(DrawingDatabase& database)
+{
+    GxImage* background = database.BeginModify();
+    bool result = false;
+    if (background) {
+        GxImage saved;
+        saved.CopyFrom(image_);
+        const bool recordHadRaster = hadRaster_ != 0;
+        RasterImage restored;
+        const bool needRestored = parked_.parked;
+        if (needRestored) {
+            FIBITMAP* bitmap = Unpark(parked_);
+            if (bitmap && !restored.Attach(bitmap))
+                FreeImage_Unload(bitmap);
+        }
+        // With a parked raster the current one is kept in its place; without, it is kept only when
+        // the swap takes it away (the record's image had none).
+        const bool keepCurrent = needRestored || !recordHadRaster;
+        Parked current;
+        if ((!needRestored || !restored.IsEmpty())
+            && (!keepCurrent || !background->HasRaster() || Park(background->Raster(), current))) {
+            Parked old;
+            MoveParked(parked_, old);
+            MoveParked(current, parked_);
+            image_.CopyFrom(*background);
+            hadRaster_ = background->HasRaster() ? 1 : 0;
+            background->CopyFrom(saved);
+            if (needRestored)
+                restored.MoveTo(&background->Raster());
+            else if (!recordHadRaster)
+                background->Raster().Free();
+            // The old raster is back in the drawing: only now may its parked copy go.
+            Discard(old);
+            result = true;
+        }
+    }
+    database.EndModify(true);
+    return result;
+}

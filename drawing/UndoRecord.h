@@ -1,0 +1,26 @@
+// One undoable step: what a command (or the Layers tab) changed, labelled with the command's name.
+//
+// Applying a record always swaps: the state kept in the record and the state in the drawing trade
+// places, so one record serves for undo and for redo. In the history `previous` links to the older and
+// `next` to the newer record; inside a group the two links chain the children.
+#pragma once
+
+#include <string>
+
+class DrawingDatabase;
+
+class UndoRecord {
+public:
+    UndoRecord() = default;
+    virtual ~UndoRecord() = default;
+    UndoRecord(const UndoRecord&) = delete;
+    UndoRecord& operator=(const UndoRecord&) = delete;
+
+    virtual bool Undo(DrawingDatabase& database) = 0;
+    // The base redoes by undoing again, which swaps back.
+    virtual bool Redo(DrawingDatabase& database) { return Undo(database); }
+
+    std::string label;
+    UndoRecord* previous = nullptr;
+    UndoRecord* next = nullptr;
+};
