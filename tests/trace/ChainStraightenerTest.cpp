@@ -59,7 +59,7 @@ std::vector<XY> Join(std::vector<XY> a, const std::vector<XY>& b)
     return a;
 }
 
-class ChainConversionTest : public ::testing::Test {
+class ChainConversion : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -93,7 +93,7 @@ protected:
 
 } // namespace
 
-TEST_F(ChainConversionTest, CentreLineChains)
+TEST_F(ChainConversion, CentreLineChains)
 {
     struct Case {
         const char* name;
@@ -135,7 +135,7 @@ TEST_F(ChainConversionTest, CentreLineChains)
     EXPECT_EQ(none, nullptr);
 }
 
-TEST_F(ChainConversionTest, ZeroToleranceKeepsEveryPoint)
+TEST_F(ChainConversion, ZeroToleranceKeepsEveryPoint)
 {
     TraceSettings.d_MaxDis = 0.0;
     const TraceChain chain = ChainOf({{1, 1}, {2, 1}, {2, 1}, {3, 1}, {4, 2}});
@@ -151,7 +151,7 @@ TEST_F(ChainConversionTest, ZeroToleranceKeepsEveryPoint)
     EXPECT_EQ(Convert(&one, polyline), kChainNoInput);
 }
 
-TEST_F(ChainConversionTest, OutlineRings)
+TEST_F(ChainConversion, OutlineRings)
 {
     TraceSettings.i_AutoTraceWhat = TraceOptions::kOutline;
     TraceSettings.outline.d_MaxDis = 0.5;
@@ -189,7 +189,7 @@ TEST_F(ChainConversionTest, OutlineRings)
     }
 }
 
-TEST_F(ChainConversionTest, AClosedChainStartsWithItsLastKeptPoint)
+TEST_F(ChainConversion, AClosedChainStartsWithItsLastKeptPoint)
 {
     TraceSettings.i_AutoTraceWhat = TraceOptions::kOutline;
     // A pixel-corner ring whose last chord ends on the ring's first point.
@@ -203,7 +203,7 @@ TEST_F(ChainConversionTest, AClosedChainStartsWithItsLastKeptPoint)
     EXPECT_EQ(kept.front().x, 60.5);
 }
 
-TEST_F(ChainConversionTest, DoublingAndBisectionFindTheFarthestChord)
+TEST_F(ChainConversion, DoublingAndBisectionFindTheFarthestChord)
 {
     // A straight run that bends: with chords that hold up to some index and fail beyond it, the
     // chord end must be that index whatever the step limit.
@@ -228,7 +228,7 @@ TEST_F(ChainConversionTest, DoublingAndBisectionFindTheFarthestChord)
     }
 }
 
-TEST_F(ChainConversionTest, ChordTests)
+TEST_F(ChainConversion, ChordTests)
 {
     const TraceChain chain = ChainOf({{0, 0}, {5, 1}, {10, 0}, {-3, 0}, {10, 0}, {14, 0}});
     ChainStraightener straightener(1.0, 128);
@@ -244,7 +244,7 @@ TEST_F(ChainConversionTest, ChordTests)
     EXPECT_EQ(tight.TestChord(0, 2), nullptr);
 }
 
-TEST_F(ChainConversionTest, ChordEndCorrections)
+TEST_F(ChainConversion, ChordEndCorrections)
 {
     struct Case {
         const char* name;
@@ -270,7 +270,7 @@ TEST_F(ChainConversionTest, ChordEndCorrections)
     }
 }
 
-TEST_F(ChainConversionTest, RegionsBecomePolyPolygonsWithProgress)
+TEST_F(ChainConversion, RegionsBecomePolyPolygonsWithProgress)
 {
     TraceSettings.i_AutoTraceWhat = TraceOptions::kOutline;
     TraceChain outer = ChainOf({{10.5, 10.5}, {90.5, 10.5}, {90.5, 90.5}, {10.5, 90.5}, {10.5, 10.5}}, true);
@@ -311,7 +311,7 @@ TEST_F(ChainConversionTest, RegionsBecomePolyPolygonsWithProgress)
     EXPECT_EQ(rings, 6);
 }
 
-TEST_F(ChainConversionTest, PixelCirclesAndArcsBecomeCirclesAndArcs)
+TEST_F(ChainConversion, PixelCirclesAndArcsBecomeCirclesAndArcs)
 {
     TraceResult result;
     // A closed pixel ring of radius 40.

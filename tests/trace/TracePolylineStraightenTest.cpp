@@ -7,7 +7,7 @@
 
 namespace {
 
-class StraightenTest : public ::testing::Test {
+class TraceStraighten : public ::testing::Test {
 protected:
     void SetUp() override { TraceSettings.d_MaxDis = 2.0; }
 
@@ -30,7 +30,7 @@ double TurnAt(const TraceVertex* v)
 
 } // namespace
 
-TEST_F(StraightenTest, RemovesVerticesWithinTheTolerance)
+TEST_F(TraceStraighten, RemovesVerticesWithinTheTolerance)
 {
     struct Case {
         const char* name;
@@ -67,7 +67,7 @@ TEST_F(StraightenTest, RemovesVerticesWithinTheTolerance)
     }
 }
 
-TEST_F(StraightenTest, MergedRunsTakeTheMeanWidth)
+TEST_F(TraceStraighten, MergedRunsTakeTheMeanWidth)
 {
     TracePolyline p;
     p.AddPoint(0, 0, 2.0);
@@ -79,7 +79,7 @@ TEST_F(StraightenTest, MergedRunsTakeTheMeanWidth)
     EXPECT_NEAR(p.First()->startWidth, 2.1, 1e-12);
 }
 
-TEST_F(StraightenTest, RunsStopAtArcs)
+TEST_F(TraceStraighten, RunsStopAtArcs)
 {
     auto p = PolylineOf({{0, 0}, {5, 0}, {10, 0}, {15, 0}});
     p->First()->next->bulge = 0.2;
@@ -88,7 +88,7 @@ TEST_F(StraightenTest, RunsStopAtArcs)
     EXPECT_FALSE(p->CanStraighten(p->First(), p->First()->next)); // neighbours: nothing between
 }
 
-TEST_F(StraightenTest, AClosedRingStraightAllRoundHasNoRun)
+TEST_F(TraceStraighten, AClosedRingStraightAllRoundHasNoRun)
 {
     auto ring = PolylineOf({{0, 0}, {1, 0}, {2, 0}, {1, 0.1}}, 0, true);
     EXPECT_EQ(ring->FindStraightRun(ring->First()), nullptr);
@@ -97,7 +97,7 @@ TEST_F(StraightenTest, AClosedRingStraightAllRoundHasNoRun)
     EXPECT_EQ(open->FindStraightRun(open->Last()->prev), nullptr);
 }
 
-TEST_F(StraightenTest, ASegmentTurnsToTheSeriesAngleAboutItsMidpoint)
+TEST_F(TraceStraighten, ASegmentTurnsToTheSeriesAngleAboutItsMidpoint)
 {
     UseAngles({0, 90});
     auto p = PolylineOf({{0, 0}, {100, 2}});
@@ -106,7 +106,7 @@ TEST_F(StraightenTest, ASegmentTurnsToTheSeriesAngleAboutItsMidpoint)
     ExpectPoints(*p, {{-0.02, 1}, {100.02, 1}});
 }
 
-TEST_F(StraightenTest, EndsSlideAlongTheirNeighbourSegments)
+TEST_F(TraceStraighten, EndsSlideAlongTheirNeighbourSegments)
 {
     UseAngles({0});
     // The middle segment runs at 1.15 degrees; its ends slide along the vertical neighbours.
@@ -115,7 +115,7 @@ TEST_F(StraightenTest, EndsSlideAlongTheirNeighbourSegments)
     ExpectPoints(*p, {{0, -50}, {0, 1}, {100, 1}, {100, 50}});
 }
 
-TEST_F(StraightenTest, ATurnSnapsWhenTheDirectionsDoNot)
+TEST_F(TraceStraighten, ATurnSnapsWhenTheDirectionsDoNot)
 {
     UseAngles({90});
     const double toRad = Degrees(1);
@@ -129,7 +129,7 @@ TEST_F(StraightenTest, ATurnSnapsWhenTheDirectionsDoNot)
     EXPECT_NEAR(std::atan2(corner->y, corner->x), Degrees(30), 1e-9);
 }
 
-TEST_F(StraightenTest, AnExactSeriesAngleIsNotTurned)
+TEST_F(TraceStraighten, AnExactSeriesAngleIsNotTurned)
 {
     UseAngles({0, 90});
     auto p = PolylineOf({{0, 0}, {100, 0}, {100, 100}});
@@ -137,7 +137,7 @@ TEST_F(StraightenTest, AnExactSeriesAngleIsNotTurned)
     EXPECT_EQ(PointsOf(*p), (Points{{0, 0}, {100, 0}, {100, 100}}));
 }
 
-TEST_F(StraightenTest, AFarSlideKeepsTheVertex)
+TEST_F(TraceStraighten, AFarSlideKeepsTheVertex)
 {
     UseAngles({0});
     // Meeting the turned line would move (1000, 0) by about 25 along its neighbour: it stays
@@ -150,7 +150,7 @@ TEST_F(StraightenTest, AFarSlideKeepsTheVertex)
     EXPECT_NEAR(points[2].second, 0, 1e-9);
 }
 
-TEST_F(StraightenTest, ArcsAreNotTurned)
+TEST_F(TraceStraighten, ArcsAreNotTurned)
 {
     UseAngles({0});
     auto p = PolylineOf({{0, 0}, {100, 2}});
