@@ -32,7 +32,7 @@ std::vector<XY> OnCircle(double cx, double cy, double r, double startDegrees, do
     return points;
 }
 
-class TraceArcFit : public ::testing::Test {
+class TraceArcFitting : public ::testing::Test {
 protected:
     void SetUp() override { TraceSettings.d_MaxDis = 2.0; }
 
@@ -51,7 +51,7 @@ protected:
 
 } // namespace
 
-TEST_F(TraceArcFit, AClosedRingOnACircleBecomesACircleWhereverItStarts)
+TEST_F(TraceArcFitting, AClosedRingOnACircleBecomesACircleWhereverItStarts)
 {
     for (const double phase : {0.0, 5.0, 22.5, 337.5, 350.0, -0.000001}) {
         SCOPED_TRACE(phase);
@@ -78,7 +78,7 @@ TEST_F(TraceArcFit, AClosedRingOnACircleBecomesACircleWhereverItStarts)
     }
 }
 
-TEST_F(TraceArcFit, StepsOutsideTheBoundsAreNotFitted)
+TEST_F(TraceArcFitting, StepsOutsideTheBoundsAreNotFitted)
 {
     struct Case {
         const char* name;
@@ -104,7 +104,7 @@ TEST_F(TraceArcFit, StepsOutsideTheBoundsAreNotFitted)
     }
 }
 
-TEST_F(TraceArcFit, CollinearSamplesAreNeverFitted)
+TEST_F(TraceArcFitting, CollinearSamplesAreNeverFitted)
 {
     TraceArcFit fit;
     auto line = PolylineOf({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}});
@@ -116,7 +116,7 @@ TEST_F(TraceArcFit, CollinearSamplesAreNeverFitted)
     EXPECT_EQ(p->GetVertexCount(), 6);
 }
 
-TEST_F(TraceArcFit, RingModeKeepsTwoHalfCircles)
+TEST_F(TraceArcFitting, RingModeKeepsTwoHalfCircles)
 {
     for (const int mode : {1, -1}) {
         auto ring = PolylineOf(OnCircle(0, 0, 20, 10, 45, 8), 1.0, true);
@@ -136,7 +136,7 @@ TEST_F(TraceArcFit, RingModeKeepsTwoHalfCircles)
     }
 }
 
-TEST_F(TraceArcFit, ModeZeroNeedsAnOwner)
+TEST_F(TraceArcFitting, ModeZeroNeedsAnOwner)
 {
     auto ring = PolylineOf(OnCircle(0, 0, 20, 0, 45, 8), 0, true);
     EXPECT_EQ(ring->RecognizeArcs(kNoRadiusLimit, 0), -1);
@@ -147,7 +147,7 @@ TEST_F(TraceArcFit, ModeZeroNeedsAnOwner)
     result_.Remove(small.get());
 }
 
-TEST_F(TraceArcFit, AnOpenQuarterCircleBecomesAnArc)
+TEST_F(TraceArcFitting, AnOpenQuarterCircleBecomesAnArc)
 {
     int code = -9;
     auto quarter = PolylineOf(OnCircle(0, 0, 10, 0, 30, 4), 1.0);
@@ -178,7 +178,7 @@ TEST_F(TraceArcFit, AnOpenQuarterCircleBecomesAnArc)
     EXPECT_NEAR(across.endAngle, Degrees(420), 1e-9);
 }
 
-TEST_F(TraceArcFit, AnOpenPolylineAllRoundBecomesACircle)
+TEST_F(TraceArcFitting, AnOpenPolylineAllRoundBecomesACircle)
 {
     int code = -9;
     // Ends on its first point: the full turn is kept, not lost to rounding.
@@ -192,7 +192,7 @@ TEST_F(TraceArcFit, AnOpenPolylineAllRoundBecomesACircle)
     EXPECT_EQ(result_.First()->type, TracePrimitive::kArc);
 }
 
-TEST_F(TraceArcFit, ANoisyArcBetweenLinesBecomesOneBulgedSegment)
+TEST_F(TraceArcFitting, ANoisyArcBetweenLinesBecomesOneBulgedSegment)
 {
     // A line, a 120 degree arc of radius 30 traced with radial noise, and a line.
     std::vector<XY> points{{-50, 0}};
@@ -213,7 +213,7 @@ TEST_F(TraceArcFit, ANoisyArcBetweenLinesBecomesOneBulgedSegment)
     EXPECT_EQ(result_.CountPrimitives(), 1u);
 }
 
-TEST_F(TraceArcFit, AStadiumRingGetsTwoHalfCircleSegments)
+TEST_F(TraceArcFitting, AStadiumRingGetsTwoHalfCircleSegments)
 {
     std::vector<XY> points = OnCircle(100, 0, 30, -90, 30, 7);
     for (const XY& p : OnCircle(0, 0, 30, 90, 30, 7))
@@ -231,7 +231,7 @@ TEST_F(TraceArcFit, AStadiumRingGetsTwoHalfCircleSegments)
     EXPECT_NEAR(p->GetLength(), 200 + 2 * kPi * 30, 1e-6);
 }
 
-TEST_F(TraceArcFit, FitStartOfARingIsBehindTheRunThroughTheFirstVertex)
+TEST_F(TraceArcFitting, FitStartOfARingIsBehindTheRunThroughTheFirstVertex)
 {
     // The ring starts in the middle of the right half circle: the fit starts where the run
     // through the first vertex begins.
