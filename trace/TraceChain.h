@@ -17,11 +17,11 @@ struct TracePoint {
     bool IsNear(const TracePoint* other, double tolerance) const;
 };
 
-using TracePointList = std::list<TracePoint>;
+using TraceChainPoints = std::list<TracePoint>;
 
 // A polyline from head to tail: its end points and the corners where the direction changes.
 struct TraceChain {
-    TracePointList points;
+    TraceChainPoints points;
     bool closed = false;         // outline chains: the ends were joined, the first point repeats last
     bool tailHorizontal = false; // outline chains: the segment ending at the tail is horizontal
     bool headHorizontal = false; // outline chains: the segment starting at the head is horizontal
