@@ -227,6 +227,7 @@ void ProjectArchive::ResetTables()
     cache_.Clear();
     classes_.Clear();
     loading_.clear();
+    recordStarts_.clear();
     failed_.clear();
 }
 
@@ -624,7 +625,22 @@ bool ProjectArchive::ReadTables()
         ResetTables();
         return false;
     }
+    recordStarts_.reserve(static_cast<size_t>(index_.Count()) + 1);
+    for (const IndexEntry& entry : index_)
+        recordStarts_.push_back(entry.offset);
+    recordStarts_.push_back(indexOffset);
+    std::sort(recordStarts_.begin(), recordStarts_.end());
     return true;
+}
+
+uint32_t ProjectArchive::RecordEnd() const
+{
+    const uint32_t streamEnd = static_cast<uint32_t>(base_ + bytes_.size());
+    if (loading_.empty())
+        return streamEnd;
+    const uint32_t start = index_[loading_.back()].offset;
+    const auto next = std::upper_bound(recordStarts_.begin(), recordStarts_.end(), start);
+    return next == recordStarts_.end() ? streamEnd : std::min(*next, streamEnd);
 }
 
 void ProjectArchive::EndProgress()

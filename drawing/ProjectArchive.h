@@ -142,6 +142,11 @@ public:
     bool LoadedWhole() const { return !damaged_; }
     // The record offset of the handle, or -1.
     int64_t GetObjectOffset(ObjectHandle handle) const;
+    // While an object loads through GetObject: where its record ends, that is the offset of the next
+    // record in the file (or of the index after the last record). Records carry no length of their
+    // own, so a class whose record grew reads its later fields only while its record extends to them.
+    // Outside GetObject: the end of the stream.
+    uint32_t RecordEnd() const;
     // The largest handle in the index (0 when empty).
     ObjectHandle LargestHandle() const;
 
@@ -178,6 +183,7 @@ private:
     DynArray<CacheSlot> cache_;
     DynArray<ClassName> classes_;
     std::vector<int32_t> loading_;                      // entries whose Load runs, innermost last
+    std::vector<uint32_t> recordStarts_;                // record offsets ascending, then the index's
     std::vector<std::unique_ptr<GxObject>> failed_;     // objects whose Load failed, kept aside
     std::vector<uint8_t> bytes_;
     uint32_t base_ = 0;        // file offset of bytes_[0] (bytes before it are flushed to the file)
