@@ -5,6 +5,8 @@
 
 #include <FreeImage.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -19,6 +21,16 @@ void RemoveFile(const std::string& path)
 {
     std::error_code error;
     std::filesystem::remove(path, error);
+}
+
+bool FileIdentity(const std::string& path, uint64_t& device, uint64_t& inode)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return false;
+    device = static_cast<uint64_t>(info.st_dev);
+    inode = static_cast<uint64_t>(info.st_ino);
+    return true;
 }
 }
 
@@ -39,7 +51,7 @@ bool ImageUndoRecord::Park(const RasterImage& raster, Parked& out)
     std::string path;
     const TempFolder& folder = GetTempFolder();
     if (!folder.InstanceFolder().empty() && folder.GetFreeFileName(kParkedRasterExtension, path)) {
-        if (buffer.SaveFile(path)) {
+        if (buffer.SaveFile(path) && FileIdentity(path, out.device, out.inode)) {
             out.parked = true;
             out.path = path;
             return true;
@@ -69,7 +81,10 @@ FIBITMAP* ImageUndoRecord::Unpark(const Parked& parked)
 
 void ImageUndoRecord::Discard(Parked& parked)
 {
-    if (parked.parked && !parked.path.empty())
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    if (parked.parked && !parked.path.empty() && FileIdentity(parked.path, device, inode)
+        && device == parked.device && inode == parked.inode)
         RemoveFile(parked.path);
     parked.memory.Free();
     parked.path.clear();
@@ -80,6 +95,8 @@ void ImageUndoRecord::MoveParked(Parked& from, Parked& to)
 {
     to.parked = from.parked;
     to.path = std::move(from.path);
+    to.device = from.device;
+    to.inode = from.inode;
     to.memory.TakeOver(from.memory);
     from.parked = false;
     from.path.clear();

@@ -45,6 +45,9 @@ private:
     struct Parked {
         bool parked = false;
         std::string path;
+        // The file written, so that only it is deleted: once gone, its name may be another record's.
+        uint64_t device = 0;
+        uint64_t inode = 0;
         MemBuffer memory;
     };
     static bool Park(const RasterImage& raster, Parked& out);

@@ -128,10 +128,10 @@ void MemBuffer::TakeOver(MemBuffer& other)
     other.Detach();
 }
 
-void MemBuffer::ReplaceWith(MemBuffer& other, bool keepOld)
+void MemBuffer::ReplaceWith(MemBuffer& other, bool)
 {
-    if (keepOld)
-        Detach();
+    // Owned bytes are this buffer's alone, so they are freed whatever the caller said; viewed bytes
+    // are never freed.
     TakeOver(other);
 }
 

@@ -41,8 +41,9 @@ public:
     // Takes the other buffer's bytes (and whether they are owned); the other is left empty.
     void TakeOver(MemBuffer& other);
 
-    // Replaces the contents by their compressed form. `detach`: the old bytes belong to someone else
-    // and are not freed (a view is never freed either way).
+    // Replaces the contents by their compressed form. `detach` says the old bytes belong to someone
+    // else; the buffer knows that already (a view is never freed, owned bytes always are), so it
+    // only documents the caller's intent.
     bool Compress(bool detach);
     // Replaces a compressed form by the data.
     bool Decompress(bool detach);
@@ -73,8 +74,8 @@ public:
     int32_t Cursor() const { return cursor_; }
 
 private:
-    // Replaces the contents by the other buffer's; the old bytes are freed unless `keepOld`.
-    void ReplaceWith(MemBuffer& other, bool keepOld);
+    // Replaces the contents by the other buffer's; owned old bytes are freed.
+    void ReplaceWith(MemBuffer& other, bool detach);
 
     uint8_t* data_ = nullptr;
     int32_t cursor_ = 0;

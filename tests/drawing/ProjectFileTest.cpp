@@ -1,0 +1,531 @@
+#include "RecordingEngine.h"
+
+#include "common/ScratchDir.h"
+#include "display/TextStyle.h"
+#include "drawing/DrawingDatabase.h"
+#include "drawing/GxArc.h"
+#include "drawing/GxBlock.h"
+#include "drawing/GxBlockList.h"
+#include "drawing/GxCircle.h"
+#include "drawing/GxDimStyle.h"
+#include "drawing/GxImage.h"
+#include "drawing/GxLayer.h"
+#include "drawing/GxLayerList.h"
+#include "drawing/GxLine.h"
+#include "drawing/ProjectArchive.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+// Offsets of the header items.
+constexpr size_t kVersionOffset = 9;
+constexpr size_t kViewWindowOffset = 80;
+constexpr size_t kRootsOffset = 162;
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+}
+
+QStringList FolderEntries(const std::string& folder)
+{
+    return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+template <class T>
+T* Add(DrawingDatabase& database, std::unique_ptr<T> entity, GxLayer* layer)
+{
+    T* raw = entity.get();
+    entity->SetLayer(layer);
+    if (database.CurrentBlock()->AddEntity(raw))
+        entity.release();
+    return raw;
+}
+
+// Makes the file size limit of this process fail writes beyond `bytes` for the guard's lifetime.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+class ProjectFileTest : public RecordingEngineTest {
+protected:
+    // A drawing with lines, circles and arcs on three layers and changed settings, work area and unit.
+    void MakeSampleDrawing()
+    {
+        DrawingDatabase& db = Database();
+        db.New();
+        GxLayer* walls = db.LayerList()->GetOrCreateLayer("walls");
+        walls->SetColor(0x0000C0);
+        walls->SetVisible(false);
+        GxLayer* zero = db.LayerList()->FindLayer("0");
+        Add(db, std::make_unique<GxLine>(Point2d(0, 0), Point2d(10, 5)), zero)->SetLineWidth(0.5);
+        Add(db, std::make_unique<GxCircle>(Point2d(3, 3), 2.5), walls)->SetColorIndex(3);
+        auto* arc = Add(db, std::make_unique<GxArc>(Point2d(-1, 2), 4.0, 0.5, 2.5), walls);
+        arc->SetColorIndex(-1);
+        arc->SetRgb(0x00A0B0C0);
+        Add(db, std::make_unique<GxLine>(Point2d(-5, -5), Point2d(-5, 7)), db.LayerList()->FindLayer("dim"));
+        db.Settings().filletRadius = 2.25;
+        db.Settings().chamferMethod = 1;
+        db.Settings().circleRadius = 7.5;
+        db.SetExtents(Point2d(-10, -20), Point2d(30, 40));
+        db.SetUnit(1.0, "MM");
+        db.View().Transform().ZoomWindow(Point2d(-50, -40), Point2d(150, 110));
+    }
+
+    void ExpectNewEmptyDrawing(const char* what)
+    {
+        DrawingDatabase& db = Database();
+        ASSERT_NE(db.BlockList(), nullptr) << what;
+        ASSERT_EQ(db.BlockList()->Count(), 1) << what;
+        EXPECT_EQ(db.CurrentBlock()->Name(), "Model") << what;
+        EXPECT_EQ(db.CurrentBlock()->Entities().Count(), 0) << what;
+        ASSERT_NE(db.LayerList(), nullptr) << what;
+        ASSERT_EQ(db.LayerList()->Count(), 2) << what;
+        EXPECT_EQ(db.CurrentLayer(), db.LayerList()->At(0)) << what;
+        EXPECT_NE(db.DimStyle(), nullptr) << what;
+        EXPECT_NE(db.BackgroundImage(), nullptr) << what;
+        EXPECT_EQ(db.NextHandle().Value(), 8u) << what;
+        EXPECT_EQ(db.UnitName(), "Inch") << what;
+        EXPECT_FALSE(db.HasFile()) << what;
+        EXPECT_TRUE(db.Path().empty()) << what;
+        EXPECT_FALSE(Engine().ProgressOpen()) << what;
+    }
+
+    // A project file with the given roots and records, written as the program writes one.
+    std::vector<uint8_t> ProjectBytes(const ObjectHandle (&roots)[4], std::initializer_list<const GxObject*> records,
+                                      uint64_t counter = 1000,
+                                      const std::function<void(ProjectArchive&)>& moreRecords = nullptr)
+    {
+        ProjectArchive writer(&Database());
+        writer.OpenMemoryForWriting();
+        EXPECT_TRUE(writer.WriteBytes("QorvTrace", 9) && writer.WriteU16(2) && writer.WriteF64(25.4)
+                    && writer.WriteString("Inch") && writer.WriteU64(counter));
+        for (double value : {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 100.0, 0.0, 100.0})
+            EXPECT_TRUE(writer.WriteF64(value));
+        EXPECT_TRUE(CommandSettings().Save(writer));
+        for (ObjectHandle root : roots)
+            EXPECT_TRUE(writer.WriteCompactHandle(root));
+        for (const GxObject* record : records)
+            EXPECT_TRUE(record->WriteRecord(writer));
+        if (moreRecords)
+            moreRecords(writer);
+        EXPECT_TRUE(TextStyle().Save(writer));
+        EXPECT_TRUE(writer.WriteTables());
+        return writer.Bytes();
+    }
+
+    int LoadBytes(const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = dir_.File("crafted.ksp");
+        WriteFile(path, bytes);
+        return Database().LoadProjectFile(path);
+    }
+
+    ScratchDir dir_;
+};
+}
+
+TEST_F(ProjectFileTest, SavedAndReopenedDrawingIsTheSame)
+{
+    MakeSampleDrawing();
+    DrawingDatabase& db = Database();
+    const std::string path = dir_.File("sample.ksp");
+    const uint64_t counter = db.NextHandle().Value();
+    const ZoomWindowNode window = db.View().Transform().CurrentWindow();
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    EXPECT_TRUE(db.HasFile());
+    EXPECT_EQ(db.Path(), path);
+    EXPECT_FALSE(db.IsModified());
+    const std::vector<uint8_t> saved = ReadFile(path);
+
+    db.New();
+    ASSERT_EQ(db.LoadProjectFile(path), kProjectOk);
+    EXPECT_EQ(db.NextHandle().Value(), counter);  // loading consumed no handles
+    EXPECT_TRUE(db.HasFile());
+    EXPECT_EQ(db.Path(), path);
+    EXPECT_FALSE(db.IsModified());
+    EXPECT_EQ(db.UnitName(), "MM");
+    EXPECT_EQ(db.UnitSize(), 1.0);
+    EXPECT_EQ(db.Settings().filletRadius, 2.25);
+    EXPECT_EQ(db.Settings().chamferMethod, 1);
+    EXPECT_EQ(db.Settings().circleRadius, 7.5);
+    Point2d minimum, maximum;
+    db.GetExtents(minimum, maximum);
+    EXPECT_EQ(minimum, Point2d(-10, -20));
+    EXPECT_EQ(maximum, Point2d(30, 40));
+    EXPECT_EQ(db.WorkAreaCentre(), Point2d(10, 10));
+    const ZoomWindowNode& loadedWindow = db.View().Transform().CurrentWindow();
+    EXPECT_NEAR(loadedWindow.x0, window.x0, 1e-9);
+    EXPECT_NEAR(loadedWindow.x1, window.x1, 1e-9);
+    EXPECT_NEAR(loadedWindow.y0, window.y0, 1e-9);
+    EXPECT_NEAR(loadedWindow.y1, window.y1, 1e-9);
+
+    ASSERT_EQ(db.LayerList()->Count(), 3);
+    EXPECT_EQ(db.LayerList()->At(0)->Name(), "0");
+    EXPECT_EQ(db.LayerList()->At(1)->Name(), "dim");
+    const GxLayer* walls = db.LayerList()->At(2);
+    EXPECT_EQ(walls->Name(), "walls");
+    EXPECT_EQ(walls->Color(), 0x0000C0u);
+    EXPECT_EQ(walls->VisibleFlag(), 0);
+    EXPECT_EQ(db.CurrentLayer(), db.LayerList()->At(0));
+    EXPECT_EQ(db.View().Transform().LayerStates().Count(), 3);
+
+    const EntityArray& entities = db.CurrentBlock()->Entities();
+    ASSERT_EQ(entities.Count(), 4);
+    ASSERT_TRUE(entities.At(0)->IsKindOf(&GxLine::classDescriptor));
+    EXPECT_EQ(static_cast<const GxLine*>(entities.At(0))->End(), Point2d(10, 5));
+    EXPECT_EQ(entities.At(0)->LineWidth(), 0.5);
+    ASSERT_TRUE(entities.At(1)->IsKindOf(&GxCircle::classDescriptor));
+    EXPECT_FALSE(entities.At(1)->IsKindOf(&GxArc::classDescriptor));
+    EXPECT_EQ(entities.At(1)->Layer(), walls);
+    EXPECT_EQ(entities.At(1)->Block(), db.CurrentBlock());
+    ASSERT_TRUE(entities.At(2)->IsKindOf(&GxArc::classDescriptor));
+    EXPECT_EQ(static_cast<const GxArc*>(entities.At(2))->EndAngle(), 2.5);
+    EXPECT_EQ(entities.At(2)->Rgb(), 0x00A0B0C0u);
+    EXPECT_EQ(entities.At(3)->Layer()->Name(), "dim");
+
+    // Saved again, the file is the same byte for byte (the view window may differ in its last bits,
+    // being fitted to the view once more).
+    const std::string again = dir_.File("again.ksp");
+    ASSERT_EQ(db.SaveProjectFile(again), kProjectOk);
+    std::vector<uint8_t> resaved = ReadFile(again);
+    ASSERT_EQ(resaved.size(), saved.size());
+    std::vector<uint8_t> original = saved;
+    std::fill_n(original.begin() + kViewWindowOffset, 32, 0);
+    std::fill_n(resaved.begin() + kViewWindowOffset, 32, 0);
+    EXPECT_EQ(resaved, original);
+}
+
+TEST_F(ProjectFileTest, HeaderLayout)
+{
+    DrawingDatabase& db = Database();
+    db.New();
+    const std::string path = dir_.File("new.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), kRootsOffset + 8);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 9), "QorvTrace");
+    EXPECT_EQ(bytes[9], 2);
+    EXPECT_EQ(bytes[10], 0);
+    double unit = 0;
+    std::memcpy(&unit, bytes.data() + 11, 8);
+    EXPECT_EQ(unit, 25.4);
+    EXPECT_EQ(std::string(bytes.begin() + 19, bytes.begin() + 24), std::string("Inch\0", 5));
+    EXPECT_EQ(bytes[24], 8);  // next handle, low byte first
+    // Roots as compact handles: block list 1, layer list 3, dimension style 4, background image 7.
+    const std::vector<uint8_t> roots(bytes.begin() + kRootsOffset, bytes.begin() + kRootsOffset + 8);
+    EXPECT_EQ(roots, (std::vector<uint8_t>{0, 1, 0, 3, 0, 4, 0, 7}));
+    // The block list's record follows: class index 0, then its handle.
+    EXPECT_EQ(bytes[kRootsOffset + 8], 0);
+    EXPECT_EQ(bytes[kRootsOffset + 10], 0);
+    EXPECT_EQ(bytes[kRootsOffset + 11], 1);
+}
+
+TEST_F(ProjectFileTest, ProgressOfASaveAndALoad)
+{
+    MakeSampleDrawing();
+    DrawingDatabase& db = Database();
+    Engine().ResetCounts();
+    const std::string path = dir_.File("progress.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    EXPECT_EQ(Engine().begun, 1);
+    EXPECT_EQ(Engine().ended, 1);
+    // Range: block list + its block, layer list + 3 layers, the image, one more.
+    EXPECT_EQ(Engine().lastRange, 2 + 4 + 1 + 1);
+    // Every record steps once: lists, block, 4 entities, 3 layers, style, image.
+    EXPECT_EQ(Engine().steps, 2 + 4 + 4 + 1 + 1);
+
+    Engine().ResetCounts();
+    ASSERT_EQ(db.LoadProjectFile(path), kProjectOk);
+    EXPECT_EQ(Engine().begun, 1);
+    EXPECT_EQ(Engine().ended, 1);
+    EXPECT_EQ(Engine().labels[0], "正在打开文件...");
+    EXPECT_EQ(Engine().lastRange, 12);
+}
+
+TEST_F(ProjectFileTest, EveryLoadErrorLeavesANewEmptyDrawing)
+{
+    MakeSampleDrawing();
+    Database().SetUnit(25.4, "Inch");  // the header offsets below are those of the unit name "Inch"
+    const std::string path = dir_.File("good.ksp");
+    ASSERT_EQ(Database().SaveProjectFile(path), kProjectOk);
+    const std::vector<uint8_t> good = ReadFile(path);
+    const auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
+    const auto patched = [&](size_t at, std::initializer_list<int> values) {
+        std::vector<uint8_t> bytes = good;
+        for (int v : values)
+            bytes[at++] = static_cast<uint8_t>(v);
+        return bytes;
+    };
+    const size_t trailer = good.size() - 8;
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"empty file", {}, kProjectBadMagic},
+        {"ends inside the magic", cut(5), kProjectBadMagic},
+        {"another magic", patched(0, {'q'}), kProjectBadMagic},
+        {"ends inside the version", cut(10), kProjectBadVersion},
+        {"version 3", patched(kVersionOffset, {3}), kProjectBadVersion},
+        {"ends inside the unit size", cut(15), kProjectBadHeader},
+        {"ends inside the unit name", cut(21), kProjectBadHeader},
+        {"ends inside the work area", cut(60), kProjectBadHeader},
+        {"ends inside the view window", cut(100), kProjectBadHeader},
+        {"ends inside the command settings", cut(140), kProjectBadHeader},
+        {"ends inside the root handles", cut(kRootsOffset + 3), kProjectBadHeader},
+        {"trailer points outside", patched(trailer, {0xFF, 0xFF, 0xFF, 0x7F}), kProjectBadTables},
+        {"class table points outside", patched(trailer + 4, {0xFF, 0xFF, 0xFF, 0x7F}), kProjectBadTables},
+        {"layer list root names the block list", patched(kRootsOffset + 3, {1}), kProjectBadObjects},
+        {"dimension style root names the layer list", patched(kRootsOffset + 5, {3}), kProjectBadObjects},
+        {"block list root names the dimension style", patched(kRootsOffset + 1, {4}), kProjectBadObjects},
+        {"no layer list", patched(kRootsOffset + 2, {0xFF, 0xFF}), kProjectBadObjects},
+    };
+    for (const Case& c : cases) {
+        Engine().ResetCounts();
+        EXPECT_EQ(LoadBytes(c.bytes), c.code) << c.what;
+        ExpectNewEmptyDrawing(c.what);
+    }
+
+    EXPECT_EQ(Database().LoadProjectFile(dir_.File("no such file.ksp")), kProjectCannotOpen);
+    ExpectNewEmptyDrawing("missing file");
+    EXPECT_EQ(Database().LoadProjectFile(dir_.Path()), kProjectCannotOpen);
+    ExpectNewEmptyDrawing("a folder");
+}
+
+TEST_F(ProjectFileTest, OlderVersionsLoadAlike)
+{
+    MakeSampleDrawing();
+    const std::string path = dir_.File("v.ksp");
+    ASSERT_EQ(Database().SaveProjectFile(path), kProjectOk);
+    std::vector<uint8_t> bytes = ReadFile(path);
+    for (uint8_t version : {0, 1}) {
+        bytes[kVersionOffset] = version;
+        ASSERT_EQ(LoadBytes(bytes), kProjectOk) << int(version);
+        EXPECT_EQ(Database().CurrentBlock()->Entities().Count(), 4);
+    }
+}
+
+TEST_F(ProjectFileTest, MissingObjectsAreMadeAfterTheStoredCounter)
+{
+    // A file with only the three required roots: the model block, the default layers and the image
+    // are made on load and take the handles from the stored counter on.
+    GxLayerList layers;
+    GxDimStyle style;
+    GxBlockList blocks;
+    const ObjectHandle roots[4] = {blocks.Handle(), layers.Handle(), style.Handle(), ObjectHandle()};
+    ASSERT_EQ(LoadBytes(ProjectBytes(roots, {&blocks, &layers, &style}, 500)), kProjectOk);
+    DrawingDatabase& db = Database();
+    ASSERT_EQ(db.BlockList()->Count(), 1);
+    EXPECT_EQ(db.CurrentBlock()->Name(), "Model");
+    EXPECT_EQ(db.CurrentBlock()->Handle().Value(), 500u);
+    ASSERT_EQ(db.LayerList()->Count(), 2);
+    EXPECT_EQ(db.LayerList()->At(0)->Name(), "0");
+    EXPECT_EQ(db.LayerList()->At(0)->Color(), 0u);
+    EXPECT_EQ(db.LayerList()->At(1)->Color(), 0x005000u);
+    EXPECT_EQ(db.BackgroundImage()->Handle().Value(), 501u);
+    EXPECT_EQ(db.LayerList()->At(0)->Handle().Value(), 502u);
+    EXPECT_EQ(db.NextHandle().Value(), 504u);
+}
+
+TEST_F(ProjectFileTest, DamagedOwnershipIsRefused)
+{
+    DrawingDatabase& db = Database();
+    GxLayerList layers;
+    GxLayer* zero = layers.GetOrCreateLayer("0");
+    GxLayerList otherLayers;
+    GxLayer* stray = otherLayers.GetOrCreateLayer("stray");
+    GxDimStyle style;
+    GxBlockList lists;
+    GxBlock* first = lists.AddNewBlock();
+    auto* owned = new GxLine(Point2d(0, 0), Point2d(1, 1));
+    owned->SetLayer(zero);
+    first->AddEntity(owned);
+    GxBlock* other = lists.AddNewBlock();
+    const ObjectHandle roots[4] = {lists.Handle(), layers.Handle(), style.Handle(), ObjectHandle()};
+
+    // The second block's record names the first block's entity twice; the entity has one record.
+    const auto listRecords = [&](ProjectArchive& writer) {
+        EXPECT_TRUE(writer.BeginObject(lists) && writer.WriteCompactHandle(lists.Handle())
+                    && writer.WriteCompactHandle(ObjectHandle()) && writer.WriteU32(2)
+                    && writer.WriteCompactHandle(first->Handle()) && writer.WriteCompactHandle(other->Handle())
+                    && first->WriteRecord(writer));
+        EXPECT_TRUE(writer.BeginObject(*other) && writer.WriteCompactHandle(other->Handle())
+                    && writer.WriteCompactHandle(lists.Handle()) && writer.WriteString("Other") && writer.WriteF64(0)
+                    && writer.WriteF64(0) && writer.WriteU32(2) && writer.WriteCompactHandle(owned->Handle())
+                    && writer.WriteCompactHandle(owned->Handle()));
+    };
+    ASSERT_EQ(LoadBytes(ProjectBytes(roots, {&layers, &style}, 1000, listRecords)), kProjectOk);
+    ASSERT_EQ(db.BlockList()->Count(), 2);
+    EXPECT_EQ(db.BlockList()->At(0)->Entities().Count(), 1);
+    EXPECT_EQ(db.BlockList()->At(1)->Entities().Count(), 0);
+
+    // Two roots naming one object.
+    const ObjectHandle twice[4] = {lists.Handle(), layers.Handle(), layers.Handle(), ObjectHandle()};
+    EXPECT_EQ(LoadBytes(ProjectBytes(twice, {&lists, &layers, &style})), kProjectBadObjects);
+    ExpectNewEmptyDrawing("two roots, one object");
+
+    // An entity whose layer is in no list of the drawing.
+    owned->SetLayer(stray);
+    EXPECT_EQ(LoadBytes(ProjectBytes(roots, {&lists, &layers, &style, &otherLayers})), kProjectBadObjects);
+    ExpectNewEmptyDrawing("layer outside the list");
+    owned->SetLayer(zero);
+}
+
+TEST_F(ProjectFileTest, IndexWithAHandleTwiceIsRefused)
+{
+    MakeSampleDrawing();
+    const std::string path = dir_.File("index.ksp");
+    ASSERT_EQ(Database().SaveProjectFile(path), kProjectOk);
+    std::vector<uint8_t> bytes = ReadFile(path);
+    uint32_t indexOffset = 0;
+    std::memcpy(&indexOffset, bytes.data() + bytes.size() - 8, 4);
+    // The second entry takes the first one's handle.
+    std::memcpy(bytes.data() + indexOffset + 4 + 16, bytes.data() + indexOffset + 4, 8);
+    EXPECT_EQ(LoadBytes(bytes), kProjectBadTables);
+    ExpectNewEmptyDrawing("handle twice in the index");
+}
+
+TEST_F(ProjectFileTest, NamesStoredInGbkAreConverted)
+{
+    DrawingDatabase& db = Database();
+    db.New();
+    db.LayerList()->GetOrCreateLayer("\xCD\xBC\xB2\xE3");  // 图层 in GBK
+    const std::string path = dir_.File("gbk.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    ASSERT_EQ(db.LoadProjectFile(path), kProjectOk);
+    ASSERT_EQ(db.LayerList()->Count(), 3);
+    EXPECT_EQ(db.LayerList()->At(2)->Name(), "图层");
+}
+
+TEST_F(ProjectFileTest, SaveThatCannotCreateTheFile)
+{
+    Database().New();
+    EXPECT_EQ(Database().SaveProjectFile(dir_.File("missing/folder/x.ksp")), kProjectCannotOpen);
+    EXPECT_FALSE(Engine().ProgressOpen());
+    EXPECT_FALSE(Database().HasFile());
+}
+
+TEST_F(ProjectFileTest, FailedSaveLeavesTheOldFileUntouched)
+{
+    MakeSampleDrawing();
+    DrawingDatabase& db = Database();
+    const std::string path = dir_.File("drawing.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    const std::vector<uint8_t> old = ReadFile(path);
+    ASSERT_GT(old.size(), 300u);
+
+    // A longer drawing now, so that every write of the new file can be made to fail: the header, the
+    // records, the index, the class table and the trailer.
+    for (int i = 0; i < 50; ++i)
+        Add(db, std::make_unique<GxLine>(Point2d(i, 0), Point2d(i, 1)), db.CurrentLayer());
+    const std::string fresh = dir_.File("fresh.ksp");
+    ASSERT_EQ(db.SaveProjectFile(fresh), kProjectOk);
+    const size_t size = ReadFile(fresh).size();
+    const std::string pathBefore = db.Path();
+    QFile::remove(QString::fromStdString(fresh));
+
+    for (rlim_t limit : {rlim_t(0), rlim_t(20), rlim_t(kRootsOffset + 4), rlim_t(size / 2), rlim_t(size - 60),
+                         rlim_t(size - 9), rlim_t(size - 1)}) {
+        Engine().ResetCounts();
+        int result = 0;
+        {
+            FileSizeLimit guard(limit);
+            result = db.SaveProjectFile(path);
+        }
+        EXPECT_EQ(result, kProjectWriteFailed) << limit;
+        EXPECT_EQ(ReadFile(path), old) << limit;
+        EXPECT_EQ(FolderEntries(dir_.Path()), QStringList{"drawing.ksp"}) << limit;
+        EXPECT_FALSE(Engine().ProgressOpen()) << limit;
+        EXPECT_EQ(db.Path(), pathBefore) << limit;  // a failed save changes no file state
+    }
+
+    // Without the limit the same save replaces the file and leaves nothing else behind.
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    EXPECT_EQ(ReadFile(path).size(), size);
+    EXPECT_EQ(FolderEntries(dir_.Path()), QStringList{"drawing.ksp"});
+}
+
+TEST_F(ProjectFileTest, DamagedFilesNeverCrashAndLoadNothingHalf)
+{
+    DrawingDatabase& db = Database();
+    db.New();
+    GxLayer* walls = db.LayerList()->GetOrCreateLayer("walls");
+    Add(db, std::make_unique<GxLine>(Point2d(0, 0), Point2d(1, 1)), walls);
+    Add(db, std::make_unique<GxCircle>(Point2d(1, 1), 1.0), db.CurrentLayer());
+    Add(db, std::make_unique<GxArc>(Point2d(2, 2), 1.0, 0.0, 1.0), walls);
+    const std::string path = dir_.File("small.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    const std::vector<uint8_t> good = ReadFile(path);
+
+    const auto check = [&](const std::vector<uint8_t>& bytes, const std::string& what) {
+        const int result = LoadBytes(bytes);
+        ASSERT_GE(result, kProjectOk) << what;
+        ASSERT_LE(result, kProjectBadObjects) << what;
+        EXPECT_FALSE(Engine().ProgressOpen()) << what;
+        if (result != kProjectOk) {
+            ExpectNewEmptyDrawing(what.c_str());
+            return;
+        }
+        // Whatever loaded is whole: every entity in the model block with a layer of the list.
+        ASSERT_NE(db.CurrentBlock(), nullptr) << what;
+        ASSERT_NE(db.CurrentLayer(), nullptr) << what;
+        for (const GxEntity* entity : db.CurrentBlock()->Entities()) {
+            EXPECT_EQ(entity->Block(), db.CurrentBlock()) << what;
+            if (entity->Layer())
+                EXPECT_EQ(db.LayerList()->FindByHandle(entity->Layer()->Handle()), entity->Layer()) << what;
+        }
+    };
+    for (size_t n = 0; n < good.size(); ++n)
+        check(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)), "cut at " + std::to_string(n));
+    for (size_t at = 0; at < good.size(); ++at) {
+        for (uint8_t mask : {0xFF, 0x01, 0x80}) {
+            std::vector<uint8_t> bytes = good;
+            bytes[at] ^= mask;
+            check(bytes, "byte " + std::to_string(at) + " ^ " + std::to_string(mask));
+        }
+    }
+}
