@@ -165,11 +165,11 @@ void DrawingDatabase::EndModify(bool showImage)
         double pixelSize = 0.0;
         if (backgroundImage_) {
             backgroundImage_->ShowInView(view_);
+            extent = TruncateToInt32(std::max(backgroundImage_->width, backgroundImage_->height));
+            // The world size of one pixel; 0 while the image holds no raster.
             const RasterImage& raster = backgroundImage_->Raster();
-            if (backgroundImage_->HasRaster() && raster.Width() > 0 && raster.Height() > 0) {
-                extent = TruncateToInt32(std::max(backgroundImage_->width, backgroundImage_->height));
+            if (backgroundImage_->HasRaster() && raster.Width() > 0 && raster.Height() > 0)
                 pixelSize = std::max(backgroundImage_->width / raster.Width(), backgroundImage_->height / raster.Height());
-            }
         }
         view_.Transform().SetImageLimits(extent, pixelSize);
     }

@@ -262,6 +262,10 @@ bool ProjectArchive::Open(const std::string& path, Mode mode)
     file_ = CreateFileBeside(path, filePath_);
     if (file_ < 0)
         return false;
+    // A file saved over keeps its permissions.
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+        ::fchmod(file_, target.st_mode & 07777);
     targetPath_ = path;
     return true;
 }

@@ -1,0 +1,28 @@
+// The dimension commands' drag preview: the dimension being placed, regenerated whenever the
+// definition point that follows the cursor moves. The command sets it as the view's dimension preview
+// before it asks for the dimension's location; the end of the input drops it.
+#pragma once
+
+#include "display/DragPreview.h"
+#include "drawing/DimensionGeometry.h"
+#include "drawing/Point2d.h"
+
+#include <cstdint>
+
+class DimensionPreview : public DragPreview {
+public:
+    // The geometry's kind and points are filled by the command; it keeps its angle flag clear.
+    DimensionPreview() { dirty = 0; }
+
+    // After the first update a point within 1e-7 of the last one in x and y only clears the changed
+    // flag; otherwise the point becomes the definition point of `cursorCode`, the geometry is
+    // generated and the changed flag set.
+    void Update(const Point2d& point) override;
+    // Draws the geometry when it changed; otherwise 0 without drawing.
+    int Draw(DrawingDatabase* database, ViewContext& view) override;
+
+    DimensionGeometry geometry;
+    int16_t cursorCode = DimensionGeometry::kFirstDefPointCode;  // the definition point under the cursor
+    Point2d lastPoint;
+    bool updatedOnce = false;
+};
