@@ -9,6 +9,8 @@
 #include "drawing/GxLayer.h"
 #include "drawing/GxLayerList.h"
 #include "drawing/GxLine.h"
+#include "drawing/GxPolyPolygon.h"
+#include "drawing/GxPolyline.h"
 #include "drawing/GxObject.h"
 #include "drawing/ObjectClassDescriptor.h"
 
@@ -20,6 +22,8 @@ void RegisterDrawingClasses()
     RegisterObjectClass(&GxEntity::classDescriptor);
     RegisterObjectClass(&GxImage::classDescriptor);
     RegisterObjectClass(&GxLine::classDescriptor);
+    RegisterObjectClass(&GxPolyline::classDescriptor);
+    RegisterObjectClass(&GxPolyPolygon::classDescriptor);
     RegisterObjectClass(&GxBlock::classDescriptor);
     RegisterObjectClass(&GxBlockList::classDescriptor);
     RegisterObjectClass(&GxLayer::classDescriptor);
