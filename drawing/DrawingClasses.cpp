@@ -6,6 +6,7 @@
 #include "drawing/GxDimStyle.h"
 #include "drawing/GxEntity.h"
 #include "drawing/GxImage.h"
+#include "drawing/GxImageDef.h"
 #include "drawing/GxLayer.h"
 #include "drawing/GxLayerList.h"
 #include "drawing/GxLine.h"
@@ -21,6 +22,7 @@ void RegisterDrawingClasses()
     RegisterObjectClass(&GxCircle::classDescriptor);
     RegisterObjectClass(&GxEntity::classDescriptor);
     RegisterObjectClass(&GxImage::classDescriptor);
+    RegisterObjectClass(&GxImageDef::classDescriptor);
     RegisterObjectClass(&GxLine::classDescriptor);
     RegisterObjectClass(&GxPolyline::classDescriptor);
     RegisterObjectClass(&GxPolyPolygon::classDescriptor);

@@ -1,0 +1,360 @@
+#include "drawing/GxImageDef.h"
+
+#include "drawing/AffineMatrix.h"
+#include "drawing/DrawingDatabase.h"
+#include "drawing/ImageView24.h"
+#include "drawing/KsiFile.h"
+#include "drawing/MemBuffer.h"
+#include "drawing/ProjectArchive.h"
+#include "shell/ProgressSink.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+GX_IMPLEMENT_OBJECT_CLASS(GxImageDef, GxObject)
+
+namespace {
+
+constexpr uint8_t kStoredPacked = 0;
+constexpr uint8_t kStoredCompressed = 1;
+constexpr double kCentimetresPerInch = 2.54;
+constexpr double kMillimetresPerInch = 25.4;
+// A length a hair below a whole number of pixels counts as that number: scale x n / scale must give n.
+constexpr double kPixelEdgeTolerance = 1e-9;
+
+bool HasKsiExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return extension == ".ksi";
+}
+
+// Ends the progress step however the assembly ends.
+class ProgressStep {
+public:
+    ProgressStep(ProgressSink* sink, const char* text, int32_t range) : sink_(sink)
+    {
+        if (sink_)
+            sink_->BeginStep(text, range);
+    }
+    ~ProgressStep()
+    {
+        if (sink_)
+            sink_->EndStep(nullptr);
+    }
+    void StepTo(const char* text, int32_t position)
+    {
+        if (sink_)
+            sink_->StepTo(text, position);
+    }
+
+private:
+    ProgressSink* sink_;
+};
+
+// Pixels per metre of a scan whose pixel is `scale` long in its unit, held inside the field's range
+// (0.05 mm gives 20000, not the 19999 that the division's last bit would make of it).
+int32_t PixelsPerMetre(double scale, bool inch)
+{
+    const double inchesPerPixel = inch ? scale : scale / kMillimetresPerInch;
+    const double perMetre = std::trunc(1.0 / inchesPerPixel * 100.0 / kCentimetresPerInch + kPixelEdgeTolerance);
+    return static_cast<int32_t>(std::clamp(perMetre, 1.0, double(std::numeric_limits<int32_t>::max())));
+}
+
+std::string SizeText(uint64_t width, uint64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
+bool GxImageDef::Fail(std::string message)
+{
+    lastError_ = std::move(message);
+    return false;
+}
+
+bool GxImageDef::Save(ProjectArchive& archive) const
+{
+    if (!GxObject::Save(archive))
+        return false;
+    if (raster_.IsEmpty())
+        return archive.WriteI32(0);
+
+    std::vector<uint8_t> packed;
+    if (!raster_.GetPackedDib(packed) || packed.size() > size_t(std::numeric_limits<int32_t>::max()))
+        return false;
+    MemBuffer buffer;
+    buffer.SetView(packed.data(), static_cast<int32_t>(packed.size()));
+    bool written = false;
+    if (buffer.Compress(true)) {
+        written = archive.WriteI32(buffer.Length()) && archive.WriteU8(kStoredCompressed)
+            && archive.WriteBytes(buffer.Data(), size_t(buffer.Length()));
+    } else {
+        written = archive.WriteI32(static_cast<int32_t>(packed.size())) && archive.WriteU8(kStoredPacked)
+            && archive.WriteBytes(packed.data(), packed.size());
+    }
+    if (!written || !archive.WriteU8(isScan ? 1 : 0))
+        return false;
+    if (!isScan)
+        return true;
+    return archive.WriteF64(stepX) && archive.WriteF64(stepY) && archive.WriteF64(scale)
+        && archive.WriteI32(pictureWidth) && archive.WriteI32(pictureHeight) && archive.WriteI32(countX)
+        && archive.WriteI32(countY) && archive.WriteF64(fovPercent) && archive.WriteI32(cameraWidth)
+        && archive.WriteI32(cameraHeight) && archive.WriteF64(desiredResolution)
+        && archive.WriteF64(pixelsPerResolution) && archive.WriteU8(inch ? 1 : 0);
+}
+
+bool GxImageDef::Load(ProjectArchive& archive)
+{
+    int32_t length = 0;
+    if (!GxObject::Load(archive) || !archive.ReadI32(length))
+        return false;
+    if (length == 0)
+        return true;
+    // The length comes from the file: it must be positive and fit in what the file still holds.
+    uint8_t flag = 0;
+    if (length < 0 || size_t(length) >= archive.RemainingBytes() || !archive.ReadU8(flag))
+        return false;
+    MemBuffer buffer;
+    if (!buffer.Allocate(length) || !archive.ReadBytes(buffer.MutableData(), size_t(length)))
+        return false;
+    // A bitmap that does not decompress or is malformed leaves the raster empty; the record goes on.
+    if (flag == kStoredPacked || buffer.Decompress(true)) {
+        if (FIBITMAP* bitmap = RasterImage::BitmapFromPackedDib(buffer.Data(), size_t(buffer.Length()))) {
+            if (!raster_.Attach(bitmap))
+                FreeImage_Unload(bitmap);
+        }
+    }
+    buffer.Free();
+
+    uint8_t scan = 0;
+    if (!archive.ReadU8(scan))
+        return false;
+    isScan = scan != 0;
+    ksiVersion = 0;
+    if (!isScan)
+        return true;
+    uint8_t inchFlag = 0;
+    if (!archive.ReadF64(stepX) || !archive.ReadF64(stepY) || !archive.ReadF64(scale) || !archive.ReadI32(pictureWidth)
+        || !archive.ReadI32(pictureHeight) || !archive.ReadI32(countX) || !archive.ReadI32(countY)
+        || !archive.ReadF64(fovPercent) || !archive.ReadI32(cameraWidth) || !archive.ReadI32(cameraHeight)
+        || !archive.ReadF64(desiredResolution) || !archive.ReadF64(pixelsPerResolution) || !archive.ReadU8(inchFlag))
+        return false;
+    inch = inchFlag != 0;
+    return true;
+}
+
+bool GxImageDef::LoadFile(const std::string& path, ProgressSink* progress)
+{
+    lastError_.clear();
+    if (HasKsiExtension(path))
+        return LoadKsi(path, progress);
+    // Loaded aside, so a file that cannot be read leaves the current raster.
+    RasterImage loaded;
+    if (!loaded.LoadFile(path))
+        return Fail(RasterImage::LastLoadError().empty() ? "Cannot open \"" + path + "\"." : RasterImage::LastLoadError());
+    if (loaded.BitsPerPixel() > 1 && loaded.BitsPerPixel() < 24 && !loaded.ConvertToGray())
+        return Fail("Cannot show \"" + path + "\" in grey.");
+    if (!loaded.MoveTo(&raster_))
+        return Fail("Cannot keep the picture of \"" + path + "\".");
+    isScan = false;
+    return true;
+}
+
+bool GxImageDef::LoadKsi(const std::string& path, ProgressSink* progress)
+{
+    lastError_.clear();
+    KsiFile file;
+    if (!file.ReadHeader(path))
+        return Fail(file.GetLastError());
+
+    // Cell and image sizes in 64 bits: the header's step and scale may describe any size. A step of
+    // exactly n pixels must give n even where the division lands a hair below it.
+    const double cellWidth = std::trunc(file.GetStepX() / file.GetScale() + kPixelEdgeTolerance);
+    const double cellHeight = std::trunc(file.GetStepY() / file.GetScale() + kPixelEdgeTolerance);
+    if (!(cellWidth >= 1.0) || !(cellHeight >= 1.0))
+        return Fail(path + ": the picture step is shorter than one pixel, so the pictures have no place.");
+    const double width = cellWidth * file.GetCountX();
+    const double height = cellHeight * file.GetCountY();
+    const bool representable = width <= std::numeric_limits<int32_t>::max()
+        && height <= std::numeric_limits<int32_t>::max()
+        && double(ImageView24::Stride(static_cast<int32_t>(std::min(width, 2147483647.0)))) * height
+            <= double(kMaxAssembledBytes);
+    if (!representable)
+        return Fail(path + ": the scan would make a picture of " + SizeText(uint64_t(width), uint64_t(height))
+                    + " pixels, larger than the program can hold.");
+
+    ProgressStep step(progress, "Opening KSI file", 100);
+    RasterImage assembled;
+    if (!assembled.Create(static_cast<int32_t>(width), static_cast<int32_t>(height), 24))
+        return Fail(path + ": not enough memory for a picture of " + SizeText(uint64_t(width), uint64_t(height))
+                    + " pixels.");
+    if (!AssemblePictures(file, assembled, static_cast<int32_t>(cellWidth), static_cast<int32_t>(cellHeight),
+                          progress)) {
+        lastError_ = path + ": " + lastError_;
+        return false;
+    }
+    assembled.SetResolution(PixelsPerMetre(file.GetScale(), file.IsInch()));
+
+    // Only a complete scan replaces the raster and sets the drawing's unit.
+    assembled.MoveTo(&raster_);
+    if (DrawingDatabase* database = GetCurrentDatabase())
+        database->SetUnit(file.IsInch() ? kMillimetresPerInch : 1.0, file.IsInch() ? "Inch" : "MM");
+    TakeScanValues(file);
+    return true;
+}
+
+namespace {
+
+// Where the cell pixels find their picture pixels. A cell point (l x scale, m x scale), measured in
+// the file's unit from the cell's lower-left corner, goes through the inverse of the scan's matrix to
+// a picture point (u, v) from the picture's lower-left corner; its pixel is column trunc(u / scale)
+// and row (from the top) pictureHeight - trunc(v / scale) - 1, held inside the picture. A point a
+// hair below a pixel edge counts as on it, so that l x scale / scale gives back l.
+class CellSampler {
+public:
+    CellSampler(const AffineMatrix& inverse, double scale, int32_t pictureWidth, int32_t pictureHeight)
+        : m_(inverse), scale_(scale), width_(pictureWidth), height_(pictureHeight)
+    {
+    }
+    // Without rotation or shear a column depends only on l and a row only on the cell row.
+    bool IsSeparable() const { return m_.b == 0.0 && m_.d == 0.0; }
+
+    int32_t Column(double x, double y) const { return Held(PixelOf(m_.a * x + m_.b * y + m_.c), width_ - 1); }
+    int32_t RowFromTop(double x, double y) const
+    {
+        return Held(double(height_) - PixelOf(m_.d * x + m_.e * y + m_.f) - 1.0, height_ - 1);
+    }
+
+private:
+    double PixelOf(double length) const { return std::trunc(length / scale_ + kPixelEdgeTolerance); }
+    static int32_t Held(double value, int32_t last)
+    {
+        if (!(value > 0.0))  // NaN included
+            return 0;
+        return value >= double(last) ? last : static_cast<int32_t>(value);
+    }
+
+    AffineMatrix m_;
+    double scale_;
+    int32_t width_, height_;
+};
+
+// Copies one picture into the cell whose top-left image pixel is (x0, y0).
+void FillCell(const CellSampler& sampler, const ImageView24& picture, const ImageView24& image, int32_t x0,
+              int32_t y0, int32_t tileW, int32_t tileH, double scale, const std::vector<uint32_t>& columnBytes,
+              const std::vector<int32_t>& rows)
+{
+    for (int32_t k = 0; k < tileH; ++k) {
+        uint8_t* out = image.Row(y0 + k) + 3 * size_t(x0);
+        if (!columnBytes.empty()) {
+            const uint8_t* in = picture.Row(rows[k]);
+            for (int32_t l = 0; l < tileW; ++l, out += 3) {
+                const uint8_t* p = in + columnBytes[l];
+                out[0] = p[0];
+                out[1] = p[1];
+                out[2] = p[2];
+            }
+            continue;
+        }
+        const double y = double(tileH - k - 1) * scale;
+        for (int32_t l = 0; l < tileW; ++l, out += 3) {
+            const double x = double(l) * scale;
+            const uint8_t* p = picture.Row(sampler.RowFromTop(x, y)) + 3 * size_t(sampler.Column(x, y));
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2];
+        }
+    }
+}
+
+}  // namespace
+
+bool GxImageDef::AssemblePictures(KsiFile& file, RasterImage& image, int32_t tileW, int32_t tileH,
+                                  ProgressSink* progress)
+{
+    const int32_t countX = file.GetCountX();
+    const int32_t countY = file.GetCountY();
+    const double scale = file.GetScale();
+    const float perPicture = 100.0f / static_cast<float>(file.GetPictureCount() + 1);
+    if (progress)
+        progress->StepTo("Loading pictures", static_cast<int32_t>(perPicture));
+
+    AffineMatrix inverse;
+    if (!file.GetMatrix().Invert(inverse))
+        inverse = AffineMatrix();
+    const CellSampler sampler(inverse, scale, file.GetPictureWidth(), file.GetPictureHeight());
+    // Every cell samples its picture at the same places: worked out once for all cells when they
+    // separate into columns and rows.
+    std::vector<uint32_t> columnBytes;
+    std::vector<int32_t> rows;
+    if (sampler.IsSeparable()) {
+        columnBytes.resize(size_t(tileW));
+        rows.resize(size_t(tileH));
+        for (int32_t l = 0; l < tileW; ++l)
+            columnBytes[l] = 3u * uint32_t(sampler.Column(double(l) * scale, 0.0));
+        for (int32_t k = 0; k < tileH; ++k)
+            rows[k] = sampler.RowFromTop(0.0, double(tileH - k - 1) * scale);
+    }
+
+    ImageView24 target;
+    if (!target.Set(image.Width(), image.Height(), image.Bits()))
+        return Fail("not enough memory to assemble the pictures.");
+    ImageView24 picture;
+    std::vector<uint8_t> pixels;
+    int64_t done = 0;
+    for (int32_t i = 0; i < countY; ++i) {
+        for (int32_t j = 0; j < countX; ++j) {
+            if (!file.ReadPicture(pixels))
+                return Fail(file.GetLastError());
+            if (!picture.Set(file.GetPictureWidth(), file.GetPictureHeight(), pixels.data()))
+                return Fail("not enough memory to assemble the pictures.");
+            // Picture row 0 lands at the bottom of the image.
+            FillCell(sampler, picture, target, j * tileW, (countY - i - 1) * tileH, tileW, tileH, scale, columnBytes,
+                     rows);
+            ++done;
+            if (progress)
+                progress->StepTo("Loading pictures", static_cast<int32_t>(static_cast<float>(done) * perPicture));
+        }
+    }
+    return true;
+}
+
+void GxImageDef::TakeScanValues(const KsiFile& file)
+{
+    isScan = true;
+    ksiVersion = file.GetVersion();
+    stepX = file.GetStepX();
+    stepY = file.GetStepY();
+    scale = file.GetScale();
+    pictureWidth = file.GetPictureWidth();
+    pictureHeight = file.GetPictureHeight();
+    countX = file.GetCountX();
+    countY = file.GetCountY();
+    fovPercent = file.GetFovPercent();
+    cameraWidth = file.GetCameraWidth();
+    cameraHeight = file.GetCameraHeight();
+    desiredResolution = file.GetDesiredResolution();
+    pixelsPerResolution = file.GetPixelsPerResolution();
+    inch = file.IsInch();
+}
+
+int32_t GxImageDef::GetDpi() const
+{
+    int32_t pixelsPerMetre = 0;
+    if (!raster_.GetResolution(pixelsPerMetre))
+        return 72;
+    return static_cast<int32_t>(std::floor(pixelsPerMetre / 100.0 * kCentimetresPerInch + 0.5));
+}
