@@ -179,7 +179,8 @@ private:
     bool FlushToFile();
     void AbandonFile();
 
-    DynArray<IndexEntry> index_;
+    // A large grow step: a save of a big drawing adds one entry per record.
+    DynArray<IndexEntry> index_{16384};
     DynArray<CacheSlot> cache_;
     DynArray<ClassName> classes_;
     std::vector<int32_t> loading_;                      // entries whose Load runs, innermost last
