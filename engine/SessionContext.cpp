@@ -1,11 +1,24 @@
 #include "engine/SessionContext.h"
 
+#include "engine/CommandThread.h"
+
 #include <atomic>
 
 namespace {
 thread_local SessionContext* t_threadContext = nullptr;
-// Set on the GUI thread, read on any thread.
+// Set on the UI thread, read on any thread.
 std::atomic<SessionContext*> g_defaultContext{nullptr};
+}
+
+void AllocSessionContextSlot()
+{
+    t_threadContext = nullptr;
+}
+
+void FreeSessionContextSlot()
+{
+    t_threadContext = nullptr;
+    g_defaultContext.store(nullptr, std::memory_order_release);
 }
 
 SessionContext* CurrentSessionContext()

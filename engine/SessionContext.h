@@ -1,24 +1,21 @@
 // Which command engine, and through it which drawing, the calling thread works on.
 //
-// A thread that stores a context of its own (the command thread) uses it; every other thread uses the
-// process-wide default, the main frame's. This is the small start of the engine's session handling:
-// the command thread will store its context when it starts and the frame will set the default when it
-// creates its engine.
+// The session context is the command thread of an engine. The command thread stores itself as its
+// own context when it starts (a thread-local slot); every other thread (the UI thread) uses the
+// process-wide default, the command thread of the main frame's engine, which the frame sets when it
+// creates its engine. Threads with neither (the redraw thread) have no context.
 #pragma once
 
 class CommandEngine;
+class CommandThread;
+class DrawingDatabase;
 
-class SessionContext {
-public:
-    explicit SessionContext(CommandEngine* engine) : engine_(engine) {}
-    SessionContext(const SessionContext&) = delete;
-    SessionContext& operator=(const SessionContext&) = delete;
+using SessionContext = CommandThread;
 
-    CommandEngine* Engine() const { return engine_; }
-
-private:
-    CommandEngine* engine_;
-};
+// Prepares the calling thread's slot (empty) at start-up; the slot needs no further allocation.
+void AllocSessionContextSlot();
+// Empties the calling thread's slot and the process-wide default at exit.
+void FreeSessionContextSlot();
 
 // The calling thread's own context when it stored one, else the process-wide default (may be null).
 SessionContext* CurrentSessionContext();

@@ -1,0 +1,319 @@
+// The message filter's keys, characters and command ids: typing and submitting the command line,
+// cancelling, drawing aids, help, paste, accelerators, menu commands and the keyword popup.
+#include "engine/CommandInput.h"
+
+#include "display/DisplayDevice.h"
+#include "display/ViewContext.h"
+#include "drawing/PathHelpers.h"
+#include "drawing/Preference.h"
+#include "engine/CommandEngine.h"
+#include "engine/CommandFrame.h"
+#include "engine/MenuFileManager.h"
+#include "platform/Messages.h"
+#include "platform/VirtualKeys.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int32_t kEsc = 27;
+constexpr int32_t kEnter = 13;
+constexpr int32_t kBackspace = 8;
+constexpr uint32_t kSnapOffBit = 0x4000;
+
+// Requests during which Ctrl shows the reference-point hint of the snap overlay.
+bool TakesReferencePoint(InputKind kind)
+{
+    return kind == kInputPoint || kind == kInputGripStretch || kind == kInputDistance || kind == kInputAngle;
+}
+
+bool IsPointKind(InputKind kind)
+{
+    return kind >= kInputPoint && kind <= kInputGripStretch;
+}
+
+}  // namespace
+
+bool CommandInput::IsKeyDown(int32_t virtualKey) const
+{
+    CommandFrame* frame = engine_->Frame();
+    return frame && frame->IsKeyDown(virtualKey);
+}
+
+bool CommandInput::NoModifier() const
+{
+    return !IsKeyDown(VK_SHIFT) && !IsKeyDown(VK_CONTROL);
+}
+
+void CommandInput::SetCtrlHeld()
+{
+    engine_->Database().View().Snap().referencePoint = IsKeyDown(VK_CONTROL);
+}
+
+void CommandInput::DropGrips(bool highlightRemaining)
+{
+    ViewContext& view = engine_->Database().View();
+    HandleArray gripped;
+    view.GetGripHandles(gripped);
+    if (gripped.IsEmpty())
+        return;
+    view.SetSelection(gripped, highlightRemaining);
+    if (!highlightRemaining)
+        view.ClearGrips();
+}
+
+// ---- Keys ----
+
+bool CommandInput::OnKeyDown(int32_t virtualKey)
+{
+    CommandFrame* frame = engine_->Frame();
+    ViewContext& view = engine_->Database().View();
+    DynamicInput& dynamic = view.Dynamic();
+
+    if (virtualKey == VK_CONTROL && requestActive_ && !dynamic.HasTypedText() && TakesReferencePoint(request_.kind))
+        SetCtrlHeld();
+    if (virtualKey == VK_TAB && requestActive_) {
+        if (IsKeyDown(VK_CONTROL))
+            dynamic.ToggleCoordinateMode();
+        else
+            dynamic.NextField();
+        if (frame) {
+            frame->SetViewCrosshair(true);
+            frame->FocusDynamicInput();
+        }
+    }
+    if (virtualKey == VK_DOWN)
+        engine_->PostToFrame(WM_CAD_KEYWORD_MENU, 0, 0);
+    if (virtualKey == VK_F2 && NoModifier()) {
+        engine_->ToggleTextWindow();
+        return true;
+    }
+    if (engine_->IsCommandRunning() && !requestActive_) {
+        // Only cancelling reaches a command that works without asking.
+        if (virtualKey == VK_ESCAPE || (virtualKey == VK_PAUSE && IsKeyDown(VK_CONTROL) && !IsKeyDown(VK_SHIFT)))
+            engine_->GetCommandThread().SetCancelFlag();
+        return true;
+    }
+    if (virtualKey == VK_F3 && NoModifier()) {
+        engine_->SendToFrame(WM_CAD_TOGGLE_MODE, 3, 0);
+        const uint32_t modes = GetPreference().OSnapMode;
+        if (modes == 0 || (modes & kSnapOffBit)) {
+            view.Snap().snapMode = 0;
+            engine_->RefreshView(false);
+        }
+        return true;
+    }
+    if (virtualKey == VK_F8 && NoModifier()) {
+        engine_->SendToFrame(WM_CAD_TOGGLE_MODE, 2, 0);
+        return true;
+    }
+    if (virtualKey == VK_F11 && NoModifier()) {
+        engine_->SendToFrame(WM_CAD_TOGGLE_MODE, 4, 0);
+        return true;
+    }
+    if (virtualKey == VK_F1 && NoModifier()) {
+        OpenHelp();
+        return true;
+    }
+    if (virtualKey == VK_F4) {
+        dynamic.ClearValues();
+        return true;
+    }
+    if (virtualKey == 'V' && IsKeyDown(VK_CONTROL)) {
+        intptr_t ignored = 0;
+        Paste(ignored);
+        return false;
+    }
+    std::string macro;
+    if (engine_->MenuFile().FindAccelerator(IsKeyDown(VK_CONTROL), IsKeyDown(VK_SHIFT), virtualKey, macro)) {
+        if (!macro.empty())
+            engine_->RunMacro(macro, true);
+        return true;
+    }
+    return false;
+}
+
+bool CommandInput::OnKeyUp(int32_t virtualKey)
+{
+    if (virtualKey == VK_CONTROL && requestActive_ && TakesReferencePoint(request_.kind))
+        SetCtrlHeld();
+    return true;
+}
+
+void CommandInput::OpenHelp()
+{
+    const std::string name = engine_->GetHelpFileName();
+    const std::string folder =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath().toStdString() : std::string(".");
+    const std::string path = folder + "/" + name;
+    CommandFrame* frame = engine_->Frame();
+    if (!frame)
+        return;
+    if (FileExists(path))
+        frame->OpenDocument(path);
+    else
+        frame->ShowMessageBox("Can not find the help file:" + name, MB_OK, 0);
+}
+
+void CommandInput::Paste(intptr_t& result)
+{
+    CommandFrame* frame = engine_->Frame();
+    std::string clipboard;
+    if (!frame || !frame->GetClipboardText(clipboard))
+        return;
+    for (const char c : clipboard) {
+        if (c == '\n' || c == '\r' || c == '\0')
+            break;
+        // Pasting types; it never submits: a blank that would submit ends the paste.
+        if (c == ' ' && !(requestActive_ && request_.blankIsLiteral))
+            break;
+        OnChar(static_cast<uint8_t>(c), result);
+    }
+}
+
+// ---- Characters ----
+
+bool CommandInput::OnChar(uintptr_t character, intptr_t& result)
+{
+    (void)result;
+    const int32_t c = static_cast<int8_t>(static_cast<uint8_t>(character & 0xFF));
+    if (c >= 0 && c <= 30 && c != kBackspace && c != kEnter && c != kEsc)
+        return true;
+    const bool commandRunning = engine_->IsCommandRunning();
+    if (commandRunning && !requestActive_) {
+        if (c == kEsc)
+            engine_->GetCommandThread().SetCancelFlag();
+        return true;
+    }
+    std::string text;
+    if (engine_->Database().View().Dynamic().HasTypedText()) {
+        if (!DynamicInputChar(c, commandRunning, text))
+            return true;
+    } else if (engine_->PutCommandChar(c, text, requestActive_ && request_.blankIsLiteral)) {
+        return true;
+    }
+    return commandRunning ? SubmitWithCommand(c, text) : SubmitWithoutCommand(c, text);
+}
+
+bool CommandInput::DynamicInputChar(int32_t c, bool commandRunning, std::string& text)
+{
+    DynamicInput& dynamic = engine_->Database().View().Dynamic();
+    CommandFrame* frame = engine_->Frame();
+    if (c == kEsc) {
+        dynamic.CancelTyping();
+        if (frame)
+            frame->SetViewCrosshair(true);
+        return false;
+    }
+    if (c != kEnter)
+        return false;
+    const InputKind kind = requestActive_ ? request_.kind : kInputNone;
+    Point2d point;
+    if (IsPointKind(kind) && dynamic.GetPointAnswer(point)) {
+        // With no command running the pending point is a grip stretch's, which the mouse handling
+        // completes.
+        if (commandRunning) {
+            AnswerPoint(0, point);
+            if (frame)
+                frame->SetViewCrosshair(true);
+        }
+        return false;
+    }
+    if ((kind == kInputDistance || kind == kInputAngle) && dynamic.GetValueAnswer(point)) {
+        AnswerPoint(0, point);
+        if (frame)
+            frame->SetViewCrosshair(true);
+        return false;
+    }
+    text = dynamic.GetTypedText();
+    engine_->FlushCommandLine();
+    return true;
+}
+
+bool CommandInput::SubmitWithCommand(int32_t c, const std::string& text)
+{
+    if (c == kEsc)
+        CancelRequest();
+    else
+        DispatchTypedInput(text, true);
+    return true;
+}
+
+bool CommandInput::SubmitWithoutCommand(int32_t c, const std::string& text)
+{
+    if (c == kEsc) {
+        EscapeWithoutCommand();
+        return true;
+    }
+    std::string line = text;
+    if (line.empty()) {
+        // An empty line repeats the last command.
+        if (lastCommand_.empty())
+            return true;
+        line = lastCommand_;
+        std::string echoed = lastCommand_;
+        engine_->SubmitText(echoed);
+    }
+    engine_->RunMacro(line, false);
+    return true;
+}
+
+void CommandInput::EscapeWithoutCommand()
+{
+    ViewContext& view = engine_->Database().View();
+    DisplayDevice* device = view.Device();
+    const InputKind kind = requestActive_ ? request_.kind : kInputNone;
+    if (kind == kInputGripStretch) {
+        // The drag is abandoned; the gripped entities stay selected, no grip is.
+        EndInput();
+        view.GripPreview().Clear();
+        if (device)
+            device->DiscardTemp();
+        DropGrips(true);
+        view.ClearGripSelection();
+    } else if (kind == kInputWindow) {
+        EndInput();
+        request_.Reset();
+        EndInput();
+        DropGrips(true);
+    } else {
+        EndInput();
+        DropGrips(false);
+    }
+    request_.Reset();
+    engine_->RefreshView(true);
+}
+
+// ---- Command ids ----
+
+bool CommandInput::OnCommand(int32_t commandId)
+{
+    if (commandId < MenuFileManager::kFirstCommandId || commandId > MenuFileManager::kLastCommandId)
+        return false;
+    std::string keyword;
+    if (keywordMenuPresent_ && KeywordFromMenuId(commandId, keywordMenu_, keyword)) {
+        DispatchTypedInput(keyword, true);
+        engine_->FlushCommandLine();
+        return true;
+    }
+    MenuFileManager& menuFile = engine_->MenuFile();
+    const std::string macro = menuFile.GetMacro(commandId);
+    if (!macro.empty()) {
+        engine_->RunMacro(macro, true);
+        menuFile.ReleaseToolbarButton();
+        menuFile.PressToolbarButton(commandId);
+    }
+    return true;
+}
+
+bool CommandInput::OnKeywordMenu()
+{
+    CommandFrame* frame = engine_->Frame();
+    ViewContext& view = engine_->Database().View();
+    if (!frame || !keywordMenuPresent_ || !view.Snap().showPromptBitmap)
+        return true;
+    frame->SetViewCrosshair(false);
+    frame->ShowKeywordMenu(keywordMenu_);
+    frame->SetViewCrosshair(true);
+    return true;
+}
