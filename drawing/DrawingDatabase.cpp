@@ -177,6 +177,21 @@ void DrawingDatabase::EndModify(bool showImage)
         thread->Release();
 }
 
+bool DrawingDatabase::LoadBackgroundImage(const std::string& path)
+{
+    GxImage* image = BeginModify();
+    bool loaded = false;
+    if (image) {
+        const Point2d previous = image->insertion;
+        image->insertion = Point2d(0.0, 0.0);
+        loaded = image->LoadFile(path, Progress());
+        if (!loaded)
+            image->insertion = previous;
+    }
+    EndModify(true);
+    return loaded;
+}
+
 void DrawingDatabase::PushUndo(UndoRecord* record)
 {
     undo_.Push(record);

@@ -82,6 +82,10 @@ public:
     // Optionally hands the background image to the view and sets the zoom limits from it, then
     // releases the redraw thread.
     void EndModify(bool showImage);
+    // Loads a raster or .ksi file into the background image, placed at (0, 0), inside a modify
+    // bracket, with progress to the engine; the loader's result. A file that cannot be loaded leaves
+    // the image where and as it was (its LastError says why).
+    bool LoadBackgroundImage(const std::string& path);
     // Pushes the record (ownership passes; the redo tail is dropped) and marks the drawing modified.
     void PushUndo(UndoRecord* record);
 

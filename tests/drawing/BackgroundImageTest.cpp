@@ -555,3 +555,23 @@ TEST(ImageView24, RowsCountFromTheTopAndSaveAsBmp)
     EXPECT_FALSE(view.SaveBmp(scratch.File("missing/view.bmp")));
     EXPECT_FALSE(view.Set(0, 3, pixels.data()));
 }
+
+TEST_F(BackgroundImageTest, DrawingLoadsAScanAsItsBackground)
+{
+    Database().New();
+    GxImage* image = Database().BackgroundImage();
+    ASSERT_NE(image, nullptr);
+    image->insertion = Point2d(3, 3);
+    EXPECT_FALSE(Database().LoadBackgroundImage(scratch.File("absent.ksi")));
+    EXPECT_FALSE(image->LastError().empty());
+    EXPECT_EQ(image->insertion, Point2d(3, 3));  // a file that does not load moves nothing
+
+    Scan scan;
+    scan.inch = false;
+    ASSERT_TRUE(Database().LoadBackgroundImage(Write(scan))) << image->LastError();
+    EXPECT_EQ(Database().BackgroundImage(), image);
+    EXPECT_EQ(image->insertion, Point2d(0, 0));
+    EXPECT_EQ(image->Raster().Width(), 30);
+    EXPECT_EQ(Database().UnitName(), "MM");
+    EXPECT_NEAR(image->width, 0.3, 1e-9);
+}
