@@ -1,5 +1,6 @@
 #include "EntityDrawing.h"
 
+#include "controls/TreeListRowData.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxArc.h"
 #include "drawing/GxBlock.h"
@@ -13,9 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
+// Stands in for the Layers tab's tree list: logs what the database does to it.
+struct LoggingTreeList {
+    std::vector<std::string> log;
+    void SetRedraw(bool on) { log.push_back(on ? "redraw on" : "redraw off"); }
+    void RemoveAllRows() { log.push_back("remove all"); }
+    void InsertRootItem(std::unique_ptr<TreeListRowData> row) { log.push_back("row " + row->text); }
+    void InvalidateAll() { log.push_back("invalidate"); }
+};
+
 class DatabaseViewTest : public EntityDrawingTest {
 protected:
     DatabaseViewTest() { Database().New(); }
@@ -194,6 +206,15 @@ TEST_F(DatabaseViewTest, NewSwitchesOrthoOffAndClearingTwiceIsHarmless)
     EXPECT_EQ(Database().BackgroundImage(), nullptr);
     EXPECT_EQ(Database().DimStyle(), nullptr);
     EXPECT_EQ(Database().Undo().First(), nullptr);
+}
+
+TEST_F(DatabaseViewTest, LayerRowsInListOrder)
+{
+    Database().LayerList()->GetOrCreateLayer("walls");
+    LoggingTreeList tree;
+    Database().FillLayerList(tree);
+    EXPECT_EQ(tree.log, (std::vector<std::string>{"redraw off", "remove all", "row 0", "row dim", "row walls",
+                                                  "redraw on", "invalidate"}));
 }
 
 TEST_F(DatabaseViewTest, WorkAreaFromTheView)
