@@ -110,6 +110,9 @@ void EntityUndoRecord::Apply(Node& node, int32_t state, DrawingDatabase& databas
         std::unique_ptr<GxEntity> restored(static_cast<GxEntity*>(node.copy->Clone().release()));
         restored->SetHandle(node.handle);
         restored->SetLayer(LayerOf(database, node.layerHandle));
+        // The entity it replaces goes; a grip set must not outlive it.
+        if (database.View().GripSetCount() > 0 && database.View().HasGripSet(node.handle))
+            database.View().RemoveGripSet(node.handle);
         block->DeleteEntity(node.handle);
         if (block->AddEntity(restored.get())) {
             restored.release();
