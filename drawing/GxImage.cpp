@@ -19,9 +19,16 @@ constexpr double kMillimetresPerInch = 25.4;
 // The pixel size of a raster without a usable resolution: 200 dots per inch, in millimetres.
 constexpr double kDefaultPixelMillimetres = 0.127;
 
-std::string Pair(int32_t first, int32_t second, const char* separator)
+// "first<separator>second", in brackets when asked.
+std::string Pair(int32_t first, int32_t second, const char* separator, bool bracketed = false)
 {
-    return std::to_string(first) + separator + std::to_string(second);
+    std::string text = bracketed ? "[" : "";
+    text += std::to_string(first);
+    text += separator;
+    text += std::to_string(second);
+    if (bracketed)
+        text += "]";
+    return text;
 }
 
 bool AddText(PropertyList& list, const char* name, int16_t code, const std::string& text, int32_t kind)
@@ -140,8 +147,16 @@ void GxImage::MoveStretchPoints(const DynArray<int32_t>& indices, const Point2d&
 
 void GxImage::GetInfoText(std::string& text) const
 {
-    text = "图元类型：光栅图象\n句柄:" + Handle().ToHexString() + "，\n插入点: X=" + FormatReal(insertion.x, 4)
-        + ", Y=" + FormatReal(insertion.y, 4) + "\n宽度: " + FormatReal(width, 4) + "\n高度: " + FormatReal(height, 4);
+    text = "图元类型：光栅图象\n句柄:";
+    text += Handle().ToHexString();
+    text += "，\n插入点: X=";
+    text += FormatReal(insertion.x, 4);
+    text += ", Y=";
+    text += FormatReal(insertion.y, 4);
+    text += "\n宽度: ";
+    text += FormatReal(width, 4);
+    text += "\n高度: ";
+    text += FormatReal(height, 4);
 }
 
 bool GxImage::FillProperties(PropertyList& list) const
@@ -166,12 +181,12 @@ bool GxImage::FillProperties(PropertyList& list) const
     if (def_.isScan) {
         const int16_t text = PropertyCode::kReadOnlyText;
         if (!list.AddGroup("KSI information")
-            || !AddText(list, "Array", text, "[" + Pair(def_.countX, def_.countY, " , ") + "]", PropertyKind::kText))
+            || !AddText(list, "Array", text, Pair(def_.countX, def_.countY, " , ", true), PropertyKind::kText))
             return false;
         // Camera values exist only in files with a version; a reopened project does not keep it.
         if (def_.ksiVersion != 0) {
             const std::string fov = std::to_string(static_cast<int64_t>(std::trunc(def_.fovPercent))) + "%";
-            if (!AddText(list, "Camera", text, "[" + Pair(def_.cameraWidth, def_.cameraHeight, " , ") + "]",
+            if (!AddText(list, "Camera", text, Pair(def_.cameraWidth, def_.cameraHeight, " , ", true),
                          PropertyKind::kText)
                 || !AddText(list, "FOV Percent", text, fov, PropertyKind::kText)
                 || !AddReal(list, "Scale", kCodeScanScale, def_.scale)

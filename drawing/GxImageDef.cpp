@@ -15,6 +15,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 GX_IMPLEMENT_OBJECT_CLASS(GxImageDef, GxObject)
@@ -27,6 +29,8 @@ constexpr double kCentimetresPerInch = 2.54;
 constexpr double kMillimetresPerInch = 25.4;
 // A length a hair below a whole number of pixels counts as that number: scale x n / scale must give n.
 constexpr double kPixelEdgeTolerance = 1e-9;
+// Pictures decompressed and placed at once while a scan is assembled.
+constexpr unsigned kMaxAssemblyThreads = 8;
 
 bool HasKsiExtension(const std::string& path)
 {
@@ -252,26 +256,50 @@ private:
     int32_t width_, height_;
 };
 
-// Copies one picture into the cell whose top-left image pixel is (x0, y0).
-void FillCell(const CellSampler& sampler, const ImageView24& picture, const ImageView24& image, int32_t x0,
-              int32_t y0, int32_t tileW, int32_t tileH, double scale, const std::vector<uint32_t>& columnBytes,
-              const std::vector<int32_t>& rows)
+// One picture on its way into the image: its record as read, then its pixels.
+struct CellJob {
+    std::vector<uint8_t> packed;
+    uint32_t rawLength = 0;
+    std::vector<uint8_t> pixels;
+    int64_t index = 0;
+    bool done = false;
+    std::string error;
+};
+
+// What every cell shares: the image, the cell size and where a cell pixel finds its picture pixel.
+struct CellLayout {
+    const ImageView24* image;
+    int32_t countX, countY, tileW, tileH, pictureWidth, pictureHeight;
+    double scale;
+    const CellSampler* sampler;
+    std::vector<uint32_t> columnBytes;  // separable sampling: byte offset of each cell column's source
+    std::vector<int32_t> rows;          // and the source row (from the top) of each cell row
+};
+
+// Copies one picture into its cell. Row i, column j of the grid (file order) lands i cells up and j
+// cells right of the image's lower-left corner.
+void FillCell(const CellLayout& layout, const ImageView24& picture, int64_t index)
 {
-    for (int32_t k = 0; k < tileH; ++k) {
-        uint8_t* out = image.Row(y0 + k) + 3 * size_t(x0);
-        if (!columnBytes.empty()) {
-            const uint8_t* in = picture.Row(rows[k]);
-            for (int32_t l = 0; l < tileW; ++l, out += 3) {
-                const uint8_t* p = in + columnBytes[l];
+    const int32_t i = static_cast<int32_t>(index / layout.countX);
+    const int32_t j = static_cast<int32_t>(index % layout.countX);
+    const int32_t x0 = j * layout.tileW;
+    const int32_t y0 = (layout.countY - i - 1) * layout.tileH;
+    const CellSampler& sampler = *layout.sampler;
+    for (int32_t k = 0; k < layout.tileH; ++k) {
+        uint8_t* out = layout.image->Row(y0 + k) + 3 * size_t(x0);
+        if (!layout.columnBytes.empty()) {
+            const uint8_t* in = picture.Row(layout.rows[k]);
+            for (int32_t l = 0; l < layout.tileW; ++l, out += 3) {
+                const uint8_t* p = in + layout.columnBytes[l];
                 out[0] = p[0];
                 out[1] = p[1];
                 out[2] = p[2];
             }
             continue;
         }
-        const double y = double(tileH - k - 1) * scale;
-        for (int32_t l = 0; l < tileW; ++l, out += 3) {
-            const double x = double(l) * scale;
+        const double y = double(layout.tileH - k - 1) * layout.scale;
+        for (int32_t l = 0; l < layout.tileW; ++l, out += 3) {
+            const double x = double(l) * layout.scale;
             const uint8_t* p = picture.Row(sampler.RowFromTop(x, y)) + 3 * size_t(sampler.Column(x, y));
             out[0] = p[0];
             out[1] = p[1];
@@ -280,15 +308,48 @@ void FillCell(const CellSampler& sampler, const ImageView24& picture, const Imag
     }
 }
 
+void UnpackAndFill(const CellLayout& layout, CellJob& job)
+{
+    job.done = KsiFile::UnpackPicture(job.packed, job.rawLength, job.pixels, job.index, job.error);
+    if (!job.done)
+        return;
+    ImageView24 picture;
+    job.done = picture.Set(layout.pictureWidth, layout.pictureHeight, job.pixels.data());
+    if (!job.done) {
+        job.error = "not enough memory to assemble the pictures.";
+        return;
+    }
+    FillCell(layout, picture, job.index);
+}
+
+// Decompresses and places the jobs side by side: cells never overlap, so each thread writes its own
+// pixels only. A thread that cannot be started leaves its job to this one.
+void RunJobs(const CellLayout& layout, std::vector<CellJob>& jobs, int32_t count)
+{
+    std::vector<std::thread> helpers;
+    std::vector<int32_t> leftOver;
+    for (int32_t n = 1; n < count; ++n) {
+        try {
+            helpers.emplace_back(UnpackAndFill, std::cref(layout), std::ref(jobs[n]));
+        } catch (const std::system_error&) {
+            leftOver.push_back(n);
+        }
+    }
+    UnpackAndFill(layout, jobs[0]);
+    for (int32_t n : leftOver)
+        UnpackAndFill(layout, jobs[n]);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 }  // namespace
 
 bool GxImageDef::AssemblePictures(KsiFile& file, RasterImage& image, int32_t tileW, int32_t tileH,
                                   ProgressSink* progress)
 {
-    const int32_t countX = file.GetCountX();
-    const int32_t countY = file.GetCountY();
     const double scale = file.GetScale();
-    const float perPicture = 100.0f / static_cast<float>(file.GetPictureCount() + 1);
+    const int64_t total = file.GetPictureCount();
+    const float perPicture = 100.0f / static_cast<float>(total + 1);
     if (progress)
         progress->StepTo("Loading pictures", static_cast<int32_t>(perPicture));
 
@@ -296,37 +357,43 @@ bool GxImageDef::AssemblePictures(KsiFile& file, RasterImage& image, int32_t til
     if (!file.GetMatrix().Invert(inverse))
         inverse = AffineMatrix();
     const CellSampler sampler(inverse, scale, file.GetPictureWidth(), file.GetPictureHeight());
-    // Every cell samples its picture at the same places: worked out once for all cells when they
-    // separate into columns and rows.
-    std::vector<uint32_t> columnBytes;
-    std::vector<int32_t> rows;
-    if (sampler.IsSeparable()) {
-        columnBytes.resize(size_t(tileW));
-        rows.resize(size_t(tileH));
-        for (int32_t l = 0; l < tileW; ++l)
-            columnBytes[l] = 3u * uint32_t(sampler.Column(double(l) * scale, 0.0));
-        for (int32_t k = 0; k < tileH; ++k)
-            rows[k] = sampler.RowFromTop(0.0, double(tileH - k - 1) * scale);
-    }
-
     ImageView24 target;
     if (!target.Set(image.Width(), image.Height(), image.Bits()))
         return Fail("not enough memory to assemble the pictures.");
-    ImageView24 picture;
-    std::vector<uint8_t> pixels;
-    int64_t done = 0;
-    for (int32_t i = 0; i < countY; ++i) {
-        for (int32_t j = 0; j < countX; ++j) {
-            if (!file.ReadPicture(pixels))
+    CellLayout layout{&target, file.GetCountX(), file.GetCountY(), tileW, tileH, file.GetPictureWidth(),
+                      file.GetPictureHeight(), scale, &sampler, {}, {}};
+    // Every cell samples its picture at the same places: worked out once for all cells when they
+    // separate into columns and rows.
+    if (sampler.IsSeparable()) {
+        layout.columnBytes.resize(size_t(tileW));
+        layout.rows.resize(size_t(tileH));
+        for (int32_t l = 0; l < tileW; ++l)
+            layout.columnBytes[l] = 3u * uint32_t(sampler.Column(double(l) * scale, 0.0));
+        for (int32_t k = 0; k < tileH; ++k)
+            layout.rows[k] = sampler.RowFromTop(0.0, double(tileH - k - 1) * scale);
+    }
+
+    // Records are read in file order a batch at a time; the batch is decompressed and placed in
+    // parallel. At most one batch of pictures is held besides the image.
+    const int32_t batchSize = static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxAssemblyThreads));
+    std::vector<CellJob> jobs(static_cast<size_t>(batchSize));
+    int64_t next = 0;
+    while (next < total) {
+        int32_t count = 0;
+        for (; count < batchSize && next < total; ++count, ++next) {
+            CellJob& job = jobs[count];
+            job.index = next;
+            job.done = false;
+            if (!file.ReadPackedPicture(job.packed, job.rawLength))
                 return Fail(file.GetLastError());
-            if (!picture.Set(file.GetPictureWidth(), file.GetPictureHeight(), pixels.data()))
-                return Fail("not enough memory to assemble the pictures.");
-            // Picture row 0 lands at the bottom of the image.
-            FillCell(sampler, picture, target, j * tileW, (countY - i - 1) * tileH, tileW, tileH, scale, columnBytes,
-                     rows);
-            ++done;
+        }
+        RunJobs(layout, jobs, count);
+        for (int32_t n = 0; n < count; ++n) {
+            if (!jobs[n].done)
+                return Fail(jobs[n].error);
             if (progress)
-                progress->StepTo("Loading pictures", static_cast<int32_t>(static_cast<float>(done) * perPicture));
+                progress->StepTo("Loading pictures",
+                                 static_cast<int32_t>(static_cast<float>(jobs[n].index + 1) * perPicture));
         }
     }
     return true;

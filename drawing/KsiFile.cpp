@@ -314,6 +314,18 @@ bool KsiFile::CheckHeader()
 
 bool KsiFile::ReadPicture(std::vector<uint8_t>& picture)
 {
+    const int64_t index = picturesRead_;
+    uint32_t rawLength = 0;
+    if (!ReadPackedPicture(packed_, rawLength))
+        return false;
+    std::string error;
+    if (!UnpackPicture(packed_, rawLength, picture, index, error))
+        return Fail(std::move(error));
+    return true;
+}
+
+bool KsiFile::ReadPackedPicture(std::vector<uint8_t>& packed, uint32_t& rawLength)
+{
     lastError_.clear();
     if (!file_)
         return Fail("The scan image file is not open.");
@@ -326,7 +338,7 @@ bool KsiFile::ReadPicture(std::vector<uint8_t>& picture)
         return Fail(label + " is missing: the file ends early.");
     readPosition_ += sizeof head;
     FieldReader r(head);
-    const uint32_t rawLength = r.U32();
+    rawLength = r.U32();
     const uint32_t packedLength = r.U32();
 
     if (rawLength != PictureRawLength())
@@ -338,23 +350,37 @@ bool KsiFile::ReadPicture(std::vector<uint8_t>& picture)
         return Fail(label + " is cut short: the file ends early.");
 
     try {
-        if (packed_.size() < packedLength)
-            packed_.resize(packedLength);
-        picture.resize(rawLength);
+        packed.resize(packedLength);
     } catch (const std::bad_alloc&) {
         return Fail("Not enough memory for " + label + ".");
     }
-    if (std::fread(packed_.data(), 1, packedLength, file_) != packedLength)
+    if (std::fread(packed.data(), 1, packedLength, file_) != packedLength)
         return Fail(label + " is cut short: the file ends early.");
     readPosition_ += packedLength;
-
-    uLongf produced = rawLength;
-    const int result = uncompress(picture.data(), &produced, packed_.data(), packedLength);
-    if (result != Z_OK)
-        return Fail(label + " is damaged: its data cannot be decompressed.");
-    if (produced != rawLength)
-        return Fail(label + " holds fewer bytes than its header says.");
     ++picturesRead_;
+    return true;
+}
+
+bool KsiFile::UnpackPicture(const std::vector<uint8_t>& packed, uint32_t rawLength, std::vector<uint8_t>& picture,
+                            int64_t index, std::string& error)
+{
+    const std::string label = PictureLabel(index);
+    try {
+        picture.resize(rawLength);
+    } catch (const std::bad_alloc&) {
+        error = "Not enough memory for " + label + ".";
+        return false;
+    }
+    uLongf produced = rawLength;
+    const int result = uncompress(picture.data(), &produced, packed.data(), uLong(packed.size()));
+    if (result != Z_OK) {
+        error = label + " is damaged: its data cannot be decompressed.";
+        return false;
+    }
+    if (produced != rawLength) {
+        error = label + " holds fewer bytes than its header says.";
+        return false;
+    }
     return true;
 }
 

@@ -52,6 +52,13 @@ public:
     // call to call). False, with a message, when the record is missing, cut short, does not match the
     // header's picture size, or does not decompress to exactly that size.
     bool ReadPicture(std::vector<uint8_t>& picture);
+    // ReadPicture in its two halves, for a reader that decompresses several pictures at once: the
+    // next record's checked compressed bytes (`packed` resized to them), then their decompression,
+    // which touches no state of the file and may run on any thread. `index` (from 0) names the
+    // picture in the message that `error` receives.
+    bool ReadPackedPicture(std::vector<uint8_t>& packed, uint32_t& rawLength);
+    static bool UnpackPicture(const std::vector<uint8_t>& packed, uint32_t rawLength, std::vector<uint8_t>& picture,
+                              int64_t index, std::string& error);
 
     // Closes the file if open; harmless otherwise.
     void Close();

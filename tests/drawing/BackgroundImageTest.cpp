@@ -409,8 +409,9 @@ TEST_F(BackgroundImageTest, RasterFilesLoadGreyOrAsTheyAre)
         EXPECT_FALSE(image.Def().isScan) << c.name;
         EXPECT_EQ(image.Def().GetDpi(), 300) << c.name;
         EXPECT_NEAR(image.width, 12 * 25.4 / (11811 / 100.0 * 2.54) / 25.4, 1e-9) << c.name;
-        if (c.expectedBits == 8)
+        if (c.expectedBits == 8) {
             EXPECT_EQ(image.Raster().GetPixel(0, 0), 76) << c.name;  // red as grey
+        }
     }
 
     GxImage image;
@@ -574,4 +575,34 @@ TEST_F(BackgroundImageTest, DrawingLoadsAScanAsItsBackground)
     EXPECT_EQ(image->Raster().Width(), 30);
     EXPECT_EQ(Database().UnitName(), "MM");
     EXPECT_NEAR(image->width, 0.3, 1e-9);
+}
+
+TEST_F(BackgroundImageTest, ProjectFileKeepsTheScanBackground)
+{
+    Database().New();
+    Scan scan;
+    ASSERT_TRUE(Database().LoadBackgroundImage(Write(scan)));
+    std::vector<uint8_t> packed;
+    ASSERT_TRUE(Database().BackgroundImage()->Raster().GetPackedDib(packed));
+    const std::string project = scratch.File("drawing.ksp");
+    ASSERT_EQ(Database().SaveProjectFile(project), 0);
+
+    Database().New();
+    EXPECT_FALSE(Database().BackgroundImage()->HasRaster());
+    ASSERT_EQ(Database().LoadProjectFile(project), 0);
+    const GxImage& image = *Database().BackgroundImage();
+    std::vector<uint8_t> reread;
+    ASSERT_TRUE(image.Raster().GetPackedDib(reread));
+    EXPECT_EQ(reread, packed);
+    EXPECT_TRUE(image.Def().isScan);
+    EXPECT_EQ(image.Def().ksiVersion, 0);
+    PropertyList list;
+    ASSERT_TRUE(image.FillProperties(list));
+    bool array = false, camera = false;
+    for (const PropertyItem& item : list.items) {
+        array = array || item.name == "Array";
+        camera = camera || item.name == "Camera";
+    }
+    EXPECT_TRUE(array);
+    EXPECT_FALSE(camera);  // the camera values need the file's version, which a project does not keep
 }
