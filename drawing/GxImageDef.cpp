@@ -57,11 +57,8 @@ public:
         if (sink_)
             sink_->EndStep(nullptr);
     }
-    void StepTo(const char* text, int32_t position)
-    {
-        if (sink_)
-            sink_->StepTo(text, position);
-    }
+    ProgressStep(const ProgressStep&) = delete;
+    ProgressStep& operator=(const ProgressStep&) = delete;
 
 private:
     ProgressSink* sink_;
