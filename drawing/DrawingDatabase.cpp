@@ -16,6 +16,7 @@
 #include "drawing/UndoRecord.h"
 #include "engine/CommandEngine.h"
 #include "engine/SessionContext.h"
+#include "platform/Messages.h"
 
 #include <QCoreApplication>
 
@@ -78,8 +79,10 @@ void DrawingDatabase::New()
     ResetDrawingDefaults();
     view_.ClearGrips();
     view_.Clear();
-    // Ortho is a state of the session's drawing, not a stored preference.
+    // Ortho is a state of the session's drawing, not a stored preference; the status panes show it.
     GetPreference().Ortho = false;
+    if (engine_)
+        engine_->SendToFrame(WM_CAD_INIT_PANES);
     CreateModelBlock();
     CreateDefaultLayers();
     if (layerList_)
