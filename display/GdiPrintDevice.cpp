@@ -21,36 +21,6 @@ int32_t TruncatedCoordinate(double value)
     return static_cast<int32_t>(value);
 }
 
-// The bitmap as an image over its own bytes, rows as stored: image row 0 is the picture's bottom row.
-QImage ImageOver(const DibView& dib)
-{
-    QImage::Format format = QImage::Format_Invalid;
-    switch (dib.bitsPerPixel) {
-    case 1:
-        format = QImage::Format_Mono;
-        break;
-    case 8:
-        format = QImage::Format_Indexed8;
-        break;
-    case 24:
-        format = QImage::Format_BGR888;
-        break;
-    case 32:
-        format = QImage::Format_RGB32;
-        break;
-    default:
-        return QImage();
-    }
-    QImage image(dib.bits, dib.width, dib.height, dib.pitch, format);
-    if (dib.bitsPerPixel <= 8) {
-        // A bitmap without palette still needs a table of its size: missing entries show black.
-        QList<QRgb> table(1 << dib.bitsPerPixel, 0xFF000000u);
-        for (int32_t i = 0; i < dib.paletteCount && i < table.size(); ++i)
-            table[i] = 0xFF000000u | dib.palette[i];
-        image.setColorTable(table);
-    }
-    return image;
-}
 
 }  // namespace
 
@@ -236,7 +206,7 @@ void GdiPrintDevice::DrawDib(const DibView& dib, int32_t srcLeft, int32_t srcBot
         return;
     if (srcRight <= srcLeft || srcTop <= srcBottom)
         return;
-    const QImage image = ImageOver(dib);
+    const QImage image = ImageOverDib(dib);
     if (image.isNull())
         return;
     // Image coordinates (row 0 the picture's bottom row) to page points: the source's left edge to

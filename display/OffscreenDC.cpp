@@ -8,6 +8,36 @@ QColor ToQColor(COLORREF color)
     return QColor(RedOf(color), GreenOf(color), BlueOf(color));
 }
 
+QImage ImageOverDib(const DibView& dib)
+{
+    QImage::Format format = QImage::Format_Invalid;
+    switch (dib.bitsPerPixel) {
+    case 1:
+        format = QImage::Format_Mono;
+        break;
+    case 8:
+        format = QImage::Format_Indexed8;
+        break;
+    case 24:
+        format = QImage::Format_BGR888;
+        break;
+    case 32:
+        format = QImage::Format_RGB32;
+        break;
+    default:
+        return QImage();
+    }
+    QImage image(dib.bits, dib.width, dib.height, dib.pitch, format);
+    if (dib.bitsPerPixel <= 8) {
+        // A bitmap without palette still needs a table of its size: missing entries show black.
+        QList<QRgb> table(1 << dib.bitsPerPixel, 0xFF000000u);
+        for (int32_t i = 0; i < dib.paletteCount && i < table.size(); ++i)
+            table[i] = 0xFF000000u | dib.palette[i];
+        image.setColorTable(table);
+    }
+    return image;
+}
+
 QPainter::CompositionMode CompositionModeOf(RasterOp op)
 {
     switch (op) {
@@ -257,32 +287,11 @@ void OffscreenDC::StretchBits(int32_t srcLeft, int32_t srcBottom, int32_t srcRig
 {
     if (!painter_.isActive() || !dib.bits || dib.width <= 0 || dib.height <= 0)
         return;
-    QImage::Format format = QImage::Format_Invalid;
-    switch (dib.bitsPerPixel) {
-    case 1:
-        format = QImage::Format_Mono;
-        break;
-    case 8:
-        format = QImage::Format_Indexed8;
-        break;
-    case 24:
-        format = QImage::Format_BGR888;
-        break;
-    case 32:
-        format = QImage::Format_RGB32;
-        break;
-    default:
-        return;
-    }
     // Row 0 of this image is the stored first row, the bottom of the picture: source rows counted
     // from the bottom are image rows, and the y-up target puts the first of them at the bottom.
-    QImage source(dib.bits, dib.width, dib.height, dib.pitch, format);
-    if (dib.bitsPerPixel <= 8) {
-        QList<QRgb> table;
-        for (int32_t i = 0; i < dib.paletteCount; ++i)
-            table.append(0xFF000000u | dib.palette[i]);
-        source.setColorTable(table);
-    }
+    const QImage source = ImageOverDib(dib);
+    if (source.isNull())
+        return;
     const QRectF from(srcLeft, srcBottom, srcRight - srcLeft, srcTop - srcBottom);
     const QRectF to(dstLeft, dstBottom, dstRight - dstLeft, dstTop - dstBottom);
     painter_.drawImage(to, source, from);

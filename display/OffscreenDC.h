@@ -36,6 +36,9 @@ struct DibView {
 enum class RasterOp { CopyPen, XorPen, NotXorPen, MaskNotPen, MergePen };
 
 QColor ToQColor(COLORREF color);
+// The bitmap as an image over its own bytes, rows as stored: image row 0 is the picture's bottom row.
+// Null for a depth other than 1, 8, 24 or 32 bits.
+QImage ImageOverDib(const DibView& dib);
 // The QPainter composition mode of a raster operation.
 QPainter::CompositionMode CompositionModeOf(RasterOp op);
 
