@@ -21,7 +21,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build=${KESP_BUILD_DIR:-build}
+# The cache is shared by every clone on this machine: paths are taken relative to the clone.
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KESP_CMAKE_ARGS:-}
 fi
