@@ -121,8 +121,11 @@ TEST_F(RedrawThreadTest, QueuedRequestsCoalesceIntoOnePass)
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(thread.PassesStarted(), 1u);
 
+    // Halted while queueing, so the thread cannot take the first request before the second is there.
+    thread.Halt();
     thread.PostThreadMessage(WM_CAD_REGEN_QUIET);
     thread.PostThreadMessage(WM_CAD_REGEN_QUIET);
+    thread.Release();
     ASSERT_TRUE(Eventually([&] { return thread.PassesCompleted() == 2; }));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(thread.PassesStarted(), 2u);

@@ -287,13 +287,15 @@ TEST_F(ScanThreadTest, RefusedRotationEndsWithAnErrorAndAHeaderOnlyFile)
     EXPECT_TRUE(bench->Machine().ReceivedLines().empty());
 }
 
-TEST_F(ScanThreadTest, StopWhileSettlingKeepsThatPictureAndEndsBeforeTheNextMove)
+TEST_F(ScanThreadTest, StopDuringAPictureKeepsThatPictureAndEndsBeforeTheNextMove)
 {
     MakeBench({});
     MakePlan(1.0, 0.5);
     ASSERT_TRUE(bench->OpenCamera());
+    // The grabbing status is sent, not posted: the stop is certain to arrive while picture 1 is
+    // being taken (a posted status could be handled before or after the thread's next stop check).
     onStatus = [this](uintptr_t code, intptr_t index) {
-        if (code == SCAN_STATUS_SETTLING && index == 1)
+        if (code == SCAN_STATUS_GRABBING && index == 1)
             thread.RequestStop();
     };
     RunScan();
