@@ -702,6 +702,18 @@ void GdiDisplayDevice::VisitNear(const FloatPoint& min, const FloatPoint& max, b
             return;
 }
 
+template <class Test>
+void GdiDisplayDevice::CollectNear(const FloatPoint& min, const FloatPoint& max, const LayerStateArray& layers,
+                                   HandleArray& out, Test test)
+{
+    VisitNear(min, max, false, [&](int32_t i) {
+        const DisplayItem& item = *items_[i];
+        if (layers.IsVisibleAt(item.layerIndex) && test(item))
+            out.Add(item.handle);
+        return true;
+    });
+}
+
 void GdiDisplayDevice::InsideBox(const Point2d& corner1, const Point2d& corner2, const LayerStateArray& layers,
                                  HandleArray& out)
 {
@@ -709,12 +721,8 @@ void GdiDisplayDevice::InsideBox(const Point2d& corner1, const Point2d& corner2,
     if (building_)
         return;
     const HitBox box = BoxOf(corner1, corner2);
-    VisitNear(box.min, box.max, false, [&](int32_t i) {
-        const DisplayItem& item = *items_[i];
-        if (layers.IsVisibleAt(item.layerIndex) && InsideBoxInclusive(item, box))
-            out.Add(item.handle);
-        return true;
-    });
+    CollectNear(box.min, box.max, layers, out,
+                [&](const DisplayItem& item) { return InsideBoxInclusive(item, box); });
 }
 
 void GdiDisplayDevice::CrossingBox(const Point2d& corner1, const Point2d& corner2, int32_t limit,
@@ -745,12 +753,8 @@ void GdiDisplayDevice::InsideCircle(const Point2d& centre, double radius, const 
     if (building_)
         return;
     const HitCircle circle = CircleOf(centre, radius);
-    VisitNear(circle.min, circle.max, false, [&](int32_t i) {
-        const DisplayItem& item = *items_[i];
-        if (layers.IsVisibleAt(item.layerIndex) && item.IsInsideCircle(circle))
-            out.Add(item.handle);
-        return true;
-    });
+    CollectNear(circle.min, circle.max, layers, out,
+                [&](const DisplayItem& item) { return item.IsInsideCircle(circle); });
 }
 
 void GdiDisplayDevice::CrossingCircle(const Point2d& centre, double radius, const LayerStateArray& layers,
@@ -760,12 +764,8 @@ void GdiDisplayDevice::CrossingCircle(const Point2d& centre, double radius, cons
     if (building_)
         return;
     const HitCircle circle = CircleOf(centre, radius);
-    VisitNear(circle.min, circle.max, false, [&](int32_t i) {
-        const DisplayItem& item = *items_[i];
-        if (layers.IsVisibleAt(item.layerIndex) && item.CrossesCircle(circle))
-            out.Add(item.handle);
-        return true;
-    });
+    CollectNear(circle.min, circle.max, layers, out,
+                [&](const DisplayItem& item) { return item.CrossesCircle(circle); });
 }
 
 void GdiDisplayDevice::InsidePolygon(int32_t count, const Point2d* points, const LayerStateArray& layers,
@@ -776,12 +776,8 @@ void GdiDisplayDevice::InsidePolygon(int32_t count, const Point2d* points, const
     const HitPolygon polygon = PolygonOf(count, points, storage);
     if (building_ || polygon.count == 0)
         return;
-    VisitNear(polygon.min, polygon.max, false, [&](int32_t i) {
-        const DisplayItem& item = *items_[i];
-        if (layers.IsVisibleAt(item.layerIndex) && item.IsInsidePolygon(polygon))
-            out.Add(item.handle);
-        return true;
-    });
+    CollectNear(polygon.min, polygon.max, layers, out,
+                [&](const DisplayItem& item) { return item.IsInsidePolygon(polygon); });
 }
 
 void GdiDisplayDevice::CrossingPolygon(int32_t count, const Point2d* points, const LayerStateArray& layers,
@@ -792,12 +788,8 @@ void GdiDisplayDevice::CrossingPolygon(int32_t count, const Point2d* points, con
     const HitPolygon polygon = PolygonOf(count, points, storage);
     if (building_ || polygon.count == 0)
         return;
-    VisitNear(polygon.min, polygon.max, false, [&](int32_t i) {
-        const DisplayItem& item = *items_[i];
-        if (layers.IsVisibleAt(item.layerIndex) && item.CrossesPolygon(polygon))
-            out.Add(item.handle);
-        return true;
-    });
+    CollectNear(polygon.min, polygon.max, layers, out,
+                [&](const DisplayItem& item) { return item.CrossesPolygon(polygon); });
 }
 
 void GdiDisplayDevice::Fence(int32_t count, const Point2d* points, const LayerStateArray& layers, HandleArray& out)
@@ -807,10 +799,6 @@ void GdiDisplayDevice::Fence(int32_t count, const Point2d* points, const LayerSt
     const HitPolygon fence = PolygonOf(count, points, storage);
     if (building_ || fence.count == 0)
         return;
-    VisitNear(fence.min, fence.max, false, [&](int32_t i) {
-        const DisplayItem& item = *items_[i];
-        if (layers.IsVisibleAt(item.layerIndex) && item.CrossesFence(fence))
-            out.Add(item.handle);
-        return true;
-    });
+    CollectNear(fence.min, fence.max, layers, out,
+                [&](const DisplayItem& item) { return item.CrossesFence(fence); });
 }

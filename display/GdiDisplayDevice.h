@@ -162,6 +162,10 @@ private:
     // last to the first), until visit returns false.
     template <class Visit>
     void VisitNear(const FloatPoint& min, const FloatPoint& max, bool lastFirst, Visit visit);
+    // Adds to `out` the handle of every item on a visible layer near the box that passes `test`.
+    template <class Test>
+    void CollectNear(const FloatPoint& min, const FloatPoint& max, const LayerStateArray& layers,
+                     HandleArray& out, Test test);
 
     // Overlay helpers.
     QPainter* OverlayPainter();
