@@ -2,6 +2,7 @@
 #include "raster/RasterImage.h"
 
 #include "raster/GreyLevel.h"
+#include "raster/RasterBitmaps.h"
 #include "raster/RasterGreyRows.h"
 #include "drawing/LanguageTable.h"
 #include "raster/RasterMessage.h"
@@ -731,4 +732,13 @@ bool RasterImage::ConvertToGray()
     if (!MakeGrayCopy(gray))
         return false;
     return gray.MoveTo(this);
+}
+
+bool RasterImage::AttachResult(FIBITMAP* result)
+{
+    CopyResolution(result, info_);
+    if (Attach(result))
+        return true;
+    FreeImage_Unload(result);
+    return false;
 }

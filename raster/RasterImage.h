@@ -162,6 +162,9 @@ private:
     void ComputeHistogram(ProgressSink* sink, const char* text);
     bool MakeGrayCopy(RasterImage& gray) const;
     bool RotateQuarterTurns(int quarterTurns, ProgressSink* sink);
+    // Takes the finished result of an operation in place of the current bitmap, keeping this image's
+    // resolution; frees the result when it is refused.
+    bool AttachResult(FIBITMAP* result);
 
     FIBITMAP* bitmap_ = nullptr;
     tagBITMAPINFOHEADER* info_ = nullptr;

@@ -364,14 +364,9 @@ bool RasterImage::Rotate(double angleDegrees, ProgressSink* sink)
         progress.End();
         return false;
     }
-    CopyResolution(bitmap, info_);
-    if (!Attach(bitmap)) {
-        FreeImage_Unload(bitmap);
-        progress.End();
-        return false;
-    }
+    const bool attached = AttachResult(bitmap);
     progress.End();
-    return true;
+    return attached;
 }
 
 bool RasterImage::RotateQuarterTurns(int quarterTurns, ProgressSink* sink)
@@ -425,14 +420,9 @@ bool RasterImage::RotateQuarterTurns(int quarterTurns, ProgressSink* sink)
         progress.End();
         return false;
     }
-    CopyResolution(bitmap, info_);
-    if (!Attach(bitmap)) {
-        FreeImage_Unload(bitmap);
-        progress.End();
-        return false;
-    }
+    const bool attached = AttachResult(bitmap);
     progress.End();
-    return true;
+    return attached;
 }
 
 bool RasterImage::Crop(int32_t left, int32_t top, int32_t right, int32_t bottom, ProgressSink* sink)
@@ -494,14 +484,10 @@ bool RasterImage::Crop(int32_t left, int32_t top, int32_t right, int32_t bottom,
         progress.SetPos(80);
     }
 
-    CopyResolution(bitmap, info_);
     // The 1-bit palette is already white, black: attaching keeps the bits.
-    if (!Attach(bitmap)) {
-        FreeImage_Unload(bitmap);
-        progress.End();
-        return false;
-    }
-    progress.SetPos(90);
+    const bool attached = AttachResult(bitmap);
+    if (attached)
+        progress.SetPos(90);
     progress.End();
-    return true;
+    return attached;
 }

@@ -116,14 +116,9 @@ bool RasterImage::Threshold(uint32_t threshold, ProgressSink* sink)
         }
     }
 
-    CopyResolution(target, info_);
-    if (!Attach(target)) {
-        FreeImage_Unload(target);
-        progress.End();
-        return false;
-    }
+    const bool attached = AttachResult(target);
     progress.End();
-    return true;
+    return attached;
 }
 
 namespace {
@@ -241,12 +236,7 @@ bool RasterImage::DynamicThreshold(int32_t boxSize, float contrastRatio, Progres
     }
 
     // The result keeps the resolution: the tracer takes its output scale from it.
-    CopyResolution(target, info_);
-    if (!Attach(target)) {
-        FreeImage_Unload(target);
-        progress.End();
-        return false;
-    }
+    const bool attached = AttachResult(target);
     progress.End();
-    return true;
+    return attached;
 }
