@@ -33,13 +33,10 @@ CommandEngine::CommandEngine() : database_(this), input_(this)
     auto device = std::make_unique<GdiDisplayDevice>();
     device->AttachRedrawThread(&redrawThread_);
     database_.View().SetDevice(std::move(device));
+    // A complete pass posts WM_PAINT (kBackgroundReady) to the view, whose handler sets the repaint mark.
     redrawThread_.SetBackgroundPass([this](RedrawThread& thread) {
         KillFrameTimer(kRegenTimer);
-        ViewContext& view = database_.View();
-        const bool complete = view.RegenBackground(thread);
-        if (complete)
-            view.SetBackgroundComplete(true);
-        return complete;
+        return database_.View().RegenBackground(thread);
     });
 }
 

@@ -5,6 +5,9 @@
 // Every operation runs on the UI thread (the thread of the frame's message target) except SetTimer and
 // KillTimer, which any thread may call. The engine reaches these operations from other threads only
 // through messages sent to the frame window (WM_CAD_CALL_ON_UI), never directly.
+//
+// The drawing view's window gets WM_PAINT from the redraw thread; with wParam
+// RedrawThread::kBackgroundReady it first sets the view's repaint mark (a new background is ready).
 #pragma once
 
 #include <cstdint>

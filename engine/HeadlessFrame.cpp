@@ -156,6 +156,8 @@ intptr_t HeadlessFrame::WindowProc(WindowIndex window, uint32_t msg, uintptr_t w
     if (window == kFrame)
         return FrameProc(msg, wParam, lParam);
     if (window == kView && msg == WM_PAINT) {
+        if (wParam == RedrawThread::kBackgroundReady)
+            engine_.Database().View().SetBackgroundComplete(true);
         std::lock_guard lock(mutex_);
         ++paintCount_;
     }

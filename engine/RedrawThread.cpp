@@ -59,7 +59,7 @@ int RedrawThread::Run()
                 if (complete) {
                     ++passesCompleted_;
                     if (!quiet)
-                        PostToWindow(WM_PAINT);
+                        PostToWindow(WM_PAINT, kBackgroundReady);
                 }
             }
         }

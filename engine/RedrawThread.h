@@ -6,8 +6,9 @@
 // On WM_CAD_REGEN it drops every further queued WM_CAD_REGEN and WM_CAD_REGEN_QUIET (requests made
 // before the pass starts are served by it; one made during the pass gets exactly one more), clears
 // the stop byte and runs the background pass; a complete pass asks the notify target to repaint
-// (WM_PAINT). WM_CAD_REGEN_QUIET does the same without the repaint and drops only further quiet
-// requests. The idle event is set while the thread waits for messages.
+// (WM_PAINT with wParam kBackgroundReady: the view, on the UI thread, then sets its repaint mark, so
+// the mark is never written by two threads). WM_CAD_REGEN_QUIET does the same without the repaint and
+// drops only further quiet requests. The idle event is set while the thread waits for messages.
 //
 // Halting. Halt() returns only when no background pass runs, and none starts until the matching
 // Release(); halts nest and may come from any thread but this one (on this thread they do nothing,
@@ -25,6 +26,9 @@
 
 class RedrawThread : public WorkerThread {
 public:
+    // The wParam of the WM_PAINT that a complete background pass posts to the notify target.
+    static constexpr uintptr_t kBackgroundReady = 1;
+
     // The background pass: true when it ran to its end.
     using BackgroundPass = std::function<bool(RedrawThread& thread)>;
 

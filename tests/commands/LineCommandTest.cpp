@@ -17,6 +17,11 @@ namespace {
 constexpr const char* kEsc = "<esc>";
 
 struct Segment {
+    Segment(const Point2d& start_, const Point2d& end_, std::string layer_ = {})
+        : start(start_), end(end_), layer(std::move(layer_))
+    {
+    }
+
     Point2d start;
     Point2d end;
     std::string layer;
@@ -71,6 +76,12 @@ protected:
 TEST_F(LineCommand, TypedPoints)
 {
     struct Case {
+        Case(const char* name_, const char* command_, std::vector<std::string> inputs_, std::vector<Segment> lines_,
+             const char* message_ = nullptr)
+            : name(name_), command(command_), inputs(std::move(inputs_)), lines(std::move(lines_)), message(message_)
+        {
+        }
+
         const char* name;
         const char* command;
         std::vector<std::string> inputs;
@@ -107,8 +118,9 @@ TEST_F(LineCommand, TypedPoints)
         }
         const std::vector<std::string> history = Frame().HistorySince(start);
         EXPECT_TRUE(Contains(history, "LINE")) << c.name;
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(Contains(history, c.message)) << c.name;
+        }
         // One undo step when anything was drawn, none otherwise.
         EXPECT_EQ(UndoSteps(), c.lines.empty() ? 0 : 1) << c.name;
     }

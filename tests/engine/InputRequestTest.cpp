@@ -14,12 +14,20 @@ namespace {
 constexpr const char* kEsc = "<esc>";
 
 struct TypedCase {
+    TypedCase(const char* name_, ProbeSetup setup_, std::vector<std::string> inputs_, CommandResult result_,
+              Point2d point_ = {}, double number_ = 0.0, std::string text_ = {}, std::string keyword_ = {},
+              std::vector<std::string> messages_ = {})
+        : name(name_), setup(std::move(setup_)), inputs(std::move(inputs_)), result(result_), point(point_),
+          number(number_), text(std::move(text_)), keyword(std::move(keyword_)), messages(std::move(messages_))
+    {
+    }
+
     const char* name;
     ProbeSetup setup;
     std::vector<std::string> inputs;  // each typed and submitted with Enter; kEsc presses Esc
     CommandResult result;
     Point2d point;
-    double number = 0.0;
+    double number;
     std::string text;
     std::string keyword;
     std::vector<std::string> messages;  // lines the history must hold
@@ -66,22 +74,22 @@ protected:
 
 ProbeSetup Point(InputFlags flags = 0, const char* keywords = "")
 {
-    return ProbeSetup{.kind = kInputPoint, .flags = flags, .keywords = keywords};
+    return ProbeOf(kInputPoint, flags, keywords);
 }
 
 ProbeSetup PointFrom(const Point2d& base)
 {
-    return ProbeSetup{.kind = kInputPoint, .hasBase = true, .base = base};
+    return ProbeFrom(kInputPoint, base);
 }
 
 ProbeSetup Of(InputKind kind, InputFlags flags = 0, const char* keywords = "")
 {
-    return ProbeSetup{.kind = kind, .flags = flags, .keywords = keywords};
+    return ProbeOf(kind, flags, keywords);
 }
 
 ProbeSetup From(InputKind kind, const Point2d& base, InputFlags flags = 0)
 {
-    return ProbeSetup{.kind = kind, .flags = flags, .hasBase = true, .base = base};
+    return ProbeFrom(kind, base, flags);
 }
 
 TEST_F(InputRequests, PointRequests)
@@ -173,7 +181,7 @@ TEST_F(InputRequests, RealStringAndKeywordRequests)
 
 TEST_F(InputRequests, CornerIsRelativeToTheFirstCorner)
 {
-    const TypedCase corner{"corner", ProbeSetup{.kind = kProbeCorner, .base = {1, 1}}, {"@2,3"}, CMD_OK, {3, 4}};
+    const TypedCase corner{"corner", ProbeFrom(kProbeCorner, {1, 1}), {"@2,3"}, CMD_OK, {3, 4}};
     Check(corner);
 }
 
@@ -209,8 +217,9 @@ TEST(KeywordMatching, ByAbbreviationFullWordOrPart)
         request.keywords = c.list;
         std::string text = c.typed;
         EXPECT_EQ(CommandInput::MatchKeyword(request, text), c.keyword != nullptr) << c.list << " / " << c.typed;
-        if (c.keyword)
+        if (c.keyword) {
             EXPECT_EQ(text, c.keyword) << c.list << " / " << c.typed;
+        }
     }
 }
 

@@ -101,8 +101,9 @@ TEST_F(MessageFilter, AliasesAndTheLiteralUnderscore)
         const size_t start = Frame().HistorySize();
         Frame().TypeLine(c.typed);
         EXPECT_EQ(Count() - before, c.runs) << c.typed;
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(Contains(Since(start), c.message)) << c.typed;
+        }
         EXPECT_FALSE(Engine().IsCommandRunning()) << c.typed;
     }
     // A macro text beginning with "_" is one token, blanks and all.
@@ -253,7 +254,7 @@ TEST_F(MessageFilter, ALineRefusedAsBusyIsReportedAndDropped)
 TEST_F(MessageFilter, AFileNameIsHandedOverAsOneLiteralArgument)
 {
     EXPECT_EQ(AddCommand("open", &ProbeCommand), CMD_OK);
-    ProbeState::Instance().Reset(ProbeSetup{.kind = kInputString});
+    ProbeState::Instance().Reset(ProbeOf(kInputString));
     const std::string path = "/home/me/my drawings/^Cold \"v2\" _x.ksp";
     Frame().TypeLine("count");
     Frame().RunCommandWithArgument("open", path);
@@ -268,7 +269,7 @@ TEST_F(MessageFilter, AFileNameIsHandedOverAsOneLiteralArgument)
 
     // While a command waits, the open cancels it first.
     WaitForProbe(ProbeSetup{});
-    ProbeState::Instance().Reset(ProbeSetup{.kind = kInputString});
+    ProbeState::Instance().Reset(ProbeOf(kInputString));
     Frame().RunCommandWithArgument("open", path);
     const auto afterCancel = ProbeState::Instance().Answers();
     ASSERT_EQ(afterCancel.size(), 2u);
@@ -289,7 +290,7 @@ TEST_F(MessageFilter, ALiteralArgumentIsNeverRunAsACommand)
 TEST_F(MessageFilter, TheRecentFileMacroAndEmptyTextsLeaveTheLastCommand)
 {
     EXPECT_EQ(AddCommand("open", &ProbeCommand), CMD_OK);
-    ProbeState::Instance().Reset(ProbeSetup{.kind = kInputString});
+    ProbeState::Instance().Reset(ProbeOf(kInputString));
     Frame().TypeLine("count");
     Frame().RunMacro("^C^Copen \"/tmp/a b.ksp\"");
     EXPECT_EQ(ProbeState::Instance().Answers().at(0).text, "/tmp/a b.ksp");
@@ -377,7 +378,7 @@ TEST_F(MessageFilter, PasteTypesUpToTheFirstBlankUnlessBlanksAreLiteral)
     EXPECT_FALSE(Engine().IsCommandRunning());  // pasting never submits
     Frame().PressKey(VK_ESCAPE);
 
-    WaitForProbe(ProbeSetup{.kind = kInputString});
+    WaitForProbe(ProbeOf(kInputString));
     Frame().SetClipboardText("two words\nnext line");
     Frame().HoldKey(VK_CONTROL, true);
     Frame().PressKey('V');

@@ -24,6 +24,23 @@ struct ProbeSetup {
     bool optionsOnlyFirst = false;  // later requests start without options
 };
 
+inline ProbeSetup ProbeOf(InputKind kind, InputFlags flags = 0, const char* keywords = "")
+{
+    ProbeSetup setup;
+    setup.kind = kind;
+    setup.flags = flags;
+    setup.keywords = keywords;
+    return setup;
+}
+
+inline ProbeSetup ProbeFrom(InputKind kind, const Point2d& base, InputFlags flags = 0)
+{
+    ProbeSetup setup = ProbeOf(kind, flags);
+    setup.hasBase = true;
+    setup.base = base;
+    return setup;
+}
+
 struct ProbeAnswer {
     CommandResult result = 0;
     Point2d point;
