@@ -395,6 +395,10 @@ TEST_F(MessageFilter, BackspaceAndControlCharacters)
     Frame().PressKey(VK_BACK);
     Frame().Type("\t\x01unt");  // control characters are ignored
     EXPECT_EQ(Frame().TypedText(), "count");
+    Frame().Type("点");
+    EXPECT_EQ(Frame().TypedText(), "count点");
+    Frame().PressKey(VK_BACK);  // the whole character, all of its bytes
+    EXPECT_EQ(Frame().TypedText(), "count");
     Frame().PressKey(VK_RETURN);
     EXPECT_EQ(Count(), 1);
 }
@@ -453,9 +457,27 @@ TEST_F(MessageFilter, LayerStateChangesAreRefusedWhileACommandRunsAndUndoneAsOne
     Frame().PressKey(VK_ESCAPE);
     Frame().RunOnUiThread([&] { EXPECT_TRUE(layer->IsVisible()); });
 
+    // Two gripped lines, one of them on the layer that is hidden.
+    Frame().TypeLine("line 0,0 1,0 1,1");
+    Frame().PressKey(VK_RETURN);
+    Frame().RunOnUiThread([&] {
+        ViewContext& view = Database().View();
+        EntityArray& entities = Database().CurrentBlock()->Entities();
+        entities.At(1)->SetLayer(layer);
+        for (GxEntity* entity : entities) {
+            PointArray grips;
+            entity->GetGripPoints(grips);
+            auto* set = new GripSet;
+            set->Set(entity, grips);
+            view.AddGripSet(set);
+        }
+        EXPECT_EQ(view.GripSetCount(), 2);
+    });
     EXPECT_EQ(Frame().FrameWindow().Send(WM_CAD_LAYER_STATE_CHANGED, 0, reinterpret_cast<intptr_t>(&hide)), 1);
     ASSERT_TRUE(Frame().WaitUntilSettled());
     Frame().RunOnUiThread([&] {
+        // The hidden entity lost its grips at once; the posted Esc then removed the others.
+        EXPECT_EQ(Database().View().GripSetCount(), 0);
         GxLayer* current = Database().LayerList()->FindLayer("dim");
         EXPECT_FALSE(current->IsVisible());
         std::string label;
