@@ -4,6 +4,7 @@
 #include "engine/CommandEngine.h"
 #include "engine/CommandFrame.h"
 #include "engine/SessionContext.h"
+#include "platform/MessageTarget.h"
 #include "platform/Messages.h"
 
 #include <clocale>
@@ -48,8 +49,12 @@ InputKind AskUser(CommandEngine& engine)
 {
     CommandThread& thread = engine.GetCommandThread();
     InputRequest& request = engine.Input().Request();
+    MessageTarget* frameWindow = engine.FrameWindow();
+    // The UI thread answers requests; asked on it, it would wait for itself.
+    if (frameWindow && frameWindow->IsTargetThread())
+        return kInputCancelled;
     thread.ResetAnswer();
-    const bool canAsk = engine.FrameWindow() != nullptr && !thread.IsClosing();
+    const bool canAsk = frameWindow != nullptr && !thread.IsClosing();
     if (canAsk) {
         // 1: a queued token answered at once and the command thread must not park.
         if (engine.SendToFrame(WM_CAD_INPUT_REQUEST, 1, 0) != 1)

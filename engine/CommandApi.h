@@ -8,7 +8,8 @@
 //   CMD_NONE     nothing entered
 //   CMD_TEXT     free text where the request accepts text (kInputAcceptText), in `text`
 //   CMD_KEYWORD  a keyword of the list, the full keyword in `text`
-//   CMD_CANCEL   Esc or "^C" (also when there is no engine or frame to ask, or the engine is closing)
+//   CMD_CANCEL   Esc or "^C" (also when there is no engine or frame to ask, the engine is closing, or
+//                the function was called on the UI thread, which would wait for itself)
 // Refused input never returns: the request prints its message and keeps waiting. The options set by
 // CmdSetInputOptions hold for the next request only.
 #pragma once

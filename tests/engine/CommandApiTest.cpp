@@ -159,6 +159,17 @@ TEST(CommandApiWithoutFrame, EveryRequestEndsAsCancelledInsteadOfWaiting)
     EXPECT_EQ(result, CMD_CANCEL);
 }
 
+TEST_F(CommandApi, AskedOnTheUiThreadARequestEndsAsCancelledInsteadOfHanging)
+{
+    CommandResult result = CMD_OK;
+    Frame().RunOnUiThread([&] {
+        double number = 0.0;
+        std::string text;
+        result = CmdGetReal(nullptr, number, text);
+    });
+    EXPECT_EQ(result, CMD_CANCEL);
+}
+
 TEST_F(CommandApi, F1OpensTheHelpFileOrSaysItIsMissing)
 {
     Frame().PressKey(VK_F1);
