@@ -96,6 +96,34 @@ CommandEngine* EngineOrNull()
     return GetCommandEngine();
 }
 
+// The shape of every input function: no text yet, the request set up (blank input not taken
+// literally unless the set-up says so), the user asked, and the answer mapped.
+template <class SetUp, class Map>
+CommandResult Ask(std::string& text, SetUp setUp, Map map)
+{
+    text.clear();
+    CommandEngine* engine = EngineOrNull();
+    if (!engine)
+        return CMD_CANCEL;
+    InputRequest& request = engine->Input().Request();
+    request.blankIsLiteral = 0;
+    setUp(request);
+    return Finish(*engine, AskUser(*engine), map);
+}
+
+// The usual answer map: an answer of the asked kind is taken and gives CMD_OK; anything else gives
+// typed text, a keyword, nothing or a cancel.
+template <class Take>
+auto TakeOr(InputKind kind, std::string& text, Take take)
+{
+    return [kind, &text, take](const InputRequest& answer, InputKind status) {
+        if (status != kind)
+            return TextOrCancel(answer, status, text);
+        take(answer);
+        return CMD_OK;
+    };
+}
+
 }  // namespace
 
 void CmdSetInputOptions(InputFlags flags, const char* keywords)
@@ -109,123 +137,68 @@ void CmdSetInputOptions(InputFlags flags, const char* keywords)
 
 CommandResult CmdGetPoint(const Point2d* base, const char* prompt, Point2d& point, std::string& text)
 {
-    text.clear();
-    CommandEngine* engine = EngineOrNull();
-    if (!engine)
-        return CMD_CANCEL;
-    InputRequest& request = engine->Input().Request();
-    request.kind = kInputPoint;
-    request.cursorStyle = kCursorSnapAperture;
-    SetBaseAndLine(request, base);
-    request.prompt = PromptText(prompt, kPointPrompt);
-    request.blankIsLiteral = 0;
-    return Finish(*engine, AskUser(*engine), [&](const InputRequest& answer, InputKind status) {
-        if (status == kInputPoint) {
-            point = answer.point;
-            text = answer.text;
-            return CMD_OK;
-        }
-        return TextOrCancel(answer, status, text);
-    });
+    return Ask(text, [&](InputRequest& request) {
+        request.kind = kInputPoint;
+        request.cursorStyle = kCursorSnapAperture;
+        SetBaseAndLine(request, base);
+        request.prompt = PromptText(prompt, kPointPrompt);
+    }, TakeOr(kInputPoint, text, [&](const InputRequest& answer) {
+        point = answer.point;
+        text = answer.text;
+    }));
 }
 
 CommandResult CmdGetCorner(const Point2d& firstCorner, const char* prompt, Point2d& point, std::string& text)
 {
-    text.clear();
-    CommandEngine* engine = EngineOrNull();
-    if (!engine)
-        return CMD_CANCEL;
-    InputRequest& request = engine->Input().Request();
-    request.kind = kInputPoint;
-    request.cursorStyle = kCursorNone;
-    request.SetBase(firstCorner);
-    request.rubberBand.mode = (request.flags & kInputDashedBand) ? 3 : 4;
-    request.prompt = PromptText(prompt, kCornerPrompt);
-    request.blankIsLiteral = 0;
-    return Finish(*engine, AskUser(*engine), [&](const InputRequest& answer, InputKind status) {
-        if (status == kInputPoint) {
-            point = answer.point;
-            return CMD_OK;
-        }
-        return TextOrCancel(answer, status, text);
-    });
+    return Ask(text, [&](InputRequest& request) {
+        request.kind = kInputPoint;
+        request.cursorStyle = kCursorNone;
+        request.SetBase(firstCorner);
+        request.rubberBand.mode = (request.flags & kInputDashedBand) ? 3 : 4;
+        request.prompt = PromptText(prompt, kCornerPrompt);
+    }, TakeOr(kInputPoint, text, [&](const InputRequest& answer) { point = answer.point; }));
 }
 
 CommandResult CmdGetDistance(const Point2d* base, const char* prompt, double& distance, std::string& text)
 {
-    text.clear();
-    CommandEngine* engine = EngineOrNull();
-    if (!engine)
-        return CMD_CANCEL;
-    InputRequest& request = engine->Input().Request();
-    request.kind = kInputDistance;
-    request.cursorStyle = kCursorSnapAperture;
-    SetBaseAndLine(request, base);
-    request.prompt = PromptText(prompt, kDistancePrompt);
-    request.blankIsLiteral = 0;
-    return Finish(*engine, AskUser(*engine), [&](const InputRequest& answer, InputKind status) {
-        if (status == kInputDistance) {
-            distance = answer.number;
-            return CMD_OK;
-        }
-        return TextOrCancel(answer, status, text);
-    });
+    return Ask(text, [&](InputRequest& request) {
+        request.kind = kInputDistance;
+        request.cursorStyle = kCursorSnapAperture;
+        SetBaseAndLine(request, base);
+        request.prompt = PromptText(prompt, kDistancePrompt);
+    }, TakeOr(kInputDistance, text, [&](const InputRequest& answer) { distance = answer.number; }));
 }
 
 CommandResult CmdGetAngle(const Point2d* base, const char* prompt, double& radians, std::string& text)
 {
-    text.clear();
-    CommandEngine* engine = EngineOrNull();
-    if (!engine)
-        return CMD_CANCEL;
-    InputRequest& request = engine->Input().Request();
-    request.kind = kInputAngle;
-    request.cursorStyle = kCursorSnapAperture;
-    SetBaseAndLine(request, base);
-    request.prompt = PromptText(prompt, kAnglePrompt);
-    request.blankIsLiteral = 0;
-    return Finish(*engine, AskUser(*engine), [&](const InputRequest& answer, InputKind status) {
-        if (status == kInputAngle) {
-            radians = answer.angle;
-            text = answer.text;
-            return CMD_OK;
-        }
-        return TextOrCancel(answer, status, text);
-    });
+    return Ask(text, [&](InputRequest& request) {
+        request.kind = kInputAngle;
+        request.cursorStyle = kCursorSnapAperture;
+        SetBaseAndLine(request, base);
+        request.prompt = PromptText(prompt, kAnglePrompt);
+    }, TakeOr(kInputAngle, text, [&](const InputRequest& answer) {
+        radians = answer.angle;
+        text = answer.text;
+    }));
 }
 
 CommandResult CmdGetReal(const char* prompt, double& number, std::string& text)
 {
-    text.clear();
-    CommandEngine* engine = EngineOrNull();
-    if (!engine)
-        return CMD_CANCEL;
-    InputRequest& request = engine->Input().Request();
-    request.kind = kInputReal;
-    request.cursorStyle = kCursorCrosshair;
-    request.prompt = PromptText(prompt, kRealPrompt);
-    request.blankIsLiteral = 0;
-    return Finish(*engine, AskUser(*engine), [&](const InputRequest& answer, InputKind status) {
-        if (status == kInputReal) {
-            number = answer.number;
-            return CMD_OK;
-        }
-        return TextOrCancel(answer, status, text);
-    });
+    return Ask(text, [&](InputRequest& request) {
+        request.kind = kInputReal;
+        request.cursorStyle = kCursorCrosshair;
+        request.prompt = PromptText(prompt, kRealPrompt);
+    }, TakeOr(kInputReal, text, [&](const InputRequest& answer) { number = answer.number; }));
 }
 
 CommandResult CmdGetString(const char* prompt, std::string& text)
 {
-    text.clear();
-    CommandEngine* engine = EngineOrNull();
-    if (!engine)
-        return CMD_CANCEL;
-    InputRequest& request = engine->Input().Request();
-    request.kind = kInputString;
-    request.cursorStyle = kCursorCrosshair;
-    request.prompt = PromptText(prompt, kStringPrompt);
-    request.blankIsLiteral = 1;
-    return Finish(*engine, AskUser(*engine), [&](const InputRequest& answer, InputKind status) {
+    return Ask(text, [&](InputRequest& request) {
+        request.kind = kInputString;
+        request.cursorStyle = kCursorCrosshair;
+        request.prompt = PromptText(prompt, kStringPrompt);
+        request.blankIsLiteral = 1;
+    }, [&](const InputRequest& answer, InputKind status) {
         if (status == kInputNothing)
             return CMD_NONE;
         if (status == kInputString) {
@@ -238,16 +211,11 @@ CommandResult CmdGetString(const char* prompt, std::string& text)
 
 CommandResult CmdGetKeyword(const char* prompt, std::string& keyword, std::string& text)
 {
-    text.clear();
-    CommandEngine* engine = EngineOrNull();
-    if (!engine)
-        return CMD_CANCEL;
-    InputRequest& request = engine->Input().Request();
-    request.kind = kInputKeyword;
-    request.cursorStyle = kCursorCrosshair;
-    request.prompt = PromptText(prompt, kKeywordPrompt);
-    request.blankIsLiteral = 0;
-    return Finish(*engine, AskUser(*engine), [&](const InputRequest& answer, InputKind status) {
+    return Ask(text, [&](InputRequest& request) {
+        request.kind = kInputKeyword;
+        request.cursorStyle = kCursorCrosshair;
+        request.prompt = PromptText(prompt, kKeywordPrompt);
+    }, [&](const InputRequest& answer, InputKind status) {
         if (status == kInputKeyword) {
             keyword = answer.text;
             text = answer.text;
@@ -265,22 +233,12 @@ CommandResult CmdGetKeyword(const char* prompt, std::string& keyword, std::strin
 
 CommandResult CmdGetSelectionPoint(int32_t& keyFlags, Point2d& point, std::string& text)
 {
-    text.clear();
     keyFlags = 0;
-    CommandEngine* engine = EngineOrNull();
-    if (!engine)
-        return CMD_CANCEL;
-    InputRequest& request = engine->Input().Request();
-    request.kind = kInputPick;
-    request.blankIsLiteral = 0;
-    return Finish(*engine, AskUser(*engine), [&](const InputRequest& answer, InputKind status) {
-        if (status == kInputPoint) {
-            point = answer.point;
-            keyFlags = answer.keyFlags;
-            return CMD_OK;
-        }
-        return TextOrCancel(answer, status, text);
-    });
+    return Ask(text, [&](InputRequest& request) { request.kind = kInputPick; },
+               TakeOr(kInputPoint, text, [&](const InputRequest& answer) {
+                   point = answer.point;
+                   keyFlags = answer.keyFlags;
+               }));
 }
 
 // ---- Output and other services ----
