@@ -480,18 +480,8 @@ CommandInput::Parsed CommandInput::ParseString(const std::string& text)
 CommandInput::Parsed CommandInput::ParseReal(const std::string& text)
 {
     double value = 0.0;
-    if (!text.empty() && !ParseDouble(text, value)) {
-        std::string keyword = text;
-        if (MatchKeyword(request_, keyword)) {
-            request_.text = keyword;
-            return Accept(kInputKeyword);
-        }
-        if (request_.flags & kInputAcceptText) {
-            request_.text = text;
-            return Accept(kInputString);
-        }
-        return Refuse(Lang("NEED_REAL", "需要一个实数!"));
-    }
+    if (!text.empty() && !ParseDouble(text, value))
+        return ParseNonValue(text, Lang("NEED_REAL", "需要一个实数!").c_str());
     if (value < 0.0 && (request_.flags & kInputRefuseNegative))
         return Refuse(Lang("NEED_POSI_REAL", "必须输入一个正实数!"));
     if (value == 0.0 && !text.empty() && (request_.flags & kInputRefuseZero))
@@ -503,18 +493,8 @@ CommandInput::Parsed CommandInput::ParseReal(const std::string& text)
 CommandInput::Parsed CommandInput::ParseInteger(const std::string& text)
 {
     int32_t value = 0;
-    if (!text.empty() && !ParseInt(text, value)) {
-        std::string keyword = text;
-        if (MatchKeyword(request_, keyword)) {
-            request_.text = keyword;
-            return Accept(kInputKeyword);
-        }
-        if (request_.flags & kInputAcceptText) {
-            request_.text = text;
-            return Accept(kInputString);
-        }
-        return Refuse(Lang("NEED_INT", "需要一个整数!"));
-    }
+    if (!text.empty() && !ParseInt(text, value))
+        return ParseNonValue(text, Lang("NEED_INT", "需要一个整数!").c_str());
     if (text.empty())
         value = 0;
     if (value < 0 && (request_.flags & kInputRefuseNegative))
@@ -533,13 +513,8 @@ CommandInput::Parsed CommandInput::ParseKeyword(const std::string& text)
         return Accept(kInputKeyword);
     }
     const std::string refusal = Lang("NEED_KEYWORD", "需要一个关键字!");
-    if (!text.empty()) {
-        if (request_.flags & kInputAcceptText) {
-            request_.text = text;
-            return Accept(kInputString);
-        }
-        return Refuse(refusal);
-    }
+    if (!text.empty())
+        return ParseNonValue(text, refusal.c_str());  // not a keyword: typed text or refused
     if (request_.flags & kInputAcceptText) {
         request_.text.clear();
         return Accept(kInputString);
