@@ -162,7 +162,7 @@ TEST_F(GxObjectTest, CopyFromAnotherClassTakesOnlyTheCommonPart)
     shape.label = "triangle";
     GxTestSquare square;
     square.size = 2;
-    square.CopyFrom(shape);  // a shape is not a square: the square's own field stays
+    square.CopyFrom(AsPlainObject(shape));  // a shape is not a square: the square's own field stays
     EXPECT_EQ(square.Handle(), shape.Handle());
     EXPECT_EQ(square.sides, 3);
     EXPECT_EQ(square.label, "triangle");
@@ -171,7 +171,7 @@ TEST_F(GxObjectTest, CopyFromAnotherClassTakesOnlyTheCommonPart)
     GxObject plain;
     GxTestShape target;
     target.sides = 8;
-    target.CopyFrom(plain);
+    target.CopyFrom(AsPlainObject(plain));
     EXPECT_EQ(target.Handle(), plain.Handle());
     EXPECT_EQ(target.sides, 8);
     EXPECT_EQ(plain.CountObjects(), 1);

@@ -515,8 +515,9 @@ TEST_F(ProjectFileTest, DamagedFilesNeverCrashAndLoadNothingHalf)
         ASSERT_NE(db.CurrentLayer(), nullptr) << what;
         for (const GxEntity* entity : db.CurrentBlock()->Entities()) {
             EXPECT_EQ(entity->Block(), db.CurrentBlock()) << what;
-            if (entity->Layer())
+            if (entity->Layer()) {
                 EXPECT_EQ(db.LayerList()->FindByHandle(entity->Layer()->Handle()), entity->Layer()) << what;
+            }
         }
     };
     for (size_t n = 0; n < good.size(); ++n)

@@ -7,6 +7,13 @@
 
 #include <string>
 
+// The object as code that holds only a GxObject reference sees it. Copying between stack objects of
+// known classes otherwise lets the optimiser follow the cast that the class check guards and warn.
+[[gnu::noinline]] inline const GxObject& AsPlainObject(const GxObject& object)
+{
+    return object;
+}
+
 class GxTestShape : public GxObject {
     GX_DECLARE_OBJECT_CLASS(GxTestShape)
 public:
