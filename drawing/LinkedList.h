@@ -10,6 +10,8 @@
 // Copying a list copies its elements; two lists never share nodes.
 #pragma once
 
+#include "drawing/NodeIterator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -182,37 +184,12 @@ public:
     }
 
     // Walking the elements from head to tail (an open list).
-    template <class NodePtr, class Ref>
-    class BasicIterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = std::remove_reference_t<Ref>*;
-        using reference = Ref;
-
-        BasicIterator() = default;
-        explicit BasicIterator(NodePtr node) : node_(node) {}
-        Ref operator*() const { return node_->element; }
-        pointer operator->() const { return &node_->element; }
-        BasicIterator& operator++()
-        {
-            node_ = node_->next;
-            return *this;
-        }
-        BasicIterator operator++(int)
-        {
-            BasicIterator before = *this;
-            node_ = node_->next;
-            return before;
-        }
-        friend bool operator==(const BasicIterator&, const BasicIterator&) = default;
-
-    private:
-        NodePtr node_ = nullptr;
+    struct ElementOfNode {
+        template <class N>
+        static auto& Value(N* node) { return node->element; }
     };
-    using iterator = BasicIterator<Node*, T&>;
-    using const_iterator = BasicIterator<const Node*, const T&>;
+    using iterator = NodeIterator<T, Node*, T&, ElementOfNode>;
+    using const_iterator = NodeIterator<T, const Node*, const T&, ElementOfNode>;
 
     iterator begin() { return iterator(head); }
     iterator end() { return iterator(); }

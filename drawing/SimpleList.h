@@ -5,6 +5,8 @@
 // of their own.
 #pragma once
 
+#include "drawing/NodeIterator.h"
+
 #include <cstdint>
 #include <iterator>
 #include <new>
@@ -20,37 +22,12 @@ public:
         T payload{};
     };
 
-    template <class NodePtr, class Ref>
-    class BasicIterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = std::remove_reference_t<Ref>*;
-        using reference = Ref;
-
-        BasicIterator() = default;
-        explicit BasicIterator(NodePtr node) : node_(node) {}
-        Ref operator*() const { return node_->payload; }
-        pointer operator->() const { return &node_->payload; }
-        BasicIterator& operator++()
-        {
-            node_ = node_->next;
-            return *this;
-        }
-        BasicIterator operator++(int)
-        {
-            BasicIterator before = *this;
-            node_ = node_->next;
-            return before;
-        }
-        friend bool operator==(const BasicIterator&, const BasicIterator&) = default;
-
-    private:
-        NodePtr node_ = nullptr;
+    struct PayloadOfNode {
+        template <class N>
+        static auto& Value(N* node) { return node->payload; }
     };
-    using iterator = BasicIterator<Node*, T&>;
-    using const_iterator = BasicIterator<const Node*, const T&>;
+    using iterator = NodeIterator<T, Node*, T&, PayloadOfNode>;
+    using const_iterator = NodeIterator<T, const Node*, const T&, PayloadOfNode>;
 
     SimpleList() = default;
     SimpleList(const SimpleList&) = delete;
