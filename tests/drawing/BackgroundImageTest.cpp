@@ -1,3 +1,4 @@
+#include "ByteBuilder.h"
 #include "CurrentDrawing.h"
 #include "TestEntities.h"
 
@@ -75,40 +76,6 @@ void WriteScan(const std::string& path, const Scan& s)
         ASSERT_TRUE(file.WritePicture(picture.data(), uint32_t(picture.size()))) << file.GetLastError();
     }
 }
-
-// Little-endian bytes for hand-made files.
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& I32(int32_t v) { return U32(uint32_t(v)); }
-    Bytes& U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(uint8_t(v >> (8 * i)));
-        return *this;
-    }
-    Bytes& U8(uint8_t v)
-    {
-        data.push_back(v);
-        return *this;
-    }
-    Bytes& F64(double v)
-    {
-        const uint64_t bits = std::bit_cast<uint64_t>(v);
-        for (int i = 0; i < 8; ++i)
-            data.push_back(uint8_t(bits >> (8 * i)));
-        return *this;
-    }
-    Bytes& Append(const std::vector<uint8_t>& more)
-    {
-        data.insert(data.end(), more.begin(), more.end());
-        return *this;
-    }
-    void Save(const std::string& path) const
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    }
-};
 
 std::vector<uint8_t> Compressed(const std::vector<uint8_t>& raw)
 {
