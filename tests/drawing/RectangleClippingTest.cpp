@@ -211,7 +211,8 @@ TEST(RectangleClipping, ClipPolyPolygonToRectCompactsTheRingSizes)
     EXPECT_EQ(pieces, 2);
     EXPECT_EQ(sizes[0], 4);
     EXPECT_EQ(sizes[1], 4);
-    ExpectVertices(out, {{10, 5, 2}, {10, 10, 0}, {5, 10, 4}, {5, 5, 1}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}});
+    ExpectVertices(out, {{10, 5, 2}, {10, 10, 0}, {5, 10, 4}, {5, 5, 1},  // the square over a corner
+                         {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}});  // the square round the rectangle
 
     // Nothing left, and sizes that do not fit the vertices, give false.
     int32_t outsideOnly[1] = {4};
