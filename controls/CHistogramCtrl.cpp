@@ -30,8 +30,9 @@ int HistogramWheelThreshold(int threshold, int delta)
     return std::max(threshold - kWheelStep, 0);
 }
 
-CHistogramCtrl::CHistogramCtrl(QWidget* parent) : QWidget(parent)
+CHistogramCtrl::CHistogramCtrl(QWidget* parent) : QFrame(parent)
 {
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setAttribute(Qt::WA_OpaquePaintEvent);  // the buffer covers the control; no erase
 }
 
@@ -50,7 +51,8 @@ void CHistogramCtrl::SetHistogram(const uint8_t* heights)
 
 void CHistogramCtrl::DrawPicture(QPainter& dc)
 {
-    dc.fillRect(rect(), isEnabled() ? QColor(250, 250, 250) : QColor(220, 220, 220));
+    const QRect client(QPoint(0, 0), contentsRect().size());
+    dc.fillRect(client, isEnabled() ? QColor(250, 250, 250) : QColor(220, 220, 220));
     if (image_) {
         if (image_->BitsPerPixel() > 1) {
             QPoint curve[256];
@@ -76,7 +78,7 @@ void CHistogramCtrl::DrawPicture(QPainter& dc)
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
-        option.rect = rect().adjusted(1, 1, -1, -1);
+        option.rect = client.adjusted(1, 1, -1, -1);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &dc, this);
     }
 }
@@ -101,22 +103,29 @@ void CHistogramCtrl::SetThreshold(int value)
         changeCallback(changeContext, this);
 }
 
-void CHistogramCtrl::paintEvent(QPaintEvent*)
+void CHistogramCtrl::paintEvent(QPaintEvent* event)
 {
+    QFrame::paintEvent(event);
     QPainter dc(this);
-    buffer_.Draw(dc, 0, 0);
+    dc.setClipRect(contentsRect());
+    buffer_.Draw(dc, contentsRect().left(), contentsRect().top());
 }
 
 void CHistogramCtrl::focusInEvent(QFocusEvent* event)
 {
-    QWidget::focusInEvent(event);
+    QFrame::focusInEvent(event);
     Redraw();
 }
 
 void CHistogramCtrl::focusOutEvent(QFocusEvent* event)
 {
-    QWidget::focusOutEvent(event);
+    QFrame::focusOutEvent(event);
     Redraw();
+}
+
+int CHistogramCtrl::ClientX(const QMouseEvent* event) const
+{
+    return event->position().toPoint().x() - contentsRect().left();
 }
 
 void CHistogramCtrl::mousePressEvent(QMouseEvent* event)
@@ -125,13 +134,13 @@ void CHistogramCtrl::mousePressEvent(QMouseEvent* event)
         return;
     setFocus(Qt::MouseFocusReason);
     dragging_ = true;
-    SetThreshold(HistogramThresholdAtX(event->position().toPoint().x()));
+    SetThreshold(HistogramThresholdAtX(ClientX(event)));
 }
 
 void CHistogramCtrl::mouseMoveEvent(QMouseEvent* event)
 {
     if (image_ && dragging_)
-        SetThreshold(HistogramThresholdAtX(event->position().toPoint().x()));
+        SetThreshold(HistogramThresholdAtX(ClientX(event)));
 }
 
 void CHistogramCtrl::mouseReleaseEvent(QMouseEvent* event)
@@ -143,5 +152,5 @@ void CHistogramCtrl::mouseReleaseEvent(QMouseEvent* event)
 void CHistogramCtrl::wheelEvent(QWheelEvent* event)
 {
     SetThreshold(HistogramWheelThreshold(threshold, event->angleDelta().y()));
-    QWidget::wheelEvent(event);
+    QFrame::wheelEvent(event);
 }

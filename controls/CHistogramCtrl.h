@@ -4,13 +4,13 @@
 // Owners (the threshold page, the Set Parameter dialog) attach the image, copy its histogram scaled
 // to a peak of 80 into the control, write the threshold directly, call Redraw, and hear of every
 // change made through the control by the change callback. The drawing has fixed coordinates: values
-// 0 to 255 at x = 5 to 260, the picture at y = 3 to 99, so the control is at least 266 x 100 pixels.
-// GUI thread only.
+// 0 to 255 at x = 5 to 260, the picture at y = 3 to 99, in client coordinates; with its sunken
+// 2-pixel edge the control is at least 270 x 104 pixels. GUI thread only.
 #pragma once
 
 #include "controls/CDib.h"
 
-#include <QWidget>
+#include <QFrame>
 
 #include <cstdint>
 
@@ -22,7 +22,7 @@ int HistogramThresholdAtX(int x);
 // least 0 otherwise.
 int HistogramWheelThreshold(int threshold, int delta);
 
-class CHistogramCtrl : public QWidget {
+class CHistogramCtrl : public QFrame {
     Q_OBJECT
 public:
     using ChangeCallback = void (*)(void* context, CHistogramCtrl* control);
@@ -30,7 +30,7 @@ public:
     explicit CHistogramCtrl(QWidget* parent = nullptr);
     ~CHistogramCtrl() override;
 
-    // Recreates the buffer at the widget's size less 4 pixels a side and stores the image (may be
+    // Recreates the buffer at the client size (the window less 4 pixels) and stores the image (may be
     // null: no curve, axes, ramp or marker, and presses are ignored). Does not redraw.
     void Attach(const RasterImage* image);
     // Copies 256 bar heights (0 to 80). Does not redraw.
@@ -59,6 +59,7 @@ protected:
 
 private:
     void DrawPicture(QPainter& dc);
+    int ClientX(const QMouseEvent* event) const;
 
     bool dragging_ = false;
     uint8_t heights_[256] = {};

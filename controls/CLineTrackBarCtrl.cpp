@@ -3,6 +3,7 @@
 #include "controls/DialogControls.h"
 #include "display/OffscreenDC.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -95,11 +96,11 @@ void CLineTrackBarCtrl::DrawPicture()
             return;
     }
     QPainter dc(&picture_);
-    dc.fillRect(picture_.rect(), palette().color(QPalette::Window));
+    dc.fillRect(picture_.rect(), QApplication::palette().color(QPalette::Window));  // the active border colour
     const TrackSlider& slider = *current_;
     const int range = (slider.max - slider.min) * slider.step;
     dc.setPen(QPen(ToQColor(slider.colour), 1));
-    dc.drawLine(kTrackBarMargin, 5, kTrackBarMargin + 1 + range - 1, 5);
+    dc.drawLine(kTrackBarMargin, 5, kTrackBarMargin + range, 5);
     for (int x : {kTrackBarMargin, TrackBarXOfPosition(slider, slider.initial), kTrackBarMargin + range})
         dc.drawLine(x, 0, x, 4);
     const int x0 = TrackBarXOfPosition(slider, slider.position);

@@ -83,8 +83,9 @@ int PaletteGridIndexAt(const PaletteGridLayout& layout, int x, int y)
     return index < 0 ? -1 : index;
 }
 
-CPaletteGridCtrl::CPaletteGridCtrl(QWidget* parent) : QWidget(parent)
+CPaletteGridCtrl::CPaletteGridCtrl(QWidget* parent) : QFrame(parent)
 {
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -95,9 +96,14 @@ int CPaletteGridCtrl::EntryCount() const
     return image_ ? int(image_->GetColorsUsed()) : 0;
 }
 
+QRect CPaletteGridCtrl::ClientRect() const
+{
+    return QRect(QPoint(0, 0), contentsRect().size());
+}
+
 PaletteGridLayout CPaletteGridCtrl::Layout() const
 {
-    return PaletteGridLayoutFor(rect(), EntryCount());
+    return PaletteGridLayoutFor(ClientRect(), EntryCount());
 }
 
 void CPaletteGridCtrl::SetImage(const RasterImage* image)
@@ -110,7 +116,7 @@ void CPaletteGridCtrl::SetImage(const RasterImage* image)
 
 void CPaletteGridCtrl::DrawGrid(QPainter& dc)
 {
-    dc.fillRect(rect(), isEnabled() ? QColor(250, 250, 250) : QColor(200, 200, 200));
+    dc.fillRect(ClientRect(), isEnabled() ? QColor(250, 250, 250) : QColor(200, 200, 200));
     if (!image_)
         return;
     const PaletteGridLayout layout = Layout();
@@ -158,10 +164,12 @@ void CPaletteGridCtrl::Select(int index)
     Redraw();
 }
 
-void CPaletteGridCtrl::paintEvent(QPaintEvent*)
+void CPaletteGridCtrl::paintEvent(QPaintEvent* event)
 {
+    QFrame::paintEvent(event);
     QPainter dc(this);
-    buffer_.Draw(dc, 0, 0);
+    dc.setClipRect(contentsRect());
+    buffer_.Draw(dc, contentsRect().left(), contentsRect().top());
 }
 
 void CPaletteGridCtrl::mousePressEvent(QMouseEvent* event)
@@ -169,7 +177,7 @@ void CPaletteGridCtrl::mousePressEvent(QMouseEvent* event)
     if (!image_ || event->button() != Qt::LeftButton)
         return;
     setFocus(Qt::MouseFocusReason);
-    const QPoint at = event->position().toPoint();
+    const QPoint at = event->position().toPoint() - contentsRect().topLeft();
     const int index = PaletteGridIndexAt(Layout(), at.x(), at.y());
     if (index >= 0 && index != selected && index < EntryCount())
         Select(index);
@@ -191,12 +199,12 @@ void CPaletteGridCtrl::wheelEvent(QWheelEvent* event)
 
 void CPaletteGridCtrl::focusInEvent(QFocusEvent* event)
 {
-    QWidget::focusInEvent(event);
+    QFrame::focusInEvent(event);
     Redraw();
 }
 
 void CPaletteGridCtrl::focusOutEvent(QFocusEvent* event)
 {
-    QWidget::focusOutEvent(event);
+    QFrame::focusOutEvent(event);
     Redraw();
 }

@@ -3,13 +3,14 @@
 // at the end of every redraw.
 //
 // The palette colour dialog sets the callback, attaches the image in its initialisation and, in the
-// callback, reads `selected` and shows that entry's colour. GUI thread only.
+// callback, reads `selected` and shows that entry's colour. The control has a sunken 2-pixel edge;
+// positions count in its client area inside it. GUI thread only.
 #pragma once
 
 #include "controls/CDib.h"
 
 #include <QRect>
-#include <QWidget>
+#include <QFrame>
 
 #include <cstdint>
 
@@ -32,7 +33,7 @@ QRect PaletteGridCell(const PaletteGridLayout& layout, int index);
 // result may be n or more below the last row.
 int PaletteGridIndexAt(const PaletteGridLayout& layout, int x, int y);
 
-class CPaletteGridCtrl : public QWidget {
+class CPaletteGridCtrl : public QFrame {
     Q_OBJECT
 public:
     using SelectionCallback = void (*)(void* context, CPaletteGridCtrl* control);
@@ -40,7 +41,7 @@ public:
     explicit CPaletteGridCtrl(QWidget* parent = nullptr);
     ~CPaletteGridCtrl() override;
 
-    // Recreates the buffer at the widget's size less 4 pixels a side, stores the image, lays out the
+    // Recreates the buffer at the client size (the window less 4 pixels), stores the image, lays out the
     // cells and redraws; the selection stays.
     void SetImage(const RasterImage* image);
     // Draws the grid into the buffer, calls the callback while an entry is selected, repaints at once.
@@ -64,6 +65,7 @@ protected:
 private:
     void DrawGrid(QPainter& dc);
     PaletteGridLayout Layout() const;
+    QRect ClientRect() const;
     void Select(int index);
 
     const RasterImage* image_ = nullptr;

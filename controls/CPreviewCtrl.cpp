@@ -15,6 +15,12 @@ namespace {
 // The control of the active-frame group that shows the red frame.
 CPreviewCtrl* s_activeControl = nullptr;
 
+// A mouse position in client coordinates, inside the edge.
+QPoint ClientPosition(const QFrame* control, const QMouseEvent* event)
+{
+    return event->position().toPoint() - control->contentsRect().topLeft();
+}
+
 int ButtonNumber(Qt::MouseButton button)
 {
     switch (button) {
@@ -46,8 +52,9 @@ Qt::BrushStyle HatchPattern(int hatchStyle)
 }
 }  // namespace
 
-CPreviewCtrl::CPreviewCtrl(QWidget* parent) : QWidget(parent)
+CPreviewCtrl::CPreviewCtrl(QWidget* parent) : QFrame(parent)
 {
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     // Owners follow the mouse without a button held too (the colour pick shows the colour under it).
     setMouseTracking(true);
     s_activeControl = nullptr;
@@ -87,7 +94,7 @@ QRect CPreviewCtrl::GetBufferRect() const
 
 QRect CPreviewCtrl::GetClientSize() const
 {
-    return QRect(0, 0, width(), height());
+    return QRect(QPoint(0, 0), contentsRect().size());
 }
 
 QPainter* CPreviewCtrl::BeginDraw()
@@ -129,19 +136,23 @@ void CPreviewCtrl::FillBufferHatched(int hatchStyle, COLORREF color)
     FillBufferWith(QBrush(ToQColor(color), HatchPattern(hatchStyle)), true);
 }
 
-void CPreviewCtrl::paintEvent(QPaintEvent*)
+void CPreviewCtrl::paintEvent(QPaintEvent* event)
 {
+    QFrame::paintEvent(event);
     QPainter dc(this);
+    dc.translate(contentsRect().topLeft());
+    dc.setClipRect(GetClientSize());
     if (paintCallback) {
         paintCallback(paintContext, this, &dc);
         return;
     }
-    buffer_.Stretch(dc, 0, 0, width(), height(), 0, 0, buffer_.GetWidth(), buffer_.GetHeight());
+    const QRect client = GetClientSize();
+    buffer_.Stretch(dc, 0, 0, client.width(), client.height(), 0, 0, buffer_.GetWidth(), buffer_.GetHeight());
     if (activeFrameMode && s_activeControl == this) {
         dc.setPen(QPen(QColor(200, 50, 50), 1));
         for (int inset = 1; inset <= 3; ++inset) {
-            const int right = width() - inset;
-            const int bottom = height() - inset;
+            const int right = client.width() - inset;
+            const int bottom = client.height() - inset;
             const QPoint corners[] = {{inset, inset}, {right, inset}, {right, bottom}, {inset, bottom}, {inset, inset}};
             dc.drawPolyline(corners, 5);
         }
@@ -158,7 +169,7 @@ void CPreviewCtrl::UpdateCursor()
 
 void CPreviewCtrl::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = ClientPosition(this, event);
     if (buttonDownCallback) {
         buttonHeld_ = true;
         setFocus(Qt::MouseFocusReason);
@@ -173,25 +184,25 @@ void CPreviewCtrl::mousePressEvent(QMouseEvent* event)
             previous->update();
         update();
     }
-    QWidget::mousePressEvent(event);
+    QFrame::mousePressEvent(event);
 }
 
 void CPreviewCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
     // Qt releases the mouse grab of the press by itself.
-    const QPoint at = event->position().toPoint();
+    const QPoint at = ClientPosition(this, event);
     if (buttonUpCallback) {
         buttonHeld_ = false;
         buttonUpCallback(buttonUpContext, this, ButtonNumber(event->button()), at.x(), at.y());
         UpdateCursor();
         return;
     }
-    QWidget::mouseReleaseEvent(event);
+    QFrame::mouseReleaseEvent(event);
 }
 
 void CPreviewCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = ClientPosition(this, event);
     if (doubleClickCallback) {
         setFocus(Qt::MouseFocusReason);
         doubleClickCallback(doubleClickContext, this, ButtonNumber(event->button()), at.x(), at.y());
@@ -201,17 +212,17 @@ void CPreviewCtrl::mouseDoubleClickEvent(QMouseEvent* event)
         if (auto* target = dynamic_cast<MessageTarget*>(parentWidget()))
             target->Send(WM_CAD_PREVIEW_DBLCLK, 0, 0);
     }
-    QWidget::mouseDoubleClickEvent(event);
+    QFrame::mouseDoubleClickEvent(event);
 }
 
 void CPreviewCtrl::mouseMoveEvent(QMouseEvent* event)
 {
     if (moveCallback) {
-        const QPoint at = event->position().toPoint();
+        const QPoint at = ClientPosition(this, event);
         moveCallback(moveContext, this, at.x(), at.y());
         return;
     }
-    QWidget::mouseMoveEvent(event);
+    QFrame::mouseMoveEvent(event);
 }
 
 void CPreviewCtrl::wheelEvent(QWheelEvent* event)
@@ -222,19 +233,19 @@ void CPreviewCtrl::wheelEvent(QWheelEvent* event)
         event->accept();
         return;
     }
-    QWidget::wheelEvent(event);
+    QFrame::wheelEvent(event);
 }
 
 void CPreviewCtrl::focusInEvent(QFocusEvent* event)
 {
-    QWidget::focusInEvent(event);
+    QFrame::focusInEvent(event);
     if (buttonDownCallback)
         update();
 }
 
 void CPreviewCtrl::focusOutEvent(QFocusEvent* event)
 {
-    QWidget::focusOutEvent(event);
+    QFrame::focusOutEvent(event);
     if (buttonDownCallback)
         update();
 }

@@ -5,13 +5,14 @@
 // and the drag cursor directly, usually in their dialog's initialisation; a null callback means the
 // action is not handed on. The control has no zoom, pan or selection of its own: owners implement
 // those in their callbacks and redraw the buffer between BeginDraw and EndDraw(AndRefresh).
-// GUI thread only.
+// The control has the sunken 2-pixel edge that dialogs give it, so its client area (where the
+// buffer shows and mouse positions count from) is the window less 2 pixels a side. GUI thread only.
 #pragma once
 
 #include "controls/CDib.h"
 #include "drawing/ColorRef.h"
 
-#include <QWidget>
+#include <QFrame>
 
 class QCursor;
 
@@ -26,7 +27,7 @@ constexpr int kRight = 2;
 // one, so by default the mouse pointer is hidden while a button is held.
 extern QCursor* g_previewDragCursor;
 
-class CPreviewCtrl : public QWidget {
+class CPreviewCtrl : public QFrame {
     Q_OBJECT
 public:
     using PaintCallback = void (*)(void* context, CPreviewCtrl* control, QPainter* dc);
@@ -40,7 +41,7 @@ public:
 
     // The buffer as a blank bitmap; non-zero on success, 0 leaves it empty or as it was.
     int CreateBuffer(int width, int height, int bitsPerPixel);
-    // The same at the widget's size, each side reduced by 4 pixels.
+    // The same at the window's size, each side reduced by 4 pixels: the client size.
     int CreateBufferForWindow(int bitsPerPixel);
     int LoadBufferResource(const QString& resourceName, const QString& resourceType = QStringLiteral("BITMAP"));
     QRect GetBufferRect() const;

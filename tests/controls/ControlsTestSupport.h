@@ -5,6 +5,7 @@
 #include "platform/MessageTarget.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -49,6 +50,18 @@ inline QImage Rendered(QWidget* widget)
     image.fill(Qt::magenta);  // what the widget leaves unpainted
     widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
+}
+
+// A point given in a framed control's client coordinates, as the widget receives it.
+inline QPoint AtClient(const QFrame* control, int x, int y)
+{
+    return control->contentsRect().topLeft() + QPoint(x, y);
+}
+
+// The client area of a framed control as it paints itself.
+inline QImage RenderedClient(QFrame* control)
+{
+    return Rendered(control).copy(control->contentsRect());
 }
 
 struct ReceivedMessage {

@@ -52,20 +52,20 @@ TEST(HistogramCtrl, ThresholdOfAPressAndOfTheWheel)
 TEST(HistogramCtrl, PressesAndDragsSetTheThresholdAndReportOnlyChanges)
 {
     HistogramFixture h(8);
-    Press(&h.control, QPoint(133, 50));
+    Press(&h.control, AtClient(&h.control, 133, 50));
     EXPECT_EQ(h.control.threshold, 128);
     EXPECT_EQ(h.changes, 0) << "an unchanged threshold calls nothing";
     EXPECT_TRUE(h.control.IsDragging());
 
-    MoveHeld(&h.control, QPoint(300, 50));
+    MoveHeld(&h.control, AtClient(&h.control, 300, 50));
     EXPECT_EQ(h.control.threshold, 255);
     EXPECT_EQ(h.changes, 1);
-    Release(&h.control, QPoint(300, 50));
+    Release(&h.control, AtClient(&h.control, 300, 50));
     EXPECT_FALSE(h.control.IsDragging());
-    MoveHeld(&h.control, QPoint(50, 50), Qt::NoButton);
+    MoveHeld(&h.control, AtClient(&h.control, 50, 50), Qt::NoButton);
     EXPECT_EQ(h.control.threshold, 255) << "moves after the release change nothing";
 
-    Press(&h.control, QPoint(3, 50));
+    Press(&h.control, AtClient(&h.control, 3, 50));
     EXPECT_EQ(h.control.threshold, 0);
     EXPECT_EQ(h.changes, 2);
 }
@@ -91,8 +91,8 @@ TEST(HistogramCtrl, WheelStepsByFiveToTheEnds)
 TEST(HistogramCtrl, WithoutAnImageOnlyTheWheelWorksAndOnlyTheBackgroundShows)
 {
     HistogramFixture h(8, false);
-    Press(&h.control, QPoint(50, 50));
-    MoveHeld(&h.control, QPoint(60, 50));
+    Press(&h.control, AtClient(&h.control, 50, 50));
+    MoveHeld(&h.control, AtClient(&h.control, 60, 50));
     EXPECT_EQ(h.control.threshold, 128);
     EXPECT_EQ(h.changes, 0);
     SendWheel(&h.control, QPoint(50, 50), 120);
@@ -124,7 +124,7 @@ TEST(HistogramCtrl, DisabledBackgroundAndTheBufferOnScreen)
     HistogramFixture h(8);
     EXPECT_EQ(h.control.Buffer().GetWidth(), 266);
     EXPECT_EQ(h.control.Buffer().GetHeight(), 100);
-    EXPECT_EQ(Rendered(&h.control).pixelColor(133, 60), kMarker);
+    EXPECT_EQ(RenderedClient(&h.control).pixelColor(133, 60), kMarker);
     h.control.setEnabled(false);
     h.control.Redraw();
     EXPECT_EQ(h.Pixel(200, 20), QColor(220, 220, 220));

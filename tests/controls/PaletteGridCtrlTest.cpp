@@ -29,7 +29,7 @@ std::unique_ptr<RasterImage> PaletteImage(int bits)
     return image;
 }
 
-// A grid control with an inner area of the given size (6 pixels of margin a side).
+// A grid control with an inner area of the given size (6 pixels of margin and 2 of edge a side).
 struct GridFixture {
     CPaletteGridCtrl grid;
     SelectionLog log;
@@ -37,7 +37,7 @@ struct GridFixture {
 
     GridFixture(int innerWidth, int innerHeight, int bits)
     {
-        grid.resize(innerWidth + 12, innerHeight + 12);
+        grid.resize(innerWidth + 16, innerHeight + 16);
         grid.selectionContext = &log;
         grid.selectionCallback = OnSelection;
         image = PaletteImage(bits);
@@ -80,14 +80,14 @@ TEST(PaletteGridCtrl, EveryRedrawWithASelectionCallsTheOwner)
     f.grid.Redraw();
     EXPECT_EQ(f.log.calls, 2) << "also without a change";
 
-    Press(&f.grid, QPoint(40, 40));
+    Press(&f.grid, AtClient(&f.grid, 40, 40));
     EXPECT_EQ(f.grid.selected, 7);
     EXPECT_EQ(f.log.calls, 3);
-    Press(&f.grid, QPoint(40, 40));
+    Press(&f.grid, AtClient(&f.grid, 40, 40));
     EXPECT_EQ(f.log.calls, 3) << "the same cell redraws nothing";
-    Press(&f.grid, QPoint(3, 40));
+    Press(&f.grid, AtClient(&f.grid, 3, 40));
     EXPECT_EQ(f.grid.selected, 7) << "the margin left of the grid selects nothing";
-    Press(&f.grid, QPoint(6, 105));
+    Press(&f.grid, AtClient(&f.grid, 6, 105));
     EXPECT_EQ(f.grid.selected, 7) << "below the last entry selects nothing";
 
     f.grid.selected = -1;
@@ -138,7 +138,7 @@ TEST(PaletteGridCtrl, ASelectionBeyondASmallPaletteShowsAndReportsNothing)
     EXPECT_EQ(f.log.calls, 0);
     SendWheel(&f.grid, QPoint(20, 20), -120);
     EXPECT_EQ(f.log.calls, 0);
-    Press(&f.grid, QPoint(80, 50));  // two columns of 50 x 100
+    Press(&f.grid, AtClient(&f.grid, 80, 50));  // two columns of 50 x 100
     EXPECT_EQ(f.grid.selected, 1);
     EXPECT_EQ(f.log.calls, 1);
 }
@@ -151,7 +151,7 @@ TEST(PaletteGridCtrl, WithoutAnImageOrAPaletteNothingIsSelected)
     grid.selectionContext = &log;
     grid.selectionCallback = OnSelection;
     grid.SetImage(nullptr);
-    Press(&grid, QPoint(50, 50));
+    Press(&grid, AtClient(&grid, 50, 50));
     SendWheel(&grid, QPoint(50, 50), 120);
     EXPECT_EQ(grid.selected, 10);
     EXPECT_EQ(log.calls, 0);
@@ -159,7 +159,7 @@ TEST(PaletteGridCtrl, WithoutAnImageOrAPaletteNothingIsSelected)
     RasterImage trueColour;
     ASSERT_TRUE(trueColour.Create(4, 4, 24));
     grid.SetImage(&trueColour);
-    Press(&grid, QPoint(50, 50));
+    Press(&grid, AtClient(&grid, 50, 50));
     EXPECT_EQ(grid.selected, 10);
     EXPECT_EQ(log.calls, 0);
 }

@@ -56,7 +56,7 @@ void OnPaint(void* context, CPreviewCtrl*, QPainter* dc)
 TEST(PreviewCtrl, BufferIsStretchedOverTheClientArea)
 {
     CPreviewCtrl preview;
-    preview.resize(200, 200);
+    preview.resize(204, 204);  // a client area of 200 x 200 inside the edge
     ASSERT_NE(preview.CreateBuffer(100, 50, 24), 0);
     EXPECT_EQ(preview.GetBufferRect(), QRect(0, 0, 100, 50));
     QPainter* dc = preview.BeginDraw();
@@ -65,7 +65,8 @@ TEST(PreviewCtrl, BufferIsStretchedOverTheClientArea)
     dc->fillRect(50, 0, 50, 50, Qt::green);
     preview.EndDraw();
 
-    const QImage shown = Rendered(&preview);
+    EXPECT_EQ(preview.GetClientSize(), QRect(0, 0, 200, 200));
+    const QImage shown = RenderedClient(&preview);
     EXPECT_EQ(shown.pixelColor(5, 195), QColor(Qt::red));
     EXPECT_EQ(shown.pixelColor(95, 5), QColor(Qt::red));
     EXPECT_EQ(shown.pixelColor(105, 100), QColor(Qt::green));
@@ -102,7 +103,7 @@ TEST(PreviewCtrl, BuffersAreMadeFromTheWindowSizeOrAResourceAndFailWithout)
 TEST(PreviewCtrl, HatchedFillKeepsAWhiteGround)
 {
     CPreviewCtrl preview;
-    preview.resize(40, 40);
+    preview.resize(44, 44);
     preview.CreateBuffer(40, 40, 24);
     preview.FillBufferHatched(4, MakeColorRef(255, 0, 0));  // cross
     const QImage& buffer = preview.Buffer().Image();
@@ -126,7 +127,7 @@ TEST(PreviewCtrl, PaintCallbackReplacesTheBuffer)
     CallLog log;
     preview.paintContext = &log;
     preview.paintCallback = OnPaint;
-    const QImage shown = Rendered(&preview);
+    const QImage shown = RenderedClient(&preview);
     EXPECT_EQ(log.paints, 1);
     EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::blue));
     EXPECT_EQ(shown.pixelColor(30, 30), QColor(Qt::magenta)) << "the buffer is not drawn";
@@ -143,14 +144,14 @@ TEST(PreviewCtrl, MouseActionsReachTheCallbacksWithButtonNumbersAndPositions)
     preview.moveCallback = OnMove;
     preview.wheelCallback = OnWheel;
 
-    Press(&preview, QPoint(12, 34), Qt::RightButton);
+    Press(&preview, AtClient(&preview, 12, 34), Qt::RightButton);
     EXPECT_EQ(log.downs, 1);
     EXPECT_EQ(log.button, PreviewButton::kRight);
     EXPECT_EQ(QPoint(log.x, log.y), QPoint(12, 34));
     EXPECT_TRUE(preview.IsButtonHeld());
     EXPECT_EQ(preview.cursor().shape(), Qt::BlankCursor) << "no drag cursor is loaded: the pointer hides";
 
-    MoveHeld(&preview, QPoint(20, 40), Qt::RightButton);
+    MoveHeld(&preview, AtClient(&preview, 20, 40), Qt::RightButton);
     EXPECT_EQ(log.moves, 1);
     EXPECT_EQ(QPoint(log.x, log.y), QPoint(20, 40));
 
@@ -212,7 +213,7 @@ TEST(PreviewCtrl, RedFrameFollowsTheLastLeftClickInTheGroup)
     auto second = std::make_unique<CPreviewCtrl>();
     CPreviewCtrl outside;  // not in active-frame mode
     for (CPreviewCtrl* preview : {first.get(), second.get(), &outside}) {
-        preview->resize(40, 30);
+        preview->resize(44, 34);
         preview->CreateBuffer(40, 30, 24);
         preview->FillBuffer(MakeColorRef(255, 255, 255));
     }
@@ -221,7 +222,7 @@ TEST(PreviewCtrl, RedFrameFollowsTheLastLeftClickInTheGroup)
 
     Press(first.get(), QPoint(10, 10));
     EXPECT_EQ(CPreviewCtrl::ActiveControl(), first.get());
-    QImage shown = Rendered(first.get());
+    QImage shown = RenderedClient(first.get());
     for (int inset : {1, 2, 3}) {
         EXPECT_EQ(shown.pixelColor(inset, 15), frame);
         // The outlines run from corner to corner of the client rectangle less the inset, whose right
@@ -232,14 +233,14 @@ TEST(PreviewCtrl, RedFrameFollowsTheLastLeftClickInTheGroup)
     }
     EXPECT_EQ(shown.pixelColor(0, 15), QColor(Qt::white));
     EXPECT_EQ(shown.pixelColor(4, 15), QColor(Qt::white));
-    EXPECT_EQ(Rendered(second.get()).pixelColor(1, 15), QColor(Qt::white));
+    EXPECT_EQ(RenderedClient(second.get()).pixelColor(1, 15), QColor(Qt::white));
 
     Press(second.get(), QPoint(10, 10), Qt::RightButton);
     EXPECT_EQ(CPreviewCtrl::ActiveControl(), first.get()) << "only the left button moves the frame";
     Press(second.get(), QPoint(10, 10));
     EXPECT_EQ(CPreviewCtrl::ActiveControl(), second.get());
-    EXPECT_EQ(Rendered(first.get()).pixelColor(1, 15), QColor(Qt::white));
-    EXPECT_EQ(Rendered(second.get()).pixelColor(1, 15), frame);
+    EXPECT_EQ(RenderedClient(first.get()).pixelColor(1, 15), QColor(Qt::white));
+    EXPECT_EQ(RenderedClient(second.get()).pixelColor(1, 15), frame);
 
     Press(&outside, QPoint(10, 10));
     EXPECT_EQ(CPreviewCtrl::ActiveControl(), second.get());
