@@ -1,5 +1,6 @@
 #include "controls/CFlatButton.h"
 
+#include "controls/ControlPainting.h"
 #include "controls/ImageTextLayout.h"
 #include "display/OffscreenDC.h"
 
@@ -7,11 +8,6 @@
 #include <QPainter>
 
 namespace {
-COLORREF ColorRefOf(const QColor& colour)
-{
-    return MakeColorRef(uint8_t(colour.red()), uint8_t(colour.green()), uint8_t(colour.blue()));
-}
-
 // The 8 x 8 pattern of a checked toggle: highlight where both coordinates are even or both odd.
 QBrush CheckerBrush(const QPalette& colours)
 {
@@ -22,15 +18,6 @@ QBrush CheckerBrush(const QPalette& colours)
         for (int i = 0; i < 8; ++i)
             pattern.setPixel(i, j, (i % 2) == (j % 2) ? light : face);
     return QBrush(pattern);
-}
-
-// A 1-pixel edge: top and left in one colour, bottom and right in the other.
-void DrawEdge(QPainter& dc, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
-    dc.fillRect(r.left(), r.top(), r.width() - 1, 1, topLeft);
-    dc.fillRect(r.left(), r.top(), 1, r.height() - 1, topLeft);
-    dc.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
-    dc.fillRect(r.left(), r.bottom(), r.width(), 1, bottomRight);
 }
 }  // namespace
 
@@ -96,10 +83,10 @@ void CFlatButton::DrawItem(QPainter& dc)
     QRect area = rect();
     if (pressed) {
         dc.fillRect(area, colours.color(QPalette::Button));
-        DrawEdge(dc, area, colours.color(QPalette::Dark), colours.color(QPalette::Light));
+        Draw3dRect(dc, area, colours.color(QPalette::Dark), colours.color(QPalette::Light));
     } else if ((hover_ && isEnabled()) || !flat_) {
         dc.fillRect(area, colours.color(QPalette::Button));
-        DrawEdge(dc, area, colours.color(QPalette::Light), colours.color(QPalette::Dark));
+        Draw3dRect(dc, area, colours.color(QPalette::Light), colours.color(QPalette::Dark));
     }
     area.adjust(1, 1, -1, -1);
     if (checkedToggle && !selected && !hover_)

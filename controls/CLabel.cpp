@@ -1,6 +1,7 @@
 #include "controls/CLabel.h"
 
 #include "controls/CDib.h"
+#include "controls/ControlPainting.h"
 #include "display/OffscreenDC.h"
 
 #include <QEvent>
@@ -8,13 +9,6 @@
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-COLORREF ColorRefOf(const QColor& colour)
-{
-    return MakeColorRef(uint8_t(colour.red()), uint8_t(colour.green()), uint8_t(colour.blue()));
-}
-}  // namespace
 
 Qt::Alignment AlignmentOfTextFormat(uint32_t format)
 {

@@ -1,5 +1,6 @@
 #include "controls/CPaletteGridCtrl.h"
 
+#include "controls/ControlPainting.h"
 #include "raster/RasterImage.h"
 
 #include <FreeImage.h>
@@ -26,20 +27,6 @@ QColor Darker(const QColor& c)
 {
     auto down = [](int v) { return v <= kBevel ? 0 : v - kBevel; };
     return QColor(down(c.red()), down(c.green()), down(c.blue()));
-}
-
-// A 1-pixel bevel: top and left in one colour, bottom and right in the other.
-void Draw3dRect(QPainter& dc, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
-    dc.fillRect(r.left(), r.top(), r.width() - 1, 1, topLeft);
-    dc.fillRect(r.left(), r.top(), 1, r.height() - 1, topLeft);
-    dc.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
-    dc.fillRect(r.left(), r.bottom(), r.width(), 1, bottomRight);
-}
-
-void FrameRect(QPainter& dc, const QRect& r, const QColor& colour)
-{
-    Draw3dRect(dc, r, colour, colour);
 }
 }  // namespace
 
