@@ -18,6 +18,11 @@ constexpr int kBase = 88;
 constexpr int kWheelStep = 5;
 }  // namespace
 
+int HistogramXOfValue(int value)
+{
+    return kLeft + value;
+}
+
 int HistogramThresholdAtX(int x)
 {
     return std::clamp(x - kLeft, 0, 255);
@@ -57,21 +62,21 @@ void CHistogramCtrl::DrawPicture(QPainter& dc)
         if (image_->BitsPerPixel() > 1) {
             QPoint curve[256];
             for (int i = 0; i < 256; ++i)
-                curve[i] = QPoint(kLeft + i, kBase - heights_[i]);
+                curve[i] = QPoint(HistogramXOfValue(i), kBase - heights_[i]);
             dc.setPen(QPen(Qt::black, 1));
             dc.drawPolyline(curve, 256);
         }
         dc.setPen(QPen(QColor(150, 150, 150), 1));
-        const QPoint axes[] = {{kLeft, 8}, {kLeft, 89}, {kLeft + 255, 89}};
+        const QPoint axes[] = {{HistogramXOfValue(0), 8}, {HistogramXOfValue(0), 89}, {HistogramXOfValue(255), 89}};
         dc.drawPolyline(axes, 3);
-        for (int x = kLeft; x <= kLeft + 255; ++x) {
-            const int grey = x - kLeft;
+        for (int grey = 0; grey <= 255; ++grey) {
+            const int x = HistogramXOfValue(grey);
             dc.setPen(QPen(QColor(grey, grey, grey), 1));
             dc.drawLine(x, 99, x, 96);
         }
-        const int t = threshold;
-        const QPoint marker[] = {{t + 5, 90}, {t + 9, 94}, {t + 1, 94}, {t + 5, 90},
-                                 {t + 5, 8},  {t + 9, 3},  {t + 1, 3},  {t + 5, 8}};
+        // A vertical line with a small triangle at each end.
+        const int x = HistogramXOfValue(threshold);
+        const QPoint marker[] = {{x, 90}, {x + 4, 94}, {x - 4, 94}, {x, 90}, {x, 8}, {x + 4, 3}, {x - 4, 3}, {x, 8}};
         dc.setPen(QPen(QColor(200, 50, 50), 1));
         dc.drawPolyline(marker, 8);
     }

@@ -16,6 +16,8 @@
 
 class RasterImage;
 
+// The x of a grey value (0 to 255) in the picture: 5 + value.
+int HistogramXOfValue(int value);
 // The threshold of a press or drag at client x: x - 5 clamped to 0..255.
 int HistogramThresholdAtX(int x);
 // The threshold after one wheel turn: up by 5 to at most 255 for a positive delta, down by 5 to at

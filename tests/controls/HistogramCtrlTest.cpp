@@ -36,8 +36,10 @@ const QColor kBackground(250, 250, 250);
 const QColor kMarker(200, 50, 50);
 }  // namespace
 
-TEST(HistogramCtrl, ThresholdOfAPressAndOfTheWheel)
+TEST(HistogramCtrl, ValuesAndPositionsOfPressesAndOfTheWheel)
 {
+    EXPECT_EQ(HistogramXOfValue(0), 5);
+    EXPECT_EQ(HistogramXOfValue(255), 260);
     struct Case { int x; int threshold; };
     for (const Case c : {Case{3, 0}, Case{5, 0}, Case{133, 128}, Case{260, 255}, Case{300, 255}})
         EXPECT_EQ(HistogramThresholdAtX(c.x), c.threshold) << "x " << c.x;
