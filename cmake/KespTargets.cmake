@@ -41,6 +41,8 @@ set(KESP_FILE_OWNERS
   kesp_cad
     shell/TempFolder shell/PropertyItem.h shell/EntityGroup.h
     controls/TreeListRowData.h controls/TreeListEditInfo.h
+    # The tracer's vertex record and point-in-polygon test, read by the kernel's rectangle clippers.
+    trace/Point3d.h trace/PointInTracePolygon.h
   # The windows and dialogs of core subsystems.
   kesp_rasterui
     raster/CResampleDlg raster/ResampleLinkLabel
