@@ -1,5 +1,6 @@
 #include "commands/DrawingCommands.h"
 
+#include "commands/ArcCommand.h"
 #include "commands/LineCommand.h"
 #include "engine/CommandCatalog.h"
 
@@ -7,4 +8,6 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
 {
     catalog.Add("line", &LineCommand);
     catalog.Add("l", &LineCommand);
+    catalog.Add("arc", &ArcCommand);
+    catalog.Add("a", &ArcCommand);
 }
