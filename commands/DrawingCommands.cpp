@@ -2,6 +2,7 @@
 
 #include "commands/ArcCommand.h"
 #include "commands/LineCommand.h"
+#include "commands/RectangleCommand.h"
 #include "engine/CommandCatalog.h"
 
 void RegisterDrawingCommands(CommandCatalog& catalog)
@@ -10,4 +11,7 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("l", &LineCommand);
     catalog.Add("arc", &ArcCommand);
     catalog.Add("a", &ArcCommand);
+    catalog.Add("rect", &RectangleCommand);
+    catalog.Add("rectangle", &RectangleCommand);
+    catalog.Add("rect1", &RectFromCircleCommand);
 }
