@@ -3,10 +3,18 @@
 #include "commands/ArcCommand.h"
 #include "commands/LineCommand.h"
 #include "commands/RectangleCommand.h"
+#include "commands/ViewCommands.h"
 #include "engine/CommandCatalog.h"
 
 void RegisterDrawingCommands(CommandCatalog& catalog)
 {
+    catalog.Add("dist", &DistCommand);
+    catalog.Add("zoom", &ZoomCommand);
+    catalog.Add("pan", &PanCommand);
+    catalog.Add("regen", &RegenCommand);
+    catalog.Add("redraw", &RedrawCommand);
+    catalog.Add("Undo", &UndoCommand);
+    catalog.Add("Redo", &RedoCommand);
     catalog.Add("line", &LineCommand);
     catalog.Add("l", &LineCommand);
     catalog.Add("arc", &ArcCommand);
