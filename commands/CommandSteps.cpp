@@ -64,13 +64,18 @@ void RefreshView(DrawingDatabase& database, bool regenerate)
         engine->RefreshView(regenerate);
 }
 
+void OnUiThread(DrawingDatabase& database, const std::function<void()>& work)
+{
+    if (CommandEngine* engine = database.Engine())
+        engine->RunOnUi(work);
+    else
+        work();
+}
+
 void OnViewThread(DrawingDatabase& database, const std::function<void(ViewContext&)>& work)
 {
     ViewContext& view = database.View();
-    if (CommandEngine* engine = database.Engine())
-        engine->RunOnUi([&] { work(view); });
-    else
-        work(view);
+    OnUiThread(database, [&] { work(view); });
 }
 
 JigLink::~JigLink()

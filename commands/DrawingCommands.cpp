@@ -4,6 +4,7 @@
 #include "commands/LineCommand.h"
 #include "commands/RectangleCommand.h"
 #include "commands/ViewCommands.h"
+#include "commands/WorkAreaCommands.h"
 #include "engine/CommandCatalog.h"
 
 void RegisterDrawingCommands(CommandCatalog& catalog)
@@ -22,4 +23,8 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("rect", &RectangleCommand);
     catalog.Add("rectangle", &RectangleCommand);
     catalog.Add("rect1", &RectFromCircleCommand);
+    catalog.Add("setorg", &SetOriginCommand);
+    catalog.Add("gzqy", &WorkAreaCommand);
+    catalog.Add("qcgzqy", &ClearWorkAreaCommand);
+    catalog.Add("xsgzqy", &ShowWorkAreaCommand);
 }
