@@ -3,6 +3,7 @@
 #include "commands/ArcCommand.h"
 #include "commands/LineCommand.h"
 #include "commands/RectangleCommand.h"
+#include "commands/SettingsCommands.h"
 #include "commands/ViewCommands.h"
 #include "commands/WorkAreaCommands.h"
 #include "engine/CommandCatalog.h"
@@ -27,4 +28,10 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("gzqy", &WorkAreaCommand);
     catalog.Add("qcgzqy", &ClearWorkAreaCommand);
     catalog.Add("xsgzqy", &ShowWorkAreaCommand);
+    catalog.Add("ShowToolBar", &ShowToolBarCommand);
+    catalog.Add("ShowLayerCtrl", &ShowLayerCtrlCommand);
+    catalog.Add("osnap", &OsnapCommand);
+    catalog.Add("CADOption", &CadOptionCommand);
+    catalog.Add("clearcad", &ClearCadCommand);
+    catalog.Add("_update_property", &UpdatePropertyCommand);
 }
