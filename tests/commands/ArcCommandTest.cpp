@@ -1,4 +1,5 @@
 #include "CommandTestSupport.h"
+#include "OverlayDevice.h"
 
 #include "commands/ArcJig.h"
 #include "display/ViewContext.h"
@@ -110,16 +111,10 @@ TEST_F(ArcCommand, PromptsCarryTheArcsNameAndItsKeywords)
 TEST_F(ArcCommand, TheJigPreviewsTheLastValueAndLeavesWithTheRequest)
 {
     Frame().TypeLine("arc 0,0 1,1");
-    Frame().RunOnUiThread([&] {
-        int32_t arcJigs = 0;
-        for (Jig* jig = Database().View().FirstJig(); jig; jig = jig->next) {
-            if (auto* arcJig = dynamic_cast<ArcJig*>(jig)) {
-                ++arcJigs;
-                EXPECT_EQ(arcJig->mode, ArcJig::kThreePoints);
-                EXPECT_TRUE(Near(arcJig->b, {1, 1}));
-            }
-        }
-        EXPECT_EQ(arcJigs, 1);
+    CheckLinkedJigs<ArcJig>([](const std::vector<ArcJig*>& jigs) {
+        ASSERT_EQ(jigs.size(), 1u);
+        EXPECT_EQ(jigs[0]->mode, ArcJig::kThreePoints);
+        EXPECT_TRUE(Near(jigs[0]->b, {1, 1}));
     });
     Frame().TypeLine("2,0");
     Frame().RunOnUiThread([&] { EXPECT_EQ(Database().View().FirstJig(), nullptr); });
@@ -172,6 +167,50 @@ TEST(ArcJigPreview, EachModeGivesTheArcOfItsConstruction)
         EXPECT_TRUE(Near(arc.startAngle, c.arc->startAngle)) << c.name << " " << arc.startAngle;
         EXPECT_TRUE(Near(arc.endAngle, c.arc->endAngle)) << c.name << " " << arc.endAngle;
     }
+}
+
+TEST(ArcJigDraw, DrawsThePreviewMirroredForTheWindow)
+{
+    ViewTransform transform;
+    const int32_t bottom = transform.GetViewport().y1;
+    int32_t cx = 0, cy = 0, endX = 0, endY = 0, radius = 0;
+    transform.WorldToScreen(100, 100, &cx, &cy);
+    transform.WorldToScreen(100, 2000, &endX, &endY);
+    transform.WorldToPixels(50, radius);
+
+    ArcJig jig;
+    jig.mode = ArcJig::kCentreStartToEnd;
+    jig.a = {100, 100};
+    jig.b = {150, 100};
+    OverlayDevice hidden;
+    jig.Draw(transform, hidden);
+    EXPECT_TRUE(hidden.arcs.empty());
+
+    // The cursor straight above the centre: the quarter from 0 to pi/2, which runs from 0 to 3 pi/2 in
+    // the window's downward y.
+    jig.SetPosition(endX, bottom - endY);
+    OverlayDevice quarter;
+    jig.Draw(transform, quarter);
+    ASSERT_EQ(quarter.arcs.size(), 1u);
+    EXPECT_EQ(quarter.arcs[0].x, cx);
+    EXPECT_EQ(quarter.arcs[0].y, bottom - cy);
+    EXPECT_EQ(quarter.arcs[0].radius, radius);
+    EXPECT_NEAR(quarter.arcs[0].start, 0.0, 1e-6);
+    // The cursor is a whole pixel: its angle is as exact as that.
+    EXPECT_NEAR(quarter.arcs[0].end, 3 * kPi / 2, 0.01);
+    EXPECT_TRUE(quarter.lines.empty());
+
+    // The centre at the cursor also draws its line towards the end point.
+    jig.mode = ArcJig::kStartEndCentre;
+    OverlayDevice centre;
+    jig.Draw(transform, centre);
+    EXPECT_EQ(centre.arcs.size(), 1u);
+    EXPECT_EQ(centre.lines.size(), 1u);
+
+    jig.mode = 8;
+    OverlayDevice unknown;
+    jig.Draw(transform, unknown);
+    EXPECT_TRUE(unknown.arcs.empty());
 }
 
 }  // namespace

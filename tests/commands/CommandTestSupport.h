@@ -4,6 +4,8 @@
 
 #include "engine/HeadlessTestSupport.h"
 
+#include "display/Jig.h"
+#include "display/ViewContext.h"
 #include "drawing/GxArc.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxLayer.h"
@@ -149,6 +151,19 @@ protected:
         }
         ASSERT_TRUE(Frame().WaitUntilSettled());
         EXPECT_FALSE(Engine().IsCommandRunning());
+    }
+    // Runs the check on the UI thread with the jigs of the type linked into the view, head first.
+    template <class JigType, class Check>
+    void CheckLinkedJigs(Check check)
+    {
+        Frame().RunOnUiThread([&] {
+            std::vector<JigType*> jigs;
+            for (Jig* jig = Database().View().FirstJig(); jig; jig = jig->next) {
+                if (auto* typed = dynamic_cast<JigType*>(jig))
+                    jigs.push_back(typed);
+            }
+            check(jigs);
+        });
     }
     // Starts over with a new drawing; the lines the run printed from here on are HistorySince(mark).
     size_t NewDrawing()

@@ -4,7 +4,7 @@
 #include "display/ViewContext.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxCircle.h"
-#include "drawing/RecordingDevice.h"
+#include "OverlayDevice.h"
 
 #include <memory>
 #include <numbers>
@@ -77,16 +77,10 @@ TEST_F(RectangleCommand, PromptsAndTheShadingJig)
     EXPECT_EQ(Frame().Prompt(), "Specify first corner point or [Center]:");
     Frame().TypeLine("1,2");
     EXPECT_EQ(Frame().Prompt(), "Specify opposite corner:");
-    Frame().RunOnUiThread([&] {
-        int32_t jigs = 0;
-        for (Jig* jig = Database().View().FirstJig(); jig; jig = jig->next) {
-            if (auto* shade = dynamic_cast<RectangleJig*>(jig)) {
-                ++jigs;
-                EXPECT_EQ(shade->mode, RectangleJig::kCornerMode);
-                EXPECT_TRUE(Near(shade->base, {1, 2}));
-            }
-        }
-        EXPECT_EQ(jigs, 1);
+    CheckLinkedJigs<RectangleJig>([](const std::vector<RectangleJig*>& jigs) {
+        ASSERT_EQ(jigs.size(), 1u);
+        EXPECT_EQ(jigs[0]->mode, RectangleJig::kCornerMode);
+        EXPECT_TRUE(Near(jigs[0]->base, {1, 2}));
     });
     Frame().PressKey(VK_ESCAPE);
     // No shading is left on the screen.
@@ -95,7 +89,15 @@ TEST_F(RectangleCommand, PromptsAndTheShadingJig)
 
     Frame().TypeLine("rect c");
     EXPECT_EQ(Frame().Prompt(), "Specify the center point:");
+    Frame().TypeLine("5,5");
+    EXPECT_EQ(Frame().Prompt(), "Specify opposite corner:");
+    CheckLinkedJigs<RectangleJig>([](const std::vector<RectangleJig*>& jigs) {
+        ASSERT_EQ(jigs.size(), 1u);
+        EXPECT_EQ(jigs[0]->mode, RectangleJig::kCentreMode);
+        EXPECT_TRUE(Near(jigs[0]->base, {5, 5}));
+    });
     Frame().PressKey(VK_ESCAPE);
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(RectangleCommand, OneUndoRemovesAllFourLines)
@@ -139,22 +141,6 @@ TEST_F(RectangleCommand, APickWithoutArcOrCircleMakesNothing)
     EXPECT_EQ(UndoSteps(), 0);
 }
 
-// The device calls of the jig's drawing.
-class ShadeDevice : public RecordingDevice {
-public:
-    struct Blend {
-        int32_t x1, y1, x2, y2;
-        bool border;
-    };
-    void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override { lines.push_back({x1, y1, x2, y2, false}); }
-    void BlendRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, COLORREF, int32_t, bool border, COLORREF) override
-    {
-        blends.push_back({x1, y1, x2, y2, border});
-    }
-    std::vector<Blend> lines;
-    std::vector<Blend> blends;
-};
-
 TEST(RectangleJigDraw, ShadesTheRectangleOrTheSquareUnderTheCursor)
 {
     ViewTransform transform;
@@ -164,13 +150,13 @@ TEST(RectangleJigDraw, ShadesTheRectangleOrTheSquareUnderTheCursor)
 
     RectangleJig jig;
     jig.base = {100, 100};
-    ShadeDevice hidden;
+    OverlayDevice hidden;
     jig.Draw(transform, hidden);
     EXPECT_TRUE(hidden.blends.empty());
 
     jig.mode = RectangleJig::kCornerMode;
     jig.SetPosition(sx + 40, bottom - sy - 10);
-    ShadeDevice corner;
+    OverlayDevice corner;
     jig.Draw(transform, corner);
     ASSERT_EQ(corner.blends.size(), 1u);
     EXPECT_EQ(corner.blends[0].x1, sx);
@@ -180,7 +166,7 @@ TEST(RectangleJigDraw, ShadesTheRectangleOrTheSquareUnderTheCursor)
     EXPECT_FALSE(corner.blends[0].border);
 
     jig.mode = RectangleJig::kCentreMode;
-    ShadeDevice square;
+    OverlayDevice square;
     jig.Draw(transform, square);
     ASSERT_EQ(square.blends.size(), 1u);
     EXPECT_EQ(square.blends[0].x1, sx - 40);
