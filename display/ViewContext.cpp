@@ -138,6 +138,17 @@ void ViewContext::AddJig(Jig* jig)
     jigs_ = jig;
 }
 
+void ViewContext::RemoveJig(Jig* jig)
+{
+    for (Jig** link = &jigs_; *link; link = &(*link)->next) {
+        if (*link == jig) {
+            *link = jig->next;
+            jig->next = nullptr;
+            return;
+        }
+    }
+}
+
 void ViewContext::ClearJigs()
 {
     Jig* jig = jigs_;

@@ -76,6 +76,8 @@ public:
     // ---- Jigs and previews ----
     // Links the jig at the head of the list (not owned unless its ownedByView is set).
     void AddJig(Jig* jig);
+    // Unlinks the jig when it is in the list (it is not deleted).
+    void RemoveJig(Jig* jig);
     // Deletes the jigs the view owns, empties the list and forgets the dimension preview.
     void ClearJigs();
     Jig* FirstJig() const { return jigs_; }

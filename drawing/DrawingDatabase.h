@@ -157,6 +157,14 @@ public:
     // changes nothing.
     void SetExtents(const Point2d& p1, const Point2d& p2);
     const Point2d& WorkAreaCentre() const { return workAreaCentre_; }
+    // The origin point (the reference base point of the export, shown by the origin marker).
+    void SetWorkAreaCentre(const Point2d& origin) { workAreaCentre_ = origin; }
+    // No work area: both corners at (0, 0); the origin point stays where it is.
+    void ClearExtents()
+    {
+        workAreaMin_ = Point2d();
+        workAreaMax_ = Point2d();
+    }
     // True when the work area spans less than 1 unit in x or in y, or holds its centre (bounds included).
     bool IsCentreInExtents() const;
     // The work-area centre moves to the middle of the view's current zoom window.

@@ -170,6 +170,10 @@ intptr_t HeadlessFrame::WindowProc(WindowIndex window, uint32_t msg, uintptr_t w
 
 intptr_t HeadlessFrame::FrameProc(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
+    {
+        std::lock_guard lock(mutex_);
+        ++frameMessages_[msg];
+    }
     switch (msg) {
     case WM_CAD_STATUS_TEXT: {
         std::lock_guard lock(mutex_);
@@ -489,6 +493,19 @@ int32_t HeadlessFrame::SnapDialogsOpened() const
 {
     std::lock_guard lock(mutex_);
     return snapDialogsOpened_;
+}
+
+bool HeadlessFrame::IsControlBarShown() const
+{
+    std::lock_guard lock(mutex_);
+    return controlBarShown_;
+}
+
+int32_t HeadlessFrame::FrameMessageCount(uint32_t msg) const
+{
+    std::lock_guard lock(mutex_);
+    const auto found = frameMessages_.find(msg);
+    return found == frameMessages_.end() ? 0 : found->second;
 }
 
 std::set<int32_t> HeadlessFrame::ArmedTimers() const

@@ -108,6 +108,10 @@ public:
     int32_t KeywordMenusShown() const;
     KeywordMenu LastKeywordMenu() const;
     int32_t SnapDialogsOpened() const;
+    // Whether the bar with the Property and Layers tabs is shown (WM_CAD_TOGGLE_CTRL_BAR flips it).
+    bool IsControlBarShown() const;
+    // How many times the frame window received the message (sent or posted).
+    int32_t FrameMessageCount(uint32_t msg) const;
     std::set<int32_t> ArmedTimers() const;
 
     // ---- Answers the user would give ----
@@ -185,6 +189,7 @@ private:
     KeywordMenu lastKeywordMenu_;
     int32_t snapDialogsOpened_ = 0;
     std::set<int32_t> timers_;
+    std::map<uint32_t, int32_t> frameMessages_;
     std::set<int32_t> keysDown_;
     std::function<int32_t(CommandDialog&)> modalHandler_;
 

@@ -1,82 +1,18 @@
-#include "engine/HeadlessTestSupport.h"
+#include "CommandTestSupport.h"
 
-#include "drawing/GxBlock.h"
-#include "drawing/GxLayer.h"
 #include "drawing/GxLayerList.h"
-#include "drawing/GxLine.h"
-#include "drawing/UndoHistory.h"
-#include "drawing/UndoRecord.h"
-#include "platform/VirtualKeys.h"
 
-#include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr const char* kEsc = "<esc>";
-
-struct Segment {
-    Segment(const Point2d& start_, const Point2d& end_, std::string layer_ = {})
-        : start(start_), end(end_), layer(std::move(layer_))
-    {
-    }
-
-    Point2d start;
-    Point2d end;
-    std::string layer;
-};
-
-bool Near(const Point2d& a, const Point2d& b)
-{
-    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
-}
-
-class LineCommand : public HeadlessFrameTest {
-protected:
-    std::vector<Segment> Lines()
-    {
-        std::vector<Segment> segments;
-        Frame().RunOnUiThread([&] {
-            for (GxEntity* entity : Database().CurrentBlock()->Entities()) {
-                if (auto* line = dynamic_cast<GxLine*>(entity))
-                    segments.push_back({line->Start(), line->End(), line->Layer() ? line->Layer()->Name() : ""});
-            }
-        });
-        return segments;
-    }
-    int UndoSteps()
-    {
-        int steps = 0;
-        Frame().RunOnUiThread([&] {
-            for (UndoRecord* record = Database().Undo().First(); record; record = record->next)
-                ++steps;
-        });
-        return steps;
-    }
-    std::string UndoOnce()
-    {
-        std::string label;
-        Frame().RunOnUiThread([&] { EXPECT_TRUE(Database().Undo().Undo(label)); });
-        return label;
-    }
-    void Enter(const std::vector<std::string>& inputs)
-    {
-        for (const std::string& input : inputs) {
-            if (input == kEsc)
-                Frame().PressKey(VK_ESCAPE);
-            else
-                Frame().TypeLine(input);
-        }
-        ASSERT_TRUE(Frame().WaitUntilSettled());
-        EXPECT_FALSE(Engine().IsCommandRunning());
-    }
-};
+class LineCommand : public CommandTest {};
 
 TEST_F(LineCommand, TypedPoints)
 {
     struct Case {
-        Case(const char* name_, const char* command_, std::vector<std::string> inputs_, std::vector<Segment> lines_,
+        Case(const char* name_, const char* command_, std::vector<std::string> inputs_, std::vector<LineShape> lines_,
              const char* message_ = nullptr)
             : name(name_), command(command_), inputs(std::move(inputs_)), lines(std::move(lines_)), message(message_)
         {
@@ -85,7 +21,7 @@ TEST_F(LineCommand, TypedPoints)
         const char* name;
         const char* command;
         std::vector<std::string> inputs;
-        std::vector<Segment> lines;
+        std::vector<LineShape> lines;
         const char* message;  // a history line the run must print, or null
     };
     const Case cases[] = {
@@ -109,7 +45,7 @@ TEST_F(LineCommand, TypedPoints)
         const size_t start = Frame().HistorySize();
         Frame().TypeLine(c.command);
         Enter(c.inputs);
-        const std::vector<Segment> lines = Lines();
+        const std::vector<LineShape> lines = Lines();
         ASSERT_EQ(lines.size(), c.lines.size()) << c.name;
         for (size_t i = 0; i < lines.size(); ++i) {
             EXPECT_TRUE(Near(lines[i].start, c.lines[i].start)) << c.name << " segment " << i;
@@ -172,7 +108,7 @@ TEST_F(LineCommand, FromAMacroTheQueuedPointsAnswerEveryRequest)
 {
     Frame().RunMacro("line 0,0 10,10 10,0 c");
     EXPECT_FALSE(Engine().IsCommandRunning());
-    const std::vector<Segment> lines = Lines();
+    const std::vector<LineShape> lines = Lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(Near(lines[2].start, {10, 0}));
     EXPECT_TRUE(Near(lines[2].end, {0, 0}));

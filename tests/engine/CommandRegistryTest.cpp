@@ -81,10 +81,14 @@ std::vector<std::string> RegisteredNames(std::vector<CommandRegistration> comman
 TEST(CommandRegistry, BuiltInTableRegistersTheCommandsThatHaveHandlers)
 {
     LoadEnglishTexts();
-    // The engine itself offers no handler; the drawing commands' folder offers "line" and "l", registered
-    // in the table's order (newest first in the list).
+    // The engine itself offers no handler; the drawing commands' folder offers its own, registered in the
+    // table's order (newest first in the list).
     EXPECT_TRUE(RegisteredNames({}).empty());
-    EXPECT_EQ(RegisteredNames({&RegisterDrawingCommands}), (std::vector<std::string>{"l", "line"}));
+    EXPECT_EQ(RegisteredNames({&RegisterDrawingCommands}),
+              (std::vector<std::string>{"_update_property", "xsgzqy", "qcgzqy", "gzqy", "setorg", "clearcad",
+                                        "CADOption", "osnap", "rect1", "rectangle", "rect", "a", "arc", "l", "line",
+                                        "ShowToolBar", "ShowLayerCtrl", "Redo", "Undo", "redraw", "regen", "pan",
+                                        "zoom", "dist"}));
 }
 
 TEST(CommandRegistry, CatalogFindsHandlersWithoutRegardToCaseAndTakesTheLatestOffer)

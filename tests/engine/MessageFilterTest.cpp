@@ -91,7 +91,7 @@ TEST_F(MessageFilter, AliasesAndTheLiteralUnderscore)
     const Case cases[] = {
         {"e", 1, nullptr},                              // "^C^Cerase"
         {"E", 1, nullptr},
-        {"u", 0, "Unknown command: Undo"},              // aliases name commands not built yet
+        {"m", 0, "Unknown command: Move"},              // aliases name commands not built yet
         {"bw", 0, "Unknown command: BPoly"},            // an alias of a command that never existed
         {"_imagetoggle", 0, "Unknown command: imagetoggle"},  // typed, "_" keeps it from the alias table
         {"_count", 1, nullptr},
