@@ -1,0 +1,146 @@
+#include "shell/CMainView.h"
+
+#include "display/DisplayDevice.h"
+#include "display/ViewContext.h"
+#include "engine/CommandEngine.h"
+#include "platform/Messages.h"
+#include "platform/QtMessageTarget.h"
+#include "shell/CMainFrm.h"
+#include "shell/VirtualKeyMap.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+namespace {
+constexpr int kDynamicInputId = 2002;
+}
+
+CMainView::CMainView(CMainFrm& frame) : QWidget(&frame), frame_(frame)
+{
+    setObjectName("MainView");
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    dynamicInput_ = new QLineEdit(this);
+    dynamicInput_->setObjectName(QString("DynamicInput%1").arg(kDynamicInputId));
+    dynamicInput_->setGeometry(10, 10, 80, 35);
+    dynamicInput_->hide();
+    target_ = std::make_unique<QtMessageTarget>(
+        [this](uint32_t msg, uintptr_t wParam, intptr_t lParam) { return WindowProc(msg, wParam, lParam); });
+    UpdateCursor();
+}
+
+CMainView::~CMainView() = default;
+
+intptr_t CMainView::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    intptr_t result = 0;
+    if (forwarding_ && frame_.Engine().Input().FilterMessage(target_.get(), msg, wParam, lParam, result)) {
+        if (msg == WM_CAD_COMMAND_DONE)
+            frame_.AfterCommandDone();
+        return result;
+    }
+    if (msg == WM_PAINT) {
+        if (wParam == RedrawThread::kBackgroundReady)
+            frame_.Engine().Database().View().SetBackgroundComplete(true);
+        update();
+    }
+    return 0;
+}
+
+void CMainView::SetActive(bool active)
+{
+    active_ = active;
+    if (active && dynamicInput_->isVisible())
+        dynamicInput_->setFocus();
+    UpdateCursor();
+}
+
+void CMainView::SetCursorHidden(bool hidden)
+{
+    cursorHidden_ = hidden;
+    UpdateCursor();
+}
+
+void CMainView::UpdateCursor()
+{
+    setCursor(active_ && cursorHidden_ ? Qt::BlankCursor : Qt::ArrowCursor);
+}
+
+void CMainView::paintEvent(QPaintEvent*)
+{
+    ++paintCount_;
+    ViewContext& view = frame_.Engine().Database().View();
+    DisplayDevice* device = view.Device();
+    QPainter painter(this);
+    if (!device) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    // The dynamic-input edit is never painted over.
+    if (dynamicInput_->isVisible())
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(dynamicInput_->geometry())));
+    device->SetWindowDC(&painter);
+    view.Paint();
+    device->SetWindowDC(nullptr);
+}
+
+void CMainView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ViewContext& view = frame_.Engine().Database().View();
+    view.Transform().SetViewport(0, width(), height(), 0);
+    if (DisplayDevice* device = view.Device())
+        device->Resize(width(), height());
+    view.Redraw();
+    if (fontPending_)
+        GiveDynamicInputItsFont();
+    update();
+}
+
+void CMainView::GiveDynamicInputItsFont()
+{
+    QFont font = this->font();
+    font.setFamily("Tahoma");
+    font.setPixelSize(18);
+    font.setWeight(QFont::Normal);
+    dynamicInput_->setFont(font);
+    const int height = QFontMetrics(font).boundingRect("Aj").height();
+    dynamicInput_->setGeometry(dynamicInput_->x(), dynamicInput_->y(), dynamicInput_->width(), height + 4);
+    fontPending_ = false;
+}
+
+void CMainView::keyPressEvent(QKeyEvent* event)
+{
+    const int32_t virtualKey = VirtualKeyOf(*event);
+    frame_.NoteKey(virtualKey, true);
+    if (virtualKey)
+        target_->Send(WM_KEYDOWN, static_cast<uintptr_t>(virtualKey), 0);
+    for (const char c : CharactersOf(*event))
+        target_->Send(WM_CHAR, static_cast<uint8_t>(c), 0);
+    event->accept();
+}
+
+void CMainView::keyReleaseEvent(QKeyEvent* event)
+{
+    const int32_t virtualKey = VirtualKeyOf(*event);
+    frame_.NoteKey(virtualKey, false);
+    if (virtualKey)
+        target_->Send(WM_KEYUP, static_cast<uintptr_t>(virtualKey), 0);
+    event->accept();
+}
+
+// Tab is a key of the command line here, not a move of the focus.
+bool CMainView::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,65 @@
+// The drawing view: the main frame's client pane, where the drawing is shown and picked.
+//
+// It draws nothing itself: a paint hands the window's painter to the display device and lets the
+// drawing's view context paint the composed bitmaps, previews and overlays. Every key and message of
+// the view goes to the command engine's filter first (until the frame starts closing). The redraw
+// thread's finished background pass arrives as WM_PAINT with the "background ready" flag; only here,
+// on the GUI thread, is the view's repaint mark then set. Painting, resizing and zooming never wait
+// for the redraw thread.
+//
+// Mouse input reaches the engine with the engine's mouse handling (its own issue); until then the
+// view takes the focus on a click and otherwise leaves the mouse alone.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class CMainFrm;
+class MessageTarget;
+class QLineEdit;
+
+class CMainView : public QWidget {
+public:
+    explicit CMainView(CMainFrm& frame);
+    ~CMainView() override;
+
+    // Messages of the view window (GUI thread): the engine's filter first while forwarding is on.
+    intptr_t WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    MessageTarget& Target() { return *target_; }
+
+    // The frame is the active window; with the dynamic-input edit shown, the focus goes into it.
+    void SetActive(bool active);
+    bool IsActive() const { return active_; }
+    // The engine's crosshair flag: while the view is active and the flag is set, no system cursor.
+    void SetCursorHidden(bool hidden);
+    bool IsCursorHidden() const { return cursorHidden_; }
+    // Off once the frame starts closing: no message reaches the engine any more.
+    void SetForwarding(bool on) { forwarding_ = on; }
+    bool IsForwarding() const { return forwarding_; }
+    // The edit that the engine shows next to the cursor for dynamic input.
+    QLineEdit& DynamicInputEdit() { return *dynamicInput_; }
+    // Paints since start (tests and diagnostics).
+    int PaintCount() const { return paintCount_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void UpdateCursor();
+    void GiveDynamicInputItsFont();
+
+    CMainFrm& frame_;
+    bool active_ = false;
+    bool fontPending_ = true;
+    bool cursorHidden_ = true;
+    bool forwarding_ = true;
+    int paintCount_ = 0;
+    QLineEdit* dynamicInput_ = nullptr;
+    std::unique_ptr<MessageTarget> target_;
+};
