@@ -271,8 +271,12 @@ intptr_t CMainFrm::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam)
     if (closed_)
         return 0;
     intptr_t result = 0;
-    if (engine_.Input().FilterMessage(frameWindow_.get(), msg, wParam, lParam, result))
+    if (engine_.Input().FilterMessage(frameWindow_.get(), msg, wParam, lParam, result)) {
+        // Keys typed ahead go to the request once the command thread has it back.
+        if (msg == WM_CAD_INPUT_REQUEST && wParam == 1 && view_->HasTypedAhead())
+            QMetaObject::invokeMethod(view_, [view = view_] { view->ReplayTypedAhead(); }, Qt::QueuedConnection);
         return result;
+    }
     return FrameProc(msg, wParam, lParam);
 }
 
@@ -614,6 +618,7 @@ void CMainFrm::OnCloseRequest(uintptr_t wParam)
 
 void CMainFrm::AfterCommandDone()
 {
+    view_->ReplayTypedAhead();
     if (!closeAfterCommand_ || engine_.IsCommandRunning())
         return;
     closeAfterCommand_ = false;

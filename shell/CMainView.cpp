@@ -5,6 +5,7 @@
 #include "engine/CommandEngine.h"
 #include "platform/Messages.h"
 #include "platform/QtMessageTarget.h"
+#include "platform/VirtualKeys.h"
 #include "shell/CMainFrm.h"
 #include "shell/VirtualKeyMap.h"
 
@@ -112,15 +113,45 @@ void CMainView::GiveDynamicInputItsFont()
     fontPending_ = false;
 }
 
+bool CMainView::EngineTakesKeys()
+{
+    CommandEngine& engine = frame_.Engine();
+    const CommandInput& input = engine.Input();
+    return !engine.IsCommandRunning() || (input.IsRequestActive() && !input.IsRequestAnswered());
+}
+
+void CMainView::DeliverKey(const TypedKey& key)
+{
+    if (key.virtualKey)
+        target_->Send(WM_KEYDOWN, static_cast<uintptr_t>(key.virtualKey), 0);
+    for (const char c : key.characters)
+        target_->Send(WM_CHAR, static_cast<uint8_t>(c), 0);
+}
+
+// Keys typed while a command works between two of its requests wait here: the engine takes typed
+// text only while a request waits or no command runs, and a quick typist is ahead of it.
 void CMainView::keyPressEvent(QKeyEvent* event)
 {
-    const int32_t virtualKey = VirtualKeyOf(*event);
-    frame_.NoteKey(virtualKey, true);
-    if (virtualKey)
-        target_->Send(WM_KEYDOWN, static_cast<uintptr_t>(virtualKey), 0);
-    for (const char c : CharactersOf(*event))
-        target_->Send(WM_CHAR, static_cast<uint8_t>(c), 0);
     event->accept();
+    TypedKey key{VirtualKeyOf(*event), CharactersOf(*event)};
+    frame_.NoteKey(key.virtualKey, true);
+    const bool cancels = key.virtualKey == VK_ESCAPE || key.virtualKey == VK_PAUSE;
+    if (cancels) {
+        typedAhead_.clear();  // a cancel drops what was typed ahead too
+    } else if (forwarding_ && (!typedAhead_.empty() || !EngineTakesKeys())) {
+        typedAhead_.push_back(std::move(key));
+        return;
+    }
+    DeliverKey(key);
+}
+
+void CMainView::ReplayTypedAhead()
+{
+    while (!typedAhead_.empty() && forwarding_ && EngineTakesKeys()) {
+        const TypedKey key = std::move(typedAhead_.front());
+        typedAhead_.pop_front();
+        DeliverKey(key);
+    }
 }
 
 void CMainView::keyReleaseEvent(QKeyEvent* event)

@@ -14,7 +14,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
 
 class CMainFrm;
 class MessageTarget;
@@ -42,6 +44,10 @@ public:
     QLineEdit& DynamicInputEdit() { return *dynamicInput_; }
     // Paints since start (tests and diagnostics).
     int PaintCount() const { return paintCount_; }
+    // Hands the keys typed ahead to the engine, as far as it takes keys now (a request waits or no
+    // command runs). The frame calls it when a request begins and when a command has ended.
+    void ReplayTypedAhead();
+    bool HasTypedAhead() const { return !typedAhead_.empty(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,6 +57,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // A key pressed while a command works between two requests: the engine would drop it.
+    struct TypedKey {
+        int32_t virtualKey = 0;
+        std::string characters;
+    };
+    bool EngineTakesKeys();
+    void DeliverKey(const TypedKey& key);
     void UpdateCursor();
     void GiveDynamicInputItsFont();
 
@@ -61,5 +74,6 @@ private:
     bool forwarding_ = true;
     int paintCount_ = 0;
     QLineEdit* dynamicInput_ = nullptr;
+    std::deque<TypedKey> typedAhead_;
     std::unique_ptr<MessageTarget> target_;
 };

@@ -7,6 +7,7 @@
 #include "drawing/Preference.h"
 #include "drawing/UndoHistory.h"
 #include "engine/CommandApi.h"
+#include "engine/EngineObserver.h"
 #include "engine/SessionContext.h"
 #include "platform/Messages.h"
 #include "shell/CCommandBar.h"
@@ -518,4 +519,120 @@ TEST_F(MainFrame, DestroyingTheFrameWhileACommandWaitsEndsItsThreads)
     ASSERT_TRUE(Engine().IsCommandRunning());
     frame_.reset();  // no hang, no thread left running
     EXPECT_FALSE(IsInstanceWindow(CurrentInstanceId()));
+}
+
+namespace {
+
+// A Property tab as its own issue will give one: a page that observes the engine.
+class ObservingPage : public QWidget, public EngineObserver {
+public:
+    bool OnEngineEvent(uintptr_t event, intptr_t) override
+    {
+        events.push_back(event);
+        return true;
+    }
+    std::vector<uintptr_t> events;
+};
+
+}  // namespace
+
+TEST_F(MainFrame, FileNamedOnTheCommandLineOpensAndTheObserversHearOfIt)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.File("Saved.KSP");  // the extension in capitals
+    TypeLine("line 0,0 10,10");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Engine().Database().SaveProjectFile(path), 0);
+    frame_.reset();
+
+    ObservingPage* page = nullptr;
+    MainFrameHooks& hooks = GetMainFrameHooks();
+    const auto previous = hooks.createPropertyView;
+    hooks.createPropertyView = [&](CMainFrm&) { return page = new ObservingPage; };
+    Open({path});
+    hooks.createPropertyView = previous;
+    Wait(300);
+    EXPECT_EQ(LineCount(), 1);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Velmora Tablescan CAD - " + path);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Frame().CtrlTabs().widget(0), page);
+    EXPECT_NE(std::find(page->events.begin(), page->events.end(), kEngineSelectionChanged), page->events.end());
+}
+
+TEST_F(MainFrame, TwoOrMoreArgumentsOpenNothing)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.File("one.ksp");
+    TypeLine("line 0,0 10,10");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Engine().Database().SaveProjectFile(path), 0);
+    frame_.reset();
+    Open({path, path});
+    Wait(300);
+    EXPECT_EQ(LineCount(), 0);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Velmora Tablescan CAD");
+}
+
+TEST_F(MainFrame, PaneClicksOutsideTheTogglesChangeNothing)
+{
+    CMainStatusBar& bar = Frame().StatusBar();
+    const bool ortho = GetPreference().Ortho;
+    const uint32_t snapModes = GetPreference().OSnapMode;
+    const bool highlight = GetPreference().HighltEntity;
+    MouseClick(&bar, Qt::LeftButton, bar.PaneRect(0).center());
+    MouseClick(&bar, Qt::LeftButton, bar.PaneRect(1).center());
+    MouseClick(&bar, Qt::LeftButton, bar.PaneRect(5).center());
+    EXPECT_EQ(GetPreference().Ortho, ortho);
+    EXPECT_EQ(GetPreference().OSnapMode, snapModes);
+    EXPECT_EQ(GetPreference().HighltEntity, highlight);
+    // A double click: the press toggles, the double click itself changes nothing.
+    const QPoint at = bar.PaneRect(2).center();
+    MouseClick(&bar, Qt::LeftButton, at);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(at), QPointF(bar.mapToGlobal(at)), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &doubleClick);
+    EXPECT_TRUE(GetPreference().Ortho);
+}
+
+TEST_F(MainFrame, TextWindowTooSmallForALineHidesItsHistory)
+{
+    CTextWindowDlg& window = Frame().TextWindow();
+    window.show();
+    window.resize(300, window.LineHeight() + 6);
+    Wait(20);
+    EXPECT_FALSE(window.History().isVisible());
+    EXPECT_TRUE(window.InputLine().isVisible());
+    window.resize(300, 200);
+    Wait(20);
+    EXPECT_TRUE(window.History().isVisible());
+    window.hide();
+}
+
+TEST(OriginMarker, PulseRunsUpAndDownAndTheCycleWraps)
+{
+    OriginMarker marker;
+    std::vector<int32_t> pulses, cycles;
+    for (int i = 0; i < 22; ++i) {
+        marker.StepPulse();
+        pulses.push_back(marker.Pulse());
+        cycles.push_back(marker.Cycle());
+    }
+    EXPECT_EQ(pulses, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2}));
+    EXPECT_EQ(cycles, (std::vector<int32_t>{1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4}));
+}
+
+TEST_F(MainFrame, KeysTypedAheadOfABusyCommandAreKept)
+{
+    // No pause after the blanks: the keys arrive while the command still works on the last point.
+    for (const char c : std::string("line 0,0 100,50 100,0 c"))
+        KeyClick(&Frame().View(), KeyOf(c), QString(QChar(c)));
+    KeyClick(&Frame().View(), Qt::Key_Return, "\r");
+    for (int i = 0; i < 20 && (Engine().IsCommandRunning() || Frame().View().HasTypedAhead()); ++i)
+        Settle();
+    EXPECT_FALSE(Engine().IsCommandRunning());
+    EXPECT_EQ(LineCount(), 3);
+    const std::vector<std::string> history = History();
+    EXPECT_EQ(std::count_if(history.begin(), history.end(),
+                            [](const std::string& line) { return line.find("100,50") != std::string::npos; }),
+              1);
 }
