@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -635,4 +636,31 @@ TEST_F(MainFrame, KeysTypedAheadOfABusyCommandAreKept)
     EXPECT_EQ(std::count_if(history.begin(), history.end(),
                             [](const std::string& line) { return line.find("100,50") != std::string::npos; }),
               1);
+}
+
+TEST_F(MainFrame, ResizingTheViewSetsTheViewportAndTheDynamicInputFontOnce)
+{
+    CMainView& view = Frame().View();
+    const QFont font = view.DynamicInputEdit().font();
+    EXPECT_EQ(font.family(), "Tahoma");
+    EXPECT_EQ(font.pixelSize(), 18);
+    Frame().resize(700, 500);
+    Wait(30);
+    const Viewport& viewport = Engine().Database().View().Transform().GetViewport();
+    EXPECT_EQ(viewport.Width(), view.width());
+    EXPECT_EQ(viewport.Height(), view.height());
+    view.DynamicInputEdit().setFont(QFont("Sans", 9));
+    Frame().resize(720, 520);
+    Wait(30);
+    EXPECT_EQ(view.DynamicInputEdit().font().pointSize(), 9);  // only the first resize sets it
+}
+
+TEST_F(MainFrame, FloatingCommandBoxStaysAtLeast200PixelsWide)
+{
+    CCommandBar& bar = Frame().CommandBar();
+    bar.setFloating(true);
+    bar.resize(120, bar.height());
+    Wait(20);
+    EXPECT_GE(bar.width(), CCommandBar::kMinFloatingWidth);
+    bar.setFloating(false);
 }
