@@ -1,6 +1,6 @@
 // The drawing view of the real main frame (offscreen) with 100,000 mixed entities in a 1920 x 1080
-// view: a full repaint (the view changed, everything composed again), a pan step, and a repaint
-// that reuses the composed bitmap (an expose).
+// view: a full repaint (the view changed, everything composed again), a pan step of a drag (the
+// composed picture shifted), and a repaint that reuses the composed bitmap (an expose).
 #include "display/ViewContext.h"
 #include "drawing/GxArc.h"
 #include "drawing/GxBlock.h"
@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -83,10 +84,9 @@ void BM_PanStep(benchmark::State& state)
 {
     Fixture& fixture = TheFixture();
     ViewContext& view = fixture.frame->Engine().Database().View();
-    double step = 20.0;
+    // A drag: every step moves on; the picture composed before the drag is shifted.
     for (auto _ : state) {
-        view.Transform().Pan(Point2d(step, 0), false);
-        step = -step;
+        view.Transform().Pan(Point2d(2.0, 1.0), false);
         fixture.frame->View().repaint();
     }
 }
@@ -95,6 +95,10 @@ BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond);
 void BM_ExposeRepaint(benchmark::State& state)
 {
     Fixture& fixture = TheFixture();
+    // The view holds still: the composition after the pan runs, then every paint reuses it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * CMainView::kComposeAfterPanMs);
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     fixture.frame->View().repaint();
     for (auto _ : state)
         fixture.frame->View().repaint();

@@ -12,6 +12,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace {
 constexpr int kDynamicInputId = 2002;
@@ -30,6 +35,12 @@ CMainView::CMainView(CMainFrm& frame) : QWidget(&frame), frame_(frame)
     dynamicInput_->hide();
     target_ = std::make_unique<QtMessageTarget>(
         [this](uint32_t msg, uintptr_t wParam, intptr_t lParam) { return WindowProc(msg, wParam, lParam); });
+    composeTimer_ = new QTimer(this);
+    composeTimer_->setSingleShot(true);
+    connect(composeTimer_, &QTimer::timeout, this, [this] {
+        composeNow_ = true;
+        update();
+    });
     UpdateCursor();
 }
 
@@ -73,19 +84,73 @@ void CMainView::UpdateCursor()
 void CMainView::paintEvent(QPaintEvent*)
 {
     ++paintCount_;
-    ViewContext& view = frame_.Engine().Database().View();
-    DisplayDevice* device = view.Device();
     QPainter painter(this);
-    if (!device) {
+    if (!frame_.Engine().Database().View().Device()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
     // The dynamic-input edit is never painted over.
     if (dynamicInput_->isVisible())
         painter.setClipRegion(QRegion(rect()).subtracted(QRegion(dynamicInput_->geometry())));
-    device->SetWindowDC(&painter);
-    view.Paint();
-    device->SetWindowDC(nullptr);
+    if (!composeNow_ && PaintShifted(painter))
+        return;
+    composeNow_ = false;
+    PaintComposed(painter);
+}
+
+void CMainView::PaintComposed(QPainter& window)
+{
+    composeTimer_->stop();
+    ++composedPaintCount_;
+    ViewContext& view = frame_.Engine().Database().View();
+    DisplayDevice* device = view.Device();
+    if (kept_.size() != size())
+        kept_ = QImage(size(), QImage::Format_RGB32);
+    {
+        QPainter picture(&kept_);
+        device->SetWindowDC(&picture);
+        view.Paint();
+        device->SetWindowDC(nullptr);
+    }
+    window.drawImage(0, 0, kept_);
+    keptMatrix_ = view.Transform().WorldToScreenMatrix();
+    hasKept_ = !view.IsBusy();
+}
+
+bool CMainView::PaintShifted(QPainter& window)
+{
+    ViewContext& view = frame_.Engine().Database().View();
+    const AffineMatrix& now = view.Transform().WorldToScreenMatrix();
+    const bool sameScale = now.a == keptMatrix_.a && now.b == keptMatrix_.b && now.d == keptMatrix_.d &&
+                           now.e == keptMatrix_.e;
+    const bool moved = now.c != keptMatrix_.c || now.f != keptMatrix_.f;
+    if (!hasKept_ || view.IsBusy() || kept_.size() != size() || !sameScale || !moved)
+        return false;
+    // The transform counts rows from the bottom: a move up on it is a move down the window.
+    const int dx = static_cast<int>(std::lround(now.c - keptMatrix_.c));
+    const int dy = -static_cast<int>(std::lround(now.f - keptMatrix_.f));
+    window.fillRect(rect(), BackgroundOfKeptPicture());
+    window.drawImage(dx, dy, kept_);
+    composeTimer_->start(kComposeAfterPanMs);
+    return true;
+}
+
+// The colour most of the kept picture's corners and centre have: the drawing's background.
+QColor CMainView::BackgroundOfKeptPicture() const
+{
+    const int right = kept_.width() - 1, bottom = kept_.height() - 1;
+    const QRgb samples[] = {kept_.pixel(0, 0), kept_.pixel(right, 0), kept_.pixel(0, bottom),
+                            kept_.pixel(right, bottom), kept_.pixel(right / 2, bottom / 2)};
+    QRgb best = samples[0];
+    int bestCount = 0;
+    for (const QRgb candidate : samples) {
+        const int count = static_cast<int>(std::count(std::begin(samples), std::end(samples), candidate));
+        if (count > bestCount) {
+            best = candidate;
+            bestCount = count;
+        }
+    }
+    return QColor(best);
 }
 
 void CMainView::resizeEvent(QResizeEvent* event)

@@ -7,10 +7,17 @@
 // on the GUI thread, is the view's repaint mark then set. Painting, resizing and zooming never wait
 // for the redraw thread.
 //
+// A pan (the view moved by whole pixels at the same scale) is shown at once by shifting the last
+// composed picture; the full composition follows once the view has held still for a moment, so a
+// pan drag stays fluid however large the drawing is.
+//
 // Mouse input reaches the engine with the engine's mouse handling (its own issue); until then the
 // view takes the focus on a click and otherwise leaves the mouse alone.
 #pragma once
 
+#include "drawing/AffineMatrix.h"
+
+#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
@@ -21,6 +28,7 @@
 class CMainFrm;
 class MessageTarget;
 class QLineEdit;
+class QTimer;
 
 class CMainView : public QWidget {
 public:
@@ -42,8 +50,11 @@ public:
     bool IsForwarding() const { return forwarding_; }
     // The edit that the engine shows next to the cursor for dynamic input.
     QLineEdit& DynamicInputEdit() { return *dynamicInput_; }
-    // Paints since start (tests and diagnostics).
+    // Paints since start, and those that composed the drawing (tests and diagnostics).
     int PaintCount() const { return paintCount_; }
+    int ComposedPaintCount() const { return composedPaintCount_; }
+    // How long the view must hold still after a pan before the drawing is composed again.
+    static constexpr int kComposeAfterPanMs = 60;
     // Hands the keys typed ahead to the engine, as far as it takes keys now (a request waits or no
     // command runs). The frame calls it when a request begins and when a command has ended.
     void ReplayTypedAhead();
@@ -66,6 +77,11 @@ private:
     void DeliverKey(const TypedKey& key);
     void UpdateCursor();
     void GiveDynamicInputItsFont();
+    // The view context paints into the kept picture, which then goes to the window.
+    void PaintComposed(QPainter& window);
+    // The kept picture moved by the pan since it was composed; false when the view changed otherwise.
+    bool PaintShifted(QPainter& window);
+    QColor BackgroundOfKeptPicture() const;
 
     CMainFrm& frame_;
     bool active_ = false;
@@ -73,6 +89,12 @@ private:
     bool cursorHidden_ = true;
     bool forwarding_ = true;
     int paintCount_ = 0;
+    int composedPaintCount_ = 0;
+    QImage kept_;                 // the last composed picture
+    AffineMatrix keptMatrix_;     // the world-to-screen matrix it was composed with
+    bool hasKept_ = false;
+    bool composeNow_ = false;
+    QTimer* composeTimer_ = nullptr;
     QLineEdit* dynamicInput_ = nullptr;
     std::deque<TypedKey> typedAhead_;
     std::unique_ptr<MessageTarget> target_;

@@ -2,6 +2,7 @@
 
 #include "commands/DrawingCommands.h"
 #include "display/ViewContext.h"
+#include "display/ViewTransform.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxLine.h"
 #include "drawing/Preference.h"
@@ -663,4 +664,34 @@ TEST_F(MainFrame, FloatingCommandBoxStaysAtLeast200PixelsWide)
     Wait(20);
     EXPECT_GE(bar.width(), CCommandBar::kMinFloatingWidth);
     bar.setFloating(false);
+}
+
+TEST_F(MainFrame, PanShiftsTheComposedPictureAtOnceAndComposesWhenTheViewHoldsStill)
+{
+    const QImage empty = ViewPicture();
+    const QRgb background = empty.pixel(empty.width() / 2, empty.height() / 2);
+    TypeLine("line 100,100 300,100");
+    Press(Qt::Key_Return);
+    ViewPicture();
+    CMainView& view = Frame().View();
+    ViewTransform& transform = Engine().Database().View().Transform();
+    const int composed = view.ComposedPaintCount();
+
+    transform.Pan(Point2d(-60, -40), false);
+    view.repaint();
+    EXPECT_EQ(view.ComposedPaintCount(), composed);  // shown by shifting
+    const QImage shifted = view.grab().toImage();
+    EXPECT_TRUE(InkNear(shifted, Point2d(200, 100), background));   // where the line is now
+    EXPECT_FALSE(InkNear(shifted, Point2d(200, 160), background));
+
+    Wait(CMainView::kComposeAfterPanMs * 3);
+    EXPECT_GT(view.ComposedPaintCount(), composed);
+    EXPECT_FALSE(transform.IsViewChanged());
+    EXPECT_TRUE(InkNear(view.grab().toImage(), Point2d(200, 100), background));
+
+    // A zoom is no shift: it composes at once.
+    const int beforeZoom = view.ComposedPaintCount();
+    transform.ZoomScale(2.0);
+    view.repaint();
+    EXPECT_EQ(view.ComposedPaintCount(), beforeZoom + 1);
 }
