@@ -695,3 +695,28 @@ TEST_F(MainFrame, PanShiftsTheComposedPictureAtOnceAndComposesWhenTheViewHoldsSt
     view.repaint();
     EXPECT_EQ(view.ComposedPaintCount(), beforeZoom + 1);
 }
+
+TEST_F(MainFrame, AnsweringYesSavesBeforeClosingAndAnAbandonedSaveKeepsTheFrame)
+{
+    ScratchDir scratch;
+    TypeLine("line 0,0 10,10");
+    Press(Qt::Key_Return);
+    MainFrameHooks& hooks = GetMainFrameHooks();
+    const auto previous = hooks.quickSave;
+    int saves = 0;
+    hooks.quickSave = [&](CMainFrm& frame) {  // the save-as question, abandoned
+        ++saves;
+        frame.BeginProgressBar("Saving");
+    };
+    answer_ = IDYES;
+    EXPECT_FALSE(Frame().close());
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(Frame().IsClosed());
+    EXPECT_EQ(Frame().ProgressControl(), nullptr);  // the save's progress bar is gone
+    const std::string path = scratch.File("kept.ksp");
+    hooks.quickSave = [&](CMainFrm& frame) { frame.Engine().Database().SaveProjectFile(path); };
+    EXPECT_TRUE(Frame().close());
+    hooks.quickSave = previous;
+    EXPECT_TRUE(Frame().IsClosed());
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
