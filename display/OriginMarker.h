@@ -5,6 +5,8 @@
 // itself.
 #pragma once
 
+#include <cstdint>
+
 class DisplayDevice;
 class DrawingDatabase;
 class ViewTransform;
@@ -20,6 +22,25 @@ public:
     DrawingDatabase* Database() const { return database_; }
     void Draw(ViewTransform&, DisplayDevice&) {}
 
+    // One step of the blinking (the frame's 300 ms timer): the pulse runs 0, 1, ..., 10, 9, ..., 0,
+    // 1, ... and the cycle 0 to 5 over and over.
+    void StepPulse()
+    {
+        if (pulseUp_) {
+            if (++pulse_ > 9)
+                pulseUp_ = false;
+        } else if (--pulse_ <= 0) {
+            pulseUp_ = true;
+        }
+        if (++cycle_ > 5)
+            cycle_ = 0;
+    }
+    int32_t Pulse() const { return pulse_; }
+    int32_t Cycle() const { return cycle_; }
+
 private:
     DrawingDatabase* database_ = nullptr;
+    bool pulseUp_ = true;
+    int32_t pulse_ = 0;
+    int32_t cycle_ = 0;
 };

@@ -379,8 +379,9 @@ void CommandEngine::BeginProgress(const char* caption, int32_t total)
 {
     progressTotal_.store(total);
     progressCount_.store(0);
+    const uintptr_t serial = progressSerial_.fetch_add(1) + 1;
     if (frame_.load())
-        SendToFrame(WM_CAD_PROGRESS_BEGIN, 0, reinterpret_cast<intptr_t>(caption ? caption : ""));
+        SendToFrame(WM_CAD_PROGRESS_BEGIN, serial, reinterpret_cast<intptr_t>(caption ? caption : ""));
 }
 
 void CommandEngine::SetProgressPos(int32_t position)
@@ -391,8 +392,9 @@ void CommandEngine::SetProgressPos(int32_t position)
 
 void CommandEngine::EndProgress()
 {
+    // The end names the progress it ends: posted, it may arrive after the next progress began.
     if (frame_.load())
-        PostToFrame(WM_CAD_PROGRESS_END, 0, 0);
+        PostToFrame(WM_CAD_PROGRESS_END, progressSerial_.load(), 0);
 }
 
 void CommandEngine::StepIt(int32_t)

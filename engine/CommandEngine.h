@@ -198,5 +198,7 @@ private:
     std::atomic<MessageTarget*> viewWindow_{nullptr};
     std::atomic<int32_t> progressTotal_{0};
     std::atomic<int32_t> progressCount_{0};
+    // Numbers each progress: WM_CAD_PROGRESS_BEGIN and WM_CAD_PROGRESS_END carry it in wParam.
+    std::atomic<uintptr_t> progressSerial_{0};
     std::string helpFileName_ = "kespcad.chm";
 };

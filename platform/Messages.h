@@ -27,10 +27,14 @@ constexpr uint32_t WM_CAD_PROGRESS_POS = 0x8008;
 constexpr uint32_t WM_CAD_PROGRESS_END = 0x8009;
 constexpr uint32_t WM_CAD_TREEBAR_CLICK = 0x800A;
 constexpr uint32_t WM_CAD_REFRESH_DISPLAY = 0x800B;
+constexpr uint32_t WM_CAD_SHOW_BAR = 0x800C;         // to the frame: wParam show flag, lParam the bar
 constexpr uint32_t WM_CAD_TOGGLE_CTRL_BAR = 0x800D;
 constexpr uint32_t WM_CAD_DO_MODAL = 0x800E;          // lParam the dialog; answers its result
 constexpr uint32_t WM_CAD_CALL_ON_UI = 0x8010;        // wParam argument, lParam function; answers its result
 constexpr uint32_t WM_CAD_TOGGLE_MODE = 0x8011;       // wParam 2 ortho, 3 object snap, 4 hover highlight
+constexpr uint32_t WM_CAD_PANE_DBLCLK = 0x8012;       // status bar to the frame: wParam pane
+constexpr uint32_t WM_CAD_PANE_MENU = 0x8013;         // wParam pane, lParam the click's screen point
+constexpr uint32_t WM_CAD_DRAW_PANE = 0x8014;         // lParam what to draw an owner-drawn pane with
 constexpr uint32_t WM_CAD_INIT_PANES = 0x8015;
 constexpr uint32_t WM_CAD_LAYERCOMBO_CHANGED = 0x8016;
 constexpr uint32_t WM_CAD_SET_CMDLINE_ROWS = 0x8017;
@@ -49,6 +53,10 @@ constexpr uint32_t WM_CAD_NOTIFY_OBSERVERS = 0x8026;  // wParam the event (4 sel
 constexpr uint32_t WM_CAD_PROCESS_RESULT = 0x8064;
 constexpr uint32_t WM_CAD_STEP_PROGRESS = 0x80AF;
 constexpr uint32_t WM_CAD_PREVIEW_DBLCLK = 0x8384;  // preview control to its parent: a left double click without a callback
+
+// wParam of a WM_CLOSE that a command posts to the frame (quit) after it asked to save: the frame
+// closes once that command has ended, and does not ask to save again.
+constexpr uintptr_t CLOSE_SAVE_ASKED = 1;
 
 // Result codes carried by WM_CAD_PROCESS_RESULT's wParam.
 constexpr uintptr_t PROCESS_RESULT_OK = 0;

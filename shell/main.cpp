@@ -1,14 +1,28 @@
 // kespcad: the 2D CAD program.
+#include "commands/DrawingCommands.h"
+#include "drawing/Preference.h"
+#include "shell/CMainFrm.h"
+#include "shell/QtUiServices.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("kespcad");
-    QMainWindow frame;
-    frame.setWindowTitle("kespcad");
-    frame.resize(1024, 768);
-    frame.show();
-    return app.exec();
+    QtUiServicesInstaller uiServices;
+    GetPreference().Load();
+
+    CMainFrm::Options options;
+    options.commandSets = {&RegisterDrawingCommands};
+    for (int i = 1; i < argc; ++i)
+        options.arguments.emplace_back(argv[i]);
+    int result = 0;
+    {
+        CMainFrm frame(options);
+        frame.showMaximized();
+        result = QApplication::exec();
+    }
+    GetPreference().Save();
+    return result;
 }

@@ -1,0 +1,242 @@
+#include "shell/CMainView.h"
+
+#include "display/DisplayDevice.h"
+#include "display/ViewContext.h"
+#include "engine/CommandEngine.h"
+#include "platform/Messages.h"
+#include "platform/QtMessageTarget.h"
+#include "platform/VirtualKeys.h"
+#include "shell/CMainFrm.h"
+#include "shell/VirtualKeyMap.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+constexpr int kDynamicInputId = 2002;
+}
+
+CMainView::CMainView(CMainFrm& frame) : QWidget(&frame), frame_(frame)
+{
+    setObjectName("MainView");
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    dynamicInput_ = new QLineEdit(this);
+    dynamicInput_->setObjectName(QString("DynamicInput%1").arg(kDynamicInputId));
+    dynamicInput_->setGeometry(10, 10, 80, 35);
+    dynamicInput_->hide();
+    target_ = std::make_unique<QtMessageTarget>(
+        [this](uint32_t msg, uintptr_t wParam, intptr_t lParam) { return WindowProc(msg, wParam, lParam); });
+    composeTimer_ = new QTimer(this);
+    composeTimer_->setSingleShot(true);
+    connect(composeTimer_, &QTimer::timeout, this, [this] {
+        composeNow_ = true;
+        update();
+    });
+    UpdateCursor();
+}
+
+CMainView::~CMainView() = default;
+
+intptr_t CMainView::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    intptr_t result = 0;
+    if (forwarding_ && frame_.Engine().Input().FilterMessage(target_.get(), msg, wParam, lParam, result)) {
+        if (msg == WM_CAD_COMMAND_DONE)
+            frame_.AfterCommandDone();
+        return result;
+    }
+    if (msg == WM_PAINT) {
+        if (wParam == RedrawThread::kBackgroundReady)
+            frame_.Engine().Database().View().SetBackgroundComplete(true);
+        update();
+    }
+    return 0;
+}
+
+void CMainView::SetActive(bool active)
+{
+    active_ = active;
+    if (active && dynamicInput_->isVisible())
+        dynamicInput_->setFocus();
+    UpdateCursor();
+}
+
+void CMainView::SetCursorHidden(bool hidden)
+{
+    cursorHidden_ = hidden;
+    UpdateCursor();
+}
+
+void CMainView::UpdateCursor()
+{
+    setCursor(active_ && cursorHidden_ ? Qt::BlankCursor : Qt::ArrowCursor);
+}
+
+void CMainView::paintEvent(QPaintEvent*)
+{
+    ++paintCount_;
+    QPainter painter(this);
+    if (!frame_.Engine().Database().View().Device()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    // The dynamic-input edit is never painted over.
+    if (dynamicInput_->isVisible())
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(dynamicInput_->geometry())));
+    if (!composeNow_ && PaintShifted(painter))
+        return;
+    composeNow_ = false;
+    PaintComposed(painter);
+}
+
+void CMainView::PaintComposed(QPainter& window)
+{
+    composeTimer_->stop();
+    ++composedPaintCount_;
+    ViewContext& view = frame_.Engine().Database().View();
+    DisplayDevice* device = view.Device();
+    if (kept_.size() != size())
+        kept_ = QImage(size(), QImage::Format_RGB32);
+    {
+        QPainter picture(&kept_);
+        device->SetWindowDC(&picture);
+        view.Paint();
+        device->SetWindowDC(nullptr);
+    }
+    window.drawImage(0, 0, kept_);
+    keptMatrix_ = view.Transform().WorldToScreenMatrix();
+    hasKept_ = !view.IsBusy();
+}
+
+bool CMainView::PaintShifted(QPainter& window)
+{
+    ViewContext& view = frame_.Engine().Database().View();
+    const AffineMatrix& now = view.Transform().WorldToScreenMatrix();
+    const bool sameScale = now.a == keptMatrix_.a && now.b == keptMatrix_.b && now.d == keptMatrix_.d &&
+                           now.e == keptMatrix_.e;
+    const bool moved = now.c != keptMatrix_.c || now.f != keptMatrix_.f;
+    if (!hasKept_ || view.IsBusy() || kept_.size() != size() || !sameScale || !moved)
+        return false;
+    // The transform counts rows from the bottom: a move up on it is a move down the window.
+    const int dx = static_cast<int>(std::lround(now.c - keptMatrix_.c));
+    const int dy = -static_cast<int>(std::lround(now.f - keptMatrix_.f));
+    window.fillRect(rect(), BackgroundOfKeptPicture());
+    window.drawImage(dx, dy, kept_);
+    composeTimer_->start(kComposeAfterPanMs);
+    return true;
+}
+
+// The colour most of the kept picture's corners and centre have: the drawing's background.
+QColor CMainView::BackgroundOfKeptPicture() const
+{
+    const int right = kept_.width() - 1, bottom = kept_.height() - 1;
+    const QRgb samples[] = {kept_.pixel(0, 0), kept_.pixel(right, 0), kept_.pixel(0, bottom),
+                            kept_.pixel(right, bottom), kept_.pixel(right / 2, bottom / 2)};
+    QRgb best = samples[0];
+    int bestCount = 0;
+    for (const QRgb candidate : samples) {
+        const int count = static_cast<int>(std::count(std::begin(samples), std::end(samples), candidate));
+        if (count > bestCount) {
+            best = candidate;
+            bestCount = count;
+        }
+    }
+    return QColor(best);
+}
+
+void CMainView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ViewContext& view = frame_.Engine().Database().View();
+    view.Transform().SetViewport(0, width(), height(), 0);
+    if (DisplayDevice* device = view.Device())
+        device->Resize(width(), height());
+    view.Redraw();
+    if (fontPending_)
+        GiveDynamicInputItsFont();
+    update();
+}
+
+void CMainView::GiveDynamicInputItsFont()
+{
+    QFont font = this->font();
+    font.setFamily("Tahoma");
+    font.setPixelSize(18);
+    font.setWeight(QFont::Normal);
+    dynamicInput_->setFont(font);
+    const int height = QFontMetrics(font).boundingRect("Aj").height();
+    dynamicInput_->setGeometry(dynamicInput_->x(), dynamicInput_->y(), dynamicInput_->width(), height + 4);
+    fontPending_ = false;
+}
+
+bool CMainView::EngineTakesKeys()
+{
+    CommandEngine& engine = frame_.Engine();
+    const CommandInput& input = engine.Input();
+    return !engine.IsCommandRunning() || (input.IsRequestActive() && !input.IsRequestAnswered());
+}
+
+void CMainView::DeliverKey(const TypedKey& key)
+{
+    if (key.virtualKey)
+        target_->Send(WM_KEYDOWN, static_cast<uintptr_t>(key.virtualKey), 0);
+    for (const char c : key.characters)
+        target_->Send(WM_CHAR, static_cast<uint8_t>(c), 0);
+}
+
+// Keys typed while a command works between two of its requests wait here: the engine takes typed
+// text only while a request waits or no command runs, and a quick typist is ahead of it.
+void CMainView::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    TypedKey key{VirtualKeyOf(*event), CharactersOf(*event)};
+    frame_.NoteKey(key.virtualKey, true);
+    const bool cancels = key.virtualKey == VK_ESCAPE || key.virtualKey == VK_PAUSE;
+    if (cancels) {
+        typedAhead_.clear();  // a cancel drops what was typed ahead too
+    } else if (forwarding_ && (!typedAhead_.empty() || !EngineTakesKeys())) {
+        typedAhead_.push_back(std::move(key));
+        return;
+    }
+    DeliverKey(key);
+}
+
+void CMainView::ReplayTypedAhead()
+{
+    while (!typedAhead_.empty() && forwarding_ && EngineTakesKeys()) {
+        const TypedKey key = std::move(typedAhead_.front());
+        typedAhead_.pop_front();
+        DeliverKey(key);
+    }
+}
+
+void CMainView::keyReleaseEvent(QKeyEvent* event)
+{
+    const int32_t virtualKey = VirtualKeyOf(*event);
+    frame_.NoteKey(virtualKey, false);
+    if (virtualKey)
+        target_->Send(WM_KEYUP, static_cast<uintptr_t>(virtualKey), 0);
+    event->accept();
+}
+
+// Tab is a key of the command line here, not a move of the focus.
+bool CMainView::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}

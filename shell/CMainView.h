@@ -1,0 +1,101 @@
+// The drawing view: the main frame's client pane, where the drawing is shown and picked.
+//
+// It draws nothing itself: a paint hands the window's painter to the display device and lets the
+// drawing's view context paint the composed bitmaps, previews and overlays. Every key and message of
+// the view goes to the command engine's filter first (until the frame starts closing). The redraw
+// thread's finished background pass arrives as WM_PAINT with the "background ready" flag; only here,
+// on the GUI thread, is the view's repaint mark then set. Painting, resizing and zooming never wait
+// for the redraw thread.
+//
+// A pan (the view moved by whole pixels at the same scale) is shown at once by shifting the last
+// composed picture; the full composition follows once the view has held still for a moment, so a
+// pan drag stays fluid however large the drawing is.
+//
+// Mouse input reaches the engine with the engine's mouse handling (its own issue); until then the
+// view takes the focus on a click and otherwise leaves the mouse alone.
+#pragma once
+
+#include "drawing/AffineMatrix.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+class CMainFrm;
+class MessageTarget;
+class QLineEdit;
+class QTimer;
+
+class CMainView : public QWidget {
+public:
+    explicit CMainView(CMainFrm& frame);
+    ~CMainView() override;
+
+    // Messages of the view window (GUI thread): the engine's filter first while forwarding is on.
+    intptr_t WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    MessageTarget& Target() { return *target_; }
+
+    // The frame is the active window; with the dynamic-input edit shown, the focus goes into it.
+    void SetActive(bool active);
+    bool IsActive() const { return active_; }
+    // The engine's crosshair flag: while the view is active and the flag is set, no system cursor.
+    void SetCursorHidden(bool hidden);
+    bool IsCursorHidden() const { return cursorHidden_; }
+    // Off once the frame starts closing: no message reaches the engine any more.
+    void SetForwarding(bool on) { forwarding_ = on; }
+    bool IsForwarding() const { return forwarding_; }
+    // The edit that the engine shows next to the cursor for dynamic input.
+    QLineEdit& DynamicInputEdit() { return *dynamicInput_; }
+    // Paints since start, and those that composed the drawing (tests and diagnostics).
+    int PaintCount() const { return paintCount_; }
+    int ComposedPaintCount() const { return composedPaintCount_; }
+    // How long the view must hold still after a pan before the drawing is composed again.
+    static constexpr int kComposeAfterPanMs = 60;
+    // Hands the keys typed ahead to the engine, as far as it takes keys now (a request waits or no
+    // command runs). The frame calls it when a request begins and when a command has ended.
+    void ReplayTypedAhead();
+    bool HasTypedAhead() const { return !typedAhead_.empty(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // A key pressed while a command works between two requests: the engine would drop it.
+    struct TypedKey {
+        int32_t virtualKey = 0;
+        std::string characters;
+    };
+    bool EngineTakesKeys();
+    void DeliverKey(const TypedKey& key);
+    void UpdateCursor();
+    void GiveDynamicInputItsFont();
+    // The view context paints into the kept picture, which then goes to the window.
+    void PaintComposed(QPainter& window);
+    // The kept picture moved by the pan since it was composed; false when the view changed otherwise.
+    bool PaintShifted(QPainter& window);
+    QColor BackgroundOfKeptPicture() const;
+
+    CMainFrm& frame_;
+    bool active_ = false;
+    bool fontPending_ = true;
+    bool cursorHidden_ = true;
+    bool forwarding_ = true;
+    int paintCount_ = 0;
+    int composedPaintCount_ = 0;
+    QImage kept_;                 // the last composed picture
+    AffineMatrix keptMatrix_;     // the world-to-screen matrix it was composed with
+    bool hasKept_ = false;
+    bool composeNow_ = false;
+    QTimer* composeTimer_ = nullptr;
+    QLineEdit* dynamicInput_ = nullptr;
+    std::deque<TypedKey> typedAhead_;
+    std::unique_ptr<MessageTarget> target_;
+};

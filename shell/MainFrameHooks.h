@@ -1,0 +1,39 @@
+// The places where later parts of the shell join the main frame. The frame calls each at the step
+// where it belongs; until a part installs its function, a small default stands in (named below).
+//
+// - buildMenus: the menu file, the menu bar, the toolbars and the accelerators (construction step 13;
+//   default: none).
+// - createPropertyView, createLayerView: the Property and Layers tabs of the Ctrl bar (step 14); a
+//   Property view that is also an EngineObserver becomes the engine's observer (step 19). Default:
+//   an empty page.
+// - startScanner, endScanner, scanner: the scanner bridge (step 17, close step 6, WM_CAD_SCANNER).
+//   Default: none.
+// - quickSave: the quick-save command run when the user answers Yes at close. Default: saves to the
+//   project path, or asks for one with a file dialog.
+// - openProject, openBackgroundImage: the file named on the command line (timer 7). Default: loads the
+//   project (a failure leaves a new drawing and says so) or the background image.
+// - snapDialog: the object-snap dialog, modal; IDOK or IDCANCEL. Default: none (IDCANCEL).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CMainFrm;
+class QWidget;
+
+struct MainFrameHooks {
+    std::function<void(CMainFrm&)> buildMenus;
+    std::function<QWidget*(CMainFrm&)> createPropertyView;
+    std::function<QWidget*(CMainFrm&)> createLayerView;
+    std::function<void(CMainFrm&)> startScanner;
+    std::function<void(CMainFrm&)> endScanner;
+    std::function<intptr_t(CMainFrm&, uintptr_t request)> scanner;
+    std::function<void(CMainFrm&)> quickSave;
+    std::function<int(CMainFrm&, const std::string& path)> openProject;
+    std::function<bool(CMainFrm&, const std::string& path)> openBackgroundImage;
+    std::function<int32_t(CMainFrm&)> snapDialog;
+};
+
+// The process's hooks, with the defaults filled in.
+MainFrameHooks& GetMainFrameHooks();

@@ -1,0 +1,722 @@
+#include "shell/CMainFrm.h"
+
+#include "commands/DrawingCommands.h"
+#include "display/ViewContext.h"
+#include "display/ViewTransform.h"
+#include "drawing/GxBlock.h"
+#include "drawing/GxLine.h"
+#include "drawing/Preference.h"
+#include "drawing/UndoHistory.h"
+#include "engine/CommandApi.h"
+#include "engine/EngineObserver.h"
+#include "engine/SessionContext.h"
+#include "platform/Messages.h"
+#include "shell/CCommandBar.h"
+#include "shell/CEditStatic.h"
+#include "shell/CHistoryEdit.h"
+#include "shell/CMainStatusBar.h"
+#include "shell/CMainView.h"
+#include "shell/CTextWindowDlg.h"
+#include "shell/InstanceTable.h"
+#include "shell/MainFrameHooks.h"
+#include "shell/TempFolder.h"
+
+#include "common/ScratchDir.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// The user's keys and clicks, as the window system delivers them.
+void KeyClick(QWidget* widget, Qt::Key key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+Qt::Key KeyOf(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<Qt::Key>(Qt::Key_A + (c - 'a'));
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<Qt::Key>(Qt::Key_A + (c - 'A'));
+    return static_cast<Qt::Key>(static_cast<unsigned char>(c));  // digits, blank and punctuation share ASCII
+}
+
+void KeyClicks(QWidget* widget, const std::string& text)
+{
+    for (const char c : text)
+        KeyClick(widget, KeyOf(c), QString(QChar(c)));
+}
+
+void MouseClick(QWidget* widget, Qt::MouseButton button, const QPoint& position)
+{
+    const QPointF local(position);
+    const QPointF global(widget->mapToGlobal(position));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+void Wait(int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// "quit" as the quit command does it: ask to save, then ask the frame to close.
+CommandResult TestQuitCommand()
+{
+    if (GetCommandEngine()->Database().IsModified() && CmdMessageBox("IfNeedSave", MB_YESNOCANCEL, 0) == IDCANCEL)
+        return CMD_OK;
+    GetCommandEngine()->PostToFrame(WM_CLOSE, CLOSE_SAVE_ASKED, 0);
+    return CMD_OK;
+}
+
+// A command with progress that ends at once, and one that shows progress and waits for a point.
+CommandResult TestProgressCommand()
+{
+    CommandEngine* engine = GetCommandEngine();
+    engine->BeginProgress("Working", 10);
+    engine->StepIt(0);
+    engine->EndProgress();
+    return CMD_OK;
+}
+
+CommandResult TestProgressThenAskCommand()
+{
+    CommandEngine* engine = GetCommandEngine();
+    engine->BeginProgress("Second", 10);
+    Point2d point;
+    std::string text;
+    CmdGetPoint(nullptr, "Point:", point, text);
+    engine->EndProgress();
+    return CMD_OK;
+}
+
+void RegisterTestCommands(CommandCatalog& catalog)
+{
+    catalog.Add("quit", &TestQuitCommand);
+    catalog.Add("new", &TestProgressCommand);
+    catalog.Add("open", &TestProgressThenAskCommand);
+}
+
+class MainFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousTable_ = InstanceTableName();
+        table_ = "/kesp-frame-test-" + std::to_string(getpid());
+        SetInstanceTableName(table_);
+        GetPreference().Ortho = false;
+        GetPreference().OSnapMode = 0x25;
+        GetPreference().HighltEntity = true;
+        Open();
+    }
+    void TearDown() override
+    {
+        frame_.reset();
+        shm_unlink(table_.c_str());
+        SetInstanceTableName(previousTable_);
+    }
+
+    void Open(std::vector<std::string> arguments = {})
+    {
+        CMainFrm::Options options;
+        options.commandSets = {&RegisterDrawingCommands, &RegisterTestCommands};
+        options.arguments = std::move(arguments);
+        frame_ = std::make_unique<CMainFrm>(options);
+        frame_->SetMessageBoxHandler([this](const std::string& text, uint32_t) {
+            messageBoxes_.push_back(text);
+            return answer_;
+        });
+        frame_->resize(900, 700);
+        frame_->show();
+        Wait(50);
+        Settle();
+    }
+
+    CMainFrm& Frame() { return *frame_; }
+    CommandEngine& Engine() { return frame_->Engine(); }
+    CEditStatic& Line() { return frame_->CommandBar().InputLine(); }
+    std::vector<std::string> History() const
+    {
+        const QStringList lines = frame_->CommandBar().History().toPlainText().split('\n');
+        std::vector<std::string> out;
+        for (const QString& line : lines)
+            out.push_back(line.toStdString());
+        return out;
+    }
+    std::string LastHistoryLine() const { return History().back(); }
+
+    bool IsSettled()
+    {
+        CommandThread& thread = Engine().GetCommandThread();
+        if (thread.IsBusy())
+            return Engine().Input().IsRequestActive() && !Engine().Input().IsRequestAnswered();
+        return thread.IsIdle();
+    }
+    // Lets the GUI thread answer the engine until no command runs or the running one waits for input.
+    void Settle()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int settledRounds = 0;
+        while (settledRounds < 3 && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            settledRounds = IsSettled() ? settledRounds + 1 : 0;
+        }
+    }
+    // Types into the drawing view as the user does; the engine gets time after every blank.
+    void Type(const std::string& text)
+    {
+        for (const char c : text) {
+            KeyClick(&Frame().View(), KeyOf(c), QString(QChar(c)));
+            if (c == ' ')
+                Settle();
+        }
+    }
+    void Press(Qt::Key key)
+    {
+        const QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Escape ? "\x1b" : key == Qt::Key_Backspace ? "\b" : "";
+        KeyClick(&Frame().View(), key, text);
+        Settle();
+    }
+    void TypeLine(const std::string& text)
+    {
+        Type(text);
+        Press(Qt::Key_Return);
+    }
+    int LineCount()
+    {
+        int count = 0;
+        for (GxEntity* entity : Engine().Database().CurrentBlock()->Entities())
+            count += dynamic_cast<GxLine*>(entity) != nullptr;
+        return count;
+    }
+    // Waits until the view shows the drawing as it is now.
+    QImage ViewPicture()
+    {
+        Settle();
+        Wait(150);  // the background pass and its repaint
+        return Frame().View().grab().toImage();
+    }
+    // True when a pixel within 2 pixels of the world point differs from the background.
+    bool InkNear(const QImage& picture, const Point2d& world, QRgb background)
+    {
+        int32_t x = 0, y = 0;
+        Engine().Database().View().Transform().WorldToScreen(world.x, world.y, &x, &y);
+        y = picture.height() - 1 - y;  // the transform counts rows from the bottom
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QPoint p(x + dx, y + dy);
+                if (picture.rect().contains(p) && picture.pixel(p) != background)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<CMainFrm> frame_;
+    std::vector<std::string> messageBoxes_;
+    int32_t answer_ = IDOK;
+    std::string table_;
+    std::string previousTable_;
+};
+
+}  // namespace
+
+TEST_F(MainFrame, StartsWithItsWindowsInPlace)
+{
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Velmora Tablescan CAD");
+    EXPECT_EQ(Frame().dockWidgetArea(&Frame().CommandBar()), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(Frame().dockWidgetArea(&Frame().CtrlBar()), Qt::RightDockWidgetArea);
+    ASSERT_EQ(Frame().CtrlTabs().count(), 2);
+    EXPECT_EQ(Frame().CtrlTabs().tabText(0), "Property");
+    EXPECT_EQ(Frame().CtrlTabs().tabText(1), "Layers");
+    EXPECT_FALSE(Frame().TextWindow().isVisible());
+    EXPECT_EQ(Frame().centralWidget(), &Frame().View());
+    EXPECT_EQ(Line().GetEchoLine(), "Command: ");
+    // Panes: Ortho off (raised), OSnap on, Highlight on.
+    CMainStatusBar& bar = Frame().StatusBar();
+    EXPECT_EQ(bar.PaneText(2), "Ortho");
+    EXPECT_EQ(bar.PaneText(3), "OSnap");
+    EXPECT_EQ(bar.PaneText(4), "Highlight");
+    EXPECT_TRUE(bar.IsPaneRaised(2));
+    EXPECT_FALSE(bar.IsPaneRaised(3));
+    EXPECT_FALSE(bar.IsPaneRaised(4));
+    EXPECT_EQ(bar.PaneWidth(5), 80);
+    // Timer 7 ran once (nothing to open); 1 has shown the caret after its second, 5 keeps running.
+    Wait(1100);
+    EXPECT_EQ(Frame().ArmedTimers().count(CMainFrm::kOpenFileTimer), 0u);
+    EXPECT_EQ(Frame().ArmedTimers().count(CMainFrm::kCaretTimer), 0u);
+    EXPECT_EQ(Frame().ArmedTimers().count(CMainFrm::kPulseTimer), 1u);
+    EXPECT_TRUE(Line().IsCaretShown());
+    // The instance: a slot in the table and a folder of its own.
+    EXPECT_TRUE(IsInstanceWindow(CurrentInstanceId()));
+    EXPECT_TRUE(std::filesystem::is_directory(GetTempFolder().InstanceFolder()));
+}
+
+TEST_F(MainFrame, TypedLineCommandDrawsInTheViewAndUndoRemovesIt)
+{
+    const QImage empty = ViewPicture();
+    const QRgb background = empty.pixel(empty.width() / 2, empty.height() / 2);
+    TypeLine("line 0,0 100,50 100,0 c");
+    ASSERT_FALSE(Engine().IsCommandRunning());
+    EXPECT_EQ(LineCount(), 3);
+
+    const QImage drawn = ViewPicture();
+    EXPECT_TRUE(InkNear(drawn, Point2d(50, 25), background));   // on 0,0 - 100,50
+    EXPECT_TRUE(InkNear(drawn, Point2d(100, 25), background));  // on 100,50 - 100,0
+    EXPECT_TRUE(InkNear(drawn, Point2d(50, 0), background));    // the closing line
+    EXPECT_FALSE(InkNear(drawn, Point2d(60, 10), background));   // inside the triangle
+    const std::vector<std::string> history = History();
+    ASSERT_GE(history.size(), 2u);
+    EXPECT_NE(std::find(history.begin(), history.end(), "Command: line"), history.end());
+    EXPECT_EQ(Line().GetEchoLine(), "Command: ");
+
+    std::string label;
+    ASSERT_TRUE(Engine().Database().Undo().Undo(label));
+    Engine().RefreshView(true);
+    EXPECT_EQ(LineCount(), 0);
+    const QImage undone = ViewPicture();
+    EXPECT_FALSE(InkNear(undone, Point2d(50, 25), background));
+}
+
+TEST_F(MainFrame, EscAndEnterPutThePromptsIntoTheHistory)
+{
+    // Esc with nothing typed and no command: the default prompt alone.
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(LastHistoryLine(), "Command: ");
+    // Esc while a command asks for a point: its prompt and " *Cancel*".
+    TypeLine("line");
+    ASSERT_TRUE(Engine().IsCommandRunning());
+    const std::string prompt = Line().Prompt();
+    EXPECT_FALSE(prompt.empty());
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(Engine().IsCommandRunning());
+    const std::vector<std::string> history = History();
+    EXPECT_NE(std::find(history.begin(), history.end(), prompt + " *Cancel*"), history.end());
+    // Typed text and Esc: the typed text echoed with " *Cancel*".
+    Type("abc");
+    EXPECT_EQ(Line().TypedText(), "abc");
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(LastHistoryLine(), "Command: abc *Cancel*");
+    EXPECT_TRUE(Line().TypedText().empty());
+}
+
+TEST_F(MainFrame, BackspaceRemovesAWholeCharacterInBothCommandLines)
+{
+    for (const char c : std::string("l\xC3\xA4\xE4\xB8\xAD"))  // "lä中"
+        Frame().WindowProc(WM_CHAR, static_cast<uint8_t>(c), 0);
+    EXPECT_EQ(Line().TypedText(), "l\xC3\xA4\xE4\xB8\xAD");
+    Press(Qt::Key_Backspace);
+    EXPECT_EQ(Line().TypedText(), "l\xC3\xA4");
+    Press(Qt::Key_Backspace);
+    EXPECT_EQ(Line().TypedText(), "l");
+    EXPECT_EQ(Frame().TextWindow().InputLine().TypedText(), "l");
+    Press(Qt::Key_Backspace);
+    Press(Qt::Key_Backspace);  // on empty text: nothing
+    EXPECT_EQ(Line().TypedText(), "");
+}
+
+TEST_F(MainFrame, TextWindowMirrorsTheCommandBoxAndF2TogglesIt)
+{
+    TypeLine("line");
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(Frame().TextWindow().History().toPlainText(), Frame().CommandBar().History().toPlainText());
+
+    Frame().ToggleTextWindow();
+    EXPECT_TRUE(Frame().TextWindow().isVisible());
+    // Typing in the text window extends both input lines; Esc there cancels like in the main window.
+    KeyClicks(&Frame().TextWindow(), "xy");
+    EXPECT_EQ(Frame().TextWindow().InputLine().TypedText(), "xy");
+    EXPECT_EQ(Line().TypedText(), "xy");
+    KeyClick(&Frame().TextWindow(), Qt::Key_Escape, "\x1b");
+    Settle();
+    EXPECT_EQ(LastHistoryLine(), "Command: xy *Cancel*");
+    EXPECT_TRUE(Frame().TextWindow().isVisible());
+    // The close box only hides it.
+    Frame().TextWindow().close();
+    EXPECT_FALSE(Frame().TextWindow().isVisible());
+    EXPECT_FALSE(Frame().IsClosed());
+}
+
+TEST_F(MainFrame, HistoryAndRowsFollowTheirLimits)
+{
+    CHistoryEdit& history = Frame().CommandBar().History();
+    history.clear();
+    history.AppendLine("first");
+    EXPECT_EQ(history.toPlainText(), "first");  // no line break in front of the first line
+    history.setPlainText(QString(28001, 'a'));
+    history.AppendLine("new");
+    const QString text = history.toPlainText();
+    EXPECT_EQ(text.size(), 14001 + 1 + 3);
+    EXPECT_TRUE(text.endsWith("a\nnew"));
+
+    CCommandBar& bar = Frame().CommandBar();
+    const int lineHeight = bar.LineHeight();
+    bar.SetRows(1);
+    EXPECT_EQ(bar.RowHeight(), lineHeight + 8);
+    bar.SetRows(3);
+    EXPECT_EQ(bar.RowHeight(), 3 * lineHeight + 9);
+    bar.SetRows(0);
+    bar.SetRows(101);
+    EXPECT_EQ(bar.Rows(), 3);
+
+    // A prompt longer than the buffer is cut; a line too long for the window keeps its end visible.
+    Line().SetPrompt(std::string(2000, 'p'));
+    EXPECT_EQ(Line().Prompt().size(), CEditStatic::kMaxPromptBytes);
+    Line().SetPrompt("Prompt: ");
+    Type(std::string(300, 'x') + "END");
+    EXPECT_TRUE(Line().VisibleText().endsWith("END"));
+    EXPECT_LT(Line().VisibleText().size(), 300 + 3);
+    EXPECT_EQ(Line().TypedText().size(), 303u);
+}
+
+TEST_F(MainFrame, StatusPanesToggleTheirModes)
+{
+    CMainStatusBar& bar = Frame().StatusBar();
+    const auto click = [&](int pane, Qt::MouseButton button = Qt::LeftButton) {
+        MouseClick(&bar, button, bar.PaneRect(pane).center());
+    };
+    click(2);
+    EXPECT_TRUE(GetPreference().Ortho);
+    EXPECT_FALSE(bar.IsPaneRaised(2));
+    click(2);
+    EXPECT_FALSE(GetPreference().Ortho);
+    EXPECT_TRUE(bar.IsPaneRaised(2));
+    // OSnap: only the suspend bit changes.
+    click(3);
+    EXPECT_EQ(GetPreference().OSnapMode, 0x25u | 0x4000u);
+    EXPECT_TRUE(bar.IsPaneRaised(3));
+    click(3);
+    EXPECT_EQ(GetPreference().OSnapMode, 0x25u);
+    // Without snap modes the object-snap dialog opens instead.
+    int dialogs = 0;
+    MainFrameHooks& hooks = GetMainFrameHooks();
+    const auto previous = hooks.snapDialog;
+    hooks.snapDialog = [&](CMainFrm&) {
+        ++dialogs;
+        GetPreference().OSnapMode = 0x1;
+        return IDOK;
+    };
+    GetPreference().OSnapMode = 0;
+    click(3);
+    hooks.snapDialog = previous;
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(bar.IsPaneRaised(3));
+    click(4);
+    EXPECT_FALSE(GetPreference().HighltEntity);
+    click(4);
+    EXPECT_TRUE(GetPreference().HighltEntity);
+    // Pane 0 is no toggle; a status text never changes its width.
+    const int width = bar.PaneWidth(0);
+    bar.MainWindow()->Send(WM_CAD_STATUS_TEXT, 0, reinterpret_cast<intptr_t>("X:1.0000, Y:2.0000"));
+    EXPECT_EQ(bar.PaneText(0), "X:1.0000, Y:2.0000");
+    EXPECT_EQ(bar.PaneWidth(0), width);
+    // A short text gets a pane of twice the font height.
+    Frame().SetPaneTextFit(1, "a");
+    EXPECT_EQ(bar.PaneWidth(1), 2 * QFontMetrics(bar.font()).height());
+}
+
+TEST_F(MainFrame, ProgressEndOfAnEarlierCommandLeavesTheNextOnesBar)
+{
+    // The first command's end arrives late, after the second command's progress began.
+    Engine().BeginProgress("First", 10);
+    Engine().EndProgress();  // posted, not yet handled
+    TypeLine("open");
+    ASSERT_TRUE(Engine().IsCommandRunning());
+    ASSERT_NE(Frame().ProgressControl(), nullptr);
+    EXPECT_TRUE(Frame().StatusBar().IsSimple());
+    EXPECT_EQ(Frame().StatusBar().SimpleText(), "Second");
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(Frame().ProgressControl(), nullptr);
+    EXPECT_FALSE(Frame().StatusBar().IsSimple());
+
+    // A progress label wider than the bar: the control takes the last 100 pixels.
+    Frame().BeginProgressBar(std::string(400, 'W'));
+    const QRect control = Frame().ProgressControl()->geometry();
+    EXPECT_EQ(control.right(), Frame().StatusBar().rect().right());
+    EXPECT_EQ(control.width(), 100);
+    Frame().EndProgressBar();
+}
+
+TEST_F(MainFrame, TitleCarriesTheProjectPathAfterASave)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.File("drawing.ksp");
+    TypeLine("line 0,0 10,10");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Engine().Database().SaveProjectFile(path), 0);
+    Frame().FrameWindow().Post(WM_CAD_UPDATE_TITLE);
+    Settle();
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Velmora Tablescan CAD - " + path);
+}
+
+TEST_F(MainFrame, CloseIsRefusedWhileACommandRunsAndThenClosesCleanly)
+{
+    TypeLine("line");
+    ASSERT_TRUE(Engine().IsCommandRunning());
+    EXPECT_FALSE(Frame().close());
+    ASSERT_EQ(messageBoxes_.size(), 1u);
+    EXPECT_TRUE(Engine().IsCommandRunning());  // still waits for its point
+    EXPECT_TRUE(Frame().isVisible());
+    Press(Qt::Key_Escape);
+    // The drawing is unchanged: no question.
+    EXPECT_TRUE(Frame().close());
+    EXPECT_EQ(messageBoxes_.size(), 1u);
+    EXPECT_TRUE(Frame().IsClosed());
+    EXPECT_FALSE(IsInstanceWindow(CurrentInstanceId()));
+    EXPECT_FALSE(std::filesystem::exists(GetTempFolder().InstanceFolder()));
+    // After closing, keys reach no command.
+    KeyClicks(&Frame().View(), "line ");
+    EXPECT_FALSE(Engine().IsCommandRunning());
+}
+
+TEST_F(MainFrame, ModifiedDrawingAsksOnceAndCancelKeepsTheFrame)
+{
+    TypeLine("line 0,0 10,10");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(Engine().Database().IsModified());
+    answer_ = IDCANCEL;
+    EXPECT_FALSE(Frame().close());
+    EXPECT_EQ(messageBoxes_.size(), 1u);
+    answer_ = IDNO;
+    EXPECT_TRUE(Frame().close());
+    EXPECT_EQ(messageBoxes_.size(), 2u);
+    EXPECT_TRUE(Frame().IsClosed());
+}
+
+TEST_F(MainFrame, QuitClosesAfterItsCommandEndedAndAsksToSaveOnlyOnce)
+{
+    TypeLine("line 0,0 10,10");
+    Press(Qt::Key_Return);
+    answer_ = IDNO;
+    TypeLine("quit");
+    EXPECT_TRUE(Frame().IsClosed());
+    ASSERT_EQ(messageBoxes_.size(), 1u);  // the quit command's own question only
+    EXPECT_FALSE(Engine().IsCommandRunning());
+}
+
+TEST_F(MainFrame, DestroyingTheFrameWhileACommandWaitsEndsItsThreads)
+{
+    TypeLine("line");
+    ASSERT_TRUE(Engine().IsCommandRunning());
+    frame_.reset();  // no hang, no thread left running
+    EXPECT_FALSE(IsInstanceWindow(CurrentInstanceId()));
+}
+
+namespace {
+
+// A Property tab as its own issue will give one: a page that observes the engine.
+class ObservingPage : public QWidget, public EngineObserver {
+public:
+    bool OnEngineEvent(uintptr_t event, intptr_t) override
+    {
+        events.push_back(event);
+        return true;
+    }
+    std::vector<uintptr_t> events;
+};
+
+}  // namespace
+
+TEST_F(MainFrame, FileNamedOnTheCommandLineOpensAndTheObserversHearOfIt)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.File("Saved.KSP");  // the extension in capitals
+    TypeLine("line 0,0 10,10");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Engine().Database().SaveProjectFile(path), 0);
+    frame_.reset();
+
+    ObservingPage* page = nullptr;
+    MainFrameHooks& hooks = GetMainFrameHooks();
+    const auto previous = hooks.createPropertyView;
+    hooks.createPropertyView = [&](CMainFrm&) { return page = new ObservingPage; };
+    Open({path});
+    hooks.createPropertyView = previous;
+    Wait(300);
+    EXPECT_EQ(LineCount(), 1);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Velmora Tablescan CAD - " + path);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Frame().CtrlTabs().widget(0), page);
+    EXPECT_NE(std::find(page->events.begin(), page->events.end(), kEngineSelectionChanged), page->events.end());
+}
+
+TEST_F(MainFrame, TwoOrMoreArgumentsOpenNothing)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.File("one.ksp");
+    TypeLine("line 0,0 10,10");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Engine().Database().SaveProjectFile(path), 0);
+    frame_.reset();
+    Open({path, path});
+    Wait(300);
+    EXPECT_EQ(LineCount(), 0);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Velmora Tablescan CAD");
+}
+
+TEST_F(MainFrame, PaneClicksOutsideTheTogglesChangeNothing)
+{
+    CMainStatusBar& bar = Frame().StatusBar();
+    const bool ortho = GetPreference().Ortho;
+    const uint32_t snapModes = GetPreference().OSnapMode;
+    const bool highlight = GetPreference().HighltEntity;
+    MouseClick(&bar, Qt::LeftButton, bar.PaneRect(0).center());
+    MouseClick(&bar, Qt::LeftButton, bar.PaneRect(1).center());
+    MouseClick(&bar, Qt::LeftButton, bar.PaneRect(5).center());
+    EXPECT_EQ(GetPreference().Ortho, ortho);
+    EXPECT_EQ(GetPreference().OSnapMode, snapModes);
+    EXPECT_EQ(GetPreference().HighltEntity, highlight);
+    // A double click: the press toggles, the double click itself changes nothing.
+    const QPoint at = bar.PaneRect(2).center();
+    MouseClick(&bar, Qt::LeftButton, at);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(at), QPointF(bar.mapToGlobal(at)), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &doubleClick);
+    EXPECT_TRUE(GetPreference().Ortho);
+}
+
+TEST_F(MainFrame, TextWindowTooSmallForALineHidesItsHistory)
+{
+    CTextWindowDlg& window = Frame().TextWindow();
+    window.show();
+    window.resize(300, window.LineHeight() + 6);
+    Wait(20);
+    EXPECT_FALSE(window.History().isVisible());
+    EXPECT_TRUE(window.InputLine().isVisible());
+    window.resize(300, 200);
+    Wait(20);
+    EXPECT_TRUE(window.History().isVisible());
+    window.hide();
+}
+
+TEST(OriginMarker, PulseRunsUpAndDownAndTheCycleWraps)
+{
+    OriginMarker marker;
+    std::vector<int32_t> pulses, cycles;
+    for (int i = 0; i < 22; ++i) {
+        marker.StepPulse();
+        pulses.push_back(marker.Pulse());
+        cycles.push_back(marker.Cycle());
+    }
+    EXPECT_EQ(pulses, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2}));
+    EXPECT_EQ(cycles, (std::vector<int32_t>{1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4}));
+}
+
+TEST_F(MainFrame, KeysTypedAheadOfABusyCommandAreKept)
+{
+    // No pause after the blanks: the keys arrive while the command still works on the last point.
+    for (const char c : std::string("line 0,0 100,50 100,0 c"))
+        KeyClick(&Frame().View(), KeyOf(c), QString(QChar(c)));
+    KeyClick(&Frame().View(), Qt::Key_Return, "\r");
+    for (int i = 0; i < 20 && (Engine().IsCommandRunning() || Frame().View().HasTypedAhead()); ++i)
+        Settle();
+    EXPECT_FALSE(Engine().IsCommandRunning());
+    EXPECT_EQ(LineCount(), 3);
+    const std::vector<std::string> history = History();
+    EXPECT_EQ(std::count_if(history.begin(), history.end(),
+                            [](const std::string& line) { return line.find("100,50") != std::string::npos; }),
+              1);
+}
+
+TEST_F(MainFrame, ResizingTheViewSetsTheViewportAndTheDynamicInputFontOnce)
+{
+    CMainView& view = Frame().View();
+    const QFont font = view.DynamicInputEdit().font();
+    EXPECT_EQ(font.family(), "Tahoma");
+    EXPECT_EQ(font.pixelSize(), 18);
+    Frame().resize(700, 500);
+    Wait(30);
+    const Viewport& viewport = Engine().Database().View().Transform().GetViewport();
+    EXPECT_EQ(viewport.Width(), view.width());
+    EXPECT_EQ(viewport.Height(), view.height());
+    view.DynamicInputEdit().setFont(QFont("Sans", 9));
+    Frame().resize(720, 520);
+    Wait(30);
+    EXPECT_EQ(view.DynamicInputEdit().font().pointSize(), 9);  // only the first resize sets it
+}
+
+TEST_F(MainFrame, FloatingCommandBoxStaysAtLeast200PixelsWide)
+{
+    CCommandBar& bar = Frame().CommandBar();
+    bar.setFloating(true);
+    bar.resize(120, bar.height());
+    Wait(20);
+    EXPECT_GE(bar.width(), CCommandBar::kMinFloatingWidth);
+    bar.setFloating(false);
+}
+
+TEST_F(MainFrame, PanShiftsTheComposedPictureAtOnceAndComposesWhenTheViewHoldsStill)
+{
+    const QImage empty = ViewPicture();
+    const QRgb background = empty.pixel(empty.width() / 2, empty.height() / 2);
+    TypeLine("line 100,100 300,100");
+    Press(Qt::Key_Return);
+    ViewPicture();
+    CMainView& view = Frame().View();
+    ViewTransform& transform = Engine().Database().View().Transform();
+    const int composed = view.ComposedPaintCount();
+
+    transform.Pan(Point2d(-60, -40), false);
+    view.repaint();
+    EXPECT_EQ(view.ComposedPaintCount(), composed);  // shown by shifting
+    const QImage shifted = view.grab().toImage();
+    EXPECT_TRUE(InkNear(shifted, Point2d(200, 100), background));   // where the line is now
+    EXPECT_FALSE(InkNear(shifted, Point2d(200, 160), background));
+
+    Wait(CMainView::kComposeAfterPanMs * 3);
+    EXPECT_GT(view.ComposedPaintCount(), composed);
+    EXPECT_FALSE(transform.IsViewChanged());
+    EXPECT_TRUE(InkNear(view.grab().toImage(), Point2d(200, 100), background));
+
+    // A zoom is no shift: it composes at once.
+    const int beforeZoom = view.ComposedPaintCount();
+    transform.ZoomScale(2.0);
+    view.repaint();
+    EXPECT_EQ(view.ComposedPaintCount(), beforeZoom + 1);
+}
+
+TEST_F(MainFrame, AnsweringYesSavesBeforeClosingAndAnAbandonedSaveKeepsTheFrame)
+{
+    ScratchDir scratch;
+    TypeLine("line 0,0 10,10");
+    Press(Qt::Key_Return);
+    MainFrameHooks& hooks = GetMainFrameHooks();
+    const auto previous = hooks.quickSave;
+    int saves = 0;
+    hooks.quickSave = [&](CMainFrm& frame) {  // the save-as question, abandoned
+        ++saves;
+        frame.BeginProgressBar("Saving");
+    };
+    answer_ = IDYES;
+    EXPECT_FALSE(Frame().close());
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(Frame().IsClosed());
+    EXPECT_EQ(Frame().ProgressControl(), nullptr);  // the save's progress bar is gone
+    const std::string path = scratch.File("kept.ksp");
+    hooks.quickSave = [&](CMainFrm& frame) { frame.Engine().Database().SaveProjectFile(path); };
+    EXPECT_TRUE(Frame().close());
+    hooks.quickSave = previous;
+    EXPECT_TRUE(Frame().IsClosed());
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
