@@ -10,6 +10,7 @@
 #include "trace/TracePrimitive.h"
 #include "trace/TraceVertex.h"
 
+class RasterImage;
 class TraceCircle;
 
 // The circle found for a run of vertices: direction +1 counter-clockwise, -1 clockwise.
@@ -91,6 +92,16 @@ public:
     TraceVertex* FindArcRun(TraceVertex* start, TraceArcFit& fit) const;
     // Where the piecewise fitting of the ring begins; false without vertices.
     bool FindFitStart(TraceVertex*& start) const;
+
+    // ---- Line width on the raster ----
+    // Measures the width of every segment across the stroke on the binarised raster (ink counted
+    // from the segment towards both sides) and stores it as the segment's start width.
+    void MeasureWidths(const RasterImage& raster);
+    void MeasureSegmentWidth(const RasterImage& raster, TraceVertex* v);
+    // Folds short end segments that are artefacts of the stroke's thickness into the next segment;
+    // false when the polyline is a blob no longer than its width (the caller deletes it).
+    bool TrimEnds();
+    void TrimEndSegment(TraceVertex* e, TraceVertex* s, TraceVertex* t, double band, double endWidth);
 
     // ---- Operations without callers in the tracer ----
     // Moves the selected end vertex (0 first, 1 last) onto the crossing of its end segment's line
