@@ -7,10 +7,12 @@
 #pragma once
 
 #include "trace/TraceChain.h"
+#include "trace/TraceRegion.h"
 
 #include <cstdint>
 #include <memory>
 
+class DisplayDevice;
 class ProgressSink;
 class RasterImage;
 
@@ -43,6 +45,22 @@ public:
     bool FollowForward(TraceChain& chain, int32_t x, int32_t y);
     // Walks from the start pixel again prepending points; true when the chain has points.
     bool FollowBackward(TraceChain& chain, int32_t x, int32_t y);
+
+    // The outline mode: follows the boundaries between ink and white along pixel edges into closed
+    // chains of pixel corners (y downwards). With a region list the chains are sorted into outer
+    // boundaries (one region each) and holes attached to their region, and every chain is reversed.
+    // A successful edge pass fades the source's ink (palette entry 1 grey 220).
+    bool TraceOutline(ProgressSink* progress, TraceRegionList* regions);
+    bool TraceOutlineEdges(ProgressSink* progress);
+    bool AnalyseOutline(ProgressSink* progress, TraceRegionList& regions);
+    // The most recently made region whose outer chain passes through (x, y), or null.
+    static TraceRegion* FindRegionOnContour(TraceRegionList& regions, double x, double y);
+
+    // Draws fill-pattern lines over the ink on the device, in raster pixel coordinates: type 0
+    // horizontal, 1 vertical, 2 both; any other type is false. The lines are no primitives.
+    bool Hatch(int32_t type, double spacing, DisplayDevice* device, ProgressSink* progress);
+    bool HatchRows(double spacing, DisplayDevice* device, ProgressSink* progress);
+    bool HatchColumns(double spacing, DisplayDevice* device, ProgressSink* progress);
 
     std::unique_ptr<RasterImage> work; // the skeleton being consumed; only inside the centre-line mode
     RasterImage* source;               // the caller's binarised image, not owned
