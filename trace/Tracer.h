@@ -62,6 +62,19 @@ public:
     bool HatchRows(double spacing, DisplayDevice* device, ProgressSink* progress);
     bool HatchColumns(double spacing, DisplayDevice* device, ProgressSink* progress);
 
+    // ---- Skeleton helpers that the centre-line mode does not call ----
+    // Puts back a corner pixel that thinning took from a diagonal step: a pixel white in the work
+    // raster but ink in the source whose work neighbours are exactly up and left (code 10), up and
+    // right (18), left and down (72) or right and down (80), with work ink two pixels away in both
+    // of those directions. Decisions are taken on the work raster as it was before the pass.
+    // Answers the number of pixels set; 0 without a work raster.
+    int32_t RepairSkeletonCorners();
+    // Clears the raster and sets the pixel under every point of every chain (truncated).
+    void DrawChains(RasterImage& raster) const;
+    // Lengthens every chain of more than one point by one pixel at each end: the end point moves
+    // one pixel further in x where its end segment runs at least one pixel in x, likewise in y.
+    void LengthenChains();
+
     std::unique_ptr<RasterImage> work; // the skeleton being consumed; only inside the centre-line mode
     RasterImage* source;               // the caller's binarised image, not owned
     std::unique_ptr<RasterImage> mask; // the junction pixels; only while the chains are followed
