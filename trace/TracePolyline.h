@@ -74,8 +74,9 @@ public:
     // there is none or when the ring is straight all the way round from v.
     TraceVertex* FindStraightRun(TraceVertex* v);
     bool CanStraighten(TraceVertex* from, TraceVertex* to);
-    // Turns the segment from v to its successor to the direction a.
-    void TurnSegment(TraceVertex* v, double a);
+    // Turns the segment from v to its successor to the direction a. With keepFarEndNear the turn is
+    // refused when it would move the successor by more than the largest move (10 pixels).
+    void TurnSegment(TraceVertex* v, double a, bool keepFarEndNear = false);
     // Snaps the turn at v between the incoming and the outgoing segment to the angle series.
     void AdjustTurn(TraceVertex* v);
 

@@ -163,10 +163,10 @@ void TracePolyline::AdjustTurn(TraceVertex* v)
         return;
     const double incoming = std::atan2(v->y - u->y, v->x - u->x);
     const double side = (v->x - u->x) * (w->y - u->y) - (v->y - u->y) * (w->x - u->x);
-    TurnSegment(v, side > 1e-5 ? incoming + turn : incoming - turn);
+    TurnSegment(v, side > 1e-5 ? incoming + turn : incoming - turn, true);
 }
 
-void TracePolyline::TurnSegment(TraceVertex* v, double a)
+void TracePolyline::TurnSegment(TraceVertex* v, double a, bool keepFarEndNear)
 {
     if (!v)
         return;
@@ -194,10 +194,10 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a)
     Point2d along(through.x + kDirectionReach * std::cos(a), through.y + kDirectionReach * std::sin(a));
 
     Point2d crossing;
+    Point2d vMoved = vPoint;
     if (IntersectTraceLines(through, along, vLineFar, vPoint, kTraceLinesInfinite, crossing)) {
         if (TracePointDistance(vPoint, crossing) <= kLargestMove) {
-            v->x = crossing.x;
-            v->y = crossing.y;
+            vMoved = crossing;
         } else {
             through = vPoint;
             along = Point2d(vPoint.x + kDirectionReach * std::cos(a), vPoint.y + kDirectionReach * std::sin(a));
@@ -209,6 +209,12 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a)
     if (TracePointDistance(wPoint, crossing) > kLargestMove
         && !IntersectTraceLines(through, along, wPoint, wAcross, kTraceLinesInfinite, crossing))
         return;
+    // Squaring a turn must not drag a long segment after a short neighbour: a turn that would carry
+    // the far end off the stroke by more than the largest move leaves the segment as it was.
+    if (keepFarEndNear && TracePointDistance(wPoint, crossing) > kLargestMove)
+        return;
+    v->x = vMoved.x;
+    v->y = vMoved.y;
     w->x = crossing.x;
     w->y = crossing.y;
 }
