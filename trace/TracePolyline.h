@@ -75,7 +75,8 @@ public:
     TraceVertex* FindStraightRun(TraceVertex* v);
     bool CanStraighten(TraceVertex* from, TraceVertex* to);
     // Turns the segment from v to its successor to the direction a. With keepFarEndNear the turn is
-    // refused when it would move the successor by more than the largest move (10 pixels).
+    // refused when it would move the successor off the stroke: farther than half the segment's
+    // width or the straightening tolerance. Ends shared with arc segments do not move.
     void TurnSegment(TraceVertex* v, double a, bool keepFarEndNear = false);
     // Snaps the turn at v between the incoming and the outgoing segment to the angle series.
     void AdjustTurn(TraceVertex* v);

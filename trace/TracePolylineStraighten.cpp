@@ -175,6 +175,13 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a, bool keepFarEndNear)
     const double dy = w->y - v->y;
     if (std::fabs(dx) < 1e-5 && std::fabs(dy) < 1e-5)
         return;
+    // An end shared with an arc segment stays where it is: moving it would change the arc's chord
+    // under its unchanged bulge and swing the arc off its stroke. The far end must move, so a
+    // segment that runs into an arc is not turned; one that comes out of an arc turns about its start.
+    const bool vOnArc = (closed || v != First()) && std::fabs(v->prev->bulge) >= 1e-5;
+    const bool wOnArc = (closed || w != Last()) && std::fabs(w->bulge) >= 1e-5;
+    if (wOnArc)
+        return;
 
     // The lines along which the two ends may slide: the neighbouring segments, or the
     // perpendicular through the end where there is none or it runs straight on.
@@ -195,7 +202,10 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a, bool keepFarEndNear)
 
     Point2d crossing;
     Point2d vMoved = vPoint;
-    if (IntersectTraceLines(through, along, vLineFar, vPoint, kTraceLinesInfinite, crossing)) {
+    if (vOnArc) {
+        through = vPoint;
+        along = Point2d(vPoint.x + kDirectionReach * std::cos(a), vPoint.y + kDirectionReach * std::sin(a));
+    } else if (IntersectTraceLines(through, along, vLineFar, vPoint, kTraceLinesInfinite, crossing)) {
         if (TracePointDistance(vPoint, crossing) <= kLargestMove) {
             vMoved = crossing;
         } else {
@@ -210,8 +220,8 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a, bool keepFarEndNear)
         && !IntersectTraceLines(through, along, wPoint, wAcross, kTraceLinesInfinite, crossing))
         return;
     // Squaring a turn must not drag a long segment after a short neighbour: a turn that would carry
-    // the far end off the stroke by more than the largest move leaves the segment as it was.
-    if (keepFarEndNear && TracePointDistance(wPoint, crossing) > kLargestMove)
+    // the far end off its stroke (half its width, at least the tolerance) leaves the segment as it was.
+    if (keepFarEndNear && TracePointDistance(wPoint, crossing) > std::max(TraceSettings.d_MaxDis, v->startWidth / 2.0))
         return;
     v->x = vMoved.x;
     v->y = vMoved.y;

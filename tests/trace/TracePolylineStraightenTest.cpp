@@ -175,3 +175,26 @@ TEST_F(TraceStraighten, SquaringATurnDoesNotDragALongSegmentAfterAShortOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TraceStraighten, ATurnLeavesTheEndsOfArcSegmentsWhereTheyAre)
+{
+    UseAngles({0});
+    // Out of an arc: the segment turns about its start, which the arc shares.
+    auto outOf = PolylineOf({{-10, 0}, {0, 0}, {100, 2}});
+    outOf->First()->bulge = 0.5;
+    outOf->AdjustAngles();
+    const auto points = PointsOf(*outOf);
+    EXPECT_EQ(points[1], (std::pair<double, double>(0, 0)));
+    EXPECT_NEAR(points[2].second, 0.0, 1e-9);
+    EXPECT_DOUBLE_EQ(outOf->First()->bulge, 0.5);
+
+    // Into an arc: the far end cannot move without bending the arc, so nothing turns.
+    auto into = PolylineOf({{0, 0}, {100, 2}, {110, 2}});
+    into->First()->next->bulge = 0.5;
+    into->AdjustAngles();
+    EXPECT_EQ(PointsOf(*into), (Points{{0, 0}, {100, 2}, {110, 2}}));
+}
+
+} // namespace
