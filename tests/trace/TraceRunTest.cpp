@@ -202,3 +202,20 @@ TEST_F(TraceRunTest, AnOutlineTraceWithSolidFillMakesAPolyPolygonOnTheInk)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TraceRunTest, TheFillPatternDrawsOnTheDisplayAndClaimsNoEntities)
+{
+    TraceSettings.i_AutoTraceWhat = TraceOptions::kFillPattern;
+    const size_t historyBefore = Frame().HistorySize();
+    Frame().TypeLine("tracetest");
+    ASSERT_TRUE(Frame().WaitUntilSettled());
+    EXPECT_EQ(lastRunResult, CMD_OK);
+    EXPECT_TRUE(Entities().empty());
+    EXPECT_TRUE(AnyContains(Frame().HistorySince(historyBefore), "no entities were made"));
+    // The binarisation stays as its own undo step.
+    EXPECT_EQ(UndoLabel(), "二值化光栅");
+}
+
+} // namespace
