@@ -117,33 +117,36 @@ void UseDefaults(int32_t method)
     TraceSettings.i_AutoTraceWhat = method;
 }
 
-void BM_CenterLineToEntities(benchmark::State& state)
+// The whole trace by the method into a fresh drawing, each time from the binarised raster; the
+// drawing of the last time stays in the run.
+void TraceEachTime(benchmark::State& state, TraceRun& run, int32_t method)
 {
-    UseDefaults(TraceOptions::kCenterLine);
-    TraceRun run;
     RasterImage raster;
     for (auto _ : state) {
         state.PauseTiming();
         PrepareRun(run, raster);
         state.ResumeTiming();
-        RunTrace(run, raster, TraceOptions::kCenterLine);
+        RunTrace(run, raster, method);
     }
     CountOutput(state, run);
+}
+
+void TraceToEntities(benchmark::State& state, int32_t method)
+{
+    UseDefaults(method);
+    TraceRun run;
+    TraceEachTime(state, run, method);
+}
+
+void BM_CenterLineToEntities(benchmark::State& state)
+{
+    TraceToEntities(state, TraceOptions::kCenterLine);
     state.counters["truth"] = static_cast<double>(truth_drawing::TheDrawing().truth.size());
 }
 
 void BM_OutlineToEntities(benchmark::State& state)
 {
-    UseDefaults(TraceOptions::kOutline);
-    TraceRun run;
-    RasterImage raster;
-    for (auto _ : state) {
-        state.PauseTiming();
-        PrepareRun(run, raster);
-        state.ResumeTiming();
-        RunTrace(run, raster, TraceOptions::kOutline);
-    }
-    CountOutput(state, run);
+    TraceToEntities(state, TraceOptions::kOutline);
 }
 
 // ---- potrace ----
@@ -471,17 +474,11 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
     state.counters["tilted"] = axisSegments ? static_cast<double>(tilted) / axisSegments : 0;
 }
 
+// The trace with the settings as they stand, measured against the truth.
 void RunQuality(benchmark::State& state)
 {
     TraceRun run;
-    RasterImage raster;
-    for (auto _ : state) {
-        state.PauseTiming();
-        PrepareRun(run, raster);
-        state.ResumeTiming();
-        RunTrace(run, raster, TraceOptions::kCenterLine);
-    }
-    CountOutput(state, run);
+    TraceEachTime(state, run, TraceOptions::kCenterLine);
     Measure(state, run.engine->Database());
 }
 

@@ -4,6 +4,7 @@
 // against. Coordinates are raster pixels, y downwards from the top row.
 #pragma once
 
+#include "bench/TraceBenchDrawing.h"
 #include "raster/RasterImage.h"
 
 #include <algorithm>
@@ -26,23 +27,6 @@ struct Primitive {
     double width = 1;
     bool glyph = false; // a stroke of a text-like mark
 };
-
-// Stamps a filled disc of the given diameter at (x, y) with ink (grey 0).
-inline void Stamp(RasterImage& image, double x, double y, double diameter)
-{
-    const double r = diameter / 2;
-    const int32_t x0 = std::max<int32_t>(0, static_cast<int32_t>(std::floor(x - r)));
-    const int32_t x1 = std::min<int32_t>(image.Width() - 1, static_cast<int32_t>(std::ceil(x + r)));
-    const int32_t y0 = std::max<int32_t>(0, static_cast<int32_t>(std::floor(y - r)));
-    const int32_t y1 = std::min<int32_t>(image.Height() - 1, static_cast<int32_t>(std::ceil(y + r)));
-    const double limit = std::max(r * r, 0.25);
-    for (int32_t py = y0; py <= y1; ++py) {
-        uint8_t* row = image.Row(py);
-        for (int32_t px = x0; px <= x1; ++px)
-            if ((px - x) * (px - x) + (py - y) * (py - y) <= limit)
-                row[px] = 0;
-    }
-}
 
 // The point at parameter t in [0, 1] along the primitive.
 inline void PointAt(const Primitive& p, double t, double& x, double& y)
@@ -70,7 +54,7 @@ inline void Draw(RasterImage& image, const Primitive& p)
     for (int i = 0; i <= steps; ++i) {
         double x, y;
         PointAt(p, static_cast<double>(i) / steps, x, y);
-        Stamp(image, x, y, p.width);
+        bench_drawing::Stamp(image, x, y, p.width);
     }
 }
 
@@ -148,26 +132,23 @@ inline const Drawing& TheDrawing()
             p.width = width();
             d.truth.push_back(p);
         }
-        for (int i = 0; i < 600; ++i) {
-            Primitive p;
-            p.kind = Primitive::kCircle;
-            p.x0 = pos(rng);
-            p.y0 = pos(rng);
-            p.r = 8 + 290 * unit(rng) * unit(rng);
-            p.sweep = 2 * M_PI;
-            p.width = width();
-            d.truth.push_back(p);
-        }
-        for (int i = 0; i < 600; ++i) {
-            Primitive p;
-            p.kind = Primitive::kArc;
-            p.x0 = pos(rng);
-            p.y0 = pos(rng);
-            p.r = 15 + 280 * unit(rng);
-            p.a0 = 2 * M_PI * unit(rng);
-            p.sweep = M_PI / 6 + (5 * M_PI / 3 - M_PI / 6) * unit(rng);
-            p.width = width();
-            d.truth.push_back(p);
+        for (const auto kind : {Primitive::kCircle, Primitive::kArc}) {
+            for (int i = 0; i < 600; ++i) {
+                Primitive p;
+                p.kind = kind;
+                p.x0 = pos(rng);
+                p.y0 = pos(rng);
+                if (kind == Primitive::kCircle) {
+                    p.r = 8 + 290 * unit(rng) * unit(rng);
+                    p.sweep = 2 * M_PI;
+                } else {
+                    p.r = 15 + 280 * unit(rng);
+                    p.a0 = 2 * M_PI * unit(rng);
+                    p.sweep = M_PI / 6 + (5 * M_PI / 3 - M_PI / 6) * unit(rng);
+                }
+                p.width = width();
+                d.truth.push_back(p);
+            }
         }
         for (int i = 0; i < 700; ++i) { // text-like marks: a few connected strokes in a small box
             const double x = pos(rng), y = pos(rng), size = 12 + 20 * unit(rng);

@@ -43,6 +43,15 @@ protected:
                     SetInkPixel(raster_, x, y + t, true);
     }
 
+    // The dialog set up to trace the raster into the engine's drawing.
+    void SetUpRun(CTraceProgressDlg& dialog)
+    {
+        MakeRaster();
+        dialog.document = &engine_.Database();
+        dialog.sourceRaster = &raster_;
+        dialog.entityRecord = &handles_;
+    }
+
     CommandEngine engine_;
     SessionContext* previous_;
     TraceOptions saved_;
@@ -98,11 +107,8 @@ TEST_F(TraceProgressDlgTest, WithoutADocumentItClosesWithCancelAndTracesNothing)
 
 TEST_F(TraceProgressDlgTest, ARunTracesIntoTheDrawingAndEnterOrEscapeDoNothing)
 {
-    MakeRaster();
     CTraceProgressDlg dialog;
-    dialog.document = &engine_.Database();
-    dialog.sourceRaster = &raster_;
-    dialog.entityRecord = &handles_;
+    SetUpRun(dialog);
     // Keys pressed while it runs are ignored.
     QTimer::singleShot(0, &dialog, [&dialog] {
         for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
@@ -118,11 +124,8 @@ TEST_F(TraceProgressDlgTest, ARunTracesIntoTheDrawingAndEnterOrEscapeDoNothing)
 
 TEST_F(TraceProgressDlgTest, StopCancelsTheRunningTraceAndNothingIsWritten)
 {
-    MakeRaster();
     CTraceProgressDlg dialog;
-    dialog.document = &engine_.Database();
-    dialog.sourceRaster = &raster_;
-    dialog.entityRecord = &handles_;
+    SetUpRun(dialog);
     // The click reaches the dialog while the trace runs, when it lets the UI breathe.
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.StopButton()->click(); });
     EXPECT_EQ(dialog.DoModal(), 1);
