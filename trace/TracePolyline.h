@@ -104,6 +104,16 @@ public:
     // false when the polyline is a blob no longer than its width (the caller deletes it).
     bool TrimEnds();
     void TrimEndSegment(TraceVertex* e, TraceVertex* s, TraceVertex* t, double band, double endWidth);
+    // Moves every segment onto the middle of its stroke, its ends sliding along their neighbours,
+    // and sets its width from the ink on both sides (the pass that runs it is not part of a trace).
+    void CenterSegments(const RasterImage& raster);
+    void CenterSegment(const RasterImage& raster, TraceVertex* v);
+    // The direction in which the end of a segment may slide: along the neighbouring segment, or
+    // across the segment where there is none. atEnd: v ends the segment rather than starts it.
+    Point2d SlideDirection(const TraceVertex* v, bool atEnd) const;
+    // The ink counted from the segment starting at v towards v + normal: near its start and near its end.
+    void MeasureSides(const RasterImage& raster, const TraceVertex* v, const Point2d& normal, double& nearValue,
+                      double& farValue) const;
 
     // ---- Operations without callers in the tracer ----
     // Moves the selected end vertex (0 first, 1 last) onto the crossing of its end segment's line

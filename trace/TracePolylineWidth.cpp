@@ -26,6 +26,10 @@ constexpr double kFoldAngle = kTracePi / 3.0;
 constexpr double kLeastBand = 0.005;
 constexpr double kLeastLength = 0.01;
 constexpr double kOrientationSlack = 1e-5;
+// Both sides of a centred segment hold the same ink within this many pixels.
+constexpr double kCentringTolerance = 1.9;
+// Centring moves a segment at most this many times (each move halves the imbalance).
+constexpr int kCentringRounds = 16;
 
 // The raster cell of a point in the tracer's pixel coordinates (y upwards).
 void CellOf(const RasterImage& raster, double x, double y, int32_t& column, int32_t& row)
@@ -59,6 +63,13 @@ double WidthAt(const RasterImage& raster, double x, double y, double dx, double 
     if (raw > 0.0)
         return 0.0;
     return raw;
+}
+
+// The ink count as a side value: -10 where the probe left the raster.
+double SideCount(const RasterImage& raster, double x, double y, const Point2d& normal)
+{
+    const int32_t count = CountInk(raster, x, y, x + normal.x, y + normal.y);
+    return count < 0 ? kNoMeasurement : count;
 }
 
 double Distance(const TraceVertex* a, const TraceVertex* b)
@@ -175,4 +186,107 @@ void TracePolyline::TrimEndSegment(TraceVertex* e, TraceVertex* s, TraceVertex* 
     const double offset = (e->x - t->x) * -uy + (e->y - t->y) * ux; // to the left is positive
     if (offset - band <= kOrientationSlack && offset + band >= -kOrientationSlack)
         fold();
+}
+
+void TracePolyline::CenterSegments(const RasterImage& raster)
+{
+    TraceVertex* v = First();
+    if (!v)
+        return;
+    do {
+        TraceVertex* next = v->next;
+        if (StartsSegment(v))
+            CenterSegment(raster, v);
+        v = next;
+    } while (v != First());
+}
+
+Point2d TracePolyline::SlideDirection(const TraceVertex* v, bool atEnd) const
+{
+    if (!atEnd) {
+        if (closed || v != First())
+            return Point2d(v->x - v->prev->x, v->y - v->prev->y);
+        const TraceVertex* w = v->next;
+        return Point2d(-(w->y - v->y), w->x - v->x);
+    }
+    if (closed || v != Last())
+        return Point2d(v->x - v->next->x, v->y - v->next->y);
+    const TraceVertex* u = v->prev;
+    return Point2d(-(v->y - u->y), v->x - u->x);
+}
+
+void TracePolyline::MeasureSides(const RasterImage& raster, const TraceVertex* v, const Point2d& normal,
+                                 double& nearValue, double& farValue) const
+{
+    const TraceVertex* w = v->next;
+    const double dx = w->x - v->x;
+    const double dy = w->y - v->y;
+    if (Distance(v, w) < kShortSegment) {
+        nearValue = SideCount(raster, v->x, v->y, normal);
+        farValue = SideCount(raster, w->x, w->y, normal);
+        return;
+    }
+    // Three samples weighted towards the end they stand for.
+    constexpr double kNearWeights[3] = {1.0, 2.0 / 3.0, 1.0 / 3.0};
+    constexpr double kFarWeights[3] = {1.0 / 3.0, 2.0 / 3.0, 1.0};
+    double nearSum = 0.0, nearWeight = 0.0, farSum = 0.0, farWeight = 0.0;
+    for (int k = 2; k <= 4; ++k) {
+        const int32_t count = CountInk(raster, v->x + k * dx / kDivisions, v->y + k * dy / kDivisions,
+                                       v->x + k * dx / kDivisions + normal.x, v->y + k * dy / kDivisions + normal.y);
+        if (count < 0)
+            continue;
+        nearSum += kNearWeights[k - 2] * count;
+        nearWeight += kNearWeights[k - 2];
+        farSum += kFarWeights[k - 2] * count;
+        farWeight += kFarWeights[k - 2];
+    }
+    nearValue = nearWeight > 0.0 ? nearSum / nearWeight : 0.0;
+    farValue = farWeight > 0.0 ? farSum / farWeight : 0.0;
+}
+
+void TracePolyline::CenterSegment(const RasterImage& raster, TraceVertex* v)
+{
+    TraceVertex* w = v->next;
+    const double dx = w->x - v->x;
+    const double dy = w->y - v->y;
+    const double length = std::hypot(dx, dy);
+    if (length < kLeastLength)
+        return;
+    // The slide directions, each on the left side of the segment, and the unit left normal.
+    const auto leftSide = [dx, dy](Point2d s) {
+        if (dx * s.y - dy * s.x < 0.0)
+            s = Point2d(-s.x, -s.y);
+        const double n = std::hypot(s.x, s.y);
+        return n > 0.0 ? Point2d(s.x / n, s.y / n) : s;
+    };
+    const Point2d slideV = leftSide(SlideDirection(v, false));
+    const Point2d slideW = leftSide(SlideDirection(w, true));
+    const Point2d left(-dy, dx);
+    const Point2d right(dy, -dx);
+    const Point2d unit(-dy / length, dx / length);
+    const double dotV = unit.x * slideV.x + unit.y * slideV.y;
+    const double dotW = unit.x * slideW.x + unit.y * slideW.y;
+    const double kV = dotV != 0.0 ? 1.0 / dotV : 0.0;
+    const double kW = dotW != 0.0 ? 1.0 / dotW : 0.0;
+
+    double leftNear, leftFar, rightNear, rightFar;
+    MeasureSides(raster, v, left, leftNear, leftFar);
+    MeasureSides(raster, v, right, rightNear, rightFar);
+    for (int round = 0; round < kCentringRounds; ++round) {
+        const double nearOff = leftNear - rightNear;
+        const double farOff = leftFar - rightFar;
+        if (std::fabs(nearOff) <= kCentringTolerance && std::fabs(farOff) <= kCentringTolerance)
+            break;
+        if (std::fabs(nearOff) > kCentringTolerance) {
+            v->x += nearOff / 2.0 * kV * slideV.x;
+            v->y += nearOff / 2.0 * kV * slideV.y;
+        }
+        if (std::fabs(farOff) > kCentringTolerance) {
+            w->x += farOff / 2.0 * kW * slideW.x;
+            w->y += farOff / 2.0 * kW * slideW.y;
+        }
+        MeasureSides(raster, v, left, leftNear, leftFar);
+        MeasureSides(raster, v, right, rightNear, rightFar);
+    }
+    v->startWidth = (leftNear + rightNear + leftFar + rightFar) / 2.0;
 }

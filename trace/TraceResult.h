@@ -88,6 +88,8 @@ public:
     bool AdjustAngles(ProgressSink* sink);
     // Rounds the widths to the width series; the resolution is in pixels per metre.
     bool RoundWidths(ProgressSink* sink, double pixelsPerMetre);
+    // Moves every polyline segment onto the middle of its stroke; not one of the passes of a trace.
+    bool CorrectAllSegments(ProgressSink* sink, const RasterImage& raster);
 
     // ---- Output ----
     // Writes every primitive as a drawing entity into the current block, on the named layer when it

@@ -374,3 +374,11 @@ bool TraceResult::RoundWidths(ProgressSink* sink, double pixelsPerMetre)
     return RunPass(sink, "ProcessRoundWidth", "Round width",
                    [pixelsPerMetre](TracePrimitive* p) { p->RoundWidth(pixelsPerMetre); });
 }
+
+bool TraceResult::CorrectAllSegments(ProgressSink* sink, const RasterImage& raster)
+{
+    return RunPass(sink, "ProcessCorrectAllSeg", "Correct all segment", [&raster](TracePrimitive* p) {
+        if (TracePolyline* polyline = AsPolyline(p))
+            polyline->CenterSegments(raster);
+    });
+}

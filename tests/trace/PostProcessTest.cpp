@@ -182,3 +182,26 @@ TEST_F(PostProcessTest, ACancelEndsThePassesWithCodeTenAndKeepsThePrimitives)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LineWidthTest, CentringMovesASegmentOntoTheMiddleOfItsStroke)
+{
+    // The stroke covers rows 18 to 22 (y 21 down to 17); the segment lies on its top row.
+    auto raster = StrokeRaster(5);
+    auto polyline = PolylineOf({{10, 21}, {30, 21}});
+    polyline->CenterSegments(*raster);
+    ExpectPoints(*polyline, {{10, 19}, {30, 19}});
+    // Three pixels each way from the middle row, at both ends.
+    EXPECT_DOUBLE_EQ(polyline->First()->startWidth, 6.0);
+
+    TraceResult result;
+    result.AddPrimitive(PolylineOf({{10, 17}, {30, 17}}).release());
+    result.CountPrimitives();
+    RecordingSink sink;
+    ASSERT_TRUE(result.CorrectAllSegments(&sink, *raster));
+    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Correct all segment"}));
+    ExpectPoints(*static_cast<TracePolyline*>(result.First()), {{10, 19}, {30, 19}});
+}
+
+} // namespace
