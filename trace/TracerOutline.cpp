@@ -214,16 +214,15 @@ private:
         return joined;
     }
 
-    // A top or bottom edge from a to b: extends, joins or closes chains; false when none ends there.
-    bool AttachHorizontal(const Corner& a, const Corner& b)
+    // Offers visit(id, tail, onA) the first end (head before tail) on a or b of every open chain
+    // that has one, in list order, until visit answers true; answers whether it did.
+    template <typename Visit>
+    bool VisitEndsOn(const Corner& a, const Corner& b, Visit visit)
     {
         int32_t ids[2 * kSlotCapacity];
         const int n = Candidates(a, b, ids);
-        int32_t last = -1;
-        bool extended = false;
         for (int i = 0; i < n; ++i) {
-            const int32_t id = ids[i];
-            TraceChain& s = Chain(id);
+            const TraceChain& s = Chain(ids[i]);
             if (s.closed)
                 continue;
             for (const bool tail : {false, true}) {
@@ -231,46 +230,44 @@ private:
                 const bool onA = SamePoint(end, a.x, a.y);
                 if (!onA && !SamePoint(end, b.x, b.y))
                     continue;
-                const Corner& other = onA ? b : a;
-                if (last >= 0 && Join(last, id))
+                if (visit(ids[i], tail, onA))
                     return true;
-                Extend(id, tail, other, true);
-                extended = true;
-                const TracePoint& far = tail ? s.points.front() : s.points.back();
-                if (SamePoint(far, other.x, other.y)) {
-                    Close(id);
-                    return true;
-                }
-                last = id;
                 break;
             }
         }
-        return extended;
+        return false;
+    }
+
+    // A top or bottom edge from a to b: extends, joins or closes chains; false when none ends there.
+    bool AttachHorizontal(const Corner& a, const Corner& b)
+    {
+        int32_t last = -1;
+        bool extended = false;
+        const bool settled = VisitEndsOn(a, b, [&](int32_t id, bool tail, bool onA) {
+            const Corner& other = onA ? b : a;
+            if (last >= 0 && Join(last, id))
+                return true;
+            Extend(id, tail, other, true);
+            extended = true;
+            const TraceChain& s = Chain(id);
+            const TracePoint& far = tail ? s.points.front() : s.points.back();
+            if (SamePoint(far, other.x, other.y)) {
+                Close(id);
+                return true;
+            }
+            last = id;
+            return false;
+        });
+        return settled || extended;
     }
 
     // A left or right edge from a to b: lengthens the first chain that ends on either corner.
     bool AttachVertical(const Corner& a, const Corner& b)
     {
-        int32_t ids[2 * kSlotCapacity];
-        const int n = Candidates(a, b, ids);
-        for (int i = 0; i < n; ++i) {
-            const int32_t id = ids[i];
-            TraceChain& s = Chain(id);
-            if (s.closed)
-                continue;
-            for (const bool tail : {false, true}) {
-                const TracePoint& end = tail ? s.points.back() : s.points.front();
-                if (SamePoint(end, a.x, a.y)) {
-                    Extend(id, tail, b, false);
-                    return true;
-                }
-                if (SamePoint(end, b.x, b.y)) {
-                    Extend(id, tail, a, false);
-                    return true;
-                }
-            }
-        }
-        return false;
+        return VisitEndsOn(a, b, [&](int32_t id, bool tail, bool onA) {
+            Extend(id, tail, onA ? b : a, false);
+            return true;
+        });
     }
 
     TraceChainList& chains_;
