@@ -50,8 +50,11 @@ constexpr uint32_t WM_CAD_LAYER_STATE_CHANGED = 0x8022;  // lParam the TreeListE
 constexpr uint32_t WM_CAD_COMVIEW_ENDEDIT = 0x8023;
 constexpr uint32_t WM_CAD_COMVIEW_DBLCLK = 0x8024;
 constexpr uint32_t WM_CAD_NOTIFY_OBSERVERS = 0x8026;  // wParam the event (4 selection, 5 started, 6 ended)
-constexpr uint32_t WM_CAD_PROCESS_RESULT = 0x8064;
-constexpr uint32_t WM_CAD_STEP_PROGRESS = 0x80AF;
+constexpr uint32_t WM_CAD_PROCESS_RESULT = 0x8064;   // wParam the result code below
+constexpr uint32_t WM_CAD_DIALOG_START = 0x80A0;     // a progress dialog to itself once shown: start the work
+constexpr uint32_t WM_CAD_STEP_TITLE = 0x80AA;       // lParam the step text (const char*)
+constexpr uint32_t WM_CAD_STEP_PROGRESS = 0x80AF;    // wParam the position 0..100
+constexpr uint32_t WM_CAD_STEP_DONE = 0x80B4;
 constexpr uint32_t WM_CAD_PREVIEW_DBLCLK = 0x8384;  // preview control to its parent: a left double click without a callback
 
 // wParam of a WM_CLOSE that a command posts to the frame (quit) after it asked to save: the frame

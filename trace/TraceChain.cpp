@@ -1,5 +1,6 @@
 #include "trace/TraceChain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -31,4 +32,94 @@ void TraceChain::Reverse()
 {
     points.reverse();
     std::swap(tailHorizontal, headHorizontal);
+}
+
+bool TraceChain::IsOnChain(double px, double py) const
+{
+    constexpr double kNear = 0.01;
+    bool xTracking = false; // the last point was close in x; its y is kept
+    bool yTracking = false; // the last point was close in y; its x is kept
+    double trackedY = 0.0;
+    double trackedX = 0.0;
+    const auto between = [](double value, double a, double b) {
+        return (value >= a && value <= b) || (value >= b && value <= a);
+    };
+    for (const TracePoint& p : points) {
+        if (std::fabs(p.x - px) <= kNear) {
+            if (std::fabs(p.y - py) <= kNear)
+                return true;
+            if (xTracking && between(py, trackedY, p.y))
+                return true;
+            xTracking = true;
+            trackedY = p.y;
+        } else {
+            if (std::fabs(p.y - py) <= kNear) {
+                if (yTracking && between(px, trackedX, p.x))
+                    return true;
+                yTracking = true;
+                trackedX = p.x;
+            } else {
+                yTracking = false;
+            }
+            xTracking = false;
+        }
+    }
+    return false;
+}
+
+void TraceChain::GetBox(double& minX, double& minY, double& maxX, double& maxY) const
+{
+    minX = minY = maxX = maxY = 0.0;
+    bool first = true;
+    for (const TracePoint& p : points) {
+        if (first) {
+            minX = maxX = p.x;
+            minY = maxY = p.y;
+            first = false;
+            continue;
+        }
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+}
+
+namespace {
+
+bool SamePoint(const TracePoint& a, const TracePoint& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+} // namespace
+
+bool JoinChains(TraceChain& first, TraceChain& second)
+{
+    if (first.points.empty() || second.points.empty())
+        return false;
+    TraceChainPoints& a = first.points;
+    TraceChainPoints& b = second.points;
+    if (SamePoint(b.front(), a.front())) {
+        b.pop_front();
+        b.reverse();
+        a.splice(a.begin(), b);
+        first.headHorizontal = second.tailHorizontal;
+    } else if (SamePoint(b.back(), a.front())) {
+        b.pop_back();
+        a.splice(a.begin(), b);
+        first.headHorizontal = second.headHorizontal;
+    } else if (SamePoint(b.front(), a.back())) {
+        b.pop_front();
+        a.splice(a.end(), b);
+        first.tailHorizontal = second.tailHorizontal;
+    } else if (SamePoint(b.back(), a.back())) {
+        b.pop_back();
+        b.reverse();
+        a.splice(a.end(), b);
+        first.tailHorizontal = second.headHorizontal;
+    } else {
+        return false;
+    }
+    return true;
 }

@@ -32,7 +32,16 @@ struct TraceChain {
     TracePoint* PrependPoint(double x, double y);
     // Reverses the order of the points and swaps the two horizontal flags.
     void Reverse();
+    // Whether (x, y) lies on a vertex or on a horizontal or vertical segment of the chain (0.01
+    // slack), which is all that outline chains have.
+    bool IsOnChain(double x, double y) const;
+    // The box of the points; all zero without points.
+    void GetBox(double& minX, double& minY, double& maxX, double& maxY) const;
 };
+
+// Appends or prepends the points of `second` to `first` when the two share an end point (the
+// shared point once); false when they share none. `closed` is not changed.
+bool JoinChains(TraceChain& first, TraceChain& second);
 
 // The chains of one mode, in the order they were started.
 using TraceChainList = std::list<TraceChain>;

@@ -10,6 +10,7 @@
 #include "trace/TracePrimitive.h"
 #include "trace/TraceVertex.h"
 
+class RasterImage;
 class TraceCircle;
 
 // The circle found for a run of vertices: direction +1 counter-clockwise, -1 clockwise.
@@ -73,8 +74,10 @@ public:
     // there is none or when the ring is straight all the way round from v.
     TraceVertex* FindStraightRun(TraceVertex* v);
     bool CanStraighten(TraceVertex* from, TraceVertex* to);
-    // Turns the segment from v to its successor to the direction a.
-    void TurnSegment(TraceVertex* v, double a);
+    // Turns the segment from v to its successor to the direction a. With keepFarEndNear the turn is
+    // refused when it would move the successor off the stroke: farther than half the segment's
+    // width or the straightening tolerance. Ends shared with arc segments do not move.
+    void TurnSegment(TraceVertex* v, double a, bool keepFarEndNear = false);
     // Snaps the turn at v between the incoming and the outgoing segment to the angle series.
     void AdjustTurn(TraceVertex* v);
 
@@ -91,6 +94,26 @@ public:
     TraceVertex* FindArcRun(TraceVertex* start, TraceArcFit& fit) const;
     // Where the piecewise fitting of the ring begins; false without vertices.
     bool FindFitStart(TraceVertex*& start) const;
+
+    // ---- Line width on the raster ----
+    // Measures the width of every segment across the stroke on the binarised raster (ink counted
+    // from the segment towards both sides) and stores it as the segment's start width.
+    void MeasureWidths(const RasterImage& raster);
+    void MeasureSegmentWidth(const RasterImage& raster, TraceVertex* v);
+    // Folds short end segments that are artefacts of the stroke's thickness into the next segment;
+    // false when the polyline is a blob no longer than its width (the caller deletes it).
+    bool TrimEnds();
+    void TrimEndSegment(TraceVertex* e, TraceVertex* s, TraceVertex* t, double band, double endWidth);
+    // Moves every segment onto the middle of its stroke, its ends sliding along their neighbours,
+    // and sets its width from the ink on both sides (the pass that runs it is not part of a trace).
+    void CenterSegments(const RasterImage& raster);
+    void CenterSegment(const RasterImage& raster, TraceVertex* v);
+    // The direction in which the end of a segment may slide: along the neighbouring segment, or
+    // across the segment where there is none. atEnd: v ends the segment rather than starts it.
+    Point2d SlideDirection(const TraceVertex* v, bool atEnd) const;
+    // The ink counted from the segment starting at v towards v + normal: near its start and near its end.
+    void MeasureSides(const RasterImage& raster, const TraceVertex* v, const Point2d& normal, double& nearValue,
+                      double& farValue) const;
 
     // ---- Operations without callers in the tracer ----
     // Moves the selected end vertex (0 first, 1 last) onto the crossing of its end segment's line

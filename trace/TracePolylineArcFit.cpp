@@ -63,6 +63,31 @@ double AverageStartWidth(const TraceVertex* from, const TraceVertex* to, bool in
     return n > 0 ? sum / n : 0.0;
 }
 
+// Whether the run's vertices and the middles of its segments keep to the fitted circle: every
+// vertex within the fitting tolerance, every segment's middle within the sagitta that the step
+// rule allows (a chord of at most 1.55 times the tolerance's chord bows 1.55 squared times the
+// tolerance). The centre comes from four sampled vertices, so a run whose other vertices or
+// segments leave the circle would make an arc or circle off the ink.
+bool StaysOnArc(const TraceVertex* from, const TraceVertex* to, const Point2d& centre, double radius,
+                double tolerance)
+{
+    constexpr double kChordBow = 1.55 * 1.55;
+    const TraceVertex* v = from;
+    do {
+        if (std::fabs(Distance(v->x, v->y, centre.x, centre.y) - radius) > tolerance)
+            return false;
+        if (v == to && v != from)
+            break;
+        const TraceVertex* w = v->next;
+        const double mx = (v->x + w->x) / 2.0;
+        const double my = (v->y + w->y) / 2.0;
+        if (std::fabs(Distance(mx, my, centre.x, centre.y) - radius) > kChordBow * tolerance + 1e-9)
+            return false;
+        v = w;
+    } while (v != from || (from == to && v != from));
+    return true;
+}
+
 } // namespace
 
 bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit) const
@@ -177,6 +202,8 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
         v = v->next;
         isFirst = false;
     }
+    if (!StaysOnArc(from, to, centre, radius, sagitta))
+        return false;
     fit.centre = centre;
     fit.radius = radius;
     fit.startAngle = start;
@@ -309,8 +336,8 @@ int TracePolyline::RecognizeArcs(double radiusLimit, int mode)
             continue;
         }
         const double w = AverageStartWidth(a, b, true);
-        RemoveVerticesBetween(a, b);
         if (chord < 1e-5) {
+            RemoveVerticesBetween(a, b);
             TraceCircle* circle = MakeCircle(Point3d(fit.centre.x, fit.centre.y), fit.radius);
             if (!circle)
                 return -2;
@@ -329,8 +356,19 @@ int TracePolyline::RecognizeArcs(double radiusLimit, int mode)
             const double mx = fit.centre.x + fit.radius * std::cos(middle);
             const double my = fit.centre.y + fit.radius * std::sin(middle);
             const double s = Distance(mx, my, (a->x + b->x) / 2.0, (a->y + b->y) / 2.0);
-            const double bulge = 2.0 * s / chord;
-            a->bulge = fit.direction < 0 ? -bulge : bulge;
+            const double bulge = (fit.direction < 0 ? -2.0 : 2.0) * s / chord;
+            // The segment's own circle runs through its two ends; on a short chord of a long
+            // sweep it can lie far from the fitted one. Only a segment that keeps to the run's
+            // vertices replaces them.
+            Point3d bulgeCentre;
+            double bulgeRadius = 0.0;
+            if (!ArcFromBulge(Point3d(a->x, a->y), Point3d(b->x, b->y), bulge, bulgeCentre, &bulgeRadius)
+                || !StaysOnArc(a, b, Point2d(bulgeCentre.x, bulgeCentre.y), bulgeRadius, TraceSettings.d_MaxDis)) {
+                a = a->next;
+                continue;
+            }
+            RemoveVerticesBetween(a, b);
+            a->bulge = bulge;
             a->startWidth = w;
             allStraight = false;
         }

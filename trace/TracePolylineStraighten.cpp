@@ -163,10 +163,10 @@ void TracePolyline::AdjustTurn(TraceVertex* v)
         return;
     const double incoming = std::atan2(v->y - u->y, v->x - u->x);
     const double side = (v->x - u->x) * (w->y - u->y) - (v->y - u->y) * (w->x - u->x);
-    TurnSegment(v, side > 1e-5 ? incoming + turn : incoming - turn);
+    TurnSegment(v, side > 1e-5 ? incoming + turn : incoming - turn, true);
 }
 
-void TracePolyline::TurnSegment(TraceVertex* v, double a)
+void TracePolyline::TurnSegment(TraceVertex* v, double a, bool keepFarEndNear)
 {
     if (!v)
         return;
@@ -174,6 +174,13 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a)
     const double dx = w->x - v->x;
     const double dy = w->y - v->y;
     if (std::fabs(dx) < 1e-5 && std::fabs(dy) < 1e-5)
+        return;
+    // An end shared with an arc segment stays where it is: moving it would change the arc's chord
+    // under its unchanged bulge and swing the arc off its stroke. The far end must move, so a
+    // segment that runs into an arc is not turned; one that comes out of an arc turns about its start.
+    const bool vOnArc = (closed || v != First()) && std::fabs(v->prev->bulge) >= 1e-5;
+    const bool wOnArc = (closed || w != Last()) && std::fabs(w->bulge) >= 1e-5;
+    if (wOnArc)
         return;
 
     // The lines along which the two ends may slide: the neighbouring segments, or the
@@ -194,10 +201,13 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a)
     Point2d along(through.x + kDirectionReach * std::cos(a), through.y + kDirectionReach * std::sin(a));
 
     Point2d crossing;
-    if (IntersectTraceLines(through, along, vLineFar, vPoint, kTraceLinesInfinite, crossing)) {
+    Point2d vMoved = vPoint;
+    if (vOnArc) {
+        through = vPoint;
+        along = Point2d(vPoint.x + kDirectionReach * std::cos(a), vPoint.y + kDirectionReach * std::sin(a));
+    } else if (IntersectTraceLines(through, along, vLineFar, vPoint, kTraceLinesInfinite, crossing)) {
         if (TracePointDistance(vPoint, crossing) <= kLargestMove) {
-            v->x = crossing.x;
-            v->y = crossing.y;
+            vMoved = crossing;
         } else {
             through = vPoint;
             along = Point2d(vPoint.x + kDirectionReach * std::cos(a), vPoint.y + kDirectionReach * std::sin(a));
@@ -209,6 +219,12 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a)
     if (TracePointDistance(wPoint, crossing) > kLargestMove
         && !IntersectTraceLines(through, along, wPoint, wAcross, kTraceLinesInfinite, crossing))
         return;
+    // Squaring a turn must not drag a long segment after a short neighbour: a turn that would carry
+    // the far end off its stroke (half its width, at least the tolerance) leaves the segment as it was.
+    if (keepFarEndNear && TracePointDistance(wPoint, crossing) > std::max(TraceSettings.d_MaxDis, v->startWidth / 2.0))
+        return;
+    v->x = vMoved.x;
+    v->y = vMoved.y;
     w->x = crossing.x;
     w->y = crossing.y;
 }

@@ -8,8 +8,29 @@
 #include <cstdint>
 #include <string>
 
+class DrawingDatabase;
+class GxPolyline;
+class HandleArray;
+class ProgressSink;
+class RasterImage;
+class TracePolyline;
 class TracePrimitive;
 class WidthSeries;
+
+// Where the tracer's pixel coordinates (y upwards, pixel centres on whole numbers) lie in the
+// drawing: the world point of pixel (0, 0)'s lower-left corner and the world size of one pixel.
+// The identity keeps pixel coordinates.
+struct TraceWorldMapping {
+    double originX = -0.5;
+    double originY = -0.5;
+    double pixelWidth = 1.0;
+    double pixelHeight = 1.0;
+
+    double X(double x) const { return originX + (x + 0.5) * pixelWidth; }
+    double Y(double y) const { return originY + (y + 0.5) * pixelHeight; }
+    // Lengths that have no direction (radii, widths).
+    double Length(double length) const { return length * (pixelWidth + pixelHeight) / 2.0; }
+};
 
 class TraceResult {
 public:
@@ -48,6 +69,37 @@ public:
     // pixelsPerMetre is the raster's resolution. True when every primitive found a result.
     bool DistributeByWidth(TraceResult* chain, const WidthSeries& series, double pixelsPerMetre);
 
+    // ---- Post-processing, in their fixed order ----
+    // Runs the passes that the live settings enable; false when one gave up (cancelled, out of
+    // memory or an exception, posted through the sink as WM_CAD_PROCESS_RESULT 10, 2 or 20).
+    bool PostProcess(ProgressSink* sink, const RasterImage& raster);
+    // Measures every polyline's widths on the raster and deletes the blobs.
+    bool CalcLineWidth(ProgressSink* sink, const RasterImage& raster);
+    // Joins polylines that meet at junctions (the endpoint index holds them meanwhile). On failure
+    // every polyline comes back to the result.
+    bool ConnectLines(ProgressSink* sink);
+    // Deletes lines and polylines shorter than the length the settings give.
+    bool DeleteShortLines();
+    // Arc fitting of every polyline and poly-polygon; pass 1 (centre line) merges arcs of one
+    // circle when connecting is on.
+    bool RecognizeCircles(ProgressSink* sink, double radiusLimit, int pass);
+    bool MergeArcs(ProgressSink* sink);
+    bool Straighten(ProgressSink* sink);
+    bool AdjustAngles(ProgressSink* sink);
+    // Rounds the widths to the width series; the resolution is in pixels per metre.
+    bool RoundWidths(ProgressSink* sink, double pixelsPerMetre);
+    // Moves every polyline segment onto the middle of its stroke; not one of the passes of a trace.
+    bool CorrectAllSegments(ProgressSink* sink, const RasterImage& raster);
+
+    // ---- Output ----
+    // Writes every primitive as a drawing entity into the current block, on the named layer when it
+    // exists, as one undo step; appends the new handles. The mapping places pixels in the drawing.
+    void AddToDrawing(DrawingDatabase& database, HandleArray& handles, const std::string& layerName,
+                      const TraceWorldMapping& mapping = TraceWorldMapping());
+    // The polyline's vertices, bulges, widths and closed flag into the entity; false without polyline.
+    static bool CopyPolylineToEntity(const TracePolyline* polyline, GxPolyline& entity,
+                                     const TraceWorldMapping& mapping = TraceWorldMapping());
+
     TracePrimitive* First() const { return first_; }
     TracePrimitive* Last() const { return last_; }
     const std::string& LayerName() const { return layerName_; }
@@ -59,6 +111,12 @@ public:
     TraceResult* nextResult = nullptr;
 
 private:
+    // The common shape of a pass: a step with a text, the operation on each primitive with progress.
+    template <typename Operation>
+    bool RunPass(ProgressSink* sink, const char* key, const char* defaultText, Operation operation);
+    // Deletes the primitive (removed first).
+    void Delete(TracePrimitive* primitive);
+
     TracePrimitive* first_ = nullptr;
     TracePrimitive* last_ = nullptr;
     std::string layerName_ = "0";

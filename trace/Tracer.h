@@ -7,10 +7,12 @@
 #pragma once
 
 #include "trace/TraceChain.h"
+#include "trace/TraceRegion.h"
 
 #include <cstdint>
 #include <memory>
 
+class DisplayDevice;
 class ProgressSink;
 class RasterImage;
 
@@ -43,6 +45,35 @@ public:
     bool FollowForward(TraceChain& chain, int32_t x, int32_t y);
     // Walks from the start pixel again prepending points; true when the chain has points.
     bool FollowBackward(TraceChain& chain, int32_t x, int32_t y);
+
+    // The outline mode: follows the boundaries between ink and white along pixel edges into closed
+    // chains of pixel corners (y downwards). With a region list the chains are sorted into outer
+    // boundaries (one region each) and holes attached to their region, and every chain is reversed.
+    // A successful edge pass fades the source's ink (palette entry 1 grey 220).
+    bool TraceOutline(ProgressSink* progress, TraceRegionList* regions);
+    bool TraceOutlineEdges(ProgressSink* progress);
+    bool AnalyseOutline(ProgressSink* progress, TraceRegionList& regions);
+    // The most recently made region whose outer chain passes through (x, y), or null.
+    static TraceRegion* FindRegionOnContour(TraceRegionList& regions, double x, double y);
+
+    // Draws fill-pattern lines over the ink on the device, in raster pixel coordinates: type 0
+    // horizontal, 1 vertical, 2 both; any other type is false. The lines are no primitives.
+    bool Hatch(int32_t type, double spacing, DisplayDevice* device, ProgressSink* progress);
+    bool HatchRows(double spacing, DisplayDevice* device, ProgressSink* progress);
+    bool HatchColumns(double spacing, DisplayDevice* device, ProgressSink* progress);
+
+    // ---- Skeleton helpers that the centre-line mode does not call ----
+    // Puts back a corner pixel that thinning took from a diagonal step: a pixel white in the work
+    // raster but ink in the source whose work neighbours are exactly up and left (code 10), up and
+    // right (18), left and down (72) or right and down (80), with work ink two pixels away in both
+    // of those directions. Decisions are taken on the work raster as it was before the pass.
+    // Answers the number of pixels set; 0 without a work raster.
+    int32_t RepairSkeletonCorners();
+    // Clears the raster and sets the pixel under every point of every chain (truncated).
+    void DrawChains(RasterImage& raster) const;
+    // Lengthens every chain of more than one point by one pixel at each end: the end point moves
+    // one pixel further in x where its end segment runs at least one pixel in x, likewise in y.
+    void LengthenChains();
 
     std::unique_ptr<RasterImage> work; // the skeleton being consumed; only inside the centre-line mode
     RasterImage* source;               // the caller's binarised image, not owned

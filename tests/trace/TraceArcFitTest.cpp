@@ -247,3 +247,62 @@ TEST_F(TraceArcFitting, FitStartOfARingIsBehindTheRunThroughTheFirstVertex)
     EXPECT_NEAR(start->x, 100, 1e-9);
     EXPECT_NEAR(start->y, -30, 1e-9);
 }
+
+namespace {
+
+// The nearest point of the polyline's flattened ring, or of the circles and arcs in the result.
+double DistanceToOutput(const TraceResult& result, double x, double y)
+{
+    double best = 1e9;
+    for (TracePrimitive* p = result.First(); p; p = p->next) {
+        if (p->type == TracePrimitive::kPolyline) {
+            auto* polyline = static_cast<TracePolyline*>(p);
+            polyline->Flatten(TracePolyline::kFlattenPieces * 4);
+            const TraceVertex* f = polyline->FirstFlat();
+            if (!f)
+                continue;
+            const TraceVertex* v = f;
+            do {
+                best = std::min(best, std::hypot(v->x - x, v->y - y));
+                v = v->next;
+            } while (v != f);
+        } else if (p->type == TracePrimitive::kCircle || p->type == TracePrimitive::kArc) {
+            const auto* c = static_cast<TraceCircle*>(p);
+            best = std::min(best, std::fabs(std::hypot(x - c->centre.x, y - c->centre.y) - c->radius));
+        }
+    }
+    return best;
+}
+
+TEST_F(TraceArcFitting, AFitKeepsToEveryVertexItReplaces)
+{
+    // Nearly a whole circle (340 degrees) whose two end vertices sit 0.9 off the circle on either
+    // side, then a straight tail: a bulged segment on the short chord between them would bend
+    // round a circle far from the others.
+    std::vector<double> noise(18, 0.0);
+    noise[0] = 0.9;
+    noise[17] = -0.9;
+    std::vector<XY> points = OnCircle(0, 0, 40, 10, 20, 18, noise);
+    points.push_back({80, -30});
+    points.push_back({140, -30});
+    int code = 0;
+    Fit(PolylineOf(points), code);
+    ASSERT_EQ(code, 0);
+    for (const XY& p : points)
+        EXPECT_LE(DistanceToOutput(result_, p.x, p.y), 2.0 + 0.05) << p.x << ", " << p.y;
+}
+
+TEST_F(TraceArcFitting, AVertexOffTheCircleByMoreThanTheToleranceIsNotFittedWhateverTheWidth)
+{
+    // Wide strokes do not widen the tolerance beyond the fitting tolerance.
+    for (const double off : {1.5, 3.0}) {
+        std::vector<double> noise(9, 0.0);
+        noise[4] = off;
+        auto polyline = PolylineOf(OnCircle(0, 0, 30, 0, 20, 9, noise), 8.0);
+        polyline->fitRadiusLimit = kNoRadiusLimit;
+        TraceArcFit fit;
+        EXPECT_EQ(polyline->FitArc(polyline->First(), polyline->Last(), fit), off < 2.0) << off;
+    }
+}
+
+} // namespace

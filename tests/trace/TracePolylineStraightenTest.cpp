@@ -158,3 +158,43 @@ TEST_F(TraceStraighten, ArcsAreNotTurned)
     p->AdjustAngles();
     EXPECT_EQ(PointsOf(*p), (Points{{0, 0}, {100, 2}}));
 }
+
+namespace {
+
+TEST_F(TraceStraighten, SquaringATurnDoesNotDragALongSegmentAfterAShortOne)
+{
+    UseAngles({0, 90});
+    // A 63-long segment, then one 900 long turning off it by 2.5 degrees: straightening the turn
+    // would swing the far end by some 39 pixels off its stroke, so nothing moves.
+    const double a1 = Degrees(11.7), a2 = Degrees(14.2);
+    const XY v{63 * std::cos(a1), 63 * std::sin(a1)};
+    const XY w{v.x + 900 * std::cos(a2), v.y + 900 * std::sin(a2)};
+    auto p = PolylineOf({{0, 0}, v, w});
+    p->AdjustAngles();
+    EXPECT_EQ(PointsOf(*p), (Points{{0, 0}, {v.x, v.y}, {w.x, w.y}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TraceStraighten, ATurnLeavesTheEndsOfArcSegmentsWhereTheyAre)
+{
+    UseAngles({0});
+    // Out of an arc: the segment turns about its start, which the arc shares.
+    auto outOf = PolylineOf({{-10, 0}, {0, 0}, {100, 2}});
+    outOf->First()->bulge = 0.5;
+    outOf->AdjustAngles();
+    const auto points = PointsOf(*outOf);
+    EXPECT_EQ(points[1], (std::pair<double, double>(0, 0)));
+    EXPECT_NEAR(points[2].second, 0.0, 1e-9);
+    EXPECT_DOUBLE_EQ(outOf->First()->bulge, 0.5);
+
+    // Into an arc: the far end cannot move without bending the arc, so nothing turns.
+    auto into = PolylineOf({{0, 0}, {100, 2}, {110, 2}});
+    into->First()->next->bulge = 0.5;
+    into->AdjustAngles();
+    EXPECT_EQ(PointsOf(*into), (Points{{0, 0}, {100, 2}, {110, 2}}));
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// Width measurement on the raster and the post-processing passes in their fixed order.
+#include "RasterArt.h"
+#include "RecordingSink.h"
+#include "TracePolylineSupport.h"
+#include "TraceSettingsGuard.h"
+#include "platform/Messages.h"
+#include "trace/EndpointIndex.h"
+#include "trace/TraceArc.h"
+#include "trace/TraceCircle.h"
+#include "trace/TraceOptions.h"
+#include "trace/TraceResult.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// A raster H high whose row r holds the tracer's y = H - 1 - r.
+std::unique_ptr<RasterImage> StrokeRaster(int32_t thickness)
+{
+    auto raster = BlankRaster(40, 40);
+    // Rows 18 .. 18 + thickness - 1 are ink across the whole width.
+    FillRect(*raster, 0, 18, 40, thickness);
+    return raster;
+}
+
+TEST(LineWidthTest, ALongSegmentAcrossAStrokeMeasuresItsThickness)
+{
+    auto raster = StrokeRaster(5);
+    // The stroke's middle row is 20, which is y = 40 - 1 - 20 = 19.
+    auto polyline = PolylineOf({{10, 19}, {20, 19}});
+    polyline->MeasureWidths(*raster);
+    EXPECT_DOUBLE_EQ(polyline->First()->startWidth, 5.0);
+}
+
+TEST(LineWidthTest, ProbesOutsideTheRasterGiveWidthZero)
+{
+    auto raster = StrokeRaster(5);
+    auto polyline = PolylineOf({{100, 190}, {120, 190}}, 3.0);
+    polyline->MeasureWidths(*raster);
+    EXPECT_DOUBLE_EQ(polyline->First()->startWidth, 0.0);
+}
+
+TEST(LineWidthTest, AShortSegmentMeasuredAtOneEndOnlyTakesThatEnd)
+{
+    auto raster = StrokeRaster(5);
+    // The far end lies outside the raster (both its probes leave it at once).
+    auto polyline = PolylineOf({{38, 19}, {41, 19}});
+    polyline->MeasureWidths(*raster);
+    EXPECT_DOUBLE_EQ(polyline->First()->startWidth, 5.0);
+}
+
+TEST(LineWidthTest, AShortTwoVertexPolylineAsWideAsItIsLongIsABlob)
+{
+    auto blob = PolylineOf({{0, 0}, {3, 0}}, 4.0);
+    EXPECT_FALSE(blob->TrimEnds());
+    auto line = PolylineOf({{0, 0}, {30, 0}}, 4.0);
+    EXPECT_TRUE(line->TrimEnds());
+}
+
+TEST(LineWidthTest, AShortBentEndSegmentIsFoldedIntoTheNextOne)
+{
+    // End segment 2 long bending 30 degrees off a 40-long segment of width 3.
+    const double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
+    auto polyline = PolylineOf({{-2 * c, 2 * s}, {0, 0}, {40, 0}, {80, 0}}, 3.0);
+    ASSERT_TRUE(polyline->TrimEnds());
+    // The second vertex moves forward (away from the third) by the end segment's projection.
+    ExpectPoints(*polyline, {{-2 * c, 0}, {40, 0}, {80, 0}});
+}
+
+class PostProcessTest : public ::testing::Test {
+protected:
+    PostProcessTest()
+    {
+        raster = StrokeRaster(5);
+        TraceSettings.SetDefaults();
+    }
+
+    void AllOptionsOff()
+    {
+        TraceOptions& o = TraceSettings;
+        o.b_Connect = o.b_DelLine = o.b_RecogniseCirArc = o.b_ForceOrtho = o.b_CalcWidth = false;
+        o.d_MaxDis = 0.0;
+    }
+
+    TraceSettingsGuard guard;
+    std::unique_ptr<RasterImage> raster;
+    TraceResult result;
+    RecordingSink sink;
+};
+
+TEST_F(PostProcessTest, AnEmptyResultRunsNoPass)
+{
+    EXPECT_TRUE(result.PostProcess(&sink, *raster));
+    EXPECT_TRUE(sink.steps.empty());
+}
+
+TEST_F(PostProcessTest, WithEveryOptionOffWidthsAreMeasuredThenCleared)
+{
+    AllOptionsOff();
+    result.AddPrimitive(PolylineOf({{10, 19}, {20, 19}, {30, 19}}).release());
+    ASSERT_TRUE(result.PostProcess(&sink, *raster));
+    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Calculate line width"}));
+    EXPECT_EQ(WidthsOf(*static_cast<TracePolyline*>(result.First())), (std::vector<double>{0, 0, 0}));
+}
+
+TEST_F(PostProcessTest, EveryOptionOnRunsThePassesInTheirOrder)
+{
+    TraceSettings.s_WidthSeries.SetDefault();
+    TraceSettings.s_WidthSeries.Unit = WidthSeries::kPixel;
+    result.AddPrimitive(PolylineOf({{0, 19}, {20, 19.3}, {39, 19}}).release());
+    ASSERT_TRUE(result.PostProcess(&sink, *raster));
+    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Calculate line width", "Connect line", "Recognize circle",
+                                                    "Straighten line", "Adjust angle", "Round width"}));
+    EXPECT_EQ(sink.ends, 6);
+}
+
+TEST_F(PostProcessTest, AZeroToleranceSkipsStraighteningAndAnEmptySeriesSkipsRounding)
+{
+    AllOptionsOff();
+    TraceSettings.b_CalcWidth = true;
+    TraceSettings.s_WidthSeries = WidthSeries();
+    result.AddPrimitive(PolylineOf({{10, 19}, {20, 19}}).release());
+    ASSERT_TRUE(result.PostProcess(&sink, *raster));
+    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Calculate line width"}));
+    EXPECT_DOUBLE_EQ(result.First()->GetWidth(), 5.0);
+}
+
+TEST_F(PostProcessTest, DeleteShortLinesKeepsTheExactLength)
+{
+    TraceSettings.i_DelLine_Length = 10;
+    result.AddPrimitive(PolylineOf({{0, 0}, {10, 0}}).release());
+    result.AddPrimitive(PolylineOf({{0, 5}, {9.5, 5}}).release());
+    result.AddPrimitive(PolylineOf({{0, 9}, {2, 9}, {2, 11}, {0, 11}}, 0.0, true).release());
+    auto* circle = MakeCircle(Point3d(50, 50), 1.0);
+    result.AddPrimitive(circle);
+    result.DeleteShortLines();
+    ASSERT_EQ(result.CountPrimitives(), 2u);
+    EXPECT_DOUBLE_EQ(result.First()->GetLength(), 10.0);
+    EXPECT_EQ(result.Last(), circle);
+}
+
+TEST_F(PostProcessTest, WithConnectOnTwoHalfCirclesMergeIntoOneCircle)
+{
+    result.AddPrimitive(MakeArc(Point3d(100, 100), 40.0, 0.0, kPi));
+    result.AddPrimitive(MakeArc(Point3d(100, 100), 40.0, kPi, 2 * kPi));
+    result.CountPrimitives();
+    ASSERT_TRUE(result.RecognizeCircles(&sink, 1000, 1));
+    ASSERT_EQ(result.CountPrimitives(), 1u);
+    EXPECT_EQ(result.First()->type, TracePrimitive::kCircle);
+
+    TraceResult apart;
+    TraceSettings.b_Connect = false;
+    apart.AddPrimitive(MakeArc(Point3d(100, 100), 40.0, 0.0, kPi));
+    apart.AddPrimitive(MakeArc(Point3d(100, 100), 40.0, kPi, 2 * kPi));
+    apart.CountPrimitives();
+    ASSERT_TRUE(apart.RecognizeCircles(nullptr, 1000, 1));
+    EXPECT_EQ(apart.CountPrimitives(), 2u);
+}
+
+TEST_F(PostProcessTest, ACancelEndsThePassesWithCodeTenAndKeepsThePrimitives)
+{
+    for (int cancelAt = 0; cancelAt < 12; ++cancelAt) {
+        TraceResult local;
+        local.AddPrimitive(PolylineOf({{0, 19}, {20, 19}}).release());
+        local.AddPrimitive(PolylineOf({{20, 19}, {39, 19}}).release());
+        RecordingSink cancelling;
+        cancelling.cancelAfterQueries = cancelAt;
+        if (local.PostProcess(&cancelling, *raster))
+            continue;
+        ASSERT_FALSE(cancelling.posted.empty()) << cancelAt;
+        EXPECT_EQ(cancelling.posted.back().code, PROCESS_RESULT_CANCELLED);
+        EXPECT_GE(local.CountPrimitives(), 1u);
+        EXPECT_EQ(TheEndpointIndex().HeldCount(), 0u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(LineWidthTest, CentringMovesASegmentOntoTheMiddleOfItsStroke)
+{
+    // The stroke covers rows 18 to 22 (y 21 down to 17); the segment lies on its top row.
+    auto raster = StrokeRaster(5);
+    auto polyline = PolylineOf({{10, 21}, {30, 21}});
+    polyline->CenterSegments(*raster);
+    ExpectPoints(*polyline, {{10, 19}, {30, 19}});
+    // Three pixels each way from the middle row, at both ends.
+    EXPECT_DOUBLE_EQ(polyline->First()->startWidth, 6.0);
+
+    TraceResult result;
+    result.AddPrimitive(PolylineOf({{10, 17}, {30, 17}}).release());
+    result.CountPrimitives();
+    RecordingSink sink;
+    ASSERT_TRUE(result.CorrectAllSegments(&sink, *raster));
+    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Correct all segment"}));
+    ExpectPoints(*static_cast<TracePolyline*>(result.First()), {{10, 19}, {30, 19}});
+}
+
+} // namespace

@@ -1,0 +1,449 @@
+#include "trace/EndpointIndex.h"
+
+#include "platform/Messages.h"
+#include "shell/ProgressSink.h"
+#include "trace/TraceGeometry.h"
+#include "trace/TraceJunction.h"
+#include "trace/TraceOptions.h"
+#include "trace/TracePolyline.h"
+#include "trace/TraceResult.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+// Sectors of the direction in which a polyline leaves its end: 40 degrees either side of an axis.
+constexpr double kSectorHalf = kTraceTwoPi / 9.0;
+
+// Sends the step position when more than a tenth of the work has passed since the last report.
+class TenthReporter {
+public:
+    TenthReporter(ProgressSink* sink, uint32_t total, double span, double base)
+        : sink_(sink), total_(total), span_(span), base_(base), batch_(total / 10)
+    {
+    }
+
+    void Advance()
+    {
+        if (++sinceReport_ <= batch_)
+            return;
+        done_ += sinceReport_;
+        sinceReport_ = 0;
+        if (sink_ && total_ > 0) {
+            const auto position = static_cast<uintptr_t>(span_ / total_ * done_ + base_);
+            sink_->SendMsg(WM_CAD_STEP_PROGRESS, position, 0);
+        }
+    }
+
+    uint32_t Done() const { return done_; }
+
+private:
+    ProgressSink* sink_;
+    uint32_t total_;
+    double span_;
+    double base_;
+    uint32_t batch_;
+    uint32_t sinceReport_ = 0;
+    uint32_t done_ = 0;
+};
+
+} // namespace
+
+// ---- Tolerances ----
+
+double EndVertexWidth(const TracePolyline& polyline, int32_t end)
+{
+    const TraceVertex* v = end == 0 ? polyline.First() : polyline.Last();
+    return v ? v->startWidth : 0.0;
+}
+
+double EndSegmentWidth(const TracePolyline& polyline, int32_t end)
+{
+    const TraceVertex* v = end == 0 ? polyline.First() : (polyline.Last() ? polyline.Last()->prev : nullptr);
+    return v ? v->startWidth : 0.0;
+}
+
+int32_t SeedTolerance(double width)
+{
+    const int32_t connect = TraceSettings.i_ConDis;
+    if (connect < std::ceil(width + 0.5) * 1.5)
+        return static_cast<int32_t>((width + 0.5) * 1.5);
+    return connect;
+}
+
+int32_t ExtensionTolerance(double width)
+{
+    const int32_t connect = TraceSettings.i_ConDis;
+    if (connect < std::trunc(width + 0.5) * 1.5)
+        return static_cast<int32_t>(std::ceil(width + 0.5) * 1.5);
+    return connect;
+}
+
+// ---- EndpointRow ----
+
+void EndpointRow::AddEntry(int32_t x, int32_t end, TracePolyline* primitive)
+{
+    auto at = std::upper_bound(entries.begin(), entries.end(), x,
+                               [](int32_t value, const EndpointEntry& e) { return value < e.x; });
+    entries.insert(at, EndpointEntry{x, primitive, end, false});
+}
+
+EndpointEntry* EndpointRow::FindEntry(int32_t x)
+{
+    EndpointEntry* e = FindFirstInRange(x, x);
+    return e;
+}
+
+EndpointEntry* EndpointRow::FindFirstInRange(int32_t x0, int32_t x1)
+{
+    auto at = std::lower_bound(entries.begin(), entries.end(), x0,
+                               [](const EndpointEntry& e, int32_t value) { return e.x < value; });
+    if (at == entries.end() || at->x > x1)
+        return nullptr;
+    return &*at;
+}
+
+// ---- JunctionWindow ----
+
+void JunctionWindow::Init(int32_t x, int32_t y, int32_t t)
+{
+    scannedMinX = scannedMaxX = x;
+    scannedMinY = scannedMaxY = y;
+    targetMinX = x - t;
+    targetMaxX = x + t;
+    targetMinY = y - t;
+    targetMaxY = y + t;
+    limitMinX = limitMaxX = limitMinY = limitMaxY = -1;
+}
+
+bool JunctionWindow::Step()
+{
+    const auto toward = [](int32_t& side, int32_t target) {
+        if (side < target)
+            ++side;
+        else if (side > target)
+            --side;
+    };
+    toward(scannedMinX, targetMinX);
+    toward(scannedMaxX, targetMaxX);
+    toward(scannedMinY, targetMinY);
+    toward(scannedMaxY, targetMaxY);
+    return scannedMinX != targetMinX || scannedMaxX != targetMaxX || scannedMinY != targetMinY
+           || scannedMaxY != targetMaxY;
+}
+
+bool JunctionWindow::Contains(int32_t x, int32_t y) const
+{
+    return x >= scannedMinX && x <= scannedMaxX && y >= scannedMinY && y <= scannedMaxY;
+}
+
+void JunctionWindow::LimitMaxX(int32_t value)
+{
+    if (limitMaxX < 0 || value < limitMaxX)
+        limitMaxX = value;
+    targetMaxX = std::min(targetMaxX, value);
+}
+
+void JunctionWindow::LimitMaxY(int32_t value)
+{
+    if (limitMaxY < 0 || value < limitMaxY)
+        limitMaxY = value;
+    targetMaxY = std::min(targetMaxY, value);
+}
+
+void JunctionWindow::LimitMinX(int32_t value)
+{
+    if (limitMinX < 0 || value > limitMinX)
+        limitMinX = value;
+    targetMinX = std::max(targetMinX, value);
+}
+
+void JunctionWindow::LimitMinY(int32_t value)
+{
+    if (limitMinY < 0 || value > limitMinY)
+        limitMinY = value;
+    targetMinY = std::max(targetMinY, value);
+}
+
+void JunctionWindow::ExtendForEnd(TracePolyline* primitive, int32_t end)
+{
+    if (!primitive || primitive->IsDegenerate())
+        return;
+    primitive->selectedEnd = end;
+    Point3d e;
+    Point3d d;
+    primitive->GetEndDirection(e, d);
+    const double o = TraceNormalizeAngle(std::atan2(d.y - e.y, d.x - e.x));
+    const auto mx = static_cast<int32_t>(std::floor((e.x + d.x) / 2.0));
+    const auto my = static_cast<int32_t>(std::floor((e.y + d.y) / 2.0));
+    const double m = kSectorHalf;
+    const double quarter = kTracePi / 2.0;
+    if (o > kTraceTwoPi - m || o <= m) {
+        LimitMaxX(mx);
+    } else if (o <= quarter - m) {
+        LimitMaxX(mx);
+        LimitMaxY(my);
+    } else if (o <= quarter + m) {
+        LimitMaxY(my);
+    } else if (o <= kTracePi - m) {
+        LimitMinX(mx);
+        LimitMaxY(my);
+    } else if (o <= kTracePi + m) {
+        LimitMinX(mx);
+    } else if (o <= 3.0 * quarter - m) {
+        LimitMinX(mx);
+        LimitMinY(my);
+    } else if (o <= 3.0 * quarter + m) {
+        LimitMinY(my);
+    } else {
+        LimitMinY(my);
+        LimitMaxX(mx);
+    }
+
+    const int32_t t = ExtensionTolerance(EndVertexWidth(*primitive, end));
+    const auto minX = static_cast<int32_t>(e.x - t);
+    const auto maxX = static_cast<int32_t>(e.x + t);
+    const auto minY = static_cast<int32_t>(e.y - t);
+    const auto maxY = static_cast<int32_t>(e.y + t);
+    if (minX < targetMinX && (limitMinX <= 0 || minX >= limitMinX))
+        targetMinX = minX;
+    if (maxX > targetMaxX && (limitMaxX <= 0 || maxX <= limitMaxX))
+        targetMaxX = maxX;
+    if (minY < targetMinY && (limitMinY <= 0 || minY >= limitMinY))
+        targetMinY = minY;
+    if (maxY > targetMaxY && (limitMaxY <= 0 || maxY <= limitMaxY))
+        targetMaxY = maxY;
+}
+
+// ---- EndpointIndex ----
+
+EndpointIndex& TheEndpointIndex()
+{
+    static EndpointIndex index;
+    return index;
+}
+
+EndpointIndex::~EndpointIndex()
+{
+    RemoveAllRows();
+    RemoveAllJunctions();
+    for (auto& [polyline, order] : held_)
+        delete polyline;
+    held_.clear();
+}
+
+int EndpointIndex::AddEnd(int32_t x, int32_t y, int32_t end, TracePolyline* primitive)
+{
+    try {
+        EndpointRow* row = FindOrAddRow(y);
+        row->AddEntry(x, end, primitive);
+        Hold(primitive);
+    } catch (const std::bad_alloc&) {
+        return -2;
+    }
+    return 0;
+}
+
+EndpointRow* EndpointIndex::FindOrAddRow(int32_t y)
+{
+    auto [it, added] = rows_.try_emplace(y);
+    it->second.y = y;
+    return &it->second;
+}
+
+EndpointRow* EndpointIndex::FindRowInRange(int32_t y0, int32_t y1)
+{
+    auto it = rows_.lower_bound(y0);
+    if (it == rows_.end() || it->first > y1)
+        return nullptr;
+    return &it->second;
+}
+
+TraceJunction* EndpointIndex::NewJunction()
+{
+    auto* junction = new (std::nothrow) TraceJunction;
+    if (!junction)
+        return nullptr;
+    junction->index = this;
+    junction->next = firstJunction_;
+    firstJunction_ = junction;
+    ++junctionCount_;
+    return junction;
+}
+
+int EndpointIndex::LinkEnd(EndpointEntry& entry, TraceJunction* junction)
+{
+    if (entry.linked)
+        return 0;
+    auto* record = new (std::nothrow) JunctionEnd;
+    if (!record)
+        return -2;
+    record->primitive = entry.primitive;
+    record->end = entry.end;
+    record->junction = junction;
+    if (entry.end == 0)
+        entry.primitive->startJunction = record;
+    else
+        entry.primitive->endJunction = record;
+    entry.linked = true;
+    junction->AddEnd(record);
+    return 0;
+}
+
+int EndpointIndex::GatherJunction(EndpointEntry& entry, EndpointRow& row)
+{
+    if (entry.linked)
+        return 0;
+    TraceJunction* junction = NewJunction();
+    if (!junction)
+        return -2;
+    JunctionWindow window;
+    window.Init(entry.x, row.y, SeedTolerance(EndVertexWidth(*entry.primitive, entry.end)));
+    window.ExtendForEnd(entry.primitive, entry.end);
+    if (LinkEnd(entry, junction) != 0)
+        return -2;
+    if (TraceResult* owner = entry.primitive->owner)
+        owner->Remove(entry.primitive);
+
+    const auto take = [&](EndpointEntry& found) {
+        if (found.linked)
+            return 0;
+        if (LinkEnd(found, junction) != 0)
+            return -2;
+        window.ExtendForEnd(found.primitive, found.end);
+        if (TraceResult* owner = found.primitive->owner)
+            owner->Remove(found.primitive);
+        return 0;
+    };
+    do {
+        // The border of the scanned rectangle: whole bottom and top rows, the two side cells between.
+        for (auto it = rows_.lower_bound(window.scannedMinY); it != rows_.end() && it->first <= window.scannedMaxY;
+             ++it) {
+            std::vector<EndpointEntry>& entries = it->second.entries;
+            const bool edgeRow = it->first == window.scannedMinY || it->first == window.scannedMaxY;
+            auto e = std::lower_bound(entries.begin(), entries.end(), window.scannedMinX,
+                                      [](const EndpointEntry& a, int32_t value) { return a.x < value; });
+            for (; e != entries.end() && e->x <= window.scannedMaxX; ++e) {
+                if (!edgeRow && e->x != window.scannedMinX && e->x != window.scannedMaxX)
+                    continue;
+                if (take(*e) != 0)
+                    return -2;
+            }
+        }
+    } while (window.Step());
+    return 0;
+}
+
+int EndpointIndex::LinkJunctions(ProgressSink* sink)
+{
+    RemoveAllJunctions();
+    if (rows_.empty())
+        return 0;
+    TenthReporter progress(sink, static_cast<uint32_t>(rows_.size()), 50.0, 0.0);
+    for (auto& [y, row] : rows_) {
+        for (EndpointEntry& entry : row.entries) {
+            if (GatherJunction(entry, row) == -2) {
+                if (sink)
+                    sink->PostMsg(WM_CAD_PROCESS_RESULT, PROCESS_RESULT_NO_MEMORY, 0);
+                return -2;
+            }
+        }
+        if (sink && sink->IsCancelled())
+            return -1;
+        progress.Advance();
+    }
+    return 0;
+}
+
+int EndpointIndex::ProcessJunctions(TraceResult& result, ProgressSink* sink)
+{
+    if (!firstJunction_)
+        return 0;
+    TenthReporter progress(sink, junctionCount_, 40.0, 50.0);
+    for (TraceJunction* j = firstJunction_; j; j = j->next) {
+        if (j->Process(result) == -2) {
+            RemoveAllRows();
+            return -2;
+        }
+        if (sink && sink->IsCancelled()) {
+            RemoveAllRows();
+            return -1;
+        }
+        progress.Advance();
+    }
+    return static_cast<int>(progress.Done());
+}
+
+void EndpointIndex::RemoveAllRows()
+{
+    rows_.clear();
+}
+
+void EndpointIndex::RemoveAllJunctions()
+{
+    while (TraceJunction* j = firstJunction_) {
+        firstJunction_ = j->next;
+        j->ReleaseEnds();
+        delete j;
+    }
+    junctionCount_ = 0;
+}
+
+// ---- Custody ----
+
+void EndpointIndex::Hold(TracePolyline* polyline)
+{
+    if (polyline)
+        held_.try_emplace(polyline, nextOrder_++);
+}
+
+void EndpointIndex::HandOver(TraceResult& result, TracePolyline* polyline)
+{
+    held_.erase(polyline);
+    // Its records die with their junctions.
+    polyline->startJunction = nullptr;
+    polyline->endJunction = nullptr;
+    result.AddPrimitive(polyline);
+}
+
+void EndpointIndex::Retire(TracePolyline* polyline)
+{
+    if (held_.erase(polyline) > 0)
+        retired_.push_back(polyline);
+}
+
+void EndpointIndex::Destroy(TracePolyline* polyline)
+{
+    held_.erase(polyline);
+    delete polyline;
+}
+
+void EndpointIndex::FreeRetired()
+{
+    for (TracePolyline* p : retired_)
+        delete p;
+    retired_.clear();
+}
+
+void EndpointIndex::ReturnAll(TraceResult& result)
+{
+    RemoveAllRows();
+    RemoveAllJunctions();
+    std::vector<std::pair<uint64_t, TracePolyline*>> left;
+    left.reserve(held_.size());
+    for (auto& [polyline, order] : held_)
+        left.emplace_back(order, polyline);
+    std::sort(left.begin(), left.end());
+    held_.clear();
+    for (auto& [order, polyline] : left) {
+        polyline->startJunction = nullptr;
+        polyline->endJunction = nullptr;
+        if (polyline->IsDegenerate() && polyline->merged)
+            delete polyline;
+        else
+            result.AddPrimitive(polyline);
+    }
+    FreeRetired();
+}

@@ -1,0 +1,130 @@
+// The endpoint index of Connect line: every end of the centre-line polylines entered at its
+// integer pixel cell, grouped into junctions of ends that lie close together.
+//
+// Connect line (TraceResult::ConnectLines) empties the one program-wide index, enters both ends of
+// every polyline (which leaves the result and is then held by the index), gathers the junctions
+// and processes them, which hands the polylines, joined where the junction rules say so, back to
+// the result. Only one trace or preview runs at a time, on one thread, so the index has no lock.
+//
+// Custody: from the moment a polyline is entered until it is handed back, the index answers for
+// it. Polylines consumed by a join (merged) are kept until the index is emptied, because records
+// of junctions not yet processed may still name them; a failed or cancelled run hands every
+// polyline still held back to the result, so no traced geometry is lost or leaked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+class ProgressSink;
+class TracePolyline;
+class TraceResult;
+struct TraceJunction;
+
+struct EndpointEntry {
+    int32_t x = 0;
+    TracePolyline* primitive = nullptr;
+    int32_t end = 0;     // 0 the start, 1 the end
+    bool linked = false; // the end belongs to a junction
+};
+
+// The entries of one grid row, in ascending order of x (equal x in insertion order).
+struct EndpointRow {
+    int32_t y = 0;
+    std::vector<EndpointEntry> entries;
+
+    // A new unlinked entry before the first entry with a greater x.
+    void AddEntry(int32_t x, int32_t end, TracePolyline* primitive);
+    // The first entry with exactly this x, or null.
+    EndpointEntry* FindEntry(int32_t x);
+    // The first entry with x >= x0 when its x <= x1, else null.
+    EndpointEntry* FindFirstInRange(int32_t x0, int32_t x1);
+};
+
+// The search window of one gathering: the scanned rectangle, the target it grows to and limits
+// that stop the target from growing along the polyline (a value <= 0 means no limit).
+struct JunctionWindow {
+    int32_t scannedMinX = 0, scannedMaxX = 0, scannedMaxY = 0, scannedMinY = 0;
+    int32_t targetMinX = 0, targetMaxX = 0, targetMaxY = 0, targetMinY = 0;
+    int32_t limitMinX = -1, limitMaxX = -1, limitMaxY = -1, limitMinY = -1;
+
+    void Init(int32_t x, int32_t y, int32_t t);
+    // Moves each scanned side one cell towards its target side; whether any side still differs.
+    bool Step();
+    // Limits the target so the search does not run back along the polyline, then widens it by the
+    // end's extension tolerance.
+    void ExtendForEnd(TracePolyline* primitive, int32_t end);
+    bool Contains(int32_t x, int32_t y) const;
+
+private:
+    void LimitMaxX(int32_t value);
+    void LimitMaxY(int32_t value);
+    void LimitMinX(int32_t value);
+    void LimitMinY(int32_t value);
+};
+
+// The seed and extension tolerances of an end of width w with the connect distance of the settings.
+int32_t SeedTolerance(double width);
+int32_t ExtensionTolerance(double width);
+// The start width of the segment at the end (0 the first vertex, 1 the second-to-last vertex).
+double EndSegmentWidth(const TracePolyline& polyline, int32_t end);
+// The start width of the end vertex (0 the first, 1 the last) that the tolerances read.
+double EndVertexWidth(const TracePolyline& polyline, int32_t end);
+
+class EndpointIndex {
+public:
+    EndpointIndex() = default;
+    ~EndpointIndex();
+    EndpointIndex(const EndpointIndex&) = delete;
+    EndpointIndex& operator=(const EndpointIndex&) = delete;
+
+    // Enters one end at the cell (x, y) and takes custody of the polyline. 0, or -2 out of memory.
+    int AddEnd(int32_t x, int32_t y, int32_t end, TracePolyline* primitive);
+    // The row with this y, made when missing.
+    EndpointRow* FindOrAddRow(int32_t y);
+    // The row with the smallest y in [y0, y1], or null.
+    EndpointRow* FindRowInRange(int32_t y0, int32_t y1);
+    // Groups the ends into junctions. 0, -1 cancelled, -2 out of memory.
+    int LinkJunctions(ProgressSink* sink);
+    int GatherJunction(EndpointEntry& entry, EndpointRow& row);
+    int LinkEnd(EndpointEntry& entry, TraceJunction* junction);
+    TraceJunction* NewJunction();
+    // Processes every junction into the result. The number processed, -1 cancelled, -2 out of memory.
+    int ProcessJunctions(TraceResult& result, ProgressSink* sink);
+    void RemoveAllRows();
+    void RemoveAllJunctions();
+
+    // ---- Custody of the polylines ----
+    // Hands the polyline to the result; the index no longer answers for it.
+    void HandOver(TraceResult& result, TracePolyline* polyline);
+    // A polyline made by a join: the index answers for it until it is handed over.
+    void Hold(TracePolyline* polyline);
+    // A polyline consumed by a join: kept (empty) until the index is emptied.
+    void Retire(TracePolyline* polyline);
+    // A polyline dropped by the junction rules (a stem): deleted at once.
+    void Destroy(TracePolyline* polyline);
+    // Hands every polyline still held back to the result (links cleared), in the order they were
+    // taken, and deletes the consumed ones. Empties the rows and junctions.
+    void ReturnAll(TraceResult& result);
+    // Number of polylines the index answers for.
+    size_t HeldCount() const { return held_.size(); }
+
+    const std::map<int32_t, EndpointRow>& Rows() const { return rows_; }
+    TraceJunction* FirstJunction() const { return firstJunction_; }
+    uint32_t JunctionCount() const { return junctionCount_; }
+
+private:
+    void FreeRetired();
+
+    std::map<int32_t, EndpointRow> rows_;
+    TraceJunction* firstJunction_ = nullptr;
+    uint32_t junctionCount_ = 0;
+    std::unordered_map<TracePolyline*, uint64_t> held_;
+    uint64_t nextOrder_ = 0;
+    std::vector<TracePolyline*> retired_;
+};
+
+// The one index of the program.
+EndpointIndex& TheEndpointIndex();

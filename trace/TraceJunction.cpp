@@ -1,0 +1,446 @@
+#include "trace/TraceJunction.h"
+
+#include "trace/EndpointIndex.h"
+#include "trace/TraceGeometry.h"
+#include "trace/TraceOptions.h"
+#include "trace/TracePolyline.h"
+#include "trace/TraceResult.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+// Two ends continue each other from this angle on: a fork when both others do.
+constexpr double kForkAngle = 2.0 * kTracePi / 3.0;
+// The score of two ends whose direction points coincide (1e30 as a single-precision value).
+constexpr double kUnscoredPair = 1.0000000150474662e30;
+// A stem is at most this many times the widest end segment at its junction.
+constexpr double kStemLengthFactor = 4.0;
+// A stub is joined over with force when the two lines are this much wider and longer than it.
+constexpr double kStubWidthFactor = 1.2;
+constexpr double kStubLengthFactor = 2.5;
+
+double Cross(double ax, double ay, double bx, double by)
+{
+    return ax * by - ay * bx;
+}
+
+bool NamesJunction(const JunctionEnd* link, const TraceJunction* junction)
+{
+    return link && link->junction == junction;
+}
+
+// The end point and direction point of the record's end.
+void EndDirection(JunctionEnd* record, Point3d& end, Point3d& direction)
+{
+    record->primitive->selectedEnd = record->end;
+    record->primitive->GetEndDirection(end, direction);
+}
+
+bool IsUsable(const JunctionEnd* record)
+{
+    return record && record->primitive && !record->primitive->IsDegenerate();
+}
+
+} // namespace
+
+double EndAngle(JunctionEnd* a, JunctionEnd* b)
+{
+    Point3d pa, da, pb, db;
+    EndDirection(a, pa, da);
+    EndDirection(b, pb, db);
+    return AngleBetween(da.x - pa.x, da.y - pa.y, db.x - pb.x, db.y - pb.y);
+}
+
+// ---- JunctionPairList ----
+
+bool JunctionPairList::Insert(JunctionPair* pair)
+{
+    const auto shares = [pair](const JunctionPair* other) {
+        return other->a == pair->a || other->a == pair->b || other->b == pair->a || other->b == pair->b;
+    };
+    JunctionPair** link = &first_;
+    while (*link && (*link)->score <= pair->score) {
+        if (shares(*link))
+            return false;
+        link = &(*link)->next;
+    }
+    pair->next = *link;
+    *link = pair;
+    return true;
+}
+
+void JunctionPairList::Clear()
+{
+    while (JunctionPair* p = first_) {
+        first_ = p->next;
+        delete p;
+    }
+}
+
+// ---- TraceJunction ----
+
+void TraceJunction::AddEnd(JunctionEnd* record)
+{
+    record->next = firstEnd;
+    firstEnd = record;
+}
+
+void TraceJunction::ReleaseEnds()
+{
+    while (JunctionEnd* r = firstEnd) {
+        firstEnd = r->next;
+        r->primitive = nullptr;
+        delete r;
+    }
+}
+
+int TraceJunction::EndCount() const
+{
+    int n = 0;
+    for (const JunctionEnd* r = firstEnd; r; r = r->next)
+        ++n;
+    return n;
+}
+
+bool TraceJunction::IsSkipped(const JunctionEnd* record) const
+{
+    const TracePolyline* p = record->primitive;
+    if (!p || p->IsDegenerate())
+        return true;
+    return p->IsSingleSegment() && NamesJunction(p->startJunction, this) && NamesJunction(p->endJunction, this);
+}
+
+void TraceJunction::ReleaseEnd(JunctionEnd* record, TraceResult& result, int& counter)
+{
+    TracePolyline* p = record->primitive;
+    if (!p)
+        return;
+    record->primitive = nullptr;
+    if (p->merged)
+        return;
+    JunctionEnd*& own = record->end == 0 ? p->startJunction : p->endJunction;
+    const JunctionEnd* other = record->end == 0 ? p->endJunction : p->startJunction;
+    if (other) {
+        own = nullptr; // it waits for its other junction
+        return;
+    }
+    index->HandOver(result, p);
+    ++counter;
+}
+
+int TraceJunction::HandOverIfFree(TracePolyline* joined, TraceResult& result)
+{
+    if (joined->startJunction || joined->endJunction)
+        return 0;
+    index->HandOver(result, joined);
+    return 1;
+}
+
+JunctionEnd* TraceJunction::FindStem()
+{
+    JunctionEnd* ends[3];
+    int n = 0;
+    for (JunctionEnd* r = firstEnd; r; r = r->next) {
+        if (n == 3 || !IsUsable(r))
+            return nullptr;
+        ends[n++] = r;
+    }
+    if (n < 3)
+        return nullptr;
+    JunctionEnd* shortest = nullptr;
+    double shortestLength = 0.0;
+    double widest = 0.0;
+    for (JunctionEnd* r : ends) {
+        widest = std::max(widest, EndSegmentWidth(*r->primitive, r->end));
+        if (!r->primitive->HasTwoVertices())
+            continue;
+        const double length = r->primitive->GetLength();
+        if (!shortest || length < shortestLength) {
+            shortest = r;
+            shortestLength = length;
+        }
+    }
+    widest = std::max(widest, static_cast<double>(TraceSettings.i_ConDis));
+    if (shortest && shortestLength <= kStemLengthFactor * widest)
+        return shortest;
+    return nullptr;
+}
+
+int TraceJunction::ClassifyAround(JunctionEnd* stem, double& angle1, double& angle2)
+{
+    JunctionEnd* others[2] = {nullptr, nullptr};
+    int n = 0;
+    for (JunctionEnd* r = firstEnd; r && n < 2; r = r->next) {
+        if (r != stem)
+            others[n++] = r;
+    }
+    if (n < 2)
+        return 3;
+    angle1 = EndAngle(others[0], stem);
+    angle2 = EndAngle(others[1], stem);
+    if (angle1 >= kForkAngle && angle2 >= kForkAngle)
+        return 1;
+    if (angle1 < kForkAngle && angle2 < kForkAngle)
+        return 2;
+    const double between = EndAngle(others[0], others[1]);
+    return between > angle1 && between > angle2 ? 2 : 3;
+}
+
+int TraceJunction::JoinRecords(JunctionEnd* first, JunctionEnd* second, TraceResult& result)
+{
+    if (!IsUsable(first) || !IsUsable(second))
+        return 0;
+    TracePolyline* a = first->primitive;
+    TracePolyline* b = second->primitive;
+    a->selectedEnd = first->end;
+    b->selectedEnd = second->end;
+    auto* joined = static_cast<TracePolyline*>(a->JoinAtEnd(b, true));
+    if (!joined)
+        return -2;
+    index->Hold(joined);
+    index->Retire(a);
+    index->Retire(b);
+    return HandOverIfFree(joined, result);
+}
+
+int TraceJunction::JoinAroundStem(JunctionEnd* stem, TraceResult& result)
+{
+    JunctionEnd* others[2] = {nullptr, nullptr};
+    int n = 0;
+    for (JunctionEnd* r = firstEnd; r && n < 2; r = r->next) {
+        if (r != stem)
+            others[n++] = r;
+    }
+    if (n < 2 || !IsUsable(others[0]) || !IsUsable(others[1]))
+        return 0;
+    TracePolyline* p = others[0]->primitive;
+    TracePolyline* q = others[1]->primitive;
+    TracePolyline* s = stem->primitive;
+    const double a = EndSegmentWidth(*p, others[0]->end);
+    const double c = EndSegmentWidth(*q, others[1]->end);
+    const double e = s->First()->startWidth;
+    const double f = s->GetLength();
+    if (!(kStubWidthFactor * e < a && kStubWidthFactor * e < c && kStubLengthFactor * f < p->GetLength()
+          && kStubLengthFactor * f < q->GetLength()))
+        return 0;
+
+    const int handed = JoinRecords(others[0], others[1], result);
+    if (handed < 0)
+        return -2;
+    JunctionEnd*& own = stem->end == 0 ? s->startJunction : s->endJunction;
+    const JunctionEnd* other = stem->end == 0 ? s->endJunction : s->startJunction;
+    stem->primitive = nullptr;
+    if (other)
+        own = nullptr;
+    else
+        index->Destroy(s);
+    return handed;
+}
+
+int TraceJunction::JoinAcrossStem(TraceJunction* other, JunctionEnd* stemHere, JunctionEnd* stemThere,
+                                  TraceResult& result)
+{
+    const auto othersOf = [](TraceJunction* j, JunctionEnd* stem, JunctionEnd* out[2]) {
+        int n = 0;
+        for (JunctionEnd* r = j->firstEnd; r && n < 2; r = r->next) {
+            if (r != stem)
+                out[n++] = r;
+        }
+        return n == 2;
+    };
+    JunctionEnd* here[2];
+    JunctionEnd* there[2];
+    if (!othersOf(this, stemHere, here) || !othersOf(other, stemThere, there))
+        return 0;
+    JunctionEnd* q = here[0];
+    JunctionEnd* s = here[1];
+    JunctionEnd* p = there[0];
+    JunctionEnd* t = there[1];
+    for (JunctionEnd* r : {q, s, p, t}) {
+        if (!IsUsable(r))
+            return 0;
+    }
+    TracePolyline* stemLine = stemHere->primitive;
+    double alphaQ = 0, alphaS = 0, alphaP = 0, alphaT = 0;
+    const int k1 = ClassifyAround(stemHere, alphaQ, alphaS);
+    const int k2 = other->ClassifyAround(stemThere, alphaP, alphaT);
+
+    int count = 0;
+    JunctionEnd* joins[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+    const auto release = [&](JunctionEnd* r, TraceJunction* owner) { owner->ReleaseEnd(r, result, count); };
+    bool keepStem = false;
+    if (k1 == 2 || k2 == 2) {
+        keepStem = true;
+        joins[0][0] = q, joins[0][1] = s;
+        joins[1][0] = p, joins[1][1] = t;
+    } else if (k1 == 1 && k2 == 1) {
+        JunctionEnd* combos[4][2] = {{q, p}, {q, t}, {s, p}, {s, t}};
+        int best = 0;
+        double bestAngle = -1.0;
+        for (int i = 0; i < 4; ++i) {
+            const double angle = EndAngle(combos[i][0], combos[i][1]);
+            if (angle > bestAngle) {
+                bestAngle = angle;
+                best = i;
+            }
+        }
+        joins[0][0] = combos[best][0], joins[0][1] = combos[best][1];
+        joins[1][0] = combos[3 - best][0], joins[1][1] = combos[3 - best][1];
+    } else {
+        JunctionEnd* m = nullptr;
+        JunctionEnd* nEnd = nullptr;
+        if (k1 == 1 && k2 == 3) {
+            nEnd = alphaP >= alphaT ? p : t;
+            m = EndAngle(q, nEnd) >= EndAngle(s, nEnd) ? q : s;
+        } else if (k1 == 3 && k2 == 1) {
+            m = alphaQ >= alphaS ? q : s;
+            nEnd = EndAngle(p, m) >= EndAngle(t, m) ? p : t;
+        } else {
+            m = alphaQ >= alphaS ? q : s;
+            nEnd = alphaP >= alphaT ? p : t;
+        }
+        release(m == q ? s : q, this);
+        release(nEnd == p ? t : p, other);
+        joins[0][0] = m, joins[0][1] = nEnd;
+    }
+
+    if (keepStem) {
+        stemLine->startJunction = nullptr;
+        stemLine->endJunction = nullptr;
+        index->HandOver(result, stemLine);
+        ++count;
+    }
+    stemHere->primitive = nullptr;
+    stemThere->primitive = nullptr;
+    if (!keepStem) {
+        stemLine->startJunction = nullptr;
+        stemLine->endJunction = nullptr;
+        index->Destroy(stemLine);
+    }
+    for (auto& join : joins) {
+        if (!join[0])
+            continue;
+        const int handed = JoinRecords(join[0], join[1], result);
+        if (handed < 0)
+            return -2;
+        count += handed;
+    }
+    return count;
+}
+
+int TraceJunction::BuildPairs(JunctionPairList& pairs)
+{
+    if (!firstEnd)
+        return 1;
+    try {
+        for (JunctionEnd* p = firstEnd; p && p->next; p = p->next) {
+            if (IsSkipped(p))
+                continue;
+            Point3d p1, d1;
+            EndDirection(p, p1, d1);
+            for (JunctionEnd* q = p->next; q; q = q->next) {
+                if (IsSkipped(q) || (q->primitive == p->primitive && p->primitive->IsSingleSegment()))
+                    continue;
+                Point3d p2, d2;
+                EndDirection(q, p2, d2);
+                const double dx = d1.x - d2.x;
+                const double dy = d1.y - d2.y;
+                double score = kUnscoredPair;
+                if (dx * dx + dy * dy >= 1e-30) {
+                    score = (std::fabs(Cross(d1.x - p1.x, d1.y - p1.y, d2.x - p1.x, d2.y - p1.y))
+                             + std::fabs(Cross(d1.x - p2.x, d1.y - p2.y, d2.x - p2.x, d2.y - p2.y)))
+                            / std::sqrt(dx * dx + dy * dy);
+                }
+                auto* pair = new JunctionPair{p->primitive, q->primitive, p->end, q->end, score, nullptr};
+                if (!pairs.Insert(pair))
+                    delete pair;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        pairs.Clear();
+        return -2;
+    }
+    return 0;
+}
+
+int TraceJunction::JoinPairs(JunctionPairList& pairs, TraceResult& result)
+{
+    int count = 0;
+    for (JunctionPair* pair = pairs.First(); pair; pair = pair->next) {
+        if (pair->a->merged || pair->b->merged)
+            continue;
+        pair->a->selectedEnd = pair->endA;
+        pair->b->selectedEnd = pair->endB;
+        auto* joined = static_cast<TracePolyline*>(pair->a->JoinAtEnd(pair->b, false));
+        if (!joined) {
+            pairs.Clear();
+            return -2;
+        }
+        index->Hold(joined);
+        index->Retire(pair->a);
+        index->Retire(pair->b);
+        count += HandOverIfFree(joined, result);
+    }
+    return count;
+}
+
+int TraceJunction::SettleEnds(TraceResult& result, bool keepUnjoined)
+{
+    int count = 0;
+    for (JunctionEnd* r = firstEnd; r; r = r->next) {
+        TracePolyline* q = r->primitive;
+        if (!q)
+            continue;
+        if (q->merged) {
+            r->primitive = nullptr;
+        } else if (NamesJunction(q->startJunction, this) && NamesJunction(q->endJunction, this)) {
+            JunctionEnd* otherRecord = q->startJunction == r ? q->endJunction : q->startJunction;
+            otherRecord->primitive = nullptr;
+            r->primitive = nullptr;
+            index->HandOver(result, q);
+            ++count;
+        } else if (!keepUnjoined) {
+            ReleaseEnd(r, result, count);
+        }
+    }
+    return count;
+}
+
+int TraceJunction::Process(TraceResult& result)
+{
+    if (!firstEnd)
+        return 0;
+    if (!firstEnd->next) {
+        int ignored = 0;
+        ReleaseEnd(firstEnd, result, ignored);
+        return 0;
+    }
+    if (JunctionEnd* stem = FindStem()) {
+        TracePolyline* s = stem->primitive;
+        JunctionEnd* far = stem->end == 0 ? s->endJunction : s->startJunction;
+        if (far && far->junction && far->junction != this && far->junction->FindStem() == far)
+            return JoinAcrossStem(far->junction, stem, far, result);
+        const int r = JoinAroundStem(stem, result);
+        if (r != 0)
+            return r;
+    }
+
+    JunctionPairList pairs;
+    int count = 0;
+    for (const bool keepUnjoined : {true, false}) {
+        const int built = BuildPairs(pairs);
+        if (built == -2)
+            return -2;
+        if (built == 1)
+            return count;
+        const int joined = JoinPairs(pairs, result);
+        if (joined < 0)
+            return -2;
+        count += joined + SettleEnds(result, keepUnjoined);
+        pairs.Clear();
+    }
+    return count;
+}

@@ -1,0 +1,81 @@
+// One junction of Connect line: the polyline ends that the endpoint index gathered at one place,
+// and the rules that decide which of them continue each other and are joined.
+//
+// Centre-line tracing breaks every stroke where strokes meet, so a plus sign comes out as four
+// short polylines meeting in one point, and thinning often leaves a short stub (a stem) between two
+// junctions. Processing a junction recognises stems, pairs the other ends by how well they continue
+// each other, joins the pairs and hands every polyline whose ends are all settled to the result.
+// A junction owns its end records; the polylines belong to the endpoint index until handed over.
+#pragma once
+
+#include "trace/JunctionEnd.h"
+#include "trace/Point3d.h"
+
+#include <cstdint>
+
+class EndpointIndex;
+class TracePolyline;
+class TraceResult;
+
+// Two ends that may be joined; a lower score continues better.
+struct JunctionPair {
+    TracePolyline* a = nullptr;
+    TracePolyline* b = nullptr;
+    int32_t endA = 0;
+    int32_t endB = 0;
+    double score = 0.0;
+    JunctionPair* next = nullptr;
+};
+
+// Pairs in ascending order of score; no two pairs share a polyline.
+class JunctionPairList {
+public:
+    JunctionPairList() = default;
+    ~JunctionPairList() { Clear(); }
+    JunctionPairList(const JunctionPairList&) = delete;
+    JunctionPairList& operator=(const JunctionPairList&) = delete;
+
+    // Takes the pair, behind the pairs of equal score; false (not taken) when a better or equal pair
+    // shares a polyline with it.
+    bool Insert(JunctionPair* pair);
+    void Clear();
+    JunctionPair* First() const { return first_; }
+
+private:
+    JunctionPair* first_ = nullptr;
+};
+
+struct TraceJunction {
+    JunctionEnd* firstEnd = nullptr;
+    TraceJunction* next = nullptr;
+    Point3d point;
+    EndpointIndex* index = nullptr; // custody of the polylines
+
+    // Joins and settles the ends; the number of polylines handed to the result, or -2 out of memory.
+    int Process(TraceResult& result);
+    void AddEnd(JunctionEnd* record);
+    // Deletes every record (each loses its primitive); the polylines' links are not touched.
+    void ReleaseEnds();
+    int EndCount() const;
+    JunctionEnd* FindStem();
+    // 1 a fork, 2 a T whose leg is the stem, 3 one end runs on from the stem.
+    int ClassifyAround(JunctionEnd* stem, double& angle1, double& angle2);
+    int JoinAroundStem(JunctionEnd* stem, TraceResult& result);
+    int JoinAcrossStem(TraceJunction* other, JunctionEnd* stemHere, JunctionEnd* stemThere, TraceResult& result);
+    // -2 out of memory, 1 no ends at all, 0 otherwise.
+    int BuildPairs(JunctionPairList& pairs);
+    int JoinPairs(JunctionPairList& pairs, TraceResult& result);
+    int SettleEnds(TraceResult& result, bool keepUnjoined);
+    void ReleaseEnd(JunctionEnd* record, TraceResult& result, int& counter);
+
+private:
+    bool IsSkipped(const JunctionEnd* record) const;
+    // Joins the polylines of the two records with force; -2 out of memory, else the count handed.
+    int JoinRecords(JunctionEnd* first, JunctionEnd* second, TraceResult& result);
+    // Hands a joined polyline to the result when it has no link left; 1 when it did.
+    int HandOverIfFree(TracePolyline* joined, TraceResult& result);
+};
+
+// How well two ends continue each other: the angle between their end directions, in [0, pi]; near
+// pi means a straight continuation.
+double EndAngle(JunctionEnd* a, JunctionEnd* b);

@@ -1,0 +1,292 @@
+// Line width measurement: a centre-line polyline knows where its stroke runs, not how thick it
+// is. Each segment counts the ink across the stroke on the binarised raster; end segments that
+// are artefacts of the thickness are then folded into their neighbours.
+#include "trace/TracePolyline.h"
+
+#include "raster/RasterImage.h"
+#include "trace/TraceGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kShortSegment = 5.0;
+constexpr int kDivisions = 6;
+constexpr double kWidthAgreement = 0.1;
+constexpr double kLeastMeanWidth = 0.01;
+constexpr double kNoMeasurement = -10.0;
+constexpr double kBlobRatio = 0.95;
+// 0.6 as the single-precision value it is stored as.
+constexpr double kBandFactor = 0.6000000238418579;
+constexpr double kFoldEndFactor = 2.0;
+constexpr double kFoldNextFactor = 2.5;
+constexpr double kFoldLengthFactor = 5.0;
+constexpr double kFoldAngle = kTracePi / 3.0;
+constexpr double kLeastBand = 0.005;
+constexpr double kLeastLength = 0.01;
+constexpr double kOrientationSlack = 1e-5;
+// Both sides of a centred segment hold the same ink within this many pixels.
+constexpr double kCentringTolerance = 1.9;
+// Centring moves a segment at most this many times (each move halves the imbalance).
+constexpr int kCentringRounds = 16;
+
+// The raster cell of a point in the tracer's pixel coordinates (y upwards).
+void CellOf(const RasterImage& raster, double x, double y, int32_t& column, int32_t& row)
+{
+    column = static_cast<int32_t>(x + 0.5);
+    row = raster.Height() - 1 - static_cast<int32_t>(y + 0.5);
+}
+
+int32_t CountInk(const RasterImage& raster, double x1, double y1, double x2, double y2)
+{
+    int32_t c1, r1, c2, r2;
+    CellOf(raster, x1, y1, c1, r1);
+    CellOf(raster, x2, y2, c2, r2);
+    return raster.CountInkAlongLine(c1, r1, c2, r2);
+}
+
+// The stroke width at (x, y) across the direction (dx, dy) from the left and right probes.
+double WidthAt(const RasterImage& raster, double x, double y, double dx, double dy)
+{
+    const int32_t left = CountInk(raster, x, y, x - dy, y + dx);
+    const int32_t right = CountInk(raster, x, y, x + dy, y - dx);
+    double raw = kNoMeasurement;
+    if (left >= 0 && right >= 0)
+        raw = left + right;
+    else if (left >= 0)
+        raw = 2.0 * left;
+    else if (right >= 0)
+        raw = 2.0 * right;
+    if (raw > 2.0)
+        return raw - 1.0; // the start pixel counts in both probes
+    if (raw > 0.0)
+        return 0.0;
+    return raw;
+}
+
+// The ink count as a side value: -10 where the probe left the raster.
+double SideCount(const RasterImage& raster, double x, double y, const Point2d& normal)
+{
+    const int32_t count = CountInk(raster, x, y, x + normal.x, y + normal.y);
+    return count < 0 ? kNoMeasurement : count;
+}
+
+double Distance(const TraceVertex* a, const TraceVertex* b)
+{
+    return TracePointDistance(Point2d(a->x, a->y), Point2d(b->x, b->y));
+}
+
+} // namespace
+
+void TracePolyline::MeasureWidths(const RasterImage& raster)
+{
+    TraceVertex* v = First();
+    if (!v)
+        return;
+    do {
+        if (StartsSegment(v))
+            MeasureSegmentWidth(raster, v);
+        v = v->next;
+    } while (v != First());
+}
+
+void TracePolyline::MeasureSegmentWidth(const RasterImage& raster, TraceVertex* v)
+{
+    const TraceVertex* w = v->next;
+    const double length = Distance(v, w);
+    const double dx = w->x - v->x;
+    const double dy = w->y - v->y;
+    double width = 0.0;
+    if (length < kShortSegment) {
+        const double g = WidthAt(raster, v->x, v->y, dx, dy);
+        const double h = WidthAt(raster, w->x, w->y, dx, dy);
+        double mean = 0.0;
+        if (g >= 0.0 && h >= 0.0)
+            mean = (g + h) / 2.0;
+        else if (g >= 0.0)
+            mean = g;
+        else if (h >= 0.0)
+            mean = h;
+        if (mean > 0.0) {
+            if (std::fabs(g - mean) / mean <= kWidthAgreement && std::fabs(h - mean) / mean <= kWidthAgreement)
+                width = mean;
+            else if (g < 0.0 || h < 0.0)
+                width = mean; // only one end measured
+            else
+                width = std::min(g, h);
+        }
+    } else {
+        double samples[kDivisions - 1];
+        int n = 0;
+        double sum = 0.0;
+        double smallest = 0.0;
+        for (int k = 1; k < kDivisions; ++k) {
+            const double s = WidthAt(raster, v->x + k * dx / kDivisions, v->y + k * dy / kDivisions, dx, dy);
+            if (s < 0.0)
+                continue;
+            smallest = n == 0 ? s : std::min(smallest, s);
+            samples[n++] = s;
+            sum += s;
+        }
+        const double mean = n > 0 ? sum / n : 0.0;
+        if (mean > kLeastMeanWidth) {
+            const bool agree = std::all_of(samples, samples + n, [mean](double s) {
+                return std::fabs(s - mean) / mean <= kWidthAgreement;
+            });
+            width = agree ? mean : smallest;
+        }
+    }
+    v->startWidth = width;
+}
+
+bool TracePolyline::TrimEnds()
+{
+    if (GetVertexCount() == 2 && First()->startWidth * kBlobRatio >= GetLength())
+        return false;
+    if (GetVertexCount() < 3)
+        return true;
+    TraceVertex* first = First();
+    TrimEndSegment(first, first->next, first->next->next, kBandFactor * first->next->startWidth, first->startWidth);
+    if (GetVertexCount() >= 3) {
+        TraceVertex* last = Last();
+        TrimEndSegment(last, last->prev, last->prev->prev, kBandFactor * last->prev->prev->startWidth,
+                       last->prev->startWidth);
+    }
+    return true;
+}
+
+void TracePolyline::TrimEndSegment(TraceVertex* e, TraceVertex* s, TraceVertex* t, double band, double endWidth)
+{
+    const double endLength = Distance(e, s);
+    const double nextLength = Distance(s, t);
+    if (endLength < kLeastLength) {
+        RemoveVertex(e);
+        return;
+    }
+    if (nextLength / 2.0 <= endLength || nextLength < kLeastLength)
+        return;
+    const double turn = AngleBetween(s->x - t->x, s->y - t->y, e->x - s->x, e->y - s->y);
+    const auto fold = [&] {
+        const double shift = endLength * std::cos(turn) / nextLength;
+        s->x += (s->x - t->x) * shift;
+        s->y += (s->y - t->y) * shift;
+        RemoveVertex(e);
+    };
+    if (endLength < kFoldEndFactor * endWidth && nextLength > kFoldNextFactor * band && turn < kFoldAngle
+        && endLength < kFoldLengthFactor * nextLength) {
+        fold();
+        return;
+    }
+    if (band <= kLeastBand)
+        return;
+    // E within the band of half-width b around the line T-S.
+    const double ux = (s->x - t->x) / nextLength;
+    const double uy = (s->y - t->y) / nextLength;
+    const double offset = (e->x - t->x) * -uy + (e->y - t->y) * ux; // to the left is positive
+    if (offset - band <= kOrientationSlack && offset + band >= -kOrientationSlack)
+        fold();
+}
+
+void TracePolyline::CenterSegments(const RasterImage& raster)
+{
+    TraceVertex* v = First();
+    if (!v)
+        return;
+    do {
+        TraceVertex* next = v->next;
+        if (StartsSegment(v))
+            CenterSegment(raster, v);
+        v = next;
+    } while (v != First());
+}
+
+Point2d TracePolyline::SlideDirection(const TraceVertex* v, bool atEnd) const
+{
+    if (!atEnd) {
+        if (closed || v != First())
+            return Point2d(v->x - v->prev->x, v->y - v->prev->y);
+        const TraceVertex* w = v->next;
+        return Point2d(-(w->y - v->y), w->x - v->x);
+    }
+    if (closed || v != Last())
+        return Point2d(v->x - v->next->x, v->y - v->next->y);
+    const TraceVertex* u = v->prev;
+    return Point2d(-(v->y - u->y), v->x - u->x);
+}
+
+void TracePolyline::MeasureSides(const RasterImage& raster, const TraceVertex* v, const Point2d& normal,
+                                 double& nearValue, double& farValue) const
+{
+    const TraceVertex* w = v->next;
+    const double dx = w->x - v->x;
+    const double dy = w->y - v->y;
+    if (Distance(v, w) < kShortSegment) {
+        nearValue = SideCount(raster, v->x, v->y, normal);
+        farValue = SideCount(raster, w->x, w->y, normal);
+        return;
+    }
+    // Three samples weighted towards the end they stand for.
+    constexpr double kNearWeights[3] = {1.0, 2.0 / 3.0, 1.0 / 3.0};
+    constexpr double kFarWeights[3] = {1.0 / 3.0, 2.0 / 3.0, 1.0};
+    double nearSum = 0.0, nearWeight = 0.0, farSum = 0.0, farWeight = 0.0;
+    for (int k = 2; k <= 4; ++k) {
+        const int32_t count = CountInk(raster, v->x + k * dx / kDivisions, v->y + k * dy / kDivisions,
+                                       v->x + k * dx / kDivisions + normal.x, v->y + k * dy / kDivisions + normal.y);
+        if (count < 0)
+            continue;
+        nearSum += kNearWeights[k - 2] * count;
+        nearWeight += kNearWeights[k - 2];
+        farSum += kFarWeights[k - 2] * count;
+        farWeight += kFarWeights[k - 2];
+    }
+    nearValue = nearWeight > 0.0 ? nearSum / nearWeight : 0.0;
+    farValue = farWeight > 0.0 ? farSum / farWeight : 0.0;
+}
+
+void TracePolyline::CenterSegment(const RasterImage& raster, TraceVertex* v)
+{
+    TraceVertex* w = v->next;
+    const double dx = w->x - v->x;
+    const double dy = w->y - v->y;
+    const double length = std::hypot(dx, dy);
+    if (length < kLeastLength)
+        return;
+    // The slide directions, each on the left side of the segment, and the unit left normal.
+    const auto leftSide = [dx, dy](Point2d s) {
+        if (dx * s.y - dy * s.x < 0.0)
+            s = Point2d(-s.x, -s.y);
+        const double n = std::hypot(s.x, s.y);
+        return n > 0.0 ? Point2d(s.x / n, s.y / n) : s;
+    };
+    const Point2d slideV = leftSide(SlideDirection(v, false));
+    const Point2d slideW = leftSide(SlideDirection(w, true));
+    const Point2d left(-dy, dx);
+    const Point2d right(dy, -dx);
+    const Point2d unit(-dy / length, dx / length);
+    const double dotV = unit.x * slideV.x + unit.y * slideV.y;
+    const double dotW = unit.x * slideW.x + unit.y * slideW.y;
+    const double kV = dotV != 0.0 ? 1.0 / dotV : 0.0;
+    const double kW = dotW != 0.0 ? 1.0 / dotW : 0.0;
+
+    double leftNear, leftFar, rightNear, rightFar;
+    MeasureSides(raster, v, left, leftNear, leftFar);
+    MeasureSides(raster, v, right, rightNear, rightFar);
+    for (int round = 0; round < kCentringRounds; ++round) {
+        const double nearOff = leftNear - rightNear;
+        const double farOff = leftFar - rightFar;
+        if (std::fabs(nearOff) <= kCentringTolerance && std::fabs(farOff) <= kCentringTolerance)
+            break;
+        if (std::fabs(nearOff) > kCentringTolerance) {
+            v->x += nearOff / 2.0 * kV * slideV.x;
+            v->y += nearOff / 2.0 * kV * slideV.y;
+        }
+        if (std::fabs(farOff) > kCentringTolerance) {
+            w->x += farOff / 2.0 * kW * slideW.x;
+            w->y += farOff / 2.0 * kW * slideW.y;
+        }
+        MeasureSides(raster, v, left, leftNear, leftFar);
+        MeasureSides(raster, v, right, rightNear, rightFar);
+    }
+    v->startWidth = (leftNear + rightNear + leftFar + rightFar) / 2.0;
+}

@@ -1,0 +1,140 @@
+// The last step of a trace: the primitives of a result become lines, polylines, circles, arcs and
+// poly-polygons of the drawing, in one undo step.
+#include "trace/TraceResult.h"
+
+#include "drawing/DrawingDatabase.h"
+#include "drawing/EntityUndoRecord.h"
+#include "drawing/GxArc.h"
+#include "drawing/GxBlock.h"
+#include "drawing/GxCircle.h"
+#include "drawing/GxLayerList.h"
+#include "drawing/GxLine.h"
+#include "drawing/GxPolyPolygon.h"
+#include "drawing/GxPolyline.h"
+#include "drawing/HandleArray.h"
+#include "trace/TraceArc.h"
+#include "trace/TraceCircle.h"
+#include "trace/TracePolyPolygon.h"
+#include "trace/TracePolyline.h"
+
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The name of the undo step of traced entities ("draw polyline segments").
+const char* const kTraceUndoName = "绘制多义线段";
+
+Point2d ToWorld(const TraceWorldMapping& mapping, double x, double y)
+{
+    return Point2d(mapping.X(x), mapping.Y(y));
+}
+
+std::unique_ptr<GxEntity> MakeEntity(TracePrimitive* p, const TraceWorldMapping& mapping)
+{
+    switch (p->type) {
+    case TracePrimitive::kLine: {
+        Point3d start;
+        Point3d end;
+        p->GetStartPoint(start);
+        p->GetEndPoint(end);
+        return std::make_unique<GxLine>(ToWorld(mapping, start.x, start.y), ToWorld(mapping, end.x, end.y));
+    }
+    case TracePrimitive::kPolyline: {
+        auto entity = std::make_unique<GxPolyline>();
+        TraceResult::CopyPolylineToEntity(static_cast<TracePolyline*>(p), *entity, mapping);
+        return entity;
+    }
+    case TracePrimitive::kCircle: {
+        const auto* circle = static_cast<TraceCircle*>(p);
+        return std::make_unique<GxCircle>(ToWorld(mapping, circle->centre.x, circle->centre.y),
+                                          mapping.Length(circle->radius));
+    }
+    case TracePrimitive::kArc: {
+        const auto* arc = static_cast<TraceArc*>(p);
+        auto entity = std::make_unique<GxArc>(ToWorld(mapping, arc->centre.x, arc->centre.y),
+                                              mapping.Length(arc->radius), arc->startAngle, arc->endAngle);
+        entity->NormalizeAngles();
+        return entity;
+    }
+    case TracePrimitive::kPolyPolygon: {
+        const auto* polygon = static_cast<TracePolyPolygon*>(p);
+        TracePolyline* outer = polygon->FirstRing();
+        if (!outer)
+            return nullptr;
+        auto entity = std::make_unique<GxPolyPolygon>();
+        // The holes first, in ring order, the outer ring last.
+        for (auto* ring = static_cast<TracePolyline*>(outer->next); ring && ring != outer;
+             ring = static_cast<TracePolyline*>(ring->next)) {
+            GxPolyline polyline;
+            TraceResult::CopyPolylineToEntity(ring, polyline, mapping);
+            entity->AddRing(polyline);
+        }
+        GxPolyline polyline;
+        TraceResult::CopyPolylineToEntity(outer, polyline, mapping);
+        entity->AddRing(polyline);
+        return entity;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool TraceResult::CopyPolylineToEntity(const TracePolyline* polyline, GxPolyline& entity,
+                                       const TraceWorldMapping& mapping)
+{
+    if (!polyline)
+        return false;
+    const TraceVertex* first = polyline->First();
+    if (first) {
+        const TraceVertex* v = first;
+        do {
+            // The drawing ends a segment with the end width of its last vertex: give it the width of
+            // the segment that arrives there, so a traced segment keeps one width along its length.
+            const TraceVertex* arriving = v == first && !polyline->closed ? v : v->prev;
+            entity.AddVertex(PolylineVertex(ToWorld(mapping, v->x, v->y), v->bulge, mapping.Length(v->startWidth),
+                                            mapping.Length(arriving->startWidth)));
+            v = v->next;
+        } while (v != first);
+    }
+    entity.SetClosed(polyline->closed);
+    return true;
+}
+
+void TraceResult::AddToDrawing(DrawingDatabase& database, HandleArray& handles, const std::string& layerName,
+                               const TraceWorldMapping& mapping)
+{
+    GxBlock* block = database.CurrentBlock();
+    if (!block)
+        return;
+    auto record = std::make_unique<EntityUndoRecord>();
+    GxLayer* named = database.LayerList() ? database.LayerList()->FindLayer(layerName) : nullptr;
+    int added = 0;
+    for (TracePrimitive* p = first_; p; p = p->next) {
+        std::unique_ptr<GxEntity> entity;
+        try {
+            entity = MakeEntity(p, mapping);
+        } catch (const std::bad_alloc&) {
+            continue; // an entity that cannot be made is skipped
+        }
+        if (!entity)
+            continue;
+        database.AssignCurrentLayer(entity.get());
+        if (named)
+            entity->SetLayer(named);
+        GxEntity* raw = entity.get();
+        if (!block->AddEntity(raw))
+            continue;
+        entity.release();
+        record->AddEntity(raw, EntityUndoRecord::kAdded);
+        handles.Add(raw->Handle());
+        ++added;
+    }
+    if (added > 0) {
+        record->label = kTraceUndoName;
+        database.PushUndo(record.release());
+    }
+}

@@ -1,0 +1,384 @@
+// The post-processing passes of a trace result, run between the conversion of the traced chains
+// and the output: line width, connecting, deleting short lines, circle and arc recognition,
+// straightening, angle adjustment and width rounding, in this fixed order.
+#include "trace/TraceResult.h"
+
+#include "platform/Messages.h"
+#include "raster/RasterImage.h"
+#include "shell/ProgressSink.h"
+#include "trace/EndpointIndex.h"
+#include "trace/TraceArc.h"
+#include "trace/TraceCircle.h"
+#include "trace/TraceOptions.h"
+#include "trace/TracePolyPolygon.h"
+#include "trace/TracePolyline.h"
+#include "trace/TraceText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string>
+
+namespace {
+
+// Posts the cancel code and answers true when the user asked to stop.
+bool Cancelled(ProgressSink* sink)
+{
+    if (!sink || !sink->IsCancelled())
+        return false;
+    sink->PostMsg(WM_CAD_PROCESS_RESULT, PROCESS_RESULT_CANCELLED, 0);
+    return true;
+}
+
+void SendPosition(ProgressSink* sink, double position)
+{
+    if (sink)
+        sink->SendMsg(WM_CAD_STEP_PROGRESS, static_cast<uintptr_t>(position), 0);
+}
+
+void PostCode(ProgressSink* sink, uintptr_t code)
+{
+    if (sink)
+        sink->PostMsg(WM_CAD_PROCESS_RESULT, code, 0);
+}
+
+// The step text of a pass, kept for BeginStep and EndStep.
+class PassStep {
+public:
+    PassStep(ProgressSink* sink, const char* key, const char* defaultText)
+        : sink_(sink), text_(sink ? TraceText(key, defaultText) : std::string())
+    {
+    }
+    // The cancel check, then the step begins; false when cancelled.
+    bool Begin()
+    {
+        if (Cancelled(sink_))
+            return false;
+        if (sink_)
+            sink_->BeginStep(text_.c_str(), 100);
+        return true;
+    }
+    // The last cancel check, then the step ends; false when cancelled.
+    bool End()
+    {
+        if (!sink_)
+            return true;
+        if (Cancelled(sink_))
+            return false;
+        sink_->EndStep(text_.c_str());
+        return true;
+    }
+
+private:
+    ProgressSink* sink_;
+    std::string text_;
+};
+
+TracePolyline* AsPolyline(TracePrimitive* p)
+{
+    return p->type == TracePrimitive::kPolyline ? static_cast<TracePolyline*>(p) : nullptr;
+}
+
+} // namespace
+
+void TraceResult::Delete(TracePrimitive* primitive)
+{
+    Remove(primitive);
+    delete primitive;
+}
+
+template <typename Operation>
+bool TraceResult::RunPass(ProgressSink* sink, const char* key, const char* defaultText, Operation operation)
+{
+    PassStep step(sink, key, defaultText);
+    if (!step.Begin())
+        return false;
+    if (first_ && count_ > 0) {
+        const double share = 100.0 / count_;
+        int i = 0;
+        for (TracePrimitive* p = first_; p;) {
+            TracePrimitive* next = p->next;
+            operation(p);
+            ++i;
+            if (sink) {
+                if (Cancelled(sink))
+                    return false;
+                SendPosition(sink, i * share);
+            }
+            p = next;
+        }
+    }
+    return step.End();
+}
+
+bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
+{
+    const TraceOptions& o = TraceSettings;
+    try {
+        if (CountPrimitives() > 0 && !CalcLineWidth(sink, raster))
+            return false;
+        if (o.b_Connect && CountPrimitives() > 0 && !ConnectLines(sink))
+            return false;
+        if (o.b_DelLine && CountPrimitives() > 0)
+            DeleteShortLines();
+        if (o.b_RecogniseCirArc && CountPrimitives() > 0
+            && !RecognizeCircles(sink, std::max(raster.Width(), raster.Height()), 1))
+            return false;
+        if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
+            return false;
+        if (o.b_ForceOrtho && CountPrimitives() > 0 && !AdjustAngles(sink))
+            return false;
+        if (CountPrimitives() > 0) {
+            if (!o.b_CalcWidth) {
+                SetWidthAll(0.0);
+            } else if (o.s_WidthSeries.Count() > 0) {
+                int32_t pixelsPerMetre = 0;
+                raster.GetResolution(pixelsPerMetre);
+                if (!RoundWidths(sink, pixelsPerMetre))
+                    return false;
+            }
+        }
+        return true;
+    } catch (...) {
+        PostCode(sink, PROCESS_RESULT_EXCEPTION);
+        return false;
+    }
+}
+
+bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
+{
+    PassStep step(sink, "ProcessCalcLineWidth", "Calculate line width");
+    if (!step.Begin())
+        return false;
+    if (first_ && count_ > 0) {
+        const double share = 50.0 / count_;
+        int i = 0;
+        for (TracePrimitive* p = first_; p; p = p->next) {
+            if (TracePolyline* polyline = AsPolyline(p))
+                polyline->MeasureWidths(raster);
+            ++i;
+            if (Cancelled(sink))
+                return false;
+            if (sink)
+                SendPosition(sink, i * share);
+        }
+        i = 0;
+        for (TracePrimitive* p = first_; p;) {
+            TracePrimitive* next = p->next;
+            TracePolyline* polyline = AsPolyline(p);
+            if (polyline && !polyline->TrimEnds())
+                Delete(polyline);
+            ++i;
+            if (Cancelled(sink))
+                return false;
+            if (sink)
+                SendPosition(sink, std::trunc(i * share) + 50.0);
+            p = next;
+        }
+    }
+    return step.End();
+}
+
+bool TraceResult::ConnectLines(ProgressSink* sink)
+{
+    PassStep step(sink, "ProcessConnectLine", "Connect line");
+    if (!step.Begin())
+        return false;
+    EndpointIndex& index = TheEndpointIndex();
+    // Whatever happens from here on, every polyline the index took comes back.
+    const auto giveUp = [&](uintptr_t code) {
+        index.ReturnAll(*this);
+        if (code != PROCESS_RESULT_OK)
+            PostCode(sink, code);
+        return false;
+    };
+    index.ReturnAll(*this);
+    try {
+        for (TracePrimitive* p = first_; p;) {
+            TracePrimitive* next = p->next;
+            if (TracePolyline* polyline = AsPolyline(p)) {
+                Point3d start;
+                Point3d end;
+                polyline->GetStartPoint(start);
+                polyline->GetEndPoint(end);
+                Remove(polyline);
+                if (index.AddEnd(static_cast<int32_t>(std::floor(start.x)), static_cast<int32_t>(std::floor(start.y)),
+                                 0, polyline) != 0
+                    || index.AddEnd(static_cast<int32_t>(std::floor(end.x)), static_cast<int32_t>(std::floor(end.y)), 1,
+                                    polyline) != 0) {
+                    index.Hold(polyline);
+                    return giveUp(PROCESS_RESULT_NO_MEMORY);
+                }
+            }
+            if (sink && sink->IsCancelled())
+                return giveUp(PROCESS_RESULT_CANCELLED);
+            p = next;
+        }
+        const int linked = index.LinkJunctions(sink);
+        if (linked == -2)
+            return giveUp(PROCESS_RESULT_OK); // already posted by the gathering
+        if (linked == -1)
+            return giveUp(PROCESS_RESULT_CANCELLED);
+        const int processed = index.ProcessJunctions(*this, sink);
+        if (processed == -2)
+            return giveUp(PROCESS_RESULT_NO_MEMORY);
+        if (processed == -1)
+            return giveUp(PROCESS_RESULT_CANCELLED);
+        index.ReturnAll(*this);
+    } catch (const std::bad_alloc&) {
+        return giveUp(PROCESS_RESULT_NO_MEMORY);
+    } catch (...) {
+        index.ReturnAll(*this);
+        throw;
+    }
+
+    if (!first_)
+        return step.End();
+    const uint32_t count = CountPrimitives();
+    const double share = 10.0 / count;
+    const uint32_t batch = count / 10;
+    uint32_t sinceReport = 0;
+    uint32_t sum = 0;
+    for (TracePrimitive* p = first_; p; p = p->next) {
+        if (TracePolyline* polyline = AsPolyline(p))
+            polyline->CloseIfEndsMeet();
+        if (Cancelled(sink))
+            return false;
+        if (sink && ++sinceReport > batch) {
+            sum += sinceReport;
+            sinceReport = 0;
+            SendPosition(sink, sum * share + 90.0);
+        }
+    }
+    return step.End();
+}
+
+bool TraceResult::DeleteShortLines()
+{
+    const double shortest = static_cast<double>(TraceSettings.i_DelLine_Length);
+    for (TracePrimitive* p = first_; p;) {
+        TracePrimitive* next = p->next;
+        if ((p->type == TracePrimitive::kLine || p->type == TracePrimitive::kPolyline) && p->GetLength() < shortest)
+            Delete(p);
+        p = next;
+    }
+    return true;
+}
+
+bool TraceResult::RecognizeCircles(ProgressSink* sink, double radiusLimit, int pass)
+{
+    PassStep step(sink, "ProcessRecCircle", "Recognize circle");
+    if (!step.Begin())
+        return false;
+    if (!first_ || count_ == 0)
+        return step.End();
+    const bool mergeArcs = TraceSettings.b_Connect && pass == 1;
+    const double share = (mergeArcs ? 60.0 : 100.0) / count_;
+    int i = 0;
+    for (TracePrimitive* p = first_; p; p = p->next) {
+        p->owner = this;
+        int answer = 0;
+        if (TracePolyline* polyline = AsPolyline(p))
+            answer = polyline->RecognizeArcs(radiusLimit, 0);
+        else if (p->type == TracePrimitive::kPolyPolygon)
+            answer = static_cast<TracePolyPolygon*>(p)->RecognizeRingArcs(radiusLimit);
+        if (answer == -2) {
+            PostCode(sink, PROCESS_RESULT_NO_MEMORY);
+            return false;
+        }
+        ++i;
+        if (Cancelled(sink))
+            return false;
+        if (sink)
+            SendPosition(sink, i * share);
+    }
+    for (TracePrimitive* p = first_; p;) {
+        TracePrimitive* next = p->next;
+        if (p->type == TracePrimitive::kPolyline && p->IsDegenerate())
+            Delete(p);
+        p = next;
+    }
+    if (mergeArcs && !MergeArcs(sink))
+        return false;
+    return step.End();
+}
+
+bool TraceResult::MergeArcs(ProgressSink* sink)
+{
+    const uint32_t count = CountPrimitives();
+    if (count == 0)
+        return true;
+    const double share = 40.0 / count;
+    uint32_t visited = 0;
+    for (TracePrimitive* p = first_; p;) {
+        TracePrimitive* after = p->next;
+        if (p->type == TracePrimitive::kArc) {
+            TracePrimitive* merged = nullptr; // the figure made so far, outside the list
+            for (TracePrimitive* q = p->next; q;) {
+                TracePrimitive* qNext = q->next;
+                if (q->type == TracePrimitive::kArc) {
+                    const auto* base = static_cast<const TraceArc*>(merged ? merged : p);
+                    Point3d centre;
+                    double radius = 0.0, start = 0.0, end = 0.0;
+                    if (base->TryMerge(*static_cast<const TraceArc*>(q), centre, radius, start, end)) {
+                        const double width = (base->GetWidth() + q->GetWidth()) / 2.0;
+                        if (q == after)
+                            after = q->next;
+                        if (merged)
+                            delete merged;
+                        else
+                            Delete(p);
+                        Delete(q);
+                        const bool circle = std::fabs(start - end) <= 1e-10;
+                        merged = circle ? static_cast<TracePrimitive*>(MakeCircle(centre, radius))
+                                        : MakeArc(centre, radius, start, end);
+                        if (!merged) {
+                            PostCode(sink, PROCESS_RESULT_NO_MEMORY);
+                            return false;
+                        }
+                        merged->SetWidth(width);
+                        if (circle)
+                            break;
+                    }
+                }
+                q = qNext;
+            }
+            if (merged)
+                AddHead(merged);
+        }
+        ++visited;
+        if (Cancelled(sink))
+            return false;
+        if (sink)
+            SendPosition(sink, visited * share + 60.0);
+        p = after;
+    }
+    return true;
+}
+
+bool TraceResult::Straighten(ProgressSink* sink)
+{
+    return RunPass(sink, "ProcessStraightenLine", "Straighten line", [](TracePrimitive* p) {
+        if (TracePolyline* polyline = AsPolyline(p))
+            polyline->Straighten();
+    });
+}
+
+bool TraceResult::AdjustAngles(ProgressSink* sink)
+{
+    return RunPass(sink, "ProcessAdjustAngle", "Adjust angle", [](TracePrimitive* p) { p->AdjustAngles(); });
+}
+
+bool TraceResult::RoundWidths(ProgressSink* sink, double pixelsPerMetre)
+{
+    return RunPass(sink, "ProcessRoundWidth", "Round width",
+                   [pixelsPerMetre](TracePrimitive* p) { p->RoundWidth(pixelsPerMetre); });
+}
+
+bool TraceResult::CorrectAllSegments(ProgressSink* sink, const RasterImage& raster)
+{
+    return RunPass(sink, "ProcessCorrectAllSeg", "Correct all segment", [&raster](TracePrimitive* p) {
+        if (TracePolyline* polyline = AsPolyline(p))
+            polyline->CenterSegments(raster);
+    });
+}
