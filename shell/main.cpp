@@ -3,6 +3,7 @@
 #include "drawing/Preference.h"
 #include "shell/CMainFrm.h"
 #include "shell/QtUiServices.h"
+#include "traceui/TraceProgressDialogRunner.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("kespcad");
     QtUiServicesInstaller uiServices;
+    RegisterTraceProgressDialog();
     GetPreference().Load();
 
     CMainFrm::Options options;
