@@ -1,5 +1,7 @@
 #include "drawing/ClipboardHelpers.h"
 
+#include "platform/GuiThreadCall.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,10 +22,8 @@ Result OnGuiThread(Result failure, Transfer transfer)
     QGuiApplication* app = GuiApplication();
     if (!app)
         return failure;
-    if (QThread::currentThread() == app->thread())
-        return transfer();
     Result result = failure;
-    QMetaObject::invokeMethod(app, transfer, Qt::BlockingQueuedConnection, &result);
+    CallOnThreadOf(app, [&] { result = transfer(); });
     return result;
 }
 

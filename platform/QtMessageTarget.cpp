@@ -1,7 +1,8 @@
 #include "platform/QtMessageTarget.h"
 
+#include "platform/GuiThreadCall.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
 #include <QThread>
 
@@ -25,13 +26,11 @@ intptr_t QtMessageTarget::DoSend(uint32_t msg, uintptr_t wParam, intptr_t lParam
     if (IsTargetThread())
         return handler_(msg, wParam, lParam);
     intptr_t result = 0;
-    QMetaObject::invokeMethod(
-        receiver_.get(), [&] { result = handler_(msg, wParam, lParam); }, Qt::BlockingQueuedConnection);
+    CallOnThreadOf(receiver_.get(), [&] { result = handler_(msg, wParam, lParam); });
     return result;
 }
 
 bool QtMessageTarget::DoPost(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
-    return QMetaObject::invokeMethod(
-        receiver_.get(), [this, msg, wParam, lParam] { handler_(msg, wParam, lParam); }, Qt::QueuedConnection);
+    return PostToThreadOf(receiver_.get(), [this, msg, wParam, lParam] { handler_(msg, wParam, lParam); });
 }

@@ -8,6 +8,7 @@
 #include "engine/CommandDialog.h"
 #include "engine/EngineObserver.h"
 #include "engine/KeywordMenu.h"
+#include "platform/GuiThreadCall.h"
 #include "platform/Messages.h"
 #include "platform/QtMessageTarget.h"
 #include "platform/VirtualKeys.h"
@@ -274,7 +275,7 @@ intptr_t CMainFrm::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam)
     if (engine_.Input().FilterMessage(frameWindow_.get(), msg, wParam, lParam, result)) {
         // Keys typed ahead go to the request once the command thread has it back.
         if (msg == WM_CAD_INPUT_REQUEST && wParam == 1 && view_->HasTypedAhead())
-            QMetaObject::invokeMethod(view_, [view = view_] { view->ReplayTypedAhead(); }, Qt::QueuedConnection);
+            PostToThreadOf(view_, [view = view_] { view->ReplayTypedAhead(); });
         return result;
     }
     return FrameProc(msg, wParam, lParam);
@@ -866,8 +867,7 @@ int32_t CMainFrm::SetTimer(int32_t id, int32_t milliseconds)
     if (QThread::currentThread() == thread())
         StartTimerOnUi(id, milliseconds);
     else
-        QMetaObject::invokeMethod(this, [this, id, milliseconds] { StartTimerOnUi(id, milliseconds); },
-                                  Qt::QueuedConnection);
+        PostToThreadOf(this, [this, id, milliseconds] { StartTimerOnUi(id, milliseconds); });
     return id;
 }
 
@@ -876,7 +876,7 @@ void CMainFrm::KillTimer(int32_t id)
     if (QThread::currentThread() == thread())
         KillTimerOnUi(id);
     else
-        QMetaObject::invokeMethod(this, [this, id] { KillTimerOnUi(id); }, Qt::QueuedConnection);
+        PostToThreadOf(this, [this, id] { KillTimerOnUi(id); });
 }
 
 void CMainFrm::StartTimerOnUi(int32_t id, int32_t milliseconds)

@@ -1,5 +1,7 @@
 #include "shell/QtUiServices.h"
 
+#include "platform/GuiThreadCall.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -18,12 +20,7 @@ bool OnGuiThread()
 // Runs the work on the GUI thread and waits for it.
 void RunOnGuiThread(const std::function<void()>& work)
 {
-    if (!QCoreApplication::instance())
-        return;
-    if (OnGuiThread())
-        work();
-    else
-        QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
+    CallOnGuiThread(work);
 }
 
 QWidget* DialogParent()

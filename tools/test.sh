@@ -4,4 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cd "${KESP_BUILD_DIR:-build}"
+# A ThreadSanitizer build reads the suppressions of Qt's internals.
+if grep -q "^KESP_TSAN:BOOL=ON" CMakeCache.txt; then
+  export TSAN_OPTIONS="suppressions=$OLDPWD/tools/tsan.supp ${TSAN_OPTIONS:-}"
+fi
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 300
