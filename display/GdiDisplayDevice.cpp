@@ -217,23 +217,26 @@ void GdiDisplayDevice::FreeItem(DisplayItem* item)
 
 void GdiDisplayDevice::InsertItem(DisplayItem* item)
 {
-    grid_.Invalidate();
     const int32_t count = items_.Count();
     // The database draws in handle order, so appending is the common case.
     if (count == 0 || item->handle > items_[count - 1]->handle) {
-        if (!items_.Add(item))
+        if (!items_.Add(item)) {
             FreeItem(item);
+            return;
+        }
+        grid_.ItemInserted(count, *item);
         return;
     }
     DisplayItem** first = items_.begin();
     DisplayItem** place = std::lower_bound(first, items_.end(), item->handle,
                                            [](const DisplayItem* i, ObjectHandle h) { return i->handle < h; });
+    const int32_t at = static_cast<int32_t>(place - first);
     if ((*place)->handle == item->handle) {
         FreeItem(*place);
         *place = item;
+        grid_.ItemChanged(at, *item);
         return;
     }
-    const int32_t at = static_cast<int32_t>(place - first);
     if (!items_.SetSize(count + 1)) {
         FreeItem(item);
         return;
@@ -241,13 +244,31 @@ void GdiDisplayDevice::InsertItem(DisplayItem* item)
     DisplayItem** data = items_.Data();
     std::memmove(data + at + 1, data + at, static_cast<size_t>(count - at) * sizeof(DisplayItem*));
     data[at] = item;
+    grid_.ItemInserted(at, *item);
 }
 
-void GdiDisplayDevice::RemoveItemAt(int32_t index)
+template <class Doomed>
+int32_t GdiDisplayDevice::RemoveItemsWhere(Doomed doomed)
 {
-    grid_.Invalidate();
-    FreeItem(items_[index]);
-    items_.RemoveAt(index);
+    // One pass that closes the gaps, however many items go.
+    const int32_t count = items_.Count();
+    std::vector<int32_t> newIndex(static_cast<size_t>(count), -1);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        DisplayItem* item = items_[i];
+        if (doomed(*item)) {
+            FreeItem(item);
+            continue;
+        }
+        newIndex[static_cast<size_t>(i)] = kept;
+        items_[kept++] = item;
+    }
+    const int32_t removed = count - kept;
+    if (removed > 0) {
+        items_.SetSize(kept);
+        grid_.ItemsRemoved(newIndex);
+    }
+    return removed;
 }
 
 void GdiDisplayDevice::ClearItemsLocked()
@@ -267,9 +288,7 @@ void GdiDisplayDevice::ClearItems()
 void GdiDisplayDevice::RemovePending()
 {
     ListChange change(*this);
-    for (int32_t i = items_.Count() - 1; i >= 0; --i)
-        if (items_[i]->flags & kItemPendingRemoval)
-            RemoveItemAt(i);
+    RemoveItemsWhere([](const DisplayItem& item) { return (item.flags & kItemPendingRemoval) != 0; });
 }
 
 // ---- Marks ----
@@ -316,9 +335,7 @@ void GdiDisplayDevice::ApplyToMarked(int32_t operation, const int32_t* argument)
     if (building_)
         return;
     if (operation == kMarkedRemove) {
-        for (int32_t i = items_.Count() - 1; i >= 0; --i)
-            if (items_[i]->IsMarked())
-                RemoveItemAt(i);
+        RemoveItemsWhere([](const DisplayItem& item) { return item.IsMarked(); });
         markedCount_ = 0;  // the marked items are gone
     } else if (operation == kMarkedSetLayer) {
         if (!argument)
@@ -336,12 +353,16 @@ void GdiDisplayDevice::TransformMarked(const AffineMatrix& matrix)
     ListChange change(*this);
     if (building_)
         return;
-    grid_.Invalidate();
     FloatTransform transform;
     transform.Init(matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f, 1.0, 0.0, 0.0, 0.0, 0.0);
-    for (DisplayItem* item : items_)
-        if (item->IsMarked())
+    const int32_t count = items_.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        DisplayItem* item = items_[i];
+        if (item->IsMarked()) {
             item->Transform(transform);
+            grid_.ItemChanged(i, *item);
+        }
+    }
 }
 
 // ---- Passes ----

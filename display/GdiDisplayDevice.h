@@ -137,6 +137,7 @@ public:
     const OffscreenDC& FrameBitmap() const { return frame_; }
     const OffscreenDC& OverlayBitmap() const { return overlay_; }
     const DisplayListBuilder& MainBuilder() const { return mainBuilder_; }
+    const ItemGrid& Grid() const { return grid_; }
     // The background section, for callers that must hold off background passes (and for tests).
     std::mutex& BackgroundSection() { return backgroundSection_; }
 
@@ -145,7 +146,9 @@ private:
 
     void ClearItemsLocked();
     void InsertItem(DisplayItem* item);
-    void RemoveItemAt(int32_t index);
+    // Removes and frees every item for which doomed(item) holds, in one pass; the count removed.
+    template <class Doomed>
+    int32_t RemoveItemsWhere(Doomed doomed);
     void FreeItem(DisplayItem* item);
     void PrepareBitmap(OffscreenDC& bitmap, const ViewTransform& transform);
     void MakeContext(RenderContext& context, const ViewTransform& transform, OffscreenDC* surface) const;
