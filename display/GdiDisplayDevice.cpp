@@ -276,6 +276,7 @@ void GdiDisplayDevice::ClearItemsLocked()
     grid_.Invalidate();
     items_.Clear();
     mainBuilder_.Clear();
+    markedHandles_.Clear();
     markedCount_ = 0;
 }
 
@@ -293,20 +294,43 @@ void GdiDisplayDevice::RemovePending()
 
 // ---- Marks ----
 
+template <class Change>
+void GdiDisplayDevice::ForEachMarked(Change change)
+{
+    const int32_t count = items_.Count();
+    // A few marked items are found by handle; many are found faster by one walk over the list.
+    if (static_cast<int64_t>(markedHandles_.Count()) * 16 < count) {
+        for (const ObjectHandle& handle : markedHandles_) {
+            int32_t index = 0;
+            DisplayItem* item = FindItem(handle, &index);
+            if (item && item->IsMarked())
+                change(index, *item);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (items_[i]->IsMarked())
+            change(i, *items_[i]);
+}
+
 void GdiDisplayDevice::MarkItems(const HandleArray& handles)
 {
     ListChange change(*this);
     if (building_)
         return;
-    for (DisplayItem* item : items_)
-        item->flags &= ~kItemMarked;
+    ForEachMarked([](int32_t, DisplayItem& item) { item.flags &= ~kItemMarked; });
+    markedHandles_.Clear();
     int32_t found = 0;
     for (const ObjectHandle& handle : handles) {
         if (DisplayItem* item = FindItem(handle)) {
             item->flags |= kItemMarked;
+            markedHandles_.Add(handle);
             ++found;
         }
     }
+    std::sort(markedHandles_.begin(), markedHandles_.end());
+    markedHandles_.SetSize(
+        static_cast<int32_t>(std::unique(markedHandles_.begin(), markedHandles_.end()) - markedHandles_.begin()));
     markedCount_ = found;
 }
 
@@ -316,10 +340,21 @@ void GdiDisplayDevice::MarkItem(ObjectHandle handle, bool on)
     if (building_)
         return;
     if (DisplayItem* item = FindItem(handle)) {
-        if (on)
+        if (on) {
             item->flags |= kItemMarked;
-        else
+            ObjectHandle* place = std::lower_bound(markedHandles_.begin(), markedHandles_.end(), handle);
+            if (place == markedHandles_.end() || *place != handle) {
+                const int32_t at = static_cast<int32_t>(place - markedHandles_.begin());
+                if (markedHandles_.SetSize(markedHandles_.Count() + 1)) {
+                    ObjectHandle* data = markedHandles_.Data();
+                    std::memmove(data + at + 1, data + at,
+                                 static_cast<size_t>(markedHandles_.Count() - 1 - at) * sizeof(ObjectHandle));
+                    data[at] = handle;
+                }
+            }
+        } else {
             item->flags &= ~kItemMarked;
+        }
     }
 }
 
@@ -336,13 +371,12 @@ void GdiDisplayDevice::ApplyToMarked(int32_t operation, const int32_t* argument)
         return;
     if (operation == kMarkedRemove) {
         RemoveItemsWhere([](const DisplayItem& item) { return item.IsMarked(); });
+        markedHandles_.Clear();
         markedCount_ = 0;  // the marked items are gone
     } else if (operation == kMarkedSetLayer) {
         if (!argument)
             return;
-        for (DisplayItem* item : items_)
-            if (item->IsMarked())
-                item->layerIndex = *argument;
+        ForEachMarked([argument](int32_t, DisplayItem& item) { item.layerIndex = *argument; });
     } else {
         showMode_ = operation;
     }
@@ -355,14 +389,10 @@ void GdiDisplayDevice::TransformMarked(const AffineMatrix& matrix)
         return;
     FloatTransform transform;
     transform.Init(matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f, 1.0, 0.0, 0.0, 0.0, 0.0);
-    const int32_t count = items_.Count();
-    for (int32_t i = 0; i < count; ++i) {
-        DisplayItem* item = items_[i];
-        if (item->IsMarked()) {
-            item->Transform(transform);
-            grid_.ItemChanged(i, *item);
-        }
-    }
+    ForEachMarked([&](int32_t index, DisplayItem& item) {
+        item.Transform(transform);
+        grid_.ItemChanged(index, item);
+    });
 }
 
 // ---- Passes ----
@@ -706,14 +736,18 @@ template <class Visit>
 void GdiDisplayDevice::VisitNear(const FloatPoint& min, const FloatPoint& max, bool lastFirst, Visit visit)
 {
     if (grid_.Candidates(items_, min, max, candidates_)) {
-        if (lastFirst) {
-            for (auto index = candidates_.rbegin(); index != candidates_.rend(); ++index)
-                if (!visit(*index))
-                    return;
-        } else {
-            for (const int32_t index : candidates_)
-                if (!visit(index))
-                    return;
+        // The items lie scattered over the heap: each is fetched a few visits ahead of its test.
+        // Their pointers are fetched further ahead still.
+        constexpr size_t kAhead = 8;
+        const size_t n = candidates_.size();
+        const auto at = [&](size_t k) { return candidates_[lastFirst ? n - 1 - k : k]; };
+        for (size_t k = 0; k < n; ++k) {
+            if (k + 2 * kAhead < n)
+                __builtin_prefetch(items_.Data() + at(k + 2 * kAhead));
+            if (k + kAhead < n)
+                __builtin_prefetch(items_[at(k + kAhead)]);
+            if (!visit(at(k)))
+                return;
         }
         return;
     }

@@ -149,6 +149,9 @@ private:
     // Removes and frees every item for which doomed(item) holds, in one pass; the count removed.
     template <class Doomed>
     int32_t RemoveItemsWhere(Doomed doomed);
+    // Calls change(index, item) for every marked item.
+    template <class Change>
+    void ForEachMarked(Change change);
     void FreeItem(DisplayItem* item);
     void PrepareBitmap(OffscreenDC& bitmap, const ViewTransform& transform);
     void MakeContext(RenderContext& context, const ViewTransform& transform, OffscreenDC* surface) const;
@@ -189,6 +192,9 @@ private:
     OffscreenDC frame_;
     OffscreenDC overlay_;
     int32_t markedCount_ = 0;
+    // The handles marked by MarkItems and MarkItem, sorted: a superset of the marked items (an item
+    // replaced since is no longer marked), so that a few marked items are found without a walk.
+    HandleArray markedHandles_;
     std::atomic<int32_t> showMode_{kShowPlain};
     std::atomic<int32_t> backgroundShowMode_{kShowPlain};
     std::atomic<COLORREF> backColor_{0xFFFFFFu};

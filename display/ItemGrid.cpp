@@ -190,22 +190,36 @@ void ItemGrid::ItemsRemoved(const std::vector<int32_t>& newIndex)
 
 // ---- Queries ----
 
-void ItemGrid::Mark(int32_t index)
+void ItemGrid::Mark(int32_t index, std::vector<int32_t>& out)
 {
     const int32_t word = index >> 6;
-    marks_[static_cast<size_t>(word)] |= uint64_t{1} << (index & 63);
+    uint64_t& bits = marks_[static_cast<size_t>(word)];
+    const uint64_t bit = uint64_t{1} << (index & 63);
+    if (bits & bit)
+        return;
+    bits |= bit;
+    out.push_back(index);
     firstMarkWord_ = std::min(firstMarkWord_, word);
     lastMarkWord_ = std::max(lastMarkWord_, word);
 }
 
-void ItemGrid::CollectMarked(std::vector<int32_t>& out)
+void ItemGrid::SortMarked(std::vector<int32_t>& out)
 {
-    for (int32_t word = firstMarkWord_; word <= lastMarkWord_; ++word) {
-        uint64_t bits = marks_[static_cast<size_t>(word)];
-        marks_[static_cast<size_t>(word)] = 0;
-        while (bits) {
-            out.push_back(word * 64 + __builtin_ctzll(bits));
-            bits &= bits - 1;
+    // Few candidates spread over many items sort faster than their bits are scanned.
+    const int64_t words = static_cast<int64_t>(lastMarkWord_) - firstMarkWord_ + 1;
+    if (static_cast<int64_t>(out.size()) * 8 < words) {
+        std::sort(out.begin(), out.end());
+        for (const int32_t index : out)
+            marks_[static_cast<size_t>(index >> 6)] = 0;
+    } else {
+        out.clear();
+        for (int32_t word = firstMarkWord_; word <= lastMarkWord_; ++word) {
+            uint64_t bits = marks_[static_cast<size_t>(word)];
+            marks_[static_cast<size_t>(word)] = 0;
+            while (bits) {
+                out.push_back(word * 64 + __builtin_ctzll(bits));
+                bits &= bits - 1;
+            }
         }
     }
     firstMarkWord_ = std::numeric_limits<int32_t>::max();
@@ -234,24 +248,26 @@ bool ItemGrid::Candidates(const DynArray<DisplayItem*>& items, const FloatPoint&
         return false;
     firstMarkWord_ = std::numeric_limits<int32_t>::max();
     lastMarkWord_ = -1;
+    // Without loose items no entry needs the per-item check.
+    const bool anyLoose = !loose_.empty();
     for (int32_t r = r0; r <= r1; ++r) {
         for (int32_t c = c0; c <= c1; ++c) {
             const size_t cell = static_cast<size_t>(r) * columns_ + c;
             for (int32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
                 const int32_t index = cellItems_[static_cast<size_t>(k)];
-                if (index >= 0 && looseSlot_[static_cast<size_t>(index)] < 0)
-                    Mark(index);
+                if (index >= 0 && !(anyLoose && looseSlot_[static_cast<size_t>(index)] >= 0))
+                    Mark(index, out);
             }
         }
     }
     for (const int32_t index : spanning_)
-        if (looseSlot_[static_cast<size_t>(index)] < 0)
-            Mark(index);
+        if (!(anyLoose && looseSlot_[static_cast<size_t>(index)] >= 0))
+            Mark(index, out);
     for (const Loose& entry : loose_) {
         // Non-finite bounds compare false and so stay candidates.
         if (!(entry.minX > max.x || entry.minY > max.y || entry.maxX < min.x || entry.maxY < min.y))
-            Mark(entry.index);
+            Mark(entry.index, out);
     }
-    CollectMarked(out);
+    SortMarked(out);
     return true;
 }

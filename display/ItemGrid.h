@@ -17,6 +17,7 @@
 #include "drawing/DynArray.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class ItemGrid {
@@ -64,9 +65,10 @@ private:
     // Whether incremental changes apply: the grid is built and answers queries.
     bool Tracking() const { return valid_ && usable_; }
     void MakeLoose(int32_t index, const DisplayItem& item);
-    void Mark(int32_t index);
-    // Adds the marked indices in ascending order to `out` and clears the marks.
-    void CollectMarked(std::vector<int32_t>& out);
+    // Adds the index to `out` unless this query listed it already.
+    void Mark(int32_t index, std::vector<int32_t>& out);
+    // Puts the listed indices in ascending order and clears their marks.
+    void SortMarked(std::vector<int32_t>& out);
 
     bool valid_ = false;
     bool usable_ = false;
@@ -80,7 +82,7 @@ private:
     std::vector<Loose> loose_;
     std::vector<int32_t> looseSlot_;    // per item: its place in loose_, or -1
     std::vector<uint64_t> marks_;       // one bit per item while a query collects
-    int32_t firstMarkWord_ = 0, lastMarkWord_ = -1;
+    int32_t firstMarkWord_ = std::numeric_limits<int32_t>::max(), lastMarkWord_ = -1;
     std::vector<CellRange> ranges_;     // per item while building
     int32_t queriesSinceChange_ = 0;
 };

@@ -154,6 +154,40 @@ TEST_F(DeviceTest, MarkedItemsAreRemovedMovedAndRelayered)
     EXPECT_EQ(device.MarkedCount(), 0);
 }
 
+// A few marks in a long list are followed by handle instead of a walk; the same items must change.
+TEST_F(DeviceTest, FewMarksInALongListChangeExactlyTheMarkedItems)
+{
+    device.BeginBuild(false);
+    for (uint64_t h = 1; h <= 200; ++h)
+        AddItem(device, h, {Point2d(10, h), Point2d(60, h)});
+    device.EndBuild();
+    device.MarkItems(Handles({5, 7}));
+    device.MarkItems(Handles({150, 20, 20, 30, 40}));  // replaces the earlier marks; 20 twice
+    EXPECT_EQ(device.MarkedCount(), 5);
+    device.MarkItem(ObjectHandle(60), true);
+    device.MarkItem(ObjectHandle(30), false);
+    device.BeginBuild(false);
+    AddItem(device, 40, {Point2d(10, 40), Point2d(60, 40)});  // a replaced item comes unmarked
+    device.EndBuild();
+
+    device.TransformMarked(AffineMatrix(1, 0, 0, 0, 1, 1000));
+    std::vector<uint64_t> moved;
+    for (int32_t i = 0; i < device.ItemCount(); ++i)
+        if (device.ItemAt(i)->minY >= 1000)
+            moved.push_back(device.ItemAt(i)->handle.Value());
+    EXPECT_EQ(moved, (std::vector<uint64_t>{20, 60, 150}));
+    EXPECT_FLOAT_EQ(device.FindItem(ObjectHandle(20))->minY, 1020);  // once, though marked twice
+
+    const int32_t layer = 3;
+    device.ApplyToMarked(kMarkedSetLayer, &layer);
+    EXPECT_EQ(device.FindItem(ObjectHandle(60))->layerIndex, 3);
+    EXPECT_EQ(device.FindItem(ObjectHandle(5))->layerIndex, 0);
+    device.ApplyToMarked(kMarkedRemove, nullptr);
+    EXPECT_EQ(device.ItemCount(), 197);
+    EXPECT_EQ(device.FindItem(ObjectHandle(150)), nullptr);
+    EXPECT_NE(device.FindItem(ObjectHandle(30)), nullptr);
+}
+
 TEST_F(DeviceTest, BackgroundPassRendersAndTheNextPaintCopiesIt)
 {
     BuildLines({3});
