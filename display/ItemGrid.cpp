@@ -11,6 +11,8 @@ constexpr int32_t kMaxCellsPerItem = 64;
 // Loose items are checked on every query: beyond this many (or an eighth of the items) the grid is
 // built afresh instead.
 constexpr int32_t kMinLooseLimit = 1024;
+// Insertions before the last item renumber every entry; after this many the grid is built afresh.
+constexpr int32_t kMaxInsertions = 16;
 
 bool Finite(const DisplayItem& item)
 {
@@ -39,6 +41,7 @@ bool ItemGrid::Build(const DynArray<DisplayItem*>& items)
     cellItems_.clear();
     spanning_.clear();
     loose_.clear();
+    insertionsSinceBuild_ = 0;
     itemCount_ = count;
     looseSlot_.assign(static_cast<size_t>(count), -1);
     marks_.assign((static_cast<size_t>(count) + 63) / 64, 0);
@@ -144,6 +147,11 @@ void ItemGrid::ItemInserted(int32_t index, const DisplayItem& item)
         return;
     }
     if (index < itemCount_) {
+        // Each insertion renumbers every entry: beyond a few, building afresh is cheaper.
+        if (++insertionsSinceBuild_ > kMaxInsertions) {
+            Invalidate();
+            return;
+        }
         // Every entry from the index on moves up by one.
         const auto shift = [index](int32_t& entry) {
             if (entry >= index)

@@ -85,4 +85,5 @@ private:
     int32_t firstMarkWord_ = std::numeric_limits<int32_t>::max(), lastMarkWord_ = -1;
     std::vector<CellRange> ranges_;     // per item while building
     int32_t queriesSinceChange_ = 0;
+    int32_t insertionsSinceBuild_ = 0;
 };

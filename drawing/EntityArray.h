@@ -8,6 +8,7 @@
 #pragma once
 
 #include "drawing/DynArray.h"
+#include "drawing/HandleArray.h"
 #include "drawing/ObjectHandle.h"
 
 #include <cstdint>
@@ -34,6 +35,9 @@ public:
     int32_t InsertAll(const EntityArray& other);
     // Takes the entity with that handle out (not destroyed) and returns it; null when absent.
     GxEntity* Remove(ObjectHandle handle);
+    // Takes out and destroys the entities with these handles (absent handles and repeats are
+    // ignored), closing the gaps in one pass however many go; returns how many went.
+    int32_t DeleteHandles(const HandleArray& handles);
     // Takes the entity out by pointer; false when the array does not hold it.
     bool RemovePointer(const GxEntity* entity);
     // Takes the entity at the index out and returns it; null for an index outside the array.

@@ -28,6 +28,8 @@ public:
     bool AddEntity(GxEntity* entity);
     // Takes the entity with that handle out and destroys it; nothing when the block has none.
     void DeleteEntity(ObjectHandle handle);
+    // Destroys the entities with these handles in one pass over the array; returns how many went.
+    int32_t DeleteEntities(const HandleArray& handles) { return entities_.DeleteHandles(handles); }
     // Takes the entity out without destroying it (it becomes the caller's, with no block or owner).
     bool RemoveEntity(GxEntity* entity);
     // Takes the entity at the index out and destroys it.
