@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -167,6 +168,7 @@ void GdiDisplayDevice::EndBuild()
 {
     {
         std::lock_guard lock(listMutex_);
+        MergePendingInserts();
         mainBuilder_.ReleaseScratch();
         building_ = false;
     }
@@ -237,6 +239,16 @@ void GdiDisplayDevice::InsertItem(DisplayItem* item)
         grid_.ItemChanged(at, *item);
         return;
     }
+    if (building_) {
+        // Many items may come back between others (an undone erase): they join in one merge at the
+        // end of the build instead of moving the tail once each.
+        try {
+            pendingInserts_.push_back(item);
+        } catch (const std::bad_alloc&) {
+            FreeItem(item);
+        }
+        return;
+    }
     if (!items_.SetSize(count + 1)) {
         FreeItem(item);
         return;
@@ -245,6 +257,46 @@ void GdiDisplayDevice::InsertItem(DisplayItem* item)
     std::memmove(data + at + 1, data + at, static_cast<size_t>(count - at) * sizeof(DisplayItem*));
     data[at] = item;
     grid_.ItemInserted(at, *item);
+}
+
+void GdiDisplayDevice::MergePendingInserts()
+{
+    if (pendingInserts_.empty())
+        return;
+    std::vector<DisplayItem*> pending;
+    pending.swap(pendingInserts_);
+    // The same handle given twice in one build: the later item stands.
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const DisplayItem* l, const DisplayItem* r) { return l->handle < r->handle; });
+    size_t unique = 0;
+    for (size_t k = 0; k < pending.size(); ++k) {
+        if (unique > 0 && pending[unique - 1]->handle == pending[k]->handle)
+            FreeItem(pending[unique - 1]);
+        else
+            ++unique;
+        pending[unique - 1] = pending[k];
+    }
+    pending.resize(unique);
+    const int32_t count = items_.Count();
+    const int32_t added = static_cast<int32_t>(pending.size());
+    if (!items_.SetSize(count + added)) {
+        for (DisplayItem* item : pending)
+            FreeItem(item);
+        return;
+    }
+    // Merged from the back, so that every item moves once.
+    DisplayItem** data = items_.Data();
+    std::vector<int32_t> places(pending.size());
+    int32_t from = count - 1;
+    int32_t to = count + added - 1;
+    for (int32_t k = added - 1; k >= 0; --k) {
+        while (from >= 0 && data[from]->handle > pending[static_cast<size_t>(k)]->handle)
+            data[to--] = data[from--];
+        places[static_cast<size_t>(k)] = to;
+        data[to--] = pending[static_cast<size_t>(k)];
+    }
+    for (size_t k = 0; k < pending.size(); ++k)
+        grid_.ItemInserted(places[k], *pending[k]);
 }
 
 template <class Doomed>
@@ -275,6 +327,7 @@ void GdiDisplayDevice::ClearItemsLocked()
 {
     grid_.Invalidate();
     items_.Clear();
+    pendingInserts_.clear();  // their blocks go with the heap
     mainBuilder_.Clear();
     markedHandles_.Clear();
     markedCount_ = 0;

@@ -146,6 +146,8 @@ private:
 
     void ClearItemsLocked();
     void InsertItem(DisplayItem* item);
+    // Puts the items that came between others during the build into their places.
+    void MergePendingInserts();
     // Removes and frees every item for which doomed(item) holds, in one pass; the count removed.
     template <class Doomed>
     int32_t RemoveItemsWhere(Doomed doomed);
@@ -199,6 +201,7 @@ private:
     std::atomic<int32_t> backgroundShowMode_{kShowPlain};
     std::atomic<COLORREF> backColor_{0xFFFFFFu};
     DynArray<DisplayItem*> items_{512};
+    std::vector<DisplayItem*> pendingInserts_;  // items of this build that go between others
     ItemGrid grid_;                    // spares the queries the distant items
     std::vector<int32_t> candidates_;  // the grid's answer, reused
     std::atomic<uint64_t> hotHandle_{0};

@@ -64,13 +64,23 @@ TEST_F(DeviceTest, ItemsStaySortedAndAHandleIsReplaced)
     EXPECT_EQ(index, 3);
     EXPECT_EQ(device.FindItem(ObjectHandle(3)), nullptr);
 
+    // Items between others join at the end of the build; a handle given twice keeps the later item.
+    device.BeginBuild(false);
+    AddItem(device, 3, {Point2d(0, 0), Point2d(1, 1)});
+    AddItem(device, 7, {Point2d(0, 0), Point2d(1, 1)});
+    AddItem(device, 3, {Point2d(0, 0), Point2d(1, 1), Point2d(2, 2), Point2d(3, 0)});
+    device.EndBuild();
+    EXPECT_EQ(ItemHandles(), (std::vector<uint64_t>{1, 2, 3, 5, 7, 8}));
+    EXPECT_EQ(device.FindItem(ObjectHandle(3))->primitives[0].count, 4u);
+    EXPECT_EQ(device.MainBuilder().Heap().BlocksInUse(), blocks + 2);
+
     // Handles compare as unsigned 64-bit numbers, high word first.
     device.BeginBuild(false);
     AddItem(device, 0x100000000ull, {Point2d(0, 0), Point2d(1, 1)});
     AddItem(device, 0xFFFFFFFFull, {Point2d(0, 0), Point2d(1, 1)});
     device.EndBuild();
     EXPECT_EQ(ItemHandles().back(), 0x100000000ull);
-    EXPECT_EQ(ItemHandles()[4], 0xFFFFFFFFull);
+    EXPECT_EQ(ItemHandles()[6], 0xFFFFFFFFull);
 
     device.BeginBuild(true);  // clear all
     device.EndBuild();
