@@ -257,6 +257,25 @@ void BM_TwoPicksAfterChange(benchmark::State& state)
 }
 BENCHMARK(BM_TwoPicksAfterChange)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The first two picks after the whole list was built again (a regeneration): the first walks the
+// items, the second builds the query grid.
+void BM_TwoPicksAfterRebuild(benchmark::State& state)
+{
+    Scene& scene = SharedScene(state);
+    HandleArray out;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BuildDisplayList(scene.device, static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        for (int pick = 0; pick < 2; ++pick) {
+            out.Clear();
+            scene.device.CrossingBox(Point2d(5975, 3375), Point2d(6025, 3425), 1, scene.view.LayerStates(), out);
+        }
+        benchmark::DoNotOptimize(out.Count());
+    }
+}
+BENCHMARK(BM_TwoPicksAfterRebuild)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_PickLinear(benchmark::State& state)
 {
     // The same pick answered item by item from the bounds alone, for comparison.
