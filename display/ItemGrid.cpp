@@ -129,11 +129,7 @@ void ItemGrid::MakeLoose(int32_t index, const DisplayItem& item)
 
 void ItemGrid::ItemChanged(int32_t index, const DisplayItem& item)
 {
-    if (!Tracking()) {
-        Invalidate();
-        return;
-    }
-    if (index < 0 || index >= itemCount_) {
+    if (!Tracking() || index < 0 || index >= itemCount_) {
         Invalidate();
         return;
     }
@@ -176,7 +172,9 @@ void ItemGrid::ItemsRemoved(const std::vector<int32_t>& newIndex)
         Invalidate();
         return;
     }
-    const auto renumber = [&newIndex](int32_t entry) { return entry < 0 ? -1 : newIndex[static_cast<size_t>(entry)]; };
+    const auto renumber = [&newIndex](int32_t entry) {
+        return entry < 0 ? -1 : newIndex[static_cast<size_t>(entry)];
+    };
     for (int32_t& entry : cellItems_)
         entry = renumber(entry);
     const auto kept = std::remove_if(spanning_.begin(), spanning_.end(), [&](int32_t& entry) {
@@ -189,7 +187,8 @@ void ItemGrid::ItemsRemoved(const std::vector<int32_t>& newIndex)
         return entry.index < 0;
     });
     loose_.erase(keptLoose, loose_.end());
-    itemCount_ = static_cast<int32_t>(std::count_if(newIndex.begin(), newIndex.end(), [](int32_t i) { return i >= 0; }));
+    itemCount_ = static_cast<int32_t>(
+        std::count_if(newIndex.begin(), newIndex.end(), [](int32_t index) { return index >= 0; }));
     looseSlot_.assign(static_cast<size_t>(itemCount_), -1);
     for (size_t slot = 0; slot < loose_.size(); ++slot)
         looseSlot_[static_cast<size_t>(loose_[slot].index)] = static_cast<int32_t>(slot);
