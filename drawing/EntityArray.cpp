@@ -47,6 +47,27 @@ bool EntityArray::Insert(GxEntity* entity)
     return true;
 }
 
+bool EntityArray::MergeSorted(const std::vector<GxEntity*>& entities)
+{
+    const int32_t count = Count();
+    const int32_t added = static_cast<int32_t>(entities.size());
+    if (added == 0)
+        return true;
+    if (!items_.SetSize(count + added))
+        return false;
+    // From the back, so that every entity moves once.
+    GxEntity** data = items_.Data();
+    int32_t from = count - 1;
+    int32_t to = count + added - 1;
+    for (int32_t k = added - 1; k >= 0; --k) {
+        const ObjectHandle handle = entities[static_cast<size_t>(k)]->Handle();
+        while (from >= 0 && handle < data[from]->Handle())
+            data[to--] = data[from--];
+        data[to--] = entities[static_cast<size_t>(k)];
+    }
+    return true;
+}
+
 int32_t EntityArray::InsertAll(const EntityArray& other)
 {
     items_.Reserve(other.Count());

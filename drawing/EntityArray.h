@@ -12,6 +12,7 @@
 #include "drawing/ObjectHandle.h"
 
 #include <cstdint>
+#include <vector>
 
 class GxBlock;
 class GxEntity;
@@ -31,6 +32,9 @@ public:
     // Inserts the entity at its place by handle. False for a null entity, for a handle the array
     // already holds, and when no room could be made.
     bool Insert(GxEntity* entity);
+    // Inserts entities whose handles are non-zero, distinct, ascending and not yet held, in one merge
+    // however many there are. False (nothing inserted) when no room could be made.
+    bool MergeSorted(const std::vector<GxEntity*>& entities);
     // Inserts each of the other array's entities; returns how many were added.
     int32_t InsertAll(const EntityArray& other);
     // Takes the entity with that handle out (not destroyed) and returns it; null when absent.

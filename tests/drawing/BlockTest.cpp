@@ -105,6 +105,34 @@ TEST_F(BlockTest, DeleteHandlesClosesEveryGapInOnePass)
     }
 }
 
+TEST_F(BlockTest, AddEntitiesMergesTheAcceptedAndLeavesTheRefused)
+{
+    GxBlock block;
+    for (uint64_t handle : {10, 20, 30}) {
+        GxTestPointEntity* entity = Entity(handle);
+        GiveAway(entity);
+        block.AddEntity(entity);
+    }
+    std::vector<std::unique_ptr<GxEntity>> entities;
+    for (uint64_t handle : {25, 5, 20, 40, 25, 0, 15}) {  // 20 is held, 25 comes twice, 0 names nothing
+        GxTestPointEntity* entity = Entity(handle);
+        GiveAway(entity);
+        entities.emplace_back(entity);
+    }
+    HandleArray added;
+    block.AddEntities(entities, added);
+    EXPECT_EQ(Handles(block.Entities()), (std::vector<uint64_t>{5, 10, 15, 20, 25, 30, 40}));
+    std::vector<uint64_t> addedValues;
+    for (const ObjectHandle& handle : added)
+        addedValues.push_back(handle.Value());
+    EXPECT_EQ(addedValues, (std::vector<uint64_t>{5, 15, 25, 40}));
+    EXPECT_EQ(block.FindEntity(ObjectHandle(15))->Block(), &block);
+    std::vector<uint64_t> refused;
+    for (const std::unique_ptr<GxEntity>& entity : entities)
+        refused.push_back(entity->Handle().Value());
+    EXPECT_EQ(refused, (std::vector<uint64_t>{0, 20, 25}));
+}
+
 TEST_F(BlockTest, FindAndRemoveByHandle)
 {
     EntityArray array(16);
