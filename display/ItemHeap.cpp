@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr uint32_t kLive = 0x4C495645u;  // "LIVE"
@@ -68,10 +70,18 @@ void* ItemHeap::AllocateLarge(size_t size)
 
 bool ItemHeap::AddChunk(size_t minimum)
 {
-    const size_t size = minimum > kInitialSize ? minimum : kInitialSize;
-    void* base = std::aligned_alloc(kGranule, size);
+    // Chunks are whole huge pages where the system offers them: a large display list then touches
+    // its memory with a few hundred page faults instead of some hundred thousand.
+    const size_t wanted = minimum > kInitialSize ? minimum : kInitialSize;
+    const size_t size = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+    if (size < wanted)
+        return false;
+    void* base = std::aligned_alloc(kHugePage, size);
     if (!base)
         return false;
+#ifdef MADV_HUGEPAGE
+    madvise(base, size, MADV_HUGEPAGE);
+#endif
     try {
         chunks_.push_back(Chunk{static_cast<uint8_t*>(base), size, 0});
     } catch (const std::bad_alloc&) {
