@@ -1,9 +1,9 @@
 #include "display/ItemHeap.h"
 
+#include "drawing/HugePages.h"
+
 #include <cstdlib>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -73,15 +73,13 @@ bool ItemHeap::AddChunk(size_t minimum)
     // Chunks are whole huge pages where the system offers them: a large display list then touches
     // its memory with a few hundred page faults instead of some hundred thousand.
     const size_t wanted = minimum > kInitialSize ? minimum : kInitialSize;
-    const size_t size = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+    const size_t size = (wanted + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
     if (size < wanted)
         return false;
-    void* base = std::aligned_alloc(kHugePage, size);
+    void* base = std::aligned_alloc(kHugePageSize, size);
     if (!base)
         return false;
-#ifdef MADV_HUGEPAGE
-    madvise(base, size, MADV_HUGEPAGE);
-#endif
+    AdviseHugePages(base, size);
     try {
         chunks_.push_back(Chunk{static_cast<uint8_t*>(base), size, 0});
     } catch (const std::bad_alloc&) {

@@ -35,7 +35,6 @@ public:
 
 private:
     static constexpr size_t kGranule = 16;
-    static constexpr size_t kHugePage = 0x200000;  // 2 MB
     static constexpr uint32_t kSmallClasses = 256;  // blocks up to 4 KB
     static constexpr uint32_t kLargeClass = 0xFFFFFFFFu;
 
