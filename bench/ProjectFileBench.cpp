@@ -1,5 +1,5 @@
-// A drawing of 100,000 lines, arcs and circles: saved as a project file, loaded again, and its display
-// list regenerated for a 1920 x 1080 view.
+// A drawing of 100,000 and of 1,000,000 lines, arcs and circles: saved as a project file, loaded again,
+// and its display list regenerated for a 1920 x 1080 view.
 #include "display/ViewContext.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxArc.h"
@@ -19,14 +19,13 @@
 
 namespace {
 
-constexpr int kEntities = 100000;
 constexpr double kWorldWidth = 12000.0;
 constexpr double kWorldHeight = 6750.0;
 
 // One engine whose drawing is current on the benchmark's thread.
 class Drawing {
 public:
-    Drawing() : previous_(SetThreadSessionContext(&engine_.Context()))
+    explicit Drawing(int count) : previous_(SetThreadSessionContext(&engine_.Context()))
     {
         DrawingDatabase& db = engine_.Database();
         db.New();
@@ -35,7 +34,7 @@ public:
         GxLayer* walls = db.LayerList()->GetOrCreateLayer("walls");
         std::mt19937 random(7);
         std::uniform_real_distribution<double> x(0.0, kWorldWidth), y(0.0, kWorldHeight), unit(0.0, 1.0);
-        for (int i = 0; i < kEntities; ++i) {
+        for (int i = 0; i < count; ++i) {
             const Point2d at(x(random), y(random));
             const double size = 2.0 + 40.0 * unit(random) * unit(random);
             GxEntity* entity = nullptr;
@@ -68,7 +67,7 @@ std::string ProjectPath()
 
 void BM_SaveProject(benchmark::State& state)
 {
-    Drawing drawing;
+    Drawing drawing(static_cast<int>(state.range(0)));
     const std::string path = ProjectPath();
     for (auto _ : state) {
         if (drawing.Database().SaveProjectFile(path) != kProjectOk)
@@ -77,11 +76,11 @@ void BM_SaveProject(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadProject(benchmark::State& state)
 {
-    Drawing drawing;
+    Drawing drawing(static_cast<int>(state.range(0)));
     const std::string path = ProjectPath();
     drawing.Database().SaveProjectFile(path);
     for (auto _ : state) {
@@ -91,16 +90,26 @@ void BM_LoadProject(benchmark::State& state)
     state.counters["entities"] = drawing.Database().CurrentBlock()->Entities().Count();
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// Every iteration regenerates a freshly made drawing (the first regeneration after opening it); making
+// the drawing is not timed.
 void BM_RegenerateDrawing(benchmark::State& state)
 {
-    Drawing drawing;
-    for (auto _ : state)
-        drawing.Database().RegenerateDrawing();
-    state.counters["records"] = drawing.Database().View().RecordCount();
+    int32_t records = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto drawing = std::make_unique<Drawing>(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        drawing->Database().RegenerateDrawing();
+        state.PauseTiming();
+        records = drawing->Database().View().RecordCount();
+        drawing.reset();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = records;
 }
-BENCHMARK(BM_RegenerateDrawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegenerateDrawing)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

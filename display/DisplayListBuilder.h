@@ -18,6 +18,7 @@
 #include "drawing/ObjectHandle.h"
 #include "drawing/Point2d.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,8 @@
 class RasterImage;
 
 // A growable scratch array of the builder: when a new count reaches the capacity (or there is no
-// storage) it is reallocated to count + growth entries and the content copied.
+// storage) it is reallocated to count + growth entries, or half as many again as it held when that
+// is more (so that an item joined from many pieces fills in linear time), and the content copied.
 template <class T>
 class BuilderArray {
 public:
@@ -42,7 +44,8 @@ public:
         if (count < 0)
             return nullptr;
         if (!items_ || count >= capacity_) {
-            const int64_t capacity = static_cast<int64_t>(count) + kGrowth;
+            const int64_t capacity =
+                std::max(static_cast<int64_t>(count) + kGrowth, static_cast<int64_t>(capacity_) * 3 / 2);
             if (capacity > INT32_MAX)
                 return nullptr;
             T* grown = static_cast<T*>(std::malloc(static_cast<size_t>(capacity) * sizeof(T)));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -167,6 +168,7 @@ void GdiDisplayDevice::EndBuild()
 {
     {
         std::lock_guard lock(listMutex_);
+        MergePendingInserts();
         mainBuilder_.ReleaseScratch();
         building_ = false;
     }
@@ -217,23 +219,36 @@ void GdiDisplayDevice::FreeItem(DisplayItem* item)
 
 void GdiDisplayDevice::InsertItem(DisplayItem* item)
 {
-    grid_.Invalidate();
     const int32_t count = items_.Count();
     // The database draws in handle order, so appending is the common case.
     if (count == 0 || item->handle > items_[count - 1]->handle) {
-        if (!items_.Add(item))
+        if (!items_.Add(item)) {
             FreeItem(item);
+            return;
+        }
+        grid_.ItemInserted(count, *item);
         return;
     }
     DisplayItem** first = items_.begin();
     DisplayItem** place = std::lower_bound(first, items_.end(), item->handle,
                                            [](const DisplayItem* i, ObjectHandle h) { return i->handle < h; });
+    const int32_t at = static_cast<int32_t>(place - first);
     if ((*place)->handle == item->handle) {
         FreeItem(*place);
         *place = item;
+        grid_.ItemChanged(at, *item);
         return;
     }
-    const int32_t at = static_cast<int32_t>(place - first);
+    if (building_) {
+        // Many items may come back between others (an undone erase): they join in one merge at the
+        // end of the build instead of moving the tail once each.
+        try {
+            pendingInserts_.push_back(item);
+        } catch (const std::bad_alloc&) {
+            FreeItem(item);
+        }
+        return;
+    }
     if (!items_.SetSize(count + 1)) {
         FreeItem(item);
         return;
@@ -241,20 +256,80 @@ void GdiDisplayDevice::InsertItem(DisplayItem* item)
     DisplayItem** data = items_.Data();
     std::memmove(data + at + 1, data + at, static_cast<size_t>(count - at) * sizeof(DisplayItem*));
     data[at] = item;
+    grid_.ItemInserted(at, *item);
 }
 
-void GdiDisplayDevice::RemoveItemAt(int32_t index)
+void GdiDisplayDevice::MergePendingInserts()
 {
-    grid_.Invalidate();
-    FreeItem(items_[index]);
-    items_.RemoveAt(index);
+    if (pendingInserts_.empty())
+        return;
+    std::vector<DisplayItem*> pending;
+    pending.swap(pendingInserts_);
+    // The same handle given twice in one build: the later item stands.
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const DisplayItem* l, const DisplayItem* r) { return l->handle < r->handle; });
+    size_t unique = 0;
+    for (size_t k = 0; k < pending.size(); ++k) {
+        if (unique > 0 && pending[unique - 1]->handle == pending[k]->handle)
+            FreeItem(pending[unique - 1]);
+        else
+            ++unique;
+        pending[unique - 1] = pending[k];
+    }
+    pending.resize(unique);
+    const int32_t count = items_.Count();
+    const int32_t added = static_cast<int32_t>(pending.size());
+    if (!items_.SetSize(count + added)) {
+        for (DisplayItem* item : pending)
+            FreeItem(item);
+        return;
+    }
+    // Merged from the back, so that every item moves once.
+    DisplayItem** data = items_.Data();
+    std::vector<int32_t> places(pending.size());
+    int32_t from = count - 1;
+    int32_t to = count + added - 1;
+    for (int32_t k = added - 1; k >= 0; --k) {
+        while (from >= 0 && data[from]->handle > pending[static_cast<size_t>(k)]->handle)
+            data[to--] = data[from--];
+        places[static_cast<size_t>(k)] = to;
+        data[to--] = pending[static_cast<size_t>(k)];
+    }
+    for (size_t k = 0; k < pending.size(); ++k)
+        grid_.ItemInserted(places[k], *pending[k]);
+}
+
+template <class Doomed>
+int32_t GdiDisplayDevice::RemoveItemsWhere(Doomed doomed)
+{
+    // One pass that closes the gaps, however many items go.
+    const int32_t count = items_.Count();
+    std::vector<int32_t> newIndex(static_cast<size_t>(count), -1);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        DisplayItem* item = items_[i];
+        if (doomed(*item)) {
+            FreeItem(item);
+            continue;
+        }
+        newIndex[static_cast<size_t>(i)] = kept;
+        items_[kept++] = item;
+    }
+    const int32_t removed = count - kept;
+    if (removed > 0) {
+        items_.SetSize(kept);
+        grid_.ItemsRemoved(newIndex);
+    }
+    return removed;
 }
 
 void GdiDisplayDevice::ClearItemsLocked()
 {
     grid_.Invalidate();
     items_.Clear();
+    pendingInserts_.clear();  // their blocks go with the heap
     mainBuilder_.Clear();
+    markedHandles_.Clear();
     markedCount_ = 0;
 }
 
@@ -267,27 +342,48 @@ void GdiDisplayDevice::ClearItems()
 void GdiDisplayDevice::RemovePending()
 {
     ListChange change(*this);
-    for (int32_t i = items_.Count() - 1; i >= 0; --i)
-        if (items_[i]->flags & kItemPendingRemoval)
-            RemoveItemAt(i);
+    RemoveItemsWhere([](const DisplayItem& item) { return (item.flags & kItemPendingRemoval) != 0; });
 }
 
 // ---- Marks ----
+
+template <class Change>
+void GdiDisplayDevice::ForEachMarked(Change change)
+{
+    const int32_t count = items_.Count();
+    // A few marked items are found by handle; many are found faster by one walk over the list.
+    if (static_cast<int64_t>(markedHandles_.Count()) * 16 < count) {
+        for (const ObjectHandle& handle : markedHandles_) {
+            int32_t index = 0;
+            DisplayItem* item = FindItem(handle, &index);
+            if (item && item->IsMarked())
+                change(index, *item);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (items_[i]->IsMarked())
+            change(i, *items_[i]);
+}
 
 void GdiDisplayDevice::MarkItems(const HandleArray& handles)
 {
     ListChange change(*this);
     if (building_)
         return;
-    for (DisplayItem* item : items_)
-        item->flags &= ~kItemMarked;
+    ForEachMarked([](int32_t, DisplayItem& item) { item.flags &= ~kItemMarked; });
+    markedHandles_.Clear();
     int32_t found = 0;
     for (const ObjectHandle& handle : handles) {
         if (DisplayItem* item = FindItem(handle)) {
             item->flags |= kItemMarked;
+            markedHandles_.Add(handle);
             ++found;
         }
     }
+    std::sort(markedHandles_.begin(), markedHandles_.end());
+    markedHandles_.SetSize(
+        static_cast<int32_t>(std::unique(markedHandles_.begin(), markedHandles_.end()) - markedHandles_.begin()));
     markedCount_ = found;
 }
 
@@ -297,10 +393,21 @@ void GdiDisplayDevice::MarkItem(ObjectHandle handle, bool on)
     if (building_)
         return;
     if (DisplayItem* item = FindItem(handle)) {
-        if (on)
+        if (on) {
             item->flags |= kItemMarked;
-        else
+            ObjectHandle* place = std::lower_bound(markedHandles_.begin(), markedHandles_.end(), handle);
+            if (place == markedHandles_.end() || *place != handle) {
+                const int32_t at = static_cast<int32_t>(place - markedHandles_.begin());
+                if (markedHandles_.SetSize(markedHandles_.Count() + 1)) {
+                    ObjectHandle* data = markedHandles_.Data();
+                    std::memmove(data + at + 1, data + at,
+                                 static_cast<size_t>(markedHandles_.Count() - 1 - at) * sizeof(ObjectHandle));
+                    data[at] = handle;
+                }
+            }
+        } else {
             item->flags &= ~kItemMarked;
+        }
     }
 }
 
@@ -316,16 +423,13 @@ void GdiDisplayDevice::ApplyToMarked(int32_t operation, const int32_t* argument)
     if (building_)
         return;
     if (operation == kMarkedRemove) {
-        for (int32_t i = items_.Count() - 1; i >= 0; --i)
-            if (items_[i]->IsMarked())
-                RemoveItemAt(i);
+        RemoveItemsWhere([](const DisplayItem& item) { return item.IsMarked(); });
+        markedHandles_.Clear();
         markedCount_ = 0;  // the marked items are gone
     } else if (operation == kMarkedSetLayer) {
         if (!argument)
             return;
-        for (DisplayItem* item : items_)
-            if (item->IsMarked())
-                item->layerIndex = *argument;
+        ForEachMarked([argument](int32_t, DisplayItem& item) { item.layerIndex = *argument; });
     } else {
         showMode_ = operation;
     }
@@ -336,12 +440,12 @@ void GdiDisplayDevice::TransformMarked(const AffineMatrix& matrix)
     ListChange change(*this);
     if (building_)
         return;
-    grid_.Invalidate();
     FloatTransform transform;
     transform.Init(matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f, 1.0, 0.0, 0.0, 0.0, 0.0);
-    for (DisplayItem* item : items_)
-        if (item->IsMarked())
-            item->Transform(transform);
+    ForEachMarked([&](int32_t index, DisplayItem& item) {
+        item.Transform(transform);
+        grid_.ItemChanged(index, item);
+    });
 }
 
 // ---- Passes ----
@@ -685,14 +789,18 @@ template <class Visit>
 void GdiDisplayDevice::VisitNear(const FloatPoint& min, const FloatPoint& max, bool lastFirst, Visit visit)
 {
     if (grid_.Candidates(items_, min, max, candidates_)) {
-        if (lastFirst) {
-            for (auto index = candidates_.rbegin(); index != candidates_.rend(); ++index)
-                if (!visit(*index))
-                    return;
-        } else {
-            for (const int32_t index : candidates_)
-                if (!visit(index))
-                    return;
+        // The items lie scattered over the heap: each is fetched a few visits ahead of its test.
+        // Their pointers are fetched further ahead still.
+        constexpr size_t kAhead = 8;
+        const size_t n = candidates_.size();
+        const auto at = [&](size_t k) { return candidates_[lastFirst ? n - 1 - k : k]; };
+        for (size_t k = 0; k < n; ++k) {
+            if (k + 2 * kAhead < n)
+                __builtin_prefetch(items_.Data() + at(k + 2 * kAhead));
+            if (k + kAhead < n)
+                __builtin_prefetch(items_[at(k + kAhead)]);
+            if (!visit(at(k)))
+                return;
         }
         return;
     }

@@ -137,6 +137,7 @@ public:
     const OffscreenDC& FrameBitmap() const { return frame_; }
     const OffscreenDC& OverlayBitmap() const { return overlay_; }
     const DisplayListBuilder& MainBuilder() const { return mainBuilder_; }
+    const ItemGrid& Grid() const { return grid_; }
     // The background section, for callers that must hold off background passes (and for tests).
     std::mutex& BackgroundSection() { return backgroundSection_; }
 
@@ -145,7 +146,14 @@ private:
 
     void ClearItemsLocked();
     void InsertItem(DisplayItem* item);
-    void RemoveItemAt(int32_t index);
+    // Puts the items that came between others during the build into their places.
+    void MergePendingInserts();
+    // Removes and frees every item for which doomed(item) holds, in one pass; the count removed.
+    template <class Doomed>
+    int32_t RemoveItemsWhere(Doomed doomed);
+    // Calls change(index, item) for every marked item.
+    template <class Change>
+    void ForEachMarked(Change change);
     void FreeItem(DisplayItem* item);
     void PrepareBitmap(OffscreenDC& bitmap, const ViewTransform& transform);
     void MakeContext(RenderContext& context, const ViewTransform& transform, OffscreenDC* surface) const;
@@ -186,10 +194,14 @@ private:
     OffscreenDC frame_;
     OffscreenDC overlay_;
     int32_t markedCount_ = 0;
+    // The handles marked by MarkItems and MarkItem, sorted: a superset of the marked items (an item
+    // replaced since is no longer marked), so that a few marked items are found without a walk.
+    HandleArray markedHandles_;
     std::atomic<int32_t> showMode_{kShowPlain};
     std::atomic<int32_t> backgroundShowMode_{kShowPlain};
     std::atomic<COLORREF> backColor_{0xFFFFFFu};
     DynArray<DisplayItem*> items_{512};
+    std::vector<DisplayItem*> pendingInserts_;  // items of this build that go between others
     ItemGrid grid_;                    // spares the queries the distant items
     std::vector<int32_t> candidates_;  // the grid's answer, reused
     std::atomic<uint64_t> hotHandle_{0};

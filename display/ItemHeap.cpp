@@ -1,5 +1,7 @@
 #include "display/ItemHeap.h"
 
+#include "drawing/HugePages.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -68,10 +70,16 @@ void* ItemHeap::AllocateLarge(size_t size)
 
 bool ItemHeap::AddChunk(size_t minimum)
 {
-    const size_t size = minimum > kInitialSize ? minimum : kInitialSize;
-    void* base = std::aligned_alloc(kGranule, size);
+    // Chunks are whole huge pages where the system offers them: a large display list then touches
+    // its memory with a few hundred page faults instead of some hundred thousand.
+    const size_t wanted = minimum > kInitialSize ? minimum : kInitialSize;
+    const size_t size = (wanted + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+    if (size < wanted)
+        return false;
+    void* base = std::aligned_alloc(kHugePageSize, size);
     if (!base)
         return false;
+    AdviseHugePages(base, size);
     try {
         chunks_.push_back(Chunk{static_cast<uint8_t*>(base), size, 0});
     } catch (const std::bad_alloc&) {

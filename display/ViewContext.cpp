@@ -584,7 +584,8 @@ bool ViewContext::ReserveRecords(int32_t n)
 {
     if (static_cast<int64_t>(recordCount_) + n < recordCapacity_)
         return true;
-    const int64_t grow = n > kRecordGrowBy ? 2 * static_cast<int64_t>(n) : kRecordGrowBy;
+    const int64_t grow = std::max(n > kRecordGrowBy ? 2 * static_cast<int64_t>(n) : kRecordGrowBy,
+                                  static_cast<int64_t>(recordCapacity_) / 2);
     void* storage = AllocateGrownStorage(records_, recordCount_, recordCapacity_ + grow, sizeof(EntityDisplayRecord*));
     if (!storage)
         return false;

@@ -265,9 +265,9 @@ int32_t DrawingDatabase::EraseEntities(const HandleArray& handles)
         // A grip set must not outlive its entity.
         if (view_.GripSetCount() > 0 && view_.HasGripSet(handle))
             view_.RemoveGripSet(handle);
-        if (currentBlock_)
-            currentBlock_->DeleteEntity(handle);
     }
+    if (currentBlock_)
+        currentBlock_->DeleteEntities(handles);
     return handles.Count();
 }
 

@@ -1,10 +1,11 @@
 // The program's growable array of plain elements, and the instances that need nothing more.
 //
 // Elements are moved and copied bytewise and never constructed or destroyed one by one, so they must be
-// trivially copyable. Growth is by a fixed step, not by doubling: owners that collect many elements
-// set a larger step. Growth happens already when the new elements would exactly fill the storage, so
-// whenever storage exists at least one slot is free, and new storage is zero-filled, so unused slots
-// read as zero.
+// trivially copyable. Growth is by the grow step (owners that collect many elements set a larger one)
+// or by half the capacity, whichever is more, so that filling an array element by element costs time
+// in proportion to its length however long it grows. Growth happens already when the new elements
+// would exactly fill the storage, so whenever storage exists at least one slot is free, and new
+// storage is zero-filled, so unused slots read as zero.
 //
 // Allocation failures do not throw: the growing operations return false and leave the array as it was.
 #pragma once
@@ -28,6 +29,15 @@ inline void* AllocateGrownStorage(const void* items, int32_t count, int64_t newC
     if (storage && count > 0)
         std::memcpy(storage, items, static_cast<size_t>(count) * elementSize);
     return storage;
+}
+
+// How much an array of `capacity` slots grows to take n more elements: the grow step, or n + the step
+// when n is larger; at least half the capacity, so that repeated growth stays linear in the length.
+// Shared by the program's array classes.
+inline int64_t GrowthStep(int64_t capacity, int32_t n, int32_t growBy)
+{
+    const int64_t step = n > growBy ? static_cast<int64_t>(n) + growBy : growBy;
+    return step > capacity / 2 ? step : capacity / 2;
 }
 
 template <class T>
@@ -65,14 +75,14 @@ public:
     ~DynArray() { std::free(items_); }
 
     // Makes room for n more elements: nothing while count + n stays below the capacity; otherwise the
-    // capacity grows by the grow step, or by n + grow step when n is larger than the step.
+    // capacity grows by GrowthStep.
     bool Reserve(int32_t n)
     {
         if (n < 0)
             return false;
         if (static_cast<int64_t>(count_) + n < capacity_)
             return true;
-        const int64_t step = n > growBy_ ? static_cast<int64_t>(n) + growBy_ : growBy_;
+        const int64_t step = GrowthStep(capacity_, n, growBy_);
         void* storage = AllocateGrownStorage(items_, count_, capacity_ + step, sizeof(T));
         if (!storage)
             return false;

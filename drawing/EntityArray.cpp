@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 int32_t EntityArray::LowerBound(ObjectHandle handle) const
 {
@@ -29,17 +30,41 @@ GxEntity* EntityArray::Find(ObjectHandle handle) const
 
 bool EntityArray::Insert(GxEntity* entity)
 {
-    if (!entity || entity->Handle().IsNull() || IndexOf(entity->Handle()) >= 0)
+    if (!entity || entity->Handle().IsNull())
+        return false;
+    const int32_t count = Count();
+    // Loading and drawing add in handle order: a handle above the last one needs no search.
+    const bool appends = count == 0 || items_[count - 1]->Handle() < entity->Handle();
+    const int32_t position = appends ? count : LowerBound(entity->Handle());
+    if (position < count && items_[position]->Handle() == entity->Handle())
         return false;
     if (!items_.Reserve(1))
         return false;
-    const int32_t count = Count();
-    const bool appends = count == 0 || items_[count - 1]->Handle() < entity->Handle();
-    const int32_t position = appends ? count : LowerBound(entity->Handle());
     items_.SetSize(count + 1);  // cannot fail after the Reserve
     GxEntity** data = items_.Data();
     std::memmove(data + position + 1, data + position, static_cast<size_t>(count - position) * sizeof(GxEntity*));
     data[position] = entity;
+    return true;
+}
+
+bool EntityArray::MergeSorted(const std::vector<GxEntity*>& entities)
+{
+    const int32_t count = Count();
+    const int32_t added = static_cast<int32_t>(entities.size());
+    if (added == 0)
+        return true;
+    if (!items_.SetSize(count + added))
+        return false;
+    // From the back, so that every entity moves once.
+    GxEntity** data = items_.Data();
+    int32_t from = count - 1;
+    int32_t to = count + added - 1;
+    for (int32_t k = added - 1; k >= 0; --k) {
+        const ObjectHandle handle = entities[static_cast<size_t>(k)]->Handle();
+        while (from >= 0 && handle < data[from]->Handle())
+            data[to--] = data[from--];
+        data[to--] = entities[static_cast<size_t>(k)];
+    }
     return true;
 }
 
@@ -71,6 +96,36 @@ GxEntity* EntityArray::Remove(ObjectHandle handle)
 {
     const int32_t index = IndexOf(handle);
     return index >= 0 ? RemoveAt(index) : nullptr;
+}
+
+int32_t EntityArray::DeleteHandles(const HandleArray& handles)
+{
+    std::vector<int32_t> doomed;
+    doomed.reserve(static_cast<size_t>(handles.Count()));
+    for (const ObjectHandle& handle : handles) {
+        const int32_t index = IndexOf(handle);
+        if (index >= 0)
+            doomed.push_back(index);
+    }
+    if (doomed.empty())
+        return 0;
+    std::sort(doomed.begin(), doomed.end());
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    const int32_t count = Count();
+    GxEntity** data = items_.Data();
+    int32_t kept = doomed.front();
+    size_t next = 0;
+    for (int32_t i = kept; i < count; ++i) {
+        if (next < doomed.size() && doomed[next] == i) {
+            delete data[i];
+            ++next;
+            continue;
+        }
+        data[kept++] = data[i];
+    }
+    std::fill(data + kept, data + count, nullptr);
+    items_.SetSize(kept);
+    return count - kept;
 }
 
 int32_t EntityArray::IndexOfPointer(const GxEntity* entity) const

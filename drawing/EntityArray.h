@@ -8,9 +8,11 @@
 #pragma once
 
 #include "drawing/DynArray.h"
+#include "drawing/HandleArray.h"
 #include "drawing/ObjectHandle.h"
 
 #include <cstdint>
+#include <vector>
 
 class GxBlock;
 class GxEntity;
@@ -30,10 +32,16 @@ public:
     // Inserts the entity at its place by handle. False for a null entity, for a handle the array
     // already holds, and when no room could be made.
     bool Insert(GxEntity* entity);
+    // Inserts entities whose handles are non-zero, distinct, ascending and not yet held, in one merge
+    // however many there are. False (nothing inserted) when no room could be made.
+    bool MergeSorted(const std::vector<GxEntity*>& entities);
     // Inserts each of the other array's entities; returns how many were added.
     int32_t InsertAll(const EntityArray& other);
     // Takes the entity with that handle out (not destroyed) and returns it; null when absent.
     GxEntity* Remove(ObjectHandle handle);
+    // Takes out and destroys the entities with these handles (absent handles and repeats are
+    // ignored), closing the gaps in one pass however many go; returns how many went.
+    int32_t DeleteHandles(const HandleArray& handles);
     // Takes the entity out by pointer; false when the array does not hold it.
     bool RemovePointer(const GxEntity* entity);
     // Takes the entity at the index out and returns it; null for an index outside the array.

@@ -6,6 +6,8 @@
 #include "drawing/GxLayer.h"
 #include "drawing/GxLayerList.h"
 
+#include <vector>
+
 namespace {
 // A clone that keeps the source's handle and has no layer: the undo copy of an entity.
 std::unique_ptr<GxEntity> UndoCopyOf(const GxEntity& entity)
@@ -87,17 +89,46 @@ void EntityUndoRecord::ApplyAll(DrawingDatabase& database, bool inverse)
 {
     if (nodes_.empty())
         return;
+    // Entities that come back and entities that go are gathered and handled in one pass each, so
+    // that undoing a large erase or paste does not move the entity array once per entity.
     HandleArray redrawn;
+    HandleArray erased;
+    std::vector<std::unique_ptr<GxEntity>> restored;
     for (Node& node : nodes_) {
         int32_t state = node.state;
         if (inverse && state == kDeleted)
             state = kAdded;
         else if (inverse && state == kAdded)
             state = kDeleted;
-        Apply(node, state, database, redrawn);
+        if (state == kAdded && node.copy)
+            erased.Add(node.handle);
+        else if (state == kDeleted)
+            Restore(node, database, restored);
+        else
+            Apply(node, state, database, redrawn);
     }
+    if (!erased.IsEmpty())
+        database.EraseEntities(erased);
+    if (GxBlock* block = database.CurrentBlock(); block && !restored.empty())
+        block->AddEntities(restored, redrawn);
     if (!redrawn.IsEmpty())
         database.RedrawEntities(redrawn);
+}
+
+void EntityUndoRecord::Restore(const Node& node, DrawingDatabase& database,
+                               std::vector<std::unique_ptr<GxEntity>>& restored)
+{
+    GxBlock* block = database.CurrentBlock();
+    if (!block || !node.copy)
+        return;
+    std::unique_ptr<GxEntity> entity(static_cast<GxEntity*>(node.copy->Clone().release()));
+    entity->SetHandle(node.handle);
+    entity->SetLayer(LayerOf(database, node.layerHandle));
+    // The entity it replaces goes; a grip set must not outlive it.
+    if (database.View().GripSetCount() > 0 && database.View().HasGripSet(node.handle))
+        database.View().RemoveGripSet(node.handle);
+    block->DeleteEntity(node.handle);
+    restored.push_back(std::move(entity));
 }
 
 void EntityUndoRecord::Apply(Node& node, int32_t state, DrawingDatabase& database, HandleArray& redrawn)
@@ -106,23 +137,6 @@ void EntityUndoRecord::Apply(Node& node, int32_t state, DrawingDatabase& databas
     if (!block || !node.copy)
         return;
     switch (state) {
-    case kDeleted: {
-        std::unique_ptr<GxEntity> restored(static_cast<GxEntity*>(node.copy->Clone().release()));
-        restored->SetHandle(node.handle);
-        restored->SetLayer(LayerOf(database, node.layerHandle));
-        // The entity it replaces goes; a grip set must not outlive it.
-        if (database.View().GripSetCount() > 0 && database.View().HasGripSet(node.handle))
-            database.View().RemoveGripSet(node.handle);
-        block->DeleteEntity(node.handle);
-        if (block->AddEntity(restored.get())) {
-            restored.release();
-            redrawn.Add(node.handle);
-        }
-        break;
-    }
-    case kAdded:
-        database.EraseEntity(node.handle);
-        break;
     case kModified: {
         GxEntity* entity = block->FindEntity(node.handle);
         if (!entity)

@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class DrawingDatabase;
 class GxEntity;
@@ -48,7 +49,10 @@ public:
 
 private:
     void ApplyAll(DrawingDatabase& database, bool inverse);
+    // A modified entity takes its recorded contents back (and the node keeps the current ones).
     void Apply(Node& node, int32_t state, DrawingDatabase& database, HandleArray& redrawn);
+    // A copy of the deleted entity, added to `restored`; the entity that holds its handle now goes.
+    void Restore(const Node& node, DrawingDatabase& database, std::vector<std::unique_ptr<GxEntity>>& restored);
 
     std::list<Node> nodes_;  // oldest first
     std::unordered_map<uint64_t, std::list<Node>::iterator> byHandle_;

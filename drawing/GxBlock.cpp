@@ -32,6 +32,37 @@ bool GxBlock::AddEntity(GxEntity* entity)
     return inserted;
 }
 
+void GxBlock::AddEntities(std::vector<std::unique_ptr<GxEntity>>& entities, HandleArray& added)
+{
+    const auto byHandle = [](const std::unique_ptr<GxEntity>& l, const std::unique_ptr<GxEntity>& r) {
+        if (!l || !r)
+            return l != nullptr && r == nullptr;  // nulls last
+        return l->Handle() < r->Handle();
+    };
+    std::stable_sort(entities.begin(), entities.end(), byHandle);
+    std::vector<GxEntity*> accepted;
+    for (const std::unique_ptr<GxEntity>& entity : entities) {
+        if (!entity || entity->Handle().IsNull() || entities_.IndexOf(entity->Handle()) >= 0)
+            continue;
+        if (!accepted.empty() && accepted.back()->Handle() == entity->Handle())
+            continue;
+        accepted.push_back(entity.get());
+    }
+    if (!entities_.MergeSorted(accepted))
+        return;
+    size_t next = 0;
+    for (std::unique_ptr<GxEntity>& entity : entities) {
+        if (next < accepted.size() && entity.get() == accepted[next]) {
+            GxEntity* taken = entity.release();
+            taken->SetBlock(this);
+            taken->SetOwner(this);
+            added.Add(taken->Handle());
+            ++next;
+        }
+    }
+    std::erase(entities, nullptr);
+}
+
 void GxBlock::DeleteEntity(ObjectHandle handle)
 {
     delete entities_.Remove(handle);

@@ -7,8 +7,10 @@
 #include "drawing/Point2d.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class GxEntity;
 
@@ -28,6 +30,12 @@ public:
     bool AddEntity(GxEntity* entity);
     // Takes the entity with that handle out and destroys it; nothing when the block has none.
     void DeleteEntity(ObjectHandle handle);
+    // AddEntity for many entities in one merge: each accepted entity leaves `entities` for the block
+    // and its handle is added to `added`; the refused ones (null, handle 0 or held, or a handle given
+    // twice) stay in `entities`.
+    void AddEntities(std::vector<std::unique_ptr<GxEntity>>& entities, HandleArray& added);
+    // Destroys the entities with these handles in one pass over the array; returns how many went.
+    int32_t DeleteEntities(const HandleArray& handles) { return entities_.DeleteHandles(handles); }
     // Takes the entity out without destroying it (it becomes the caller's, with no block or owner).
     bool RemoveEntity(GxEntity* entity);
     // Takes the entity at the index out and destroys it.

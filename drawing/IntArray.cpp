@@ -57,7 +57,7 @@ bool IntArray::Reserve(int32_t n)
         return false;
     if (static_cast<int64_t>(count_) + n < capacity_)
         return true;
-    const int64_t step = n <= kIntArrayStep ? kIntArrayStep : static_cast<int64_t>(n) + kIntArrayStep;
+    const int64_t step = GrowthStep(capacity_, n, kIntArrayStep);
     void* storage = AllocateGrownStorage(items_, count_, capacity_ + step, sizeof(int32_t));
     if (!storage)
         return false;

@@ -1,8 +1,8 @@
 // A growable array of 32-bit integers, offered beside PointArray.
 //
 // Growth: nothing while count + n stays below the capacity; otherwise the capacity grows by 16 when
-// n <= 16, else by n + 16. Allocation failures do not throw: the growing operations return false and
-// change nothing.
+// n <= 16, else by n + 16, and at least by half the capacity. Allocation failures do not throw: the
+// growing operations return false and change nothing.
 #pragma once
 
 #include <cassert>

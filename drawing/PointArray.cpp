@@ -51,7 +51,7 @@ bool PointArray::Reserve(int32_t n, int32_t growBy)
         return true;
     if (growBy < 1)
         growBy = kDefaultGrowBy;
-    const int64_t step = growBy < n ? static_cast<int64_t>(growBy) + n : growBy;
+    const int64_t step = GrowthStep(capacity_, n, growBy);
     void* storage = AllocateGrownStorage(items_, count_, capacity_ + step, sizeof(Point2d));
     if (!storage)
         return false;

@@ -24,7 +24,7 @@ public:
     // Frees the storage.
     void RemoveAll();
     // Room for n more points: nothing while count + n stays below the capacity; otherwise the capacity
-    // grows by growBy, or by growBy + n when growBy < n.
+    // grows by growBy, or by growBy + n when growBy < n, and at least by half the capacity.
     bool Reserve(int32_t n, int32_t growBy);
     bool Add(const Point2d& point);
     bool AddXY(double x, double y) { return Add(Point2d(x, y)); }

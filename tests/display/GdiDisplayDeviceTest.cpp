@@ -64,13 +64,23 @@ TEST_F(DeviceTest, ItemsStaySortedAndAHandleIsReplaced)
     EXPECT_EQ(index, 3);
     EXPECT_EQ(device.FindItem(ObjectHandle(3)), nullptr);
 
+    // Items between others join at the end of the build; a handle given twice keeps the later item.
+    device.BeginBuild(false);
+    AddItem(device, 3, {Point2d(0, 0), Point2d(1, 1)});
+    AddItem(device, 7, {Point2d(0, 0), Point2d(1, 1)});
+    AddItem(device, 3, {Point2d(0, 0), Point2d(1, 1), Point2d(2, 2), Point2d(3, 0)});
+    device.EndBuild();
+    EXPECT_EQ(ItemHandles(), (std::vector<uint64_t>{1, 2, 3, 5, 7, 8}));
+    EXPECT_EQ(device.FindItem(ObjectHandle(3))->primitives[0].count, 4u);
+    EXPECT_EQ(device.MainBuilder().Heap().BlocksInUse(), blocks + 2);
+
     // Handles compare as unsigned 64-bit numbers, high word first.
     device.BeginBuild(false);
     AddItem(device, 0x100000000ull, {Point2d(0, 0), Point2d(1, 1)});
     AddItem(device, 0xFFFFFFFFull, {Point2d(0, 0), Point2d(1, 1)});
     device.EndBuild();
     EXPECT_EQ(ItemHandles().back(), 0x100000000ull);
-    EXPECT_EQ(ItemHandles()[4], 0xFFFFFFFFull);
+    EXPECT_EQ(ItemHandles()[6], 0xFFFFFFFFull);
 
     device.BeginBuild(true);  // clear all
     device.EndBuild();
@@ -152,6 +162,40 @@ TEST_F(DeviceTest, MarkedItemsAreRemovedMovedAndRelayered)
     device.ApplyToMarked(kMarkedRemove, nullptr);
     EXPECT_EQ(ItemHandles(), (std::vector<uint64_t>{1, 2}));
     EXPECT_EQ(device.MarkedCount(), 0);
+}
+
+// A few marks in a long list are followed by handle instead of a walk; the same items must change.
+TEST_F(DeviceTest, FewMarksInALongListChangeExactlyTheMarkedItems)
+{
+    device.BeginBuild(false);
+    for (uint64_t h = 1; h <= 200; ++h)
+        AddItem(device, h, {Point2d(10, h), Point2d(60, h)});
+    device.EndBuild();
+    device.MarkItems(Handles({5, 7}));
+    device.MarkItems(Handles({150, 20, 20, 30, 40}));  // replaces the earlier marks; 20 twice
+    EXPECT_EQ(device.MarkedCount(), 5);
+    device.MarkItem(ObjectHandle(60), true);
+    device.MarkItem(ObjectHandle(30), false);
+    device.BeginBuild(false);
+    AddItem(device, 40, {Point2d(10, 40), Point2d(60, 40)});  // a replaced item comes unmarked
+    device.EndBuild();
+
+    device.TransformMarked(AffineMatrix(1, 0, 0, 0, 1, 1000));
+    std::vector<uint64_t> moved;
+    for (int32_t i = 0; i < device.ItemCount(); ++i)
+        if (device.ItemAt(i)->minY >= 1000)
+            moved.push_back(device.ItemAt(i)->handle.Value());
+    EXPECT_EQ(moved, (std::vector<uint64_t>{20, 60, 150}));
+    EXPECT_FLOAT_EQ(device.FindItem(ObjectHandle(20))->minY, 1020);  // once, though marked twice
+
+    const int32_t layer = 3;
+    device.ApplyToMarked(kMarkedSetLayer, &layer);
+    EXPECT_EQ(device.FindItem(ObjectHandle(60))->layerIndex, 3);
+    EXPECT_EQ(device.FindItem(ObjectHandle(5))->layerIndex, 0);
+    device.ApplyToMarked(kMarkedRemove, nullptr);
+    EXPECT_EQ(device.ItemCount(), 197);
+    EXPECT_EQ(device.FindItem(ObjectHandle(150)), nullptr);
+    EXPECT_NE(device.FindItem(ObjectHandle(30)), nullptr);
 }
 
 TEST_F(DeviceTest, BackgroundPassRendersAndTheNextPaintCopiesIt)

@@ -127,4 +127,90 @@ TEST_F(LargeListTest, RemovedAndReplacedItemsLeaveTheGrid)
     }
 }
 
+// Moves, replacements, additions, insertions and removals after the grid was built keep it (the
+// changed items become loose or are renumbered); every answer must still be the walk's.
+TEST_F(LargeListTest, ChangesAfterTheGridWasBuiltKeepAnswersExact)
+{
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> coordinate(0.0, 1000.0), shift(-300.0, 300.0), size(0.5, 80.0);
+    std::uniform_int_distribution<uint64_t> anyHandle(1, 6000);
+    const auto randomHandles = [&](int n) {
+        HandleArray handles;
+        for (int k = 0; k < n; ++k)
+            handles.Add(ObjectHandle(anyHandle(random)));
+        return handles;
+    };
+    const auto checkQueries = [&](int step) {
+        for (int q = 0; q < 6; ++q) {
+            const Point2d a(coordinate(random), coordinate(random));
+            const Point2d b(a.x + size(random), a.y + size(random));
+            const HitBox box{FloatPoint{float(a.x), float(a.y)}, FloatPoint{float(b.x), float(b.y)}};
+            HandleArray picked, crossing, inside;
+            device.CrossingBox(a, b, 1, layers, picked);
+            device.CrossingBox(a, b, 0, layers, crossing);
+            device.InsideBox(a, b, layers, inside);
+            EXPECT_EQ(Values(picked), Walk(true, 1, [&](const DisplayItem& i) {
+                          return i.BoundsMeet(box.min, box.max) && i.PrimitivesCrossBox(box);
+                      })) << "pick after step " << step;
+            EXPECT_EQ(Values(crossing), Walk(true, 0, [&](const DisplayItem& i) { return i.CrossesBox(box); }))
+                << "crossing after step " << step;
+            EXPECT_EQ(Values(inside), Walk(false, 0, [&](const DisplayItem& i) {
+                          return i.minX >= box.min.x && i.minY >= box.min.y && i.maxX <= box.max.x
+                              && i.maxY <= box.max.y;
+                      })) << "window after step " << step;
+        }
+    };
+    checkQueries(-1);  // the later queries of this round build the grid
+    ASSERT_TRUE(device.Grid().IsBuilt());
+
+    std::vector<uint64_t> removed;
+    uint64_t nextHandle = 6001;
+    for (int step = 0; step < 30; ++step) {
+        switch (step % 5) {
+        case 0: {  // move a few items, some far out of the built area
+            device.MarkItems(randomHandles(20));
+            AffineMatrix move;
+            move.c = shift(random) * (step % 2 ? 1 : 5);
+            move.f = shift(random);
+            device.TransformMarked(move);
+            device.MarkItems(HandleArray());
+            break;
+        }
+        case 1: {  // remove a few items
+            const HandleArray doomed = randomHandles(15);
+            for (const ObjectHandle& h : doomed)
+                if (device.FindItem(h))
+                    removed.push_back(h.Value());
+            device.MarkItems(doomed);
+            device.ApplyToMarked(kMarkedRemove, nullptr);
+            break;
+        }
+        case 2:  // replace an item, add one at the end and put a removed handle back in the middle
+        case 3: {
+            device.BeginBuild(false);
+            const Point2d at(coordinate(random), coordinate(random));
+            AddItem(device, anyHandle(random), {at, Point2d(at.x + 30, at.y + 5)});
+            AddItem(device, nextHandle++, {Point2d(at.y, at.x), Point2d(at.y + 3, at.x + 40)});
+            if (!removed.empty()) {
+                AddItem(device, removed.back(), {Point2d(at.x, at.y + 9), Point2d(at.x + 12, at.y - 4)});
+                removed.pop_back();
+            }
+            device.EndBuild();
+            break;
+        }
+        default:  // pending removal
+            for (int k = 0; k < 5; ++k)
+                if (DisplayItem* item = device.FindItem(ObjectHandle(anyHandle(random)))) {
+                    removed.push_back(item->handle.Value());
+                    item->flags |= kItemPendingRemoval;
+                }
+            device.RemovePending();
+            break;
+        }
+        EXPECT_TRUE(device.Grid().IsBuilt()) << "step " << step;
+        checkQueries(step);
+    }
+    EXPECT_GT(device.Grid().LooseCount(), 0);
+}
+
 }  // namespace

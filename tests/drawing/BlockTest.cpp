@@ -74,6 +74,65 @@ TEST_F(BlockTest, InsertKeepsTheArraySortedByHandle)
     EXPECT_EQ(array.Count(), 0);
 }
 
+TEST_F(BlockTest, DeleteHandlesClosesEveryGapInOnePass)
+{
+    struct Case {
+        std::vector<uint64_t> doomed;
+        std::vector<uint64_t> left;
+    };
+    const Case cases[] = {
+        {{}, {10, 20, 30, 40, 50}},
+        {{30}, {10, 20, 40, 50}},
+        {{50, 10, 10, 0, 35}, {20, 30, 40}},  // last and first, a repeat, handle 0, an absent handle
+        {{40, 20}, {10, 30, 50}},
+        {{10, 20, 30, 40, 50}, {}},
+    };
+    for (const Case& c : cases) {
+        EntityArray array(16);
+        for (uint64_t handle : {10, 20, 30, 40, 50}) {
+            GxTestPointEntity* entity = Entity(handle);
+            GiveAway(entity);  // the array's deletions and the block below destroy them
+            array.Insert(entity);
+        }
+        HandleArray doomed;
+        for (uint64_t handle : c.doomed)
+            doomed.Add(ObjectHandle(handle));
+        EXPECT_EQ(array.DeleteHandles(doomed), static_cast<int32_t>(5 - c.left.size()));
+        EXPECT_EQ(Handles(array), c.left);
+        for (int32_t i = array.Count(); i < 5; ++i)
+            EXPECT_EQ(array.begin()[i], nullptr) << "freed slot " << i;
+        array.RemoveAll(true);
+    }
+}
+
+TEST_F(BlockTest, AddEntitiesMergesTheAcceptedAndLeavesTheRefused)
+{
+    GxBlock block;
+    for (uint64_t handle : {10, 20, 30}) {
+        GxTestPointEntity* entity = Entity(handle);
+        GiveAway(entity);
+        block.AddEntity(entity);
+    }
+    std::vector<std::unique_ptr<GxEntity>> entities;
+    for (uint64_t handle : {25, 5, 20, 40, 25, 0, 15}) {  // 20 is held, 25 comes twice, 0 names nothing
+        GxTestPointEntity* entity = Entity(handle);
+        GiveAway(entity);
+        entities.emplace_back(entity);
+    }
+    HandleArray added;
+    block.AddEntities(entities, added);
+    EXPECT_EQ(Handles(block.Entities()), (std::vector<uint64_t>{5, 10, 15, 20, 25, 30, 40}));
+    std::vector<uint64_t> addedValues;
+    for (const ObjectHandle& handle : added)
+        addedValues.push_back(handle.Value());
+    EXPECT_EQ(addedValues, (std::vector<uint64_t>{5, 15, 25, 40}));
+    EXPECT_EQ(block.FindEntity(ObjectHandle(15))->Block(), &block);
+    std::vector<uint64_t> refused;
+    for (const std::unique_ptr<GxEntity>& entity : entities)
+        refused.push_back(entity->Handle().Value());
+    EXPECT_EQ(refused, (std::vector<uint64_t>{0, 20, 25}));
+}
+
 TEST_F(BlockTest, FindAndRemoveByHandle)
 {
     EntityArray array(16);

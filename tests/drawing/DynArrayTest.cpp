@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,24 @@ TEST(DynArray, GrowthRule)
         EXPECT_EQ(array.Count(), c.count);
         EXPECT_LT(array.Count(), array.Capacity());
     }
+}
+
+TEST(DynArray, LongArraysGrowByHalfTheirCapacity)
+{
+    // Filling element by element must not copy the array once per grow step.
+    DynArray<int32_t> array(512);
+    int32_t growths = 0;
+    for (int32_t i = 0; i < 1000000; ++i) {
+        const int32_t capacity = array.Capacity();
+        ASSERT_TRUE(array.Add(i));
+        if (array.Capacity() != capacity) {
+            EXPECT_GE(array.Capacity(), capacity + std::max(512, capacity / 2)) << "at " << i;
+            ++growths;
+        }
+    }
+    EXPECT_LT(growths, 40);
+    EXPECT_EQ(array[999999], 999999);
+    EXPECT_EQ(array[12345], 12345);
 }
 
 TEST(DynArray, NewSlotsReadAsZeroAndElementsSurviveGrowth)

@@ -235,6 +235,42 @@ TEST_F(UndoTest, ErasedEntitiesComeBackOnUndo)
     EXPECT_NE(Find(handle), nullptr);
 }
 
+// Undo and redo put back and take away many entities between kept ones at once; the entity array
+// stays sorted and the display follows.
+TEST_F(UndoTest, ManyErasedEntitiesBetweenKeptOnesComeBackInOrder)
+{
+    std::vector<ObjectHandle> all;
+    for (int i = 0; i < 200; ++i)
+        all.push_back(AddLine(Point2d(i, 0), Point2d(i, 5))->Handle());
+    HandleArray doomed;
+    for (size_t i = 0; i < all.size(); i += 2)
+        doomed.Add(all[i]);
+    auto* record = new EntityUndoRecord();
+    record->AddEntities(doomed, Database(), EntityUndoRecord::kDeleted);
+    Database().EraseEntities(doomed);
+    Database().PushUndo(record);
+    const auto handlesInBlock = [&] {
+        std::vector<ObjectHandle> handles;
+        for (const GxEntity* entity : Database().CurrentBlock()->Entities())
+            handles.push_back(entity->Handle());
+        return handles;
+    };
+    ASSERT_EQ(handlesInBlock().size(), 100u);
+
+    std::string label;
+    ASSERT_TRUE(History().Undo(label));
+    EXPECT_EQ(handlesInBlock(), all);
+    for (const ObjectHandle& handle : all)
+        EXPECT_NE(Device().Find(handle), nullptr) << handle.Value();
+    EXPECT_EQ(static_cast<GxLine*>(Find(all[10]))->Start(), Point2d(10, 0));
+    EXPECT_EQ(Find(all[10])->Block(), Database().CurrentBlock());
+
+    ASSERT_TRUE(History().Redo(label));
+    EXPECT_EQ(handlesInBlock().size(), 100u);
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(Device().Find(all[i]) == nullptr, i % 2 == 0) << i;
+}
+
 TEST_F(UndoTest, ChangedEntitiesSwapWithTheirCopy)
 {
     GxLine* line = AddLine(Point2d(0, 0), Point2d(1, 0));
