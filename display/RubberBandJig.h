@@ -31,6 +31,22 @@ public:
     }
     void Draw(ViewTransform&, DisplayDevice&) override {}
 
+    void SetMode(int32_t newMode) { mode = newMode; }
+    void AddPoint(double x, double y) { vertices.AddXY(x, y); }
+    // Hides the band when no vertex is left.
+    void RemoveLastPoint()
+    {
+        if (vertices.Count() > 0)
+            vertices.RemoveAt(vertices.Count() - 1);
+        if (vertices.Count() == 0)
+            hidden = true;
+    }
+    void ClearPoints()
+    {
+        vertices.RemoveAll();
+        hidden = true;
+    }
+
     Point2d base;
     bool hidden = true;
     int32_t mode = kNone;

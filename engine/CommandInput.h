@@ -71,6 +71,10 @@ public:
     // The pending request holds its answer (or cancellation) and takes no other.
     bool IsRequestAnswered() const { return answered_; }
 
+    // The chain the hover highlight applies while the pending request waits; EndInput clears it.
+    void SetPickFilter(SelectionFilter* chain) { pickFilter_ = chain; }
+    SelectionFilter* PickFilter() const { return pickFilter_; }
+
     // ---- Keywords ----
     // On a match the text becomes the full keyword.
     static bool MatchKeyword(const InputRequest& request, std::string& text);

@@ -39,6 +39,18 @@ inline void LoadEnglishTexts()
         "Line_1P = LINE Specify the first point",
         "Line_2P = Specify next point",
         "Line_2p_Cl = Specify next point or [Close]",
+        "SelectObject = select objects",
+        "RemoveObject = remove object",
+        "OPPOSITE_CORNER = opposite corner",
+        "SP_FIRST_CORNER = Specify first corner point",
+        "FIRST_POLY_POINT = First polygon point",
+        "DRAG_FENCE = Specify the endpoints of the Fence segments",
+        "DRAG_LINE = Specify the endpoints of the line segments",
+        "ASK_UNDO = [Undo]",
+        "Select_Count1 = %d Found",
+        "Select_Count2 = %d found, %d removed",
+        "Select_Count3 = , %d locked",
+        "MoveOSnap = Move OSnap",
     };
     for (const char* line : kLines)
         GetLanguageTable().ParseLine(line);
