@@ -36,4 +36,6 @@ public:
     bool referencePoint = false;
     std::string prompt;      // the tooltip text next to the cursor
     bool showPromptBitmap = false;
+    bool showPanBitmap = false;  // the hand of a middle-button pan at the cursor
+    std::string hoverText;       // the info text of the entity under the cursor
 };
