@@ -191,8 +191,6 @@ void CommandInput::StartGripStretch()
     request_.cursorStyle = kCursorSnapAperture;
     request_.rubberBand.mode = RubberBandJig::kLine;
     BeginInput();
-    // The stretched entities follow the cursor until the stretch ends.
-    view.SetDragPreview(&view.GripPreview());
 }
 
 // The opposite corner of an implied window: left to right takes what lies wholly inside, right to

@@ -51,6 +51,16 @@ inline void LoadEnglishTexts()
         "Select_Count2 = %d found, %d removed",
         "Select_Count3 = , %d locked",
         "MoveOSnap = Move OSnap",
+        "SP_BasePt = Specify base point",
+        "SP_BasePtOrUndo = Specify second point or [Undo]",
+        "NotUndo = Nothing to undo!",
+        "SP_AngleOrCopy = Specify rotation angle or [Copy/Reference]",
+        "SP_AngleOr = Specify rotation angle or [Reference]",
+        "SP_RefAng = Specify the reference angle",
+        "SP_RefNewAng = Specify the new angle",
+        "SP_SC = Specify scale factor or [Reference]",
+        "SP_RefLen = Specify reference length",
+        "SP_NewLen = Specify new length",
     };
     for (const char* line : kLines)
         GetLanguageTable().ParseLine(line);
