@@ -6,6 +6,7 @@
 #pragma once
 
 #include "display/Jig.h"
+#include "drawing/ColorRef.h"
 #include "drawing/Point2d.h"
 #include "drawing/PointArray.h"
 
@@ -29,7 +30,8 @@ public:
         cursorY = y;
         hidden = false;
     }
-    void Draw(ViewTransform&, DisplayDevice&) override {}
+    // Draws the band in XOR in the pen colour; nothing while hidden.
+    void Draw(ViewTransform& view, DisplayDevice& device) override;
 
     void SetMode(int32_t newMode) { mode = newMode; }
     void AddPoint(double x, double y) { vertices.AddXY(x, y); }
@@ -53,4 +55,5 @@ public:
     PointArray vertices;
     int32_t cursorX = 0;  // window pixels
     int32_t cursorY = 0;
+    COLORREF color = 0xFFFFFF;
 };

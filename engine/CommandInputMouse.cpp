@@ -321,7 +321,8 @@ bool CommandInput::OnMButtonDown(MessageTarget* window, uintptr_t, intptr_t lPar
     panAnchorY_ = view.Transform().GetViewport().y1 - MouseY(lParam);
     savedCursorStyle_ = view.Snap().cursorMode;
     view.Snap().cursorMode = kCursorNone;
-    view.Snap().showPanBitmap = true;
+    view.Snap().cursorBitmap = SnapOverlay::MakePanBitmap();
+    view.Snap().cursorBitmapKey = 0xFF0000;  // pure blue
     panning_ = true;
     if (frame)
         frame->CaptureMouse(true);
@@ -349,7 +350,7 @@ bool CommandInput::OnMButtonUp(MessageTarget* window, uintptr_t, intptr_t)
     ViewContext& view = engine_->Database().View();
     if (panning_) {
         view.Snap().cursorMode = savedCursorStyle_;
-        view.Snap().showPanBitmap = false;
+        view.Snap().cursorBitmap = QImage();
         panning_ = false;
         HighlightAfterViewChange();
         engine_->RefreshView(false);
