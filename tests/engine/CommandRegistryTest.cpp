@@ -81,10 +81,11 @@ std::vector<std::string> RegisteredNames(std::vector<CommandRegistration> comman
 TEST(CommandRegistry, BuiltInTableRegistersTheCommandsThatHaveHandlers)
 {
     LoadEnglishTexts();
-    // The engine itself offers no handler; the drawing commands' folder offers "line" and "l", registered
+    // The engine itself offers no handler; the drawing commands' folder offers its handlers, registered
     // in the table's order (newest first in the list).
     EXPECT_TRUE(RegisteredNames({}).empty());
-    EXPECT_EQ(RegisteredNames({&RegisterDrawingCommands}), (std::vector<std::string>{"l", "line"}));
+    EXPECT_EQ(RegisteredNames({&RegisterDrawingCommands}),
+              (std::vector<std::string>{"l", "line", "Explode", "Scale", "Rotate", "Copy", "Move", "Erase"}));
 }
 
 TEST(CommandRegistry, CatalogFindsHandlersWithoutRegardToCaseAndTakesTheLatestOffer)
