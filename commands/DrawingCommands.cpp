@@ -1,6 +1,7 @@
 #include "commands/DrawingCommands.h"
 
 #include "commands/ArcCommand.h"
+#include "commands/EditCommands.h"
 #include "commands/LineCommand.h"
 #include "commands/RectangleCommand.h"
 #include "commands/SettingsCommands.h"
@@ -34,4 +35,10 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("CADOption", &CadOptionCommand);
     catalog.Add("clearcad", &ClearCadCommand);
     catalog.Add("_update_property", &UpdatePropertyCommand);
+    catalog.Add("Erase", &EraseCommand);
+    catalog.Add("Move", &MoveCommand);
+    catalog.Add("Copy", &CopyCommand);
+    catalog.Add("Rotate", &RotateCommand);
+    catalog.Add("Scale", &ScaleCommand);
+    catalog.Add("Explode", &ExplodeCommand);
 }

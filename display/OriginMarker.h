@@ -5,6 +5,8 @@
 // itself.
 #pragma once
 
+#include "drawing/ColorRef.h"
+
 #include <cstdint>
 
 class DisplayDevice;
@@ -20,7 +22,16 @@ public:
 
     void SetDatabase(DrawingDatabase* database) { database_ = database; }
     DrawingDatabase* Database() const { return database_; }
-    void Draw(ViewTransform&, DisplayDevice&) {}
+    // The extents frame and the origin marker with its axes, in pixels.
+    void Draw(ViewTransform& view, DisplayDevice& device);
+
+    COLORREF color = 0x787878;
+    int32_t level = 0;
+    int32_t inset = 0;
+    uint8_t redFrom = 200, redTo = 0;
+    uint8_t greenFrom = 20, greenTo = 0;
+    uint8_t blueFrom = 0, blueTo = 100;
+    uint8_t markerSize = 9;
 
     // One step of the blinking (the frame's 300 ms timer): the pulse runs 0, 1, ..., 10, 9, ..., 0,
     // 1, ... and the cycle 0 to 5 over and over.
@@ -39,6 +50,9 @@ public:
     int32_t Cycle() const { return cycle_; }
 
 private:
+    void DrawFrame(ViewTransform& view, DisplayDevice& device);
+    void DrawMarker(DisplayDevice& device, int32_t ox, int32_t oy, int32_t e);
+
     DrawingDatabase* database_ = nullptr;
     bool pulseUp_ = true;
     int32_t pulse_ = 0;

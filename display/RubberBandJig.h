@@ -6,6 +6,7 @@
 #pragma once
 
 #include "display/Jig.h"
+#include "drawing/ColorRef.h"
 #include "drawing/Point2d.h"
 #include "drawing/PointArray.h"
 
@@ -29,7 +30,24 @@ public:
         cursorY = y;
         hidden = false;
     }
-    void Draw(ViewTransform&, DisplayDevice&) override {}
+    // Draws the band in XOR in the pen colour; nothing while hidden.
+    void Draw(ViewTransform& view, DisplayDevice& device) override;
+
+    void SetMode(int32_t newMode) { mode = newMode; }
+    void AddPoint(double x, double y) { vertices.AddXY(x, y); }
+    // Hides the band when no vertex is left.
+    void RemoveLastPoint()
+    {
+        if (vertices.Count() > 0)
+            vertices.RemoveAt(vertices.Count() - 1);
+        if (vertices.Count() == 0)
+            hidden = true;
+    }
+    void ClearPoints()
+    {
+        vertices.RemoveAll();
+        hidden = true;
+    }
 
     Point2d base;
     bool hidden = true;
@@ -37,4 +55,5 @@ public:
     PointArray vertices;
     int32_t cursorX = 0;  // window pixels
     int32_t cursorY = 0;
+    COLORREF color = 0xFFFFFF;
 };

@@ -186,6 +186,21 @@ public:
     void SelectSimilar(ObjectHandle handle, int32_t criterion, HandleArray& out) const;
     // The box of the display list; at least 12 wide and 9 high.
     void GetExtents(Point2d& minimum, Point2d& maximum);
+    // Selection queries over visible layers; while the view is busy they return at once and leave
+    // the output as it was.
+    void SelectInsideBox(const Point2d& corner1, const Point2d& corner2, HandleArray& out);
+    void SelectInsideCircle(const Point2d& centre, double radius, HandleArray& out);
+    void SelectCrossingCircle(const Point2d& centre, double radius, HandleArray& out);
+    void SelectInsidePolygon(int32_t count, const Point2d* points, HandleArray& out);
+    void SelectCrossingPolygon(int32_t count, const Point2d* points, HandleArray& out);
+    // Entities crossed by the open polyline through the points.
+    void SelectFence(int32_t count, const Point2d* points, HandleArray& out);
+    // The entity's record lies on a locked layer (false without a record).
+    bool IsOnLockedLayer(ObjectHandle handle) const;
+    bool IsOnLockedLayer(const EntityDisplayRecord& record) const;
+    // The last set a selection handed to a command; it outlives the command.
+    const HandleArray& GetPreviousSelection() const { return previousSelection_; }
+    void SetPreviousSelection(const HandleArray& handles) { previousSelection_ = handles; }
 
     // ---- Grips ----
     void AddGripSet(GripSet* set);
@@ -236,6 +251,7 @@ private:
     int32_t recordCapacity_ = 0;
     int32_t recordCount_ = 0;
     HandleArray highlight_;
+    HandleArray previousSelection_;
     uint8_t dragging_ = 0;
     Point2d dragBasePoint_;
     AffineMatrix dragMatrix_;

@@ -62,6 +62,15 @@ public:
     virtual bool IsKeyDown(int32_t virtualKey) const = 0;
     // A mouse message for the view waits in the UI thread's queue.
     virtual bool IsMouseInputPending() const { return false; }
+    // Screen pixel to view client pixel (the wheel's position comes in screen pixels).
+    virtual void ScreenToView(int32_t& x, int32_t& y) const { (void)x, (void)y; }
+    // Where the system cursor is, in view client pixels; false when unknown.
+    virtual bool GetCursorInView(int32_t& x, int32_t& y) const { (void)x, (void)y; return false; }
+    // The object-snap menu at the view pixel (a right click during a point request); its items
+    // come back as the frame's commands.
+    virtual void ShowSnapMenu(int32_t x, int32_t y) { (void)x, (void)y; }
+    // Captures the mouse for the view while the middle button pans, or releases it.
+    virtual void CaptureMouse(bool capture) { (void)capture; }
 
     // ---- Timers of the frame (any thread) ----
     // Arms the timer; its expiry reaches the message filter as WM_TIMER. Returns the id.

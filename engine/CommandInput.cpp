@@ -71,7 +71,6 @@ bool CommandInput::PopToken(std::string& token)
 bool CommandInput::FilterMessage(MessageTarget* window, uint32_t msg, uintptr_t wParam, intptr_t lParam,
                                  intptr_t& result)
 {
-    (void)window;
     result = 0;
     switch (msg) {
     case WM_KEYDOWN:
@@ -82,6 +81,26 @@ bool CommandInput::FilterMessage(MessageTarget* window, uint32_t msg, uintptr_t 
         return OnChar(wParam, result);
     case WM_COMMAND:
         return OnCommand(static_cast<int32_t>(wParam & 0xFFFF));
+    case WM_LBUTTONDOWN:
+        return OnLButtonDown(window, wParam, lParam);
+    case WM_LBUTTONUP:
+        return OnLButtonUp(window, wParam, lParam);
+    case WM_LBUTTONDBLCLK:
+        return OnLButtonDblClk(window, wParam, lParam);
+    case WM_RBUTTONDOWN:
+        return OnRButtonDown(window, wParam, lParam);
+    case WM_MBUTTONDOWN:
+        return OnMButtonDown(window, wParam, lParam);
+    case WM_MBUTTONUP:
+        return OnMButtonUp(window, wParam, lParam);
+    case WM_MBUTTONDBLCLK:
+        return OnMButtonDblClk(window, wParam, lParam);
+    case WM_MOUSEMOVE:
+        return OnMouseMove(window, wParam, lParam);
+    case WM_MOUSEWHEEL:
+        return OnMouseWheel(window, wParam, lParam);
+    case WM_TIMER:
+        return OnTimer(static_cast<int32_t>(wParam));
     case WM_CAD_COMMAND_DONE:
         return OnCommandDone(static_cast<CommandResult>(static_cast<intptr_t>(wParam)));
     case WM_CAD_INPUT_REQUEST:

@@ -13,6 +13,8 @@
 // handlers type into the command line, submit it, cancel, toggle drawing aids and run accelerators.
 #pragma once
 
+#include "drawing/HandleArray.h"
+#include "drawing/ObjectHandle.h"
 #include "drawing/Point2d.h"
 #include "engine/AliasTable.h"
 #include "engine/CommandResult.h"
@@ -53,6 +55,25 @@ public:
     // WM_CAD_INPUT_REQUEST: 1 begins (the answer is 1 when a queued token answered at once), 0 ends.
     intptr_t OnInputRequest(uintptr_t wParam);
 
+    // ---- Mouse and timers (view client pixels in lParam; see platform/Messages.h) ----
+    bool OnLButtonDown(MessageTarget* window, uintptr_t wParam, intptr_t lParam);
+    bool OnLButtonUp(MessageTarget* window, uintptr_t wParam, intptr_t lParam);
+    bool OnLButtonDblClk(MessageTarget* window, uintptr_t wParam, intptr_t lParam);
+    bool OnRButtonDown(MessageTarget* window, uintptr_t wParam, intptr_t lParam);
+    bool OnMButtonDown(MessageTarget* window, uintptr_t wParam, intptr_t lParam);
+    bool OnMButtonUp(MessageTarget* window, uintptr_t wParam, intptr_t lParam);
+    bool OnMButtonDblClk(MessageTarget* window, uintptr_t wParam, intptr_t lParam);
+    bool OnMouseMove(MessageTarget* window, uintptr_t wParam, intptr_t lParam);
+    bool OnMouseWheel(MessageTarget* window, uintptr_t wParam, intptr_t lParam);
+    // True for the hover timers 2 and 3; the frame sees the others too.
+    bool OnTimer(int32_t timerId);
+    // Completes a pending grip stretch: the stretched grips move by the offset, as one undo step
+    // (named when `undoName` is given).
+    void ApplyGripStretch(const Point2d& offset, const char* undoName = nullptr);
+    bool IsPanning() const { return panning_; }
+    // The entity under the cursor found by the last hover search (0 none).
+    ObjectHandle HoverHandle() const { return hoverHandle_; }
+
     // ---- Input requests ----
     int32_t BeginInput();
     void EndInput();
@@ -70,6 +91,10 @@ public:
     bool IsRequestActive() const { return requestActive_; }
     // The pending request holds its answer (or cancellation) and takes no other.
     bool IsRequestAnswered() const { return answered_; }
+
+    // The chain the hover highlight applies while the pending request waits; EndInput clears it.
+    void SetPickFilter(SelectionFilter* chain) { pickFilter_ = chain; }
+    SelectionFilter* PickFilter() const { return pickFilter_; }
 
     // ---- Keywords ----
     // On a match the text becomes the full keyword.
@@ -132,6 +157,24 @@ private:
     bool NoModifier() const;
     void SetCtrlHeld();
     void DropGrips(bool highlightRemaining);
+    bool TypedWithoutCommand(const std::string& text);
+
+    // Mouse.
+    bool IsView(const MessageTarget* window) const;
+    Point2d PixelToWorld(int32_t x, int32_t y) const;
+    bool ObjectSnapOn() const;
+    void Ortho(Point2d& point) const;
+    void ConstrainPoint(Point2d& point, bool bandTest, bool snap);
+    void ResolveWindow(const Point2d& corner);
+    void AddGrips(HandleArray& found);
+    void StartGripStretch();
+    void StartImpliedWindow(const Point2d& corner);
+    void HighlightAfterViewChange();
+    void PanTo(int32_t x, int32_t y);
+    void SnapSearch(const Point2d& point);
+    void HoverSearch(const Point2d& point);
+    void DeferOrSearch(int32_t timerId, const Point2d& point, bool hover);
+    void TrackCursor(int32_t x, int32_t y, Point2d& world, const Point2d& raw, bool bandTest);
 
     CommandEngine* engine_;
     InputRequest request_;
@@ -145,4 +188,10 @@ private:
     bool keywordMenuPresent_ = false;
     // The hover search's last duration (ms); a new request starts it at 100.
     int32_t lastSearchMs_ = 0;
+    bool panning_ = false;
+    int32_t savedCursorStyle_ = 0;
+    int32_t panAnchorX_ = 0, panAnchorY_ = 0;  // y from the bottom of the viewport
+    int32_t lastMouseX_ = -1, lastMouseY_ = -1;
+    Point2d deferredPoint_;
+    ObjectHandle hoverHandle_;
 };

@@ -4,6 +4,8 @@
 
 #include "display/DisplayDevice.h"
 #include "display/ViewContext.h"
+#include "drawing/CoordinateInput.h"
+#include "drawing/LanguageTable.h"
 #include "drawing/PathHelpers.h"
 #include "drawing/Preference.h"
 #include "engine/CommandEngine.h"
@@ -210,12 +212,13 @@ bool CommandInput::DynamicInputChar(int32_t c, bool commandRunning, std::string&
     const InputKind kind = requestActive_ ? request_.kind : kInputNone;
     Point2d point;
     if (IsPointKind(kind) && dynamic.GetPointAnswer(point)) {
-        // With no command running the pending point is a grip stretch's, which the mouse handling
-        // completes.
         if (commandRunning) {
             AnswerPoint(0, point);
             if (frame)
                 frame->SetViewCrosshair(true);
+        } else if (kind == kInputGripStretch) {
+            const Point2d& base = engine_->Database().View().GripPreview().basePoint;
+            ApplyGripStretch(Point2d(point.x - base.x, point.y - base.y));
         }
         return false;
     }
@@ -245,6 +248,8 @@ bool CommandInput::SubmitWithoutCommand(int32_t c, const std::string& text)
         EscapeWithoutCommand();
         return true;
     }
+    if (TypedWithoutCommand(text))
+        return true;
     std::string line = text;
     if (line.empty()) {
         // An empty line repeats the last command.
@@ -255,6 +260,52 @@ bool CommandInput::SubmitWithoutCommand(int32_t c, const std::string& text)
         engine_->SubmitText(echoed);
     }
     engine_->RunMacro(line, false);
+    return true;
+}
+
+// Typed text for an implied window or a grip stretch pending without a command: a point completes
+// them; other text abandons them with a message. False when neither is pending.
+bool CommandInput::TypedWithoutCommand(const std::string& text)
+{
+    const InputKind kind = requestActive_ ? request_.kind : kInputNone;
+    if (kind != kInputWindow && kind != kInputGripStretch)
+        return false;
+    ViewContext& view = engine_->Database().View();
+    double x = 0.0;
+    double y = 0.0;
+    const int32_t form = ::ParsePoint(text, x, y);
+    if (form == kNotAPoint) {
+        if (kind == kInputGripStretch) {
+            view.GripPreview().Clear();
+            if (DisplayDevice* device = view.Device())
+                device->DiscardTemp();
+            view.ClearGripSelection();
+        }
+        request_.Reset();
+        EndInput();
+        DropGrips(true);
+        engine_->RefreshView(true);
+        engine_->PrintMessage(GetLangString("INVALID_INPUT", "输入错误", true) + "!");
+        return true;
+    }
+    if (kind == kInputWindow) {
+        Point2d corner(x, y);
+        if (form == kRelativeOffset)
+            corner = Point2d(request_.base.x + x, request_.base.y + y);
+        ResolveWindow(corner);
+        engine_->RefreshView(true);
+        return true;
+    }
+    const Point2d gripBase = view.GripPreview().basePoint;
+    Point2d offset(x - gripBase.x, y - gripBase.y);
+    if (form == kRelativeOffset) {
+        Point2d base;
+        if (view.Dynamic().GetBasePoint(base))
+            offset = Point2d(base.x + x - gripBase.x, base.y + y - gripBase.y);
+        else
+            offset = Point2d(x, y);
+    }
+    ApplyGripStretch(offset);
     return true;
 }
 

@@ -32,6 +32,7 @@ public:
     void Reset()
     {
         hasRequestBase_ = false;
+        hasReference_ = false;
         mode_ = 0;
         shown_ = false;
     }
@@ -49,6 +50,10 @@ public:
     // otherwise the request's base; false when there is neither.
     bool GetBasePoint(Point2d& base) const
     {
+        if (hasReference_) {
+            base = reference_;
+            return true;
+        }
         if (!hasRequestBase_)
             return false;
         base = requestBase_;
@@ -56,6 +61,14 @@ public:
     }
 
     // ---- The message filter's side ----
+    // A Ctrl-click: relative input counts from this point until the request ends.
+    void SetReferencePoint(const Point2d& point)
+    {
+        reference_ = point;
+        hasReference_ = true;
+    }
+    // Constrains the cursor point by the values committed in the fields; false when none are.
+    bool ApplyToCursor(Point2d&) const { return false; }
     // True while the user has typed into the fields.
     bool HasTypedText() const { return false; }
     std::string GetTypedText() const { return {}; }
@@ -74,6 +87,8 @@ private:
     SnapOverlay* overlay_;
     Point2d requestBase_;
     bool hasRequestBase_ = false;
+    Point2d reference_;
+    bool hasReference_ = false;
     int32_t mode_ = 0;
     bool shown_ = false;
 };

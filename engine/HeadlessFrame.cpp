@@ -365,6 +365,99 @@ void HeadlessFrame::PickPoint(const Point2d& point, int32_t keyFlags)
     WaitUntilSettled();
 }
 
+void HeadlessFrame::MouseMove(int32_t x, int32_t y, uintptr_t keys)
+{
+    {
+        std::lock_guard lock(mutex_);
+        cursorX_ = x;
+        cursorY_ = y;
+    }
+    SendTo(kView, WM_MOUSEMOVE, keys, MakeMousePosition(x, y));
+    WaitUntilSettled();
+}
+
+void HeadlessFrame::LeftClick(int32_t x, int32_t y, uintptr_t keys)
+{
+    {
+        std::lock_guard lock(mutex_);
+        cursorX_ = x;
+        cursorY_ = y;
+    }
+    SendTo(kView, WM_LBUTTONDOWN, keys | MK_LBUTTON, MakeMousePosition(x, y));
+    SendTo(kView, WM_LBUTTONUP, keys, MakeMousePosition(x, y));
+    WaitUntilSettled();
+}
+
+void HeadlessFrame::RightClick(int32_t x, int32_t y, uintptr_t keys)
+{
+    SendTo(kView, WM_RBUTTONDOWN, keys | MK_RBUTTON, MakeMousePosition(x, y));
+    WaitUntilSettled();
+}
+
+void HeadlessFrame::MiddleDown(int32_t x, int32_t y)
+{
+    SendTo(kView, WM_MBUTTONDOWN, MK_MBUTTON, MakeMousePosition(x, y));
+}
+
+void HeadlessFrame::MiddleUp(int32_t x, int32_t y)
+{
+    SendTo(kView, WM_MBUTTONUP, 0, MakeMousePosition(x, y));
+    WaitUntilSettled();
+}
+
+void HeadlessFrame::MiddleDoubleClick(int32_t x, int32_t y)
+{
+    SendTo(kView, WM_MBUTTONDBLCLK, MK_MBUTTON, MakeMousePosition(x, y));
+    WaitUntilSettled();
+}
+
+void HeadlessFrame::Wheel(int32_t x, int32_t y, int32_t delta, uintptr_t keys)
+{
+    // The view's client area stands at the screen's origin here.
+    SendTo(kView, WM_MOUSEWHEEL, MakeWheelParam(delta * WHEEL_DELTA, keys), MakeMousePosition(x, y));
+    WaitUntilSettled();
+}
+
+void HeadlessFrame::FireTimer(int32_t id)
+{
+    SendTo(kFrame, WM_TIMER, static_cast<uintptr_t>(id), 0);
+    WaitUntilSettled();
+}
+
+int32_t HeadlessFrame::SnapMenusShown() const
+{
+    std::lock_guard lock(mutex_);
+    return snapMenusShown_;
+}
+
+bool HeadlessFrame::IsMouseCaptured() const
+{
+    std::lock_guard lock(mutex_);
+    return mouseCaptured_;
+}
+
+bool HeadlessFrame::GetCursorInView(int32_t& x, int32_t& y) const
+{
+    std::lock_guard lock(mutex_);
+    if (cursorX_ < 0)
+        return false;
+    x = cursorX_;
+    y = cursorY_;
+    return true;
+}
+
+void HeadlessFrame::CaptureMouse(bool capture)
+{
+    std::lock_guard lock(mutex_);
+    mouseCaptured_ = capture;
+}
+
+void HeadlessFrame::ShowSnapMenu(int32_t, int32_t)
+{
+    std::lock_guard lock(mutex_);
+    ++snapMenusShown_;
+}
+
 bool HeadlessFrame::Close()
 {
     return SendTo(kFrame, WM_CLOSE) != 0;

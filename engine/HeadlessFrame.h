@@ -77,6 +77,21 @@ public:
     void ChooseCommand(int32_t commandId);
     // A point picked in the view, after snapping (the engine's AnswerPoint); waits.
     void PickPoint(const Point2d& point, int32_t keyFlags = 0);
+    // ---- The mouse over the view (client pixels, y down), delivered as the view's messages ----
+    void MouseMove(int32_t x, int32_t y, uintptr_t keys = 0);
+    // Press and release of the left button; waits for the engine.
+    void LeftClick(int32_t x, int32_t y, uintptr_t keys = 0);
+    void RightClick(int32_t x, int32_t y, uintptr_t keys = 0);
+    void MiddleDown(int32_t x, int32_t y);
+    void MiddleUp(int32_t x, int32_t y);
+    void MiddleDoubleClick(int32_t x, int32_t y);
+    // One wheel turn at the pixel (delta in WHEEL_DELTA units, positive away from the user).
+    void Wheel(int32_t x, int32_t y, int32_t delta, uintptr_t keys = 0);
+    // The frame's timer expires (WM_TIMER to the frame), as the program's timer would; waits.
+    void FireTimer(int32_t id);
+    int32_t SnapMenusShown() const;
+    bool IsMouseCaptured() const;
+
     // Asks the frame to close (WM_CLOSE): false while a command runs (the frame says so in a message
     // box); true when the engine's threads ended.
     bool Close();
@@ -141,6 +156,9 @@ public:
     bool OpenDocument(const std::string& path) override;
     bool GetClipboardText(std::string& text) override;
     bool IsKeyDown(int32_t virtualKey) const override;
+    bool GetCursorInView(int32_t& x, int32_t& y) const override;
+    void CaptureMouse(bool capture) override;
+    void ShowSnapMenu(int32_t x, int32_t y) override;
     int32_t SetTimer(int32_t id, int32_t milliseconds) override;
     void KillTimer(int32_t id) override;
 
@@ -191,6 +209,9 @@ private:
     std::set<int32_t> timers_;
     std::map<uint32_t, int32_t> frameMessages_;
     std::set<int32_t> keysDown_;
+    int32_t cursorX_ = -1, cursorY_ = -1;
+    bool mouseCaptured_ = false;
+    int32_t snapMenusShown_ = 0;
     std::function<int32_t(CommandDialog&)> modalHandler_;
 
     std::unique_ptr<HeadlessMessageTarget> ui_;

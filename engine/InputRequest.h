@@ -9,6 +9,7 @@
 
 #include "display/RubberBandJig.h"
 #include "drawing/Point2d.h"
+#include "drawing/PointArray.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,17 @@ constexpr int32_t kCursorPickBox = 2;
 constexpr int32_t kCursorCrosshairPickBox = 3;  // the view's style when no request is pending
 constexpr int32_t kCursorSnapAperture = 4;
 
+// What the last adding step of an interactive selection drew (CmdGetSelectionPolygon).
+constexpr int32_t kShapePick = 0;
+constexpr int32_t kShapeWindow = 2;
+constexpr int32_t kShapeCrossing = 3;
+constexpr int32_t kShapeWindowPolygon = 4;
+constexpr int32_t kShapeCrossingPolygon = 5;
+constexpr int32_t kShapeWindowCircle = 6;
+constexpr int32_t kShapeCrossingCircle = 7;
+constexpr int32_t kShapeFence = 8;
+constexpr int32_t kShapeNone = 12;
+
 // The lowest id of the keyword popup when there is none.
 constexpr int32_t kNoKeywordMenuId = 40001;
 
@@ -78,4 +90,11 @@ public:
     double angle = 0.0; // the answer angle in radians, 0 <= angle < 2 pi
     double number = 0.0;  // the answer distance, real number or integer
     int32_t keyFlags = 0; // mouse key flags of the click that answered, 0 for typed input
+
+    // Left by the last interactive selection; Reset keeps them. `shapeIsCurrent` is cleared by every
+    // selection call and set only by an adding step of that call, so a selection answered from the
+    // grips never hands on the shape of an earlier command.
+    int32_t selectionShape = kShapeNone;
+    PointArray selectionPoints;
+    bool shapeIsCurrent = false;
 };

@@ -14,6 +14,38 @@ constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_CHAR = 0x0102;
 constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_TIMER = 0x0113;
+// Mouse messages: lParam holds the view client pixel (x low, y high, signed 16-bit halves; the
+// wheel's is a screen position), wParam the MK_ key state (the wheel's delta in its high half).
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_LBUTTONUP = 0x0202;
+constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
+constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
+constexpr uint32_t WM_MBUTTONUP = 0x0208;
+constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
+constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+constexpr uintptr_t MK_LBUTTON = 0x01;
+constexpr uintptr_t MK_RBUTTON = 0x02;
+constexpr uintptr_t MK_SHIFT = 0x04;
+constexpr uintptr_t MK_CONTROL = 0x08;
+constexpr uintptr_t MK_MBUTTON = 0x10;
+constexpr int32_t WHEEL_DELTA = 120;
+
+// The lParam of a mouse message for a pixel, and back.
+constexpr intptr_t MakeMousePosition(int32_t x, int32_t y)
+{
+    return static_cast<intptr_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
+                                 static_cast<uint16_t>(x));
+}
+constexpr int32_t MouseX(intptr_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+constexpr int32_t MouseY(intptr_t lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
+// The wParam of a wheel turn: the delta (a multiple of WHEEL_DELTA, positive away from the user)
+// over the key state.
+constexpr uintptr_t MakeWheelParam(int32_t delta, uintptr_t keys)
+{
+    return (static_cast<uintptr_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16) | (keys & 0xFFFF);
+}
 constexpr uint32_t WM_USER = 0x0400;
 constexpr uint32_t WM_APP = 0x8000;
 

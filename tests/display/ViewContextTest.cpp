@@ -323,7 +323,9 @@ TEST_F(ViewContextTest, PaintingWhileBusyShowsTheLastPicture)
     View().Paint();
     const std::vector<std::string> calls = Device().calls;
     View().EndRegen();
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetHotItem", "Compose", "BeginOverlay", "EndOverlay", "Present"}));
+    // Only the overlays (here the cursor's pen) are drawn over the last picture.
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetHotItem", "Compose", "BeginOverlay", "PenColor", "EndOverlay",
+                                               "Present"}));
     EXPECT_FALSE(Device().lastFull);
     EXPECT_EQ(preview.draws, 0);
     View().SetDragPreview(nullptr);

@@ -82,16 +82,15 @@ TEST_F(MessageFilter, EmptyEnterRepeatsTheLastCommandButNotAnUnknownOne)
 
 TEST_F(MessageFilter, AliasesAndTheLiteralUnderscore)
 {
-    EXPECT_EQ(AddCommand("erase", &CountCommand), CMD_OK);
     struct Case {
         const char* typed;
-        int runs;              // count/erase runs it adds
+        int runs;              // count runs it adds
         const char* message;   // a history line it must print, or null
     };
     const Case cases[] = {
-        {"e", 1, nullptr},                              // "^C^Cerase"
-        {"E", 1, nullptr},
-        {"m", 0, "Unknown command: Move"},              // aliases name commands not built yet
+        {"e", 0, "ERASE"},                              // "^C^Cerase": the erase command asks to select
+        {"E", 0, "ERASE"},
+        {"ex", 0, "Unknown command: Extend"},           // aliases name commands not built yet
         {"bw", 0, "Unknown command: BPoly"},            // an alias of a command that never existed
         {"_imagetoggle", 0, "Unknown command: imagetoggle"},  // typed, "_" keeps it from the alias table
         {"_count", 1, nullptr},
@@ -104,6 +103,8 @@ TEST_F(MessageFilter, AliasesAndTheLiteralUnderscore)
         if (c.message) {
             EXPECT_TRUE(Contains(Since(start), c.message)) << c.typed;
         }
+        if (c.message && std::string(c.message) == "ERASE")
+            Frame().PressKey(VK_ESCAPE);
         EXPECT_FALSE(Engine().IsCommandRunning()) << c.typed;
     }
     // A macro text beginning with "_" is one token, blanks and all.

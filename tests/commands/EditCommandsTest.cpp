@@ -1,0 +1,219 @@
+#include "engine/SelectionTestSupport.h"
+
+#include "display/TransformPreview.h"
+#include "drawing/GxCircle.h"
+#include "drawing/UndoHistory.h"
+#include "drawing/UndoRecord.h"
+#include "platform/VirtualKeys.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Near(const Point2d& a, const Point2d& b)
+{
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
+}
+
+class EditCommands : public DrawingFrameTest {
+protected:
+    EditCommands()
+    {
+        a_ = AddLine({100, 100}, {200, 100});
+        b_ = AddLine({100, 200}, {200, 200});
+        c_ = AddLine({300, 100}, {300, 300});
+    }
+    void Enter(const std::vector<std::string>& inputs)
+    {
+        start_ = Frame().HistorySize();
+        for (const std::string& input : inputs) {
+            if (input == "<esc>")
+                Frame().PressKey(VK_ESCAPE);
+            else
+                Frame().TypeLine(input);
+        }
+        ASSERT_TRUE(Frame().WaitUntilSettled());
+    }
+    std::vector<std::string> Printed() { return Frame().HistorySince(start_); }
+    GxLine* Line(ObjectHandle handle)
+    {
+        return dynamic_cast<GxLine*>(Database().CurrentBlock()->FindEntity(handle));
+    }
+    Point2d Start(ObjectHandle handle)
+    {
+        Point2d p;
+        Frame().RunOnUiThread([&] { p = Line(handle)->Start(); });
+        return p;
+    }
+    std::vector<GxLine*> Lines()
+    {
+        std::vector<GxLine*> lines;
+        Frame().RunOnUiThread([&] {
+            for (GxEntity* entity : Database().CurrentBlock()->Entities())
+                if (auto* line = dynamic_cast<GxLine*>(entity))
+                    lines.push_back(line);
+        });
+        return lines;
+    }
+    int UndoSteps()
+    {
+        int steps = 0;
+        Frame().RunOnUiThread([&] {
+            for (UndoRecord* record = Database().Undo().First(); record; record = record->next)
+                ++steps;
+        });
+        return steps;
+    }
+    std::string Undo()
+    {
+        std::string label;
+        Frame().RunOnUiThread([&] { Database().Undo().Undo(label); });
+        return label;
+    }
+
+    ObjectHandle a_, b_, c_;
+    size_t start_ = 0;
+};
+
+TEST_F(EditCommands, EraseAllAndUndo)
+{
+    Enter({"erase", "all", ""});
+    const std::vector<std::string> lines = Printed();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "3 Found"), 2);
+    EXPECT_TRUE(Contains(lines, "ERASE"));
+    EXPECT_EQ(EntityCount(), 0);
+    EXPECT_EQ(Undo(), "ERASE");
+    EXPECT_EQ(EntityCount(), 3);
+    Frame().RunOnUiThread([&] { EXPECT_NE(Line(b_), nullptr); });
+    // The restored entities can be selected again.
+    Enter({"erase", "150,200", ""});
+    EXPECT_EQ(EntityCount(), 2);
+}
+
+TEST_F(EditCommands, ErasePreselectedWithoutPrompt)
+{
+    Frame().LeftClick(130, 500);  // line a, away from its grips
+    Enter({"erase"});
+    EXPECT_FALSE(Engine().IsCommandRunning());
+    EXPECT_EQ(EntityCount(), 2);
+    Frame().RunOnUiThread([&] { EXPECT_EQ(Line(a_), nullptr); });
+}
+
+TEST_F(EditCommands, MoveAndItsEscape)
+{
+    Enter({"move", "150,100", "", "0,0", "10,5"});
+    EXPECT_TRUE(Near(Start(a_), {110, 105}));
+    EXPECT_TRUE(Near(Start(b_), {100, 200}));
+    EXPECT_EQ(Undo(), "MOVE");
+    EXPECT_TRUE(Near(Start(a_), {100, 100}));
+
+    const int steps = UndoSteps();
+    Enter({"move", "150,100", "", "0,0", "<esc>"});
+    EXPECT_TRUE(Near(Start(a_), {100, 100}));
+    EXPECT_EQ(UndoSteps(), steps);
+    // A move by nothing still makes its step.
+    Enter({"move", "150,100", "", "5,5", "5,5"});
+    EXPECT_EQ(Undo(), "MOVE");
+}
+
+TEST_F(EditCommands, CopyPlacementsWithUndo)
+{
+    Enter({"copy", "150,100", "", "0,0", "U"});
+    EXPECT_TRUE(Contains(Printed(), "Nothing to undo!."));
+    EXPECT_EQ(Frame().Prompt(), "Specify second point or [Undo]:");
+    Enter({"10,0", "20,0", "30,0", "U", ""});
+    std::vector<GxLine*> lines = Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(Undo(), "COPY");
+    EXPECT_EQ(EntityCount(), 3);
+}
+
+TEST_F(EditCommands, CopiesKeepTheirSourceLayer)
+{
+    const ObjectHandle onDim = AddLine({100, 400}, {200, 400}, "dim");
+    Enter({"copy", "150,400", "", "0,0", "0,10", ""});
+    Frame().RunOnUiThread([&] {
+        for (GxEntity* entity : Database().CurrentBlock()->Entities())
+            if (entity->Handle() != onDim && static_cast<GxLine*>(entity)->Start().y == 410)
+                EXPECT_EQ(entity->Layer()->Name(), "dim");
+    });
+    EXPECT_EQ(EntityCount(), 5);
+}
+
+TEST_F(EditCommands, RotateAndScale)
+{
+    // A rotated copy: the source stays.
+    Enter({"rotate", "300,200", "", "300,100", "C", "90"});
+    EXPECT_EQ(EntityCount(), 4);
+    EXPECT_TRUE(Near(Start(c_), {300, 100}));
+    EXPECT_EQ(Undo(), "ROTATE");
+    EXPECT_EQ(EntityCount(), 3);
+
+    // By reference: 30 then 90 turns by 60 degrees.
+    Enter({"rotate", "150,100", "", "100,100", "R", "30", "90"});
+    GxLine* line = nullptr;
+    Point2d end;
+    Frame().RunOnUiThread([&] {
+        line = Line(a_);
+        end = line->End();
+    });
+    EXPECT_NEAR(end.x, 100 + 100 * std::cos(M_PI / 3), 1e-9);
+    EXPECT_NEAR(end.y, 100 + 100 * std::sin(M_PI / 3), 1e-9);
+    Undo();
+
+    // Scale by reference 2 and 5: factor 2.5; 0 and negative factors are refused.
+    Enter({"scale", "150,200", "", "100,200", "0", "-1"});
+    EXPECT_TRUE(Engine().IsCommandRunning());
+    Enter({"R", "2", "5"});
+    Frame().RunOnUiThread([&] { EXPECT_NEAR(Line(b_)->End().x, 350, 1e-9); });
+    EXPECT_EQ(Undo(), "SCALE");
+}
+
+TEST_F(EditCommands, ExplodeOnlySelects)
+{
+    Enter({"move", "150,100", "", "0,0", "1,0"});
+    Enter({"explode", "150,200", ""});
+    EXPECT_FALSE(Contains(Printed(), "EXPLODE"));
+    EXPECT_EQ(Undo(), "MOVE");
+}
+
+TEST_F(EditCommands, TransformPreviewUpdatesAndBudget)
+{
+    Frame().RunOnUiThread([&] {
+        DrawingDatabase& database = Database();
+        HandleArray set;
+        set.Add(a_);
+        TransformPreview preview;
+        preview.SetEntities(set, database);
+        preview.basePoint = Point2d(100, 0);
+        preview.mode = TransformPreview::kRotateByReference;
+        preview.SetReferenceAngle(M_PI / 2);
+        preview.Update(Point2d(105, 0));  // straight right: a turn by -90 degrees about (100, 0)
+        const auto* clone = static_cast<const GxLine*>(preview.At(0).Clone());
+        ASSERT_NE(clone, nullptr);
+        EXPECT_TRUE(Near(clone->Start(), {200, 0}));
+        EXPECT_TRUE(Near(clone->End(), {200, -100}));
+        EXPECT_TRUE(Near(Line(a_)->Start(), {100, 100}));  // the source never changes
+
+        preview.dirty = 0;
+        preview.Update(Point2d(105 + 1e-8, 0));
+        EXPECT_EQ(preview.dirty, 0);
+
+        // A spent budget leaves the pass unfinished; drawing goes on from where it stopped.
+        set.Add(b_);
+        set.Add(c_);
+        preview.SetEntities(set, database);
+        preview.mode = TransformPreview::kMove;
+        preview.timeBudgetMs = -1;
+        preview.Update(Point2d(7, 7));
+        EXPECT_EQ(preview.complete, 0);
+        preview.Draw(&database, database.View());
+        preview.Draw(&database, database.View());
+        EXPECT_EQ(preview.complete, 1);
+        EXPECT_TRUE(Near(static_cast<const GxLine*>(preview.At(2).Clone())->Start(), {207, 107}));
+    });
+}
+
+}  // namespace
