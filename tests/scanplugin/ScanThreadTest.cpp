@@ -39,7 +39,11 @@ size_t FileSize(const std::string& path)
 // The scanning side of a test: a plan over the bench's table, a scan thread and the statuses it reports.
 class ScanThreadTest : public ::testing::Test {
 protected:
-    void MakeBench(const ScanBench::Options& options) { bench = std::make_unique<ScanBench>(options); }
+    void MakeBench(const ScanBench::Options& options)
+    {
+        bench.reset();  // the old bench unhooks the host and the camera factory: before the new one hooks them
+        bench = std::make_unique<ScanBench>(options);
+    }
 
     // Area width x depth in the setup unit; the camera's setup values follow the bench.
     void MakePlan(double width, double depth, bool setupInch = true, double angle = 0.0)
@@ -411,6 +415,29 @@ TEST_F(ScanThreadTest, CameraLostDuringTheScanStopsItWithAnError)
         EXPECT_NE(s.code, uintptr_t(SCAN_STATUS_COMPLETE));
     // The picture was tried for timeOut seconds (2) before the scan gave up.
     EXPECT_EQ(thread.GetTimeOut(), 2.0);
+}
+
+TEST_F(ScanThreadTest, PreviewDestroyedMidScanEndsItWithAnError)
+{
+    // The dialog that owns the preview goes away while the thread settles (a posted status: the
+    // thread reads the picture meanwhile) or right before it grabs (the grabbing status is sent).
+    for (const uintptr_t when : {uintptr_t(SCAN_STATUS_SETTLING), uintptr_t(SCAN_STATUS_GRABBING)}) {
+        MakeBench({});
+        MakePlan(1.0, 0.5);
+        ASSERT_TRUE(bench->OpenCamera());
+        statuses.clear();
+        onStatus = [this, when](uintptr_t code, intptr_t index) {
+            if (code == when && index == 1)
+                bench->DestroyView();
+        };
+        RunScan();
+        EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_NO_PICTURE, 1})) << when;
+        KsiFile file;
+        ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi"))) << file.GetLastError();
+        std::vector<uint8_t> picture;
+        EXPECT_TRUE(file.ReadPicture(picture)) << when;  // picture 0 was taken before the view went
+        EXPECT_FALSE(file.ReadPicture(picture)) << when;
+    }
 }
 
 TEST_F(ScanThreadTest, FileThatCannotBeCreatedEndsTheScan)
