@@ -177,7 +177,11 @@ int ScanThread::Run()
     }
 
     Report(SCAN_STATUS_SAVING);
-    file.Close();
+    if (!file.Close()) {
+        // The finished file could not be put in place: never report it as complete.
+        Report(SCAN_STATUS_APPEND_FAILED);
+        return 0;
+    }
     Report(SCAN_STATUS_COMPLETE);
     return 0;
 }
