@@ -4,6 +4,7 @@
 // would), so a whole scan runs in milliseconds.
 #pragma once
 
+#include "common/Waiting.h"
 #include "hostsim/SimHost.h"
 #include "hostsim/SimMachine.h"
 #include "scanplugin/CCameraDevice.h"
@@ -62,19 +63,6 @@ inline void OnGuiThread(const std::function<void()>& work)
         work();
     else
         QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
-}
-
-// Pumps GUI events until `done` holds or the (real) time limit passes.
-template <typename Predicate>
-bool PumpUntil(Predicate done, int limitMs = 20000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // The simulated host with its machine in the host unit, a synthetic camera over a table picture in

@@ -72,7 +72,7 @@ protected:
         thread.SetSettingsPath(dir.File("kesptools.ini"));
         thread.SetNotifyWindow(&window);
         ASSERT_TRUE(thread.Start());
-        ASSERT_TRUE(PumpUntil([&] { return thread.IsFinished(); }, 60000)) << "the scan did not end";
+        ASSERT_TRUE(WaitUntil([&] { return thread.IsFinished(); }, 60000)) << "the scan did not end";
         thread.Wait();
         QCoreApplication::processEvents();  // the last posted statuses
     }
@@ -342,20 +342,20 @@ TEST_F(ScanThreadTest, SuspendedScanPausesAtItsNextReportAndGoesOn)
     thread.SetSettingsPath(dir.File("kesptools.ini"));
     thread.SetNotifyWindow(&window);
     ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(PumpUntil([&] { return rowTwoReached; }));
+    ASSERT_TRUE(WaitUntil([&] { return rowTwoReached; }));
 
     // As the scanning dialog does while it asks whether to quit: suspend, wait, resume.
     EXPECT_EQ(thread.Suspend(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return thread.WaitUntilPaused(0); }));
+    ASSERT_TRUE(WaitUntil([&] { return thread.WaitUntilPaused(0); }));
     QCoreApplication::processEvents();  // what it posted before it paused
     const size_t seen = statuses.size();
     const int64_t clockAtPause = bench->Clock().NowMs();
-    PumpUntil([] { return false; }, 50);
+    WaitUntil([] { return false; }, 50);
     EXPECT_EQ(statuses.size(), seen);  // nothing reported while paused
     EXPECT_EQ(bench->Clock().NowMs(), clockAtPause);
     EXPECT_EQ(thread.Resume(), 1);
 
-    ASSERT_TRUE(PumpUntil([&] { return thread.IsFinished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return thread.IsFinished(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE));
     EXPECT_EQ(grabPositions.size(), 4u);
