@@ -1,111 +1,93 @@
 # Libraries and programs of the project.
 #
-# Every source folder builds into a static library from all of its .cpp files, so new files need no
-# CMake edit. Subsystems 1-4 (drawing, display, engine, commands) form one library, kesp_cad, because
-# they depend on each other by design. Code that both deliverables need (kespcad and the kesptools
-# plug-in) goes into kesp_shared: list such files in KESP_SHARED_FILES.
+# Every source folder builds into its folder's library from all of its .cpp files, so new files need no
+# CMake edit. Libraries link one way (see the README's layout section):
+#
+#   platform <- shared <- raster <- cad <- trace <- UI libraries <- programs
+#
+# A file that a lower library needs builds into that library while it stays in its subsystem's folder:
+# KESP_FILE_OWNERS lists those files. The configure step fails on a link cycle, on a core library that
+# reaches Qt Widgets or PrintSupport, and on an #include of a header whose library is not below the
+# including file's library (cmake/KespLayers.cmake).
 
-set(KESP_SHARED_FILES
-  drawing/AffineMatrix.cpp
-  drawing/Angle.cpp
-  drawing/KsiFile.cpp
-  engine/WorkerThread.cpp
+# The library of each source folder.
+set(KESP_FOLDER_LIBRARIES
+  platform   kesp_platform
+  drawing    kesp_cad
+  display    kesp_cad
+  engine     kesp_cad
+  commands   kesp_cad
+  raster     kesp_raster
+  trace      kesp_trace
+  expr       kesp_expr
+  scanplugin kesp_scan
+  controls   kesp_controls
+  traceui    kesp_traceui
+  shell      kesp_shell
+  hostsim    kesp_hostsim
 )
 
-# Files that belong to a program, not to its folder's library.
-set(KESP_PROGRAM_FILES
-  shell/main.cpp
-  hostsim/main.cpp
+# Files that build into another library than their folder's: a library name, then its files (a name
+# without extension stands for its .h and .cpp).
+set(KESP_FILE_OWNERS
+  # Both deliverables: kespcad and the kesptools plug-in.
+  kesp_shared
+    drawing/AffineMatrix drawing/Angle drawing/Point2d.h drawing/KsiFile engine/WorkerThread
+    drawing/LinkedList.h drawing/NodeIterator.h
+  # What the raster library needs of the drawing's common services and of the shell's interfaces.
+  kesp_raster
+    drawing/LanguageTable shell/ProgressSink.h
+  # Records and interfaces of the shell and the controls that the drawing and the engine use.
+  kesp_cad
+    shell/TempFolder shell/PropertyItem.h shell/EntityGroup.h
+    controls/TreeListRowData.h controls/TreeListEditInfo.h
+    # The tracer's vertex record and point-in-polygon test, read by the kernel's rectangle clippers.
+    trace/Point3d.h trace/PointInTracePolygon.h
+  # The windows and dialogs of core subsystems.
+  kesp_rasterui
+    raster/CResampleDlg raster/ResampleLinkLabel
+  kesp_scan
+    scanplugin/CCameraDevice
+  kesp_hostsimui
+    hostsim/HostMainWindow
 )
 
-function(kesp_folder_sources out)
-  set(result)
-  foreach(dir IN LISTS ARGN)
-    file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
-    foreach(file IN LISTS found)
-      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${file})
-      if(NOT rel IN_LIST KESP_SHARED_FILES AND NOT rel IN_LIST KESP_PROGRAM_FILES)
-        list(APPEND result ${file})
-      endif()
-    endforeach()
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
+# Files that belong to a program, not to a library.
+set(KESP_PROGRAM_FILES shell/main.cpp hostsim/main.cpp)
 
-# kesp_library(name FOLDERS dir... [LIBS lib...]) creates the library when its folders hold sources.
-function(kesp_library name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;LIBS" ${ARGN})
-  kesp_folder_sources(sources ${ARG_FOLDERS})
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  endif()
-endfunction()
+# Libraries that may not reach Qt Widgets or Qt PrintSupport, even indirectly.
+set(KESP_CORE_LIBRARIES kesp_platform kesp_shared kesp_raster kesp_cad kesp_trace kesp_expr)
 
-# Links only the targets that exist: folders appear as the project grows, and static
-# libraries of subsystems that call each other may link in a cycle.
-function(kesp_link_existing target)
-  if(NOT TARGET ${target})
-    return()
-  endif()
-  foreach(dep IN LISTS ARGN)
-    if(TARGET ${dep})
-      target_link_libraries(${target} PUBLIC ${dep})
-    endif()
-  endforeach()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/KespLayers.cmake)
 
-kesp_library(kesp_platform FOLDERS platform LIBS Qt6::Core Threads::Threads)
+kesp_library(kesp_platform PUBLIC Qt6::Core PRIVATE Threads::Threads)
+kesp_library(kesp_shared PUBLIC kesp_platform PRIVATE ZLIB::ZLIB)
+kesp_library(kesp_raster PUBLIC kesp_shared Qt6::Gui FreeImage::FreeImage)
+kesp_library(kesp_cad PUBLIC kesp_raster kesp_shared kesp_platform Qt6::Gui
+  PRIVATE Freetype::Freetype ${GLU_LIBRARY} ZLIB::ZLIB)
+kesp_library(kesp_trace PUBLIC kesp_cad kesp_raster)
+kesp_library(kesp_expr PUBLIC kesp_shared)
+kesp_library(kesp_scan PUBLIC kesp_shared Qt6::Gui Qt6::Widgets PRIVATE ZLIB::ZLIB)
 
-set(shared_sources)
-foreach(rel IN LISTS KESP_SHARED_FILES)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${rel})
-    list(APPEND shared_sources ${PROJECT_SOURCE_DIR}/${rel})
-  endif()
-endforeach()
-if(shared_sources)
-  add_library(kesp_shared STATIC ${shared_sources})
-  target_include_directories(kesp_shared PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(kesp_shared PUBLIC ZLIB::ZLIB Qt6::Gui)
-  kesp_link_existing(kesp_shared kesp_platform)
-endif()
+kesp_library(kesp_controls PUBLIC kesp_cad Qt6::Widgets)
+kesp_library(kesp_rasterui PUBLIC kesp_raster kesp_controls Qt6::Widgets)
+kesp_library(kesp_scanui PUBLIC kesp_scan Qt6::Widgets)
+kesp_library(kesp_traceui PUBLIC kesp_trace kesp_controls Qt6::Widgets)
+kesp_library(kesp_shell PUBLIC kesp_cad kesp_controls Qt6::Widgets
+  PRIVATE kesp_trace kesp_traceui kesp_rasterui kesp_expr Qt6::PrintSupport Qt6::Xml)
+kesp_library(kesp_hostsim PUBLIC kesp_scan)
+kesp_library(kesp_hostsimui PUBLIC kesp_hostsim Qt6::Widgets)
 
-kesp_library(kesp_cad FOLDERS drawing display engine commands
-  LIBS Qt6::Gui Qt6::Widgets Qt6::PrintSupport Freetype::Freetype ${GLU_LIBRARY} ZLIB::ZLIB)
-kesp_library(kesp_controls FOLDERS controls LIBS Qt6::Widgets)
-kesp_library(kesp_raster FOLDERS raster LIBS Qt6::Widgets FreeImage::FreeImage)
-kesp_library(kesp_trace FOLDERS trace LIBS Qt6::Core)
-kesp_library(kesp_traceui FOLDERS traceui LIBS Qt6::Widgets)
-kesp_library(kesp_expr FOLDERS expr LIBS Qt6::Core)
-kesp_library(kesp_shell FOLDERS shell LIBS Qt6::Widgets Qt6::PrintSupport Qt6::Xml)
-kesp_library(kesp_scanplugin_objects FOLDERS scanplugin LIBS Qt6::Widgets Qt6::Xml ZLIB::ZLIB)
+add_executable(kespcad shell/main.cpp)
+target_link_libraries(kespcad PRIVATE kesp_shell Qt6::Widgets)
 
-kesp_link_existing(kesp_cad kesp_shared kesp_platform kesp_raster kesp_controls kesp_shell)
-kesp_link_existing(kesp_controls kesp_shared kesp_platform)
-kesp_link_existing(kesp_raster kesp_cad kesp_shared kesp_platform kesp_controls)
-kesp_link_existing(kesp_trace kesp_raster kesp_cad kesp_platform)
-kesp_link_existing(kesp_traceui kesp_trace kesp_controls kesp_cad)
-kesp_link_existing(kesp_expr kesp_platform)
-kesp_link_existing(kesp_shell kesp_cad kesp_controls kesp_raster kesp_trace kesp_traceui kesp_expr kesp_platform)
-kesp_link_existing(kesp_scanplugin_objects kesp_shared kesp_platform)
+# The plug-in: a shared library that the machine-control host loads; every object of its libraries
+# goes in, as the host calls the exported entry points by name.
+add_library(kesptools SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+target_link_libraries(kesptools PRIVATE
+  -Wl,--whole-archive kesp_scan kesp_scanui -Wl,--no-whole-archive kesp_shared kesp_platform Qt6::Widgets)
 
-if(EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp)
-  add_executable(kespcad shell/main.cpp)
-  target_link_libraries(kespcad PRIVATE Qt6::Widgets)
-  kesp_link_existing(kespcad kesp_shell kesp_cad kesp_platform)
-endif()
+add_executable(hostsim hostsim/main.cpp)
+target_link_libraries(hostsim PRIVATE kesp_hostsimui ${CMAKE_DL_LIBS})
 
-# The plug-in: a shared library that the machine-control host loads.
-if(TARGET kesp_scanplugin_objects)
-  add_library(kesptools SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_libraries(kesptools PRIVATE -Wl,--whole-archive kesp_scanplugin_objects -Wl,--no-whole-archive)
-  kesp_link_existing(kesptools kesp_shared kesp_platform)
-endif()
-
-if(EXISTS ${PROJECT_SOURCE_DIR}/hostsim/main.cpp)
-  kesp_library(kesp_hostsim FOLDERS hostsim LIBS Qt6::Widgets)
-  add_executable(hostsim hostsim/main.cpp)
-  target_link_libraries(hostsim PRIVATE Qt6::Widgets ${CMAKE_DL_LIBS})
-  kesp_link_existing(hostsim kesp_hostsim kesp_shared kesp_platform)
-endif()
+kesp_check_layers()

@@ -1,6 +1,6 @@
 #include "display/ViewTransform.h"
 
-#include <QApplication>
+#include "platform/UiServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,8 +10,7 @@ namespace {
 
 void PlayWarningBeep()
 {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::beep();
+    GetUiServices().Beep();
 }
 
 std::atomic<ViewTransform::WarningSound> warningSound{&PlayWarningBeep};

@@ -6,6 +6,7 @@
 #include "drawing/KsiFile.h"
 #include "drawing/MemBuffer.h"
 #include "drawing/ProjectArchive.h"
+#include "platform/NumberText.h"
 #include "shell/ProgressSink.h"
 
 #include <FreeImage.h>
@@ -73,9 +74,15 @@ int32_t PixelsPerMetre(double scale, bool inch)
     return static_cast<int32_t>(std::clamp(perMetre, 1.0, double(std::numeric_limits<int32_t>::max())));
 }
 
-std::string SizeText(uint64_t width, uint64_t height)
+// A pixel count of any size as text: the header's values may make counts beyond every integer type.
+std::string CountText(double count)
 {
-    return std::to_string(width) + " x " + std::to_string(height);
+    return count < 1e15 ? std::to_string(static_cast<uint64_t>(count)) : NumberText::General(count, 6);
+}
+
+std::string SizeText(double width, double height)
+{
+    return CountText(width) + " x " + CountText(height);
 }
 
 }  // namespace
@@ -187,6 +194,12 @@ bool GxImageDef::LoadKsi(const std::string& path, ProgressSink* progress)
     const double cellHeight = std::trunc(file.GetStepY() / file.GetScale() + kPixelEdgeTolerance);
     if (!(cellWidth >= 1.0) || !(cellHeight >= 1.0))
         return Fail(path + ": the picture step is shorter than one pixel, so the pictures have no place.");
+    // A camera's picture covers its cell (a turned camera's cell is smaller still): a larger cell would
+    // leave gaps and can only come from a damaged header.
+    if (cellWidth * cellHeight > double(file.GetPictureWidth()) * double(file.GetPictureHeight()))
+        return Fail(path + ": each picture of " + SizeText(file.GetPictureWidth(), file.GetPictureHeight())
+                    + " pixels would fill a cell of " + SizeText(cellWidth, cellHeight)
+                    + " pixels, more than a picture can cover; the scan file is damaged.");
     const double width = cellWidth * file.GetCountX();
     const double height = cellHeight * file.GetCountY();
     const bool representable = width <= std::numeric_limits<int32_t>::max()
@@ -194,13 +207,13 @@ bool GxImageDef::LoadKsi(const std::string& path, ProgressSink* progress)
         && double(ImageView24::Stride(static_cast<int32_t>(std::min(width, 2147483647.0)))) * height
             <= double(kMaxAssembledBytes);
     if (!representable)
-        return Fail(path + ": the scan would make a picture of " + SizeText(uint64_t(width), uint64_t(height))
+        return Fail(path + ": the scan would make a picture of " + SizeText(width, height)
                     + " pixels, larger than the program can hold.");
 
     ProgressStep step(progress, "Opening KSI file", 100);
     RasterImage assembled;
     if (!assembled.Create(static_cast<int32_t>(width), static_cast<int32_t>(height), 24))
-        return Fail(path + ": not enough memory for a picture of " + SizeText(uint64_t(width), uint64_t(height))
+        return Fail(path + ": not enough memory for a picture of " + SizeText(width, height)
                     + " pixels.");
     if (!AssemblePictures(file, assembled, static_cast<int32_t>(cellWidth), static_cast<int32_t>(cellHeight),
                           progress)) {

@@ -1,9 +1,9 @@
 #include "drawing/PathHelpers.h"
 
 #include "drawing/StringHelpers.h"
+#include "platform/UiServices.h"
 
 #include <QFileDevice>
-#include <QFileDialog>
 #include <QIODevice>
 
 #include <climits>
@@ -190,15 +190,11 @@ bool FindFileInDirs(std::string_view fileName, std::string_view directoryList, s
     }
 }
 
-bool BrowseForFolder(QWidget* owner, const std::string& title, std::string& path)
+bool BrowseForFolder(const std::string& title, std::string& path)
 {
-    if (!DirectoryExists(path))
-        path.clear();
-    const QString start = QString::fromStdString(path);
-    const QString chosen = QFileDialog::getExistingDirectory(owner, QString::fromStdString(title), start,
-                                                             QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty())
+    std::string chosen = DirectoryExists(path) ? path : std::string();
+    if (!GetUiServices().BrowseForFolder(title, chosen) || chosen.empty())
         return false;
-    path = chosen.toStdString();
+    path = chosen;
     return true;
 }

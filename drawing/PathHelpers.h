@@ -9,7 +9,6 @@
 #include <string_view>
 
 class QIODevice;
-class QWidget;
 
 // One line: leading CR, LF and zero bytes are skipped; the line ends before the next one or at the
 // end of the file. False when the file ends before a line starts, or on a read error.
@@ -40,6 +39,6 @@ bool DeleteDirectoryTree(const std::string& path);
 // Looks for the file in each directory of a list separated by "," or ";", up to its first empty
 // entry; out is the path found, or the last one tried.
 bool FindFileInDirs(std::string_view fileName, std::string_view directoryList, std::string& out);
-// The desktop's folder chooser, starting at path (when it is a directory); on OK path becomes the
-// chosen folder. GUI thread only.
-bool BrowseForFolder(QWidget* owner, const std::string& title, std::string& path);
+// The desktop's folder chooser (through the installed UI services), starting at path when it is a
+// directory; on OK path becomes the chosen folder.
+bool BrowseForFolder(const std::string& title, std::string& path);

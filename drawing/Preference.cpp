@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
-#include <QPrinter>
 
 namespace {
 
@@ -81,16 +80,6 @@ private:
 };
 
 }  // namespace
-
-PrintSetupRecord::PrintSetupRecord() = default;
-PrintSetupRecord::~PrintSetupRecord() = default;
-
-QPrinter& PrintSetupRecord::Printer()
-{
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *printer_;
-}
 
 Preference::Preference()
 {

@@ -12,23 +12,19 @@
 
 #include "drawing/ColorRef.h"
 
+#include <QPageLayout>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class QPrinter;
 class SettingsStore;
 
-// The printer that printing and print setup start from: the desktop's default printer and its
-// settings, created on first use (on the GUI thread).
-class PrintSetupRecord {
-public:
-    PrintSetupRecord();
-    ~PrintSetupRecord();
-    PrintSetupRecord(const PrintSetupRecord&) = delete;
-    PrintSetupRecord& operator=(const PrintSetupRecord&) = delete;
-
-    QPrinter& Printer();
+// The printer that printing and print setup start from, as plain settings: the drawing core links no
+// print library. The shell makes its printer from them and stores the user's print-setup choices back.
+struct PrintSetupRecord {
+    std::string printerName;  // empty: the desktop's default printer
+    QPageLayout pageLayout;   // page size, orientation and margins; invalid: the printer's own
 
     // Options of the print dialogs that use this setup: no selection and no page range, as the
     // whole drawing view is printed; printing to a file is offered; copies are the printer's own.
@@ -36,9 +32,6 @@ public:
     bool allowPageRange = false;
     bool allowPrintToFile = true;
     bool printerCopies = true;
-
-private:
-    std::unique_ptr<QPrinter> printer_;
 };
 
 class Preference {

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+class CommandCatalog;
 class CommandDialog;
 class CommandFrame;
 class EngineObserver;
@@ -77,9 +78,9 @@ public:
     // away; it must keep answering its messages meanwhile (it must not call this on its UI thread
     // while a command runs).
     void StopThreads();
-    // Registers the built-in command table (results not checked; a command not built yet has no
-    // handler and is refused by the registry).
-    void RegisterCommands();
+    // Registers the built-in command table in its order, each name with the catalog's handler (results
+    // not checked; a name without a handler is refused by the registry).
+    void RegisterCommands(const CommandCatalog& catalog);
 
     // ---- Parts ----
     DrawingDatabase& Database() { return database_; }

@@ -67,8 +67,12 @@ HeadlessFrame::HeadlessFrame(const Options& options)
     engine_.StartThreads();
     RunOnUiThread([&] {
         engine_.AttachFrame(this, frameWindow_.get(), viewWindow_.get());
-        if (options.registerCommands)
-            engine_.RegisterCommands();
+        if (options.registerCommands) {
+            CommandCatalog catalog;
+            for (CommandRegistration registration : options.commandSets)
+                registration(catalog);
+            engine_.RegisterCommands(catalog);
+        }
         if (options.newDrawing)
             engine_.Database().New();
     });

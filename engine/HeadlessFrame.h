@@ -15,6 +15,7 @@
 // settled: no command runs, or the running command waits for input that nothing answered yet.
 #pragma once
 
+#include "engine/CommandCatalog.h"
 #include "engine/CommandEngine.h"
 #include "engine/CommandFrame.h"
 #include "engine/KeywordMenu.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+
 #include <memory>
 #include <mutex>
 #include <set>
@@ -36,6 +38,8 @@ class HeadlessFrame : public CommandFrame {
 public:
     struct Options {
         bool registerCommands = true;  // the built-in command table
+        // The folders' registration functions that offer the handlers (none: every name unhandled).
+        std::vector<CommandRegistration> commandSets;
         bool newDrawing = true;        // a new drawing, as the program starts with
     };
 

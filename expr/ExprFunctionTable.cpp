@@ -13,12 +13,15 @@ ExprFunctionTable ExprFunctions;
 namespace {
 
 // User functions may call each other, and since every argument is evaluated before a call, a
-// function that calls itself never ends. Calls nest only this deep; once a chain goes deeper, every
-// user function call fails at once until the outermost call has returned, so the failure stays
-// cheap however often the body calls.
+// function that calls itself never ends. Calls nest only this deep, and one outermost call makes only
+// so many calls in all (functions that each call the next twice double the work with every line).
+// Once either bound is passed, every user function call fails at once until the outermost call has
+// returned, so the failure stays cheap however often the bodies call.
 constexpr int kMaxCallDepth = 32;
+constexpr int64_t kMaxCallsPerEvaluation = 100000;
 thread_local int callDepth = 0;
-thread_local bool callDepthExceeded = false;
+thread_local int64_t callCount = 0;
+thread_local bool callsRefused = false;
 
 class CallDepthGuard {
 public:
@@ -26,7 +29,7 @@ public:
     ~CallDepthGuard()
     {
         if (--callDepth == 0)
-            callDepthExceeded = false;
+            callsRefused = false;
     }
     CallDepthGuard(const CallDepthGuard&) = delete;
     CallDepthGuard& operator=(const CallDepthGuard&) = delete;
@@ -69,8 +72,10 @@ int32_t ExprFunctionTable::Call(const std::string& name, const ExprValueList& ar
         found = true;
         if (function.parameters.count != arguments.count)
             continue;
-        if (callDepthExceeded || callDepth >= kMaxCallDepth) {
-            callDepthExceeded = true;
+        if (callDepth == 0)
+            callCount = 0;
+        if (callsRefused || callDepth >= kMaxCallDepth || ++callCount > kMaxCallsPerEvaluation) {
+            callsRefused = true;
             return EXPR_CALL_NOT_APPLIED;
         }
         CallDepthGuard guard;

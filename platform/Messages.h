@@ -48,6 +48,7 @@ constexpr uint32_t WM_CAD_COMVIEW_DBLCLK = 0x8024;
 constexpr uint32_t WM_CAD_NOTIFY_OBSERVERS = 0x8026;  // wParam the event (4 selection, 5 started, 6 ended)
 constexpr uint32_t WM_CAD_PROCESS_RESULT = 0x8064;
 constexpr uint32_t WM_CAD_STEP_PROGRESS = 0x80AF;
+constexpr uint32_t WM_CAD_PREVIEW_DBLCLK = 0x8384;  // preview control to its parent: a left double click without a callback
 
 // Result codes carried by WM_CAD_PROCESS_RESULT's wParam.
 constexpr uintptr_t PROCESS_RESULT_OK = 0;

@@ -7,15 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QtGlobal>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
-
-// How long a writer waits for another process to finish its write before giving up.
-constexpr int kLockWaitMs = 10000;
 
 QString ToQString(const std::string& text)
 {
@@ -30,6 +31,38 @@ std::string DefaultUserFilePath()
                                                              : QDir::homePath().toStdString() + "/.config";
     return base + "/kesp/settings.reg";
 }
+
+// The lock that every writer of one settings file holds while it reads, changes and replaces the
+// file. A kernel lock on an open lock file: waiters sleep in the kernel's queue and wake the moment
+// it is free (no polling interval for another writer to slip through), and a writer that dies frees
+// it with its file. The lock file itself stays: removing it would let two writers lock two files.
+class SettingsFileLock {
+public:
+    explicit SettingsFileLock(const std::string& lockPath)
+    {
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0)
+            return;
+        int result;
+        do {
+            result = ::flock(fd_, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        locked_ = result == 0;
+    }
+    ~SettingsFileLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);  // releases the lock
+    }
+    SettingsFileLock(const SettingsFileLock&) = delete;
+    SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+
+    bool IsLocked() const { return locked_; }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
 
 } // namespace
 
@@ -97,8 +130,8 @@ struct SettingsStore::Impl {
         const QString filePath = ToQString(path);
         if (!QDir().mkpath(QFileInfo(filePath).absolutePath()))
             return false;
-        QLockFile lock(filePath + ".lock");
-        if (!lock.tryLock(kLockWaitMs)) {
+        SettingsFileLock lock(path + ".lock");
+        if (!lock.IsLocked()) {
             qWarning("settings: cannot lock %s", path.c_str());
             return false;
         }

@@ -19,7 +19,8 @@ public:
 
     // The warning sound (a zoom limit reached, a refused key).
     virtual void Beep();
-    // Shows the busy cursor while a long operation runs on the GUI thread; calls nest.
+    // Shows the busy cursor while a long operation runs on the GUI thread; calls nest. Calls from
+    // other threads change nothing (the GUI thread's own cursor is not theirs to set).
     virtual void BeginWaitCursor();
     virtual void EndWaitCursor();
     // Lets the user pick a folder, starting at `path`; true with the chosen folder in `path`.

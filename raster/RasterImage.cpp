@@ -6,11 +6,9 @@
 #include "raster/RasterGreyRows.h"
 #include "drawing/LanguageTable.h"
 #include "raster/RasterMessage.h"
+#include "platform/UiServices.h"
 
 #include <FreeImage.h>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QThread>
 
 #include <cstring>
 #include <limits>
@@ -64,25 +62,6 @@ void WriteLe16(uint8_t* p, uint16_t v)
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-
-// Shows the wait cursor while a long import runs on the UI thread.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        active_ = qGuiApp && QThread::currentThread() == qGuiApp->thread();
-        if (active_)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor()
-    {
-        if (active_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool active_ = false;
-};
 
 // The grey of every palette index (at 1 bit: ink 0, background 255), for the palette depths.
 void FillGreyTable(const RasterImage& image, uint8_t* table)
@@ -435,7 +414,7 @@ bool RasterImage::GetPackedDib(std::vector<uint8_t>& out) const
 
 bool RasterImage::LoadFromHDIB(const uint8_t* dib, size_t size)
 {
-    WaitCursor waitCursor;
+    WaitCursorGuard waitCursor;
     if (!dib)
         return false;
     bool malformed = false;

@@ -140,14 +140,14 @@ bool TargaHasAllPixels(FileWalk& file)
     if (!file.Header(header, sizeof(header)))
         return false;
     const uint32_t imageType = header[2];
+    if (imageType != 1 && imageType != 2 && imageType != 3 && imageType != 9 && imageType != 10 && imageType != 11)
+        return false;  // no picture, or a kind the loader would guess at
     const uint32_t mapBytes = header[1] ? Le16(header + 5) * ((header[7] + 7u) / 8u) : 0;
     const uint64_t pixels = uint64_t(Le16(header + 12)) * Le16(header + 14);
     const uint32_t pixelBytes = (header[16] + 7u) / 8u;
     const uint64_t start = 18 + header[0] + mapBytes;
     if (imageType == 1 || imageType == 2 || imageType == 3)
         return start + pixels * pixelBytes <= file.Size();
-    if (imageType != 9 && imageType != 10 && imageType != 11)
-        return true; // not ours to judge: the loader decides
     if (!file.Skip(start - 18))
         return false;
     // Run-length packets: a header byte, then one pixel for a run or `count` raw pixels.
@@ -171,6 +171,10 @@ bool PcxHasAllPixels(FileWalk& file)
     if (!file.Header(header, sizeof(header)))
         return false;
     const int64_t rows = int64_t(Le16(header + 10)) - int64_t(Le16(header + 6)) + 1;
+    const int64_t columns = int64_t(Le16(header + 8)) - int64_t(Le16(header + 4)) + 1;
+    // Each plane's line must hold the whole width, or the loader writes past its line buffer.
+    if (columns <= 0 || uint64_t(Le16(header + 66)) * 8 < uint64_t(columns) * header[3])
+        return false;
     const uint64_t needed = rows > 0 ? uint64_t(Le16(header + 66)) * header[65] * uint64_t(rows) : 0;
     uint64_t end = file.Size();
     if (header[1] == 5 && header[3] == 8 && header[65] == 1) {
@@ -203,10 +207,12 @@ bool PcxHasAllPixels(FileWalk& file)
 // a request at the very end counts for it.
 bool IsTruncated(FREE_IMAGE_FORMAT format, const WatchedFile& watched, const std::vector<std::string>& messages)
 {
+    if (!messages.empty())
+        return true;  // the decoder reported an error, even if it handed back a picture
     switch (format) {
     case FIF_JPEG: return watched.readsAtEnd > 0;
-    case FIF_TARGA: return !messages.empty(); // its pixels were counted before decoding
-    case FIF_PCX: return false;               // likewise
+    case FIF_TARGA:  // its pixels were counted before decoding
+    case FIF_PCX: return false;
     default: return watched.readsAtEnd > 0 || watched.shortReads > 0;
     }
 }
@@ -229,6 +235,22 @@ bool BmpHasAllPixels(FileWalk& file)
     const uint64_t pitch = (uint64_t(width > 0 ? width : 0) * bitCount + 31) / 32 * 4;
     return pixelOffset + pitch * uint64_t(height < 0 ? -height : height) <= file.Size();
 }
+
+// The most bytes of decoded picture that one byte of a file can hold, by format: 255 pixels per two-byte
+// BMP run, 128 pixels per TARGA packet, 63 per two-byte PCX run; a flat JPEG block of 64 pixels takes a
+// few bits; TIFF's deflate reaches about 1:1032 and its LZW and fax codes more. Real files stay far
+// below these; a header claiming more than this is damaged, and decoding it would only fill memory.
+uint64_t MaxExpansion(FREE_IMAGE_FORMAT format)
+{
+    switch (format) {
+    case FIF_JPEG: return 1024;
+    case FIF_TIFF: return 4096;
+    default: return 256;
+    }
+}
+
+// Below this a picture is decoded whatever the file's size: small enough to be quick.
+constexpr uint64_t kAlwaysDecodedBytes = uint64_t(64) << 20;
 
 uint64_t PhysicalMemory()
 {
@@ -257,11 +279,16 @@ std::optional<std::string> CheckBeforeDecoding(FREE_IMAGE_FORMAT format, Watched
     watched.readsAtEnd = 0;
     if (!header)
         return std::string("truncated");
-    const uint64_t rowBytes = (uint64_t(FreeImage_GetWidth(header)) * FreeImage_GetBPP(header) + 31) / 32 * 4;
-    const uint64_t bytes = rowBytes * FreeImage_GetHeight(header);
+    const uint64_t width = FreeImage_GetWidth(header);
+    const uint64_t height = FreeImage_GetHeight(header);
+    const uint64_t rowBytes = (width * FreeImage_GetBPP(header) + 31) / 32 * 4;
+    const uint64_t bytes = rowBytes * height;
     FreeImage_Unload(header);
     if (bytes > PhysicalMemory())
         return "too large: its picture needs " + std::to_string(bytes >> 20) + " MB, more than this computer's memory";
+    if (bytes > kAlwaysDecodedBytes && bytes / MaxExpansion(format) > uint64_t(watched.size))
+        return "damaged: its header claims a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels, more than its " + std::to_string(watched.size) + " bytes can hold";
     return std::nullopt;
 }
 
@@ -342,7 +369,7 @@ FIBITMAP* RasterImage::LoadBitmapByExtension(const std::string& path, int flags)
     const std::string damaged = "Cannot open " + quoted + ": the file is truncated or is not a valid " +
                                 FormatName(format) + " file";
     const std::string detail = messages.empty() ? "." : " (" + messages.front() + ").";
-    if (refusal && refusal->rfind("too large", 0) == 0)
+    if (refusal && (refusal->rfind("too large", 0) == 0 || refusal->rfind("damaged", 0) == 0))
         return Fail("Cannot open " + quoted + ": the file is " + *refusal + ".");
     if (!bitmap)
         return Fail(damaged + detail);

@@ -2,7 +2,7 @@
 
 #include "drawing/LanguageTable.h"
 
-#include <QtGlobal>
+#include "platform/UiServices.h"
 
 #include <atomic>
 
@@ -10,7 +10,7 @@ namespace {
 
 void LogMessage(const std::string& text)
 {
-    qWarning("%s", text.c_str());
+    GetUiServices().ShowMessage(text);
 }
 
 std::atomic<RasterMessageHandler> currentHandler{&LogMessage};

@@ -1,9 +1,9 @@
 // Messages of the raster subsystem to the user ("Not enough memory ...", "Clone DIB failed !").
 //
 // Raster operations run on the UI thread (previews) and on the command thread (whole images), so
-// they cannot open a message box themselves. They hand the text to one replaceable handler: the
-// application installs one that shows a message box on the UI thread; tests install one that
-// records the texts. Without a handler the text goes to the Qt warning log.
+// they cannot open a message box themselves. They hand the text to one replaceable handler; tests
+// install one that records the texts. Without a handler the text goes to the installed UI services
+// (ShowMessage), which the program's shell shows in a message box.
 #pragma once
 
 #include <string>

@@ -394,7 +394,7 @@ bool CCameraDevice::SaveFrameDib(const std::string& path)
 
 bool CCameraDevice::ShowSourceDialog()
 {
-    if (!HasWindow() || !source_ || !caps_.hasSourceDialog || !source_->ShowSourceDialog(this))
+    if (!HasWindow() || !source_ || !caps_.hasSourceDialog || !source_->ShowSourceDialog())
         return false;
     ReloadVideoFormat();
     return true;
@@ -402,7 +402,7 @@ bool CCameraDevice::ShowSourceDialog()
 
 bool CCameraDevice::ShowFormatDialog()
 {
-    if (!HasWindow() || !source_ || !caps_.hasFormatDialog || !source_->ShowFormatDialog(this))
+    if (!HasWindow() || !source_ || !caps_.hasFormatDialog || !source_->ShowFormatDialog())
         return false;
     ReloadVideoFormat();
     return true;

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-class QWidget;
 
 constexpr uint32_t MakeFourCC(char a, char b, char c, char d)
 {
@@ -63,8 +62,8 @@ public:
     // Copies the newest frame into `buffer` when one arrived since the last call.
     virtual FrameResult ReadFrame(uint8_t* buffer, size_t capacity, size_t& bytesUsed, std::string& error) = 0;
     // The source's own dialogs; true when the user changed something.
-    virtual bool ShowSourceDialog(QWidget* parent) { return false; }
-    virtual bool ShowFormatDialog(QWidget* parent) { return false; }
+    virtual bool ShowSourceDialog() { return false; }
+    virtual bool ShowFormatDialog() { return false; }
 };
 
 using CameraSourceFactory = std::function<std::unique_ptr<CameraSource>()>;

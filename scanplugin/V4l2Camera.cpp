@@ -1,7 +1,6 @@
 #include "scanplugin/V4l2Camera.h"
 
-#include <QInputDialog>
-#include <QStringList>
+#include "platform/UiServices.h"
 
 #include <linux/videodev2.h>
 
@@ -287,22 +286,21 @@ std::vector<V4l2Camera::FrameSize> V4l2Camera::FrameSizes() const
     return sizes;
 }
 
-bool V4l2Camera::ShowFormatDialog(QWidget* parent)
+bool V4l2Camera::ShowFormatDialog()
 {
     const std::vector<FrameSize> sizes = FrameSizes();
     if (sizes.size() < 2)
         return false;
-    QStringList items;
+    std::vector<std::string> items;
     int current = 0;
     for (size_t i = 0; i < sizes.size(); ++i) {
-        items << QString("%1 x %2").arg(sizes[i].width).arg(sizes[i].height);
+        items.push_back(std::to_string(sizes[i].width) + " x " + std::to_string(sizes[i].height));
         if (int32_t(sizes[i].width) == format_.width && int32_t(sizes[i].height) == format_.height)
             current = int(i);
     }
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(parent, "Video Format", "Picture size:", items, current, false, &ok);
-    const qsizetype index = items.indexOf(chosen);
-    if (!ok || index < 0 || index == current)
+    int index = current;
+    if (!GetUiServices().ChooseItem("Video Format", "Picture size:", items, index) || index < 0 ||
+        index >= int(items.size()) || index == current)
         return false;
     const bool wasStreaming = streaming_;
     StopPreview();

@@ -23,7 +23,7 @@ public:
     bool StartPreview(std::string& error) override;
     void StopPreview() override;
     FrameResult ReadFrame(uint8_t* buffer, size_t capacity, size_t& bytesUsed, std::string& error) override;
-    bool ShowFormatDialog(QWidget* parent) override;
+    bool ShowFormatDialog() override;
 
 private:
     struct MappedBuffer {

@@ -1,5 +1,6 @@
 #include "trace/TraceGeometry.h"
 
+#include "drawing/RectangleClipping.h"
 #include "trace/TraceVertex.h"
 
 #include <algorithm>
@@ -137,6 +138,56 @@ int ClipBoxToRect(const TraceBox& box, TraceBox& out)
     out.minY = std::max(box.minY, rect.minY);
     out.maxY = std::min(box.maxY, rect.maxY);
     return 1;
+}
+
+namespace {
+
+ClipRect KernelClipRect()
+{
+    const TraceClipRect& rect = TraceClipRectangle;
+    return ClipRect{rect.minX, rect.minY, rect.maxX, rect.maxY};
+}
+
+using PolygonClipper = bool (*)(const ClipRect&, std::span<const ClipVertex>, std::vector<ClipVertex>&);
+
+bool ClipVertexRing(const TraceVertex* first, int32_t& count, std::vector<Point3d>& polygon, PolygonClipper clip)
+{
+    polygon.clear();
+    count = 0;
+    if (!first)
+        return false;
+    std::vector<Point3d> ring;
+    const TraceVertex* v = first;
+    do {
+        ring.emplace_back(v->x, v->y, v->z);
+        v = v->next;
+    } while (v && v != first);
+    const bool clipped = clip(KernelClipRect(), ring, polygon);
+    count = static_cast<int32_t>(polygon.size());
+    return clipped;
+}
+
+}  // namespace
+
+bool ClipRingToRect(const TraceVertex* first, int32_t& count, std::vector<Point3d>& polygon)
+{
+    return ClipVertexRing(first, count, polygon, &ClipPolygonToRect);
+}
+
+bool ClipRingToRectByRegions(const TraceVertex* first, int32_t& count, std::vector<Point3d>& polygon)
+{
+    return ClipVertexRing(first, count, polygon, &ClipPolygonToRectByRegions);
+}
+
+bool ClipRingsToRect(std::span<const Point3d> vertices, std::vector<int32_t>& ringSizes, std::vector<Point3d>& out)
+{
+    std::vector<int32_t> sizes = ringSizes;
+    int32_t pieces = 0;
+    if (!ClipPolyPolygonToRect(KernelClipRect(), vertices, sizes, out, pieces))
+        return false;
+    sizes.resize(static_cast<size_t>(pieces));
+    ringSizes = std::move(sizes);
+    return true;
 }
 
 bool AnglesNear(double a, double b, double tolerance)

@@ -6,10 +6,13 @@
 #pragma once
 
 #include "drawing/Point2d.h"
+#include "trace/Point3d.h"
 #include "trace/TraceBox.h"
 
 #include <cstdint>
 #include <numbers>
+#include <span>
+#include <vector>
 
 struct TraceVertex;
 
@@ -59,6 +62,16 @@ struct TraceClipRect {
 extern TraceClipRect TraceClipRectangle;
 // 0 when the box lies wholly outside the clip rectangle; else 1 with `out` the common part.
 int ClipBoxToRect(const TraceBox& box, TraceBox& out);
+// Clip the ring of vertices from `first` (up to a null link or back to `first`) to the clip rectangle
+// with the drawing kernel's ClipPolygonToRect or ClipPolygonToRectByRegions (x, y and z of each
+// vertex; the third value travels along). `count` becomes the output's vertex count; the result is
+// the clipper's. A null ring gives false and an empty polygon.
+bool ClipRingToRect(const TraceVertex* first, int32_t& count, std::vector<Point3d>& polygon);
+bool ClipRingToRectByRegions(const TraceVertex* first, int32_t& count, std::vector<Point3d>& polygon);
+// Clips the rings of a poly-polygon (one after another in `vertices`, their sizes in `ringSizes`) to
+// the clip rectangle with ClipPolyPolygonToRect. On success `ringSizes` holds the sizes of the pieces
+// and `out` their vertices; otherwise the sizes stay as they were.
+bool ClipRingsToRect(std::span<const Point3d> vertices, std::vector<int32_t>& ringSizes, std::vector<Point3d>& out);
 
 // ---- Angle ranges and tolerance comparisons ----
 // Whether the angles differ by less than the tolerance modulo a whole turn.

@@ -3,7 +3,13 @@
 // Tests run headless, and they must never touch the user's real settings or temporary folders:
 // before anything else runs, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR and TMPDIR point into a fresh folder
 // that is removed when the run ends.
+#ifdef KESP_TEST_WIDGETS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;  // tests of core libraries run without Qt Widgets
+#endif
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,7 +32,7 @@ int main(int argc, char** argv)
     setenv("TMPDIR", (root + "/tmp").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
 
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
@@ -180,9 +180,7 @@ TEST(GdiPrintDevice, PrintsTheDisplayListToPdfPages)
     AddItem(display, 2, {Point2d(20, 60), Point2d(60, 60), Point2d(40, 90)}, kBlue, Shape::Polygon);
     display.EndBuild();
 
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(path));
+    QPdfWriter printer(QString::fromStdString(path));  // the paged device a printer is, without a print library
     QPainter painter;
     ASSERT_TRUE(painter.begin(&printer));
     GdiPrintDevice device(&painter);

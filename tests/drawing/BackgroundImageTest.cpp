@@ -267,6 +267,8 @@ TEST_F(BackgroundImageTest, HostileScansAreRefusedAndChangeNothing)
         {"a step shorter than a pixel", [](HandMadeScan& s) { s.stepX = 0.005; }},
         {"a cell wider than any picture can be", [](HandMadeScan& s) { s.stepX = 3.0e7; }},
         {"an image whose size overflows 32 bits", [](HandMadeScan& s) { s.stepX = s.stepY = 1000; }},
+        {"a 26000-pixel cell from a 4-pixel picture", [](HandMadeScan& s) { s.stepX = s.stepY = 260; }},
+        {"a step beyond every integer", [](HandMadeScan& s) { s.stepX = 1e300; }},
         {"a matrix of infinities", [](HandMadeScan& s) { s.matrix[0] = INFINITY; }},
         {"fewer pictures than the grid", [](HandMadeScan& s) { s.countY = 2, s.pictureLimit = 2; }},
         {"a picture shorter than its header says",

@@ -65,17 +65,35 @@ TEST(CommandRegistry, RunAndUnregisterWithoutRegardToCase)
     EXPECT_EQ(RunCommandByName(registry.get(), "MOVE"), 22);
 }
 
-TEST(CommandRegistry, BuiltInTableRegistersTheCommandsThatHaveHandlers)
+std::vector<std::string> RegisteredNames(std::vector<CommandRegistration> commandSets)
 {
-    LoadEnglishTexts();
-    HeadlessFrame frame;
+    HeadlessFrame::Options options;
+    options.commandSets = std::move(commandSets);
+    HeadlessFrame frame(options);
     std::vector<std::string> names;
     frame.RunOnUiThread([&] {
         for (const CommandEntry* entry = frame.Engine().GetCommandThread().Registry(); entry; entry = entry->next.get())
             names.push_back(entry->name);
     });
-    // Only the line command has its handler so far: "line" then "l", newest first.
-    EXPECT_EQ(names, (std::vector<std::string>{"l", "line"}));
+    return names;
+}
+
+TEST(CommandRegistry, BuiltInTableRegistersTheCommandsThatHaveHandlers)
+{
+    LoadEnglishTexts();
+    // The engine itself offers no handler; the drawing commands' folder offers "line" and "l", registered
+    // in the table's order (newest first in the list).
+    EXPECT_TRUE(RegisteredNames({}).empty());
+    EXPECT_EQ(RegisteredNames({&RegisterDrawingCommands}), (std::vector<std::string>{"l", "line"}));
+}
+
+TEST(CommandRegistry, CatalogFindsHandlersWithoutRegardToCaseAndTakesTheLatestOffer)
+{
+    CommandCatalog catalog;
+    catalog.Add("Line", &First);
+    catalog.Add("LINE", &Second);
+    EXPECT_EQ(catalog.Find("line"), &Second);
+    EXPECT_EQ(catalog.Find("circle"), nullptr);
 }
 
 TEST(AliasTable, BuiltInAliasesInOrder)

@@ -2,6 +2,7 @@
 // read, and a headless frame fixture.
 #pragma once
 
+#include "commands/DrawingCommands.h"
 #include "drawing/LanguageTable.h"
 #include "engine/HeadlessFrame.h"
 
@@ -60,7 +61,9 @@ protected:
     HeadlessFrameTest()
     {
         LoadEnglishTexts();
-        frame_ = std::make_unique<HeadlessFrame>();
+        HeadlessFrame::Options options;
+        options.commandSets = {&RegisterDrawingCommands};
+        frame_ = std::make_unique<HeadlessFrame>(options);
     }
 
     HeadlessFrame& Frame() { return *frame_; }

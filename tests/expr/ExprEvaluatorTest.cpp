@@ -199,7 +199,11 @@ TEST_F(ExprEvaluatorTables, RecursionEndsWithARecordInsteadOfACrash)
     ExprFunctions.Add("twice(x)=twice(x)+twice(x)", "", true);
     ExprFunctions.Add("ping(x)=pong(x)", "", true);
     ExprFunctions.Add("pong(x)=ping(x)", "", true);
-    for (const char* text : {"r(3)", "twice(1)", "ping(1)"}) {
+    // Thirty functions, each calling the next twice: 2^30 calls, none of them deeper than 30.
+    for (int i = 0; i < 30; ++i)
+        ExprFunctions.Add("g" + std::to_string(i) + "(x)=g" + std::to_string(i + 1) + "(x)+g" + std::to_string(i + 1) + "(x)", "", true);
+    ExprFunctions.Add("g30(x)=x", "", true);
+    for (const char* text : {"r(3)", "twice(1)", "ping(1)", "g0(1)"}) {
         SCOPED_TRACE(text);
         const auto start = std::chrono::steady_clock::now();
         std::vector<Record> records;
@@ -207,9 +211,10 @@ TEST_F(ExprEvaluatorTables, RecursionEndsWithARecordInsteadOfACrash)
         EXPECT_TRUE(std::isfinite(value));
         EXPECT_FALSE(records.empty());
         EXPECT_EQ(records.front().kind, EXPR_KIND_NOT_APPLIED);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     }
     EXPECT_EQ(Eval("f2(1)"), 0) << "later calls are not affected";
+    EXPECT_EQ(Eval("g20(1)"), 1024) << "a call of 2^11 calls stays within the bound";
     ExprFunctions.Add("one(x)=1", "", true);
     EXPECT_EQ(Eval("one(1)"), 1);
 }

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QFileInfo>
-
 #include <atomic>
 
 namespace {
@@ -19,10 +16,10 @@ protected:
     SimHost host;
 };
 
-// The plug-in built beside the tests (build/libkesptools.so; the tests live in build/tests).
+// The plug-in of this build: the test executable depends on it, so it is always built first.
 std::string BuiltPlugin()
 {
-    return QFileInfo(QCoreApplication::applicationDirPath() + "/../libkesptools.so").absoluteFilePath().toStdString();
+    return KESP_PLUGIN_PATH;
 }
 
 }  // namespace
@@ -70,8 +67,6 @@ TEST_F(SimHostTest, RotationReachesTheSetupStructure)
 TEST_F(SimHostTest, LoadsThePluginAndCallsItsEntryPoints)
 {
     const std::string path = BuiltPlugin();
-    if (!QFileInfo::exists(QString::fromStdString(path)))
-        GTEST_SKIP() << "build the kesptools target first: " << path;
     PluginLoader loader;
     std::string error;
     ASSERT_TRUE(loader.Load(path, host, "test-profile", error)) << error;

@@ -262,7 +262,7 @@ TEST(SettingsStore, UserStoreLivesUnderTheConfigHome)
 
 TEST_F(SettingsStoreTest, ProcessesWritingAtOnceLoseNothing)
 {
-    constexpr int kWriters = 3;
+    constexpr int kWriters = 8;
     std::vector<std::unique_ptr<QProcess>> writers;
     for (int writer = 0; writer < kWriters; ++writer) {
         auto process = std::make_unique<QProcess>();

@@ -3,6 +3,8 @@
 
 #include "common/ScratchDir.h"
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -294,4 +296,133 @@ TEST_F(RasterLoad, HeaderClaimingAHugePictureIsRefusedBeforeDecoding)
     WriteBytes(bmp, bytes, bytes.size());
     EXPECT_FALSE(image.LoadFile(bmp));
     EXPECT_NE(RasterImage::LastLoadError().find("truncated"), std::string::npos) << RasterImage::LastLoadError();
+}
+
+namespace {
+
+void PutLe(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+// A little-endian TIFF of one strip: width x height 8-bit grey with the given compression, its strip
+// `strip` bytes long right after the header.
+std::vector<uint8_t> StripTiff(uint32_t width, uint32_t height, uint16_t compression, std::vector<uint8_t> strip)
+{
+    std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+    const uint32_t stripAt = 8 + 2 + 9 * 12 + 4;
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+        std::vector<uint8_t> bytes(12, 0);
+        PutLe(bytes, 0, tag, 2);
+        PutLe(bytes, 2, type, 2);
+        PutLe(bytes, 4, 1, 4);
+        PutLe(bytes, 8, value, 4);
+        tiff.insert(tiff.end(), bytes.begin(), bytes.end());
+    };
+    entry(256, 4, width);
+    entry(257, 4, height);
+    entry(258, 3, 8);
+    entry(259, 3, compression);
+    entry(262, 3, 1);
+    entry(273, 4, stripAt);
+    entry(277, 3, 1);
+    entry(278, 4, height);
+    entry(279, 4, uint32_t(strip.size()));
+    tiff.insert(tiff.end(), {0, 0, 0, 0});
+    tiff.insert(tiff.end(), strip.begin(), strip.end());
+    return tiff;
+}
+
+// An 8-bit run-length BMP with a two-colour palette claiming width x height.
+std::vector<uint8_t> Rle8Bmp(int32_t width, int32_t height, size_t size)
+{
+    std::vector<uint8_t> bmp(size, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    PutLe(bmp, 2, uint32_t(size), 4);
+    PutLe(bmp, 10, 14 + 40 + 8, 4);
+    PutLe(bmp, 14, 40, 4);
+    PutLe(bmp, 18, uint32_t(width), 4);
+    PutLe(bmp, 22, uint32_t(height), 4);
+    PutLe(bmp, 26, 1, 2);
+    PutLe(bmp, 28, 8, 2);
+    PutLe(bmp, 30, 1, 4);  // BI_RLE8
+    PutLe(bmp, 46, 2, 4);  // two palette entries
+    for (size_t i = 62; i + 1 < size; i += 2) {
+        bmp[i] = 255;  // runs of 255 pixels of colour 1
+        bmp[i + 1] = 1;
+    }
+    return bmp;
+}
+
+} // namespace
+
+TEST_F(RasterLoad, HostileFilesAreRefusedQuickly)
+{
+    std::vector<uint8_t> narrowPcx = GreyPcx(40, 30);
+    narrowPcx[66] = 4;  // four bytes per line for 40 pixels
+
+    std::vector<uint8_t> unknownTga(34, 0);
+    unknownTga[2] = 7;  // no such image type
+    PutLe(unknownTga, 12, 30000, 2);
+    PutLe(unknownTga, 14, 30000, 2);
+    unknownTga[16] = 24;
+
+    FIBITMAP* small = FreeImage_Allocate(16, 16, 24);
+    const std::vector<uint8_t> jpegBytes = ReadBytes(Save(FIF_JPEG, "small.jpg", small));
+    FreeImage_Unload(small);
+    std::vector<uint8_t> hugeJpeg = jpegBytes;
+    for (size_t i = 2; i + 9 < hugeJpeg.size(); ++i) {
+        if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {  // start of frame: height, then width
+            hugeJpeg[i + 5] = 30000 >> 8;
+            hugeJpeg[i + 6] = 30000 & 0xFF;
+            hugeJpeg[i + 7] = 30000 >> 8;
+            hugeJpeg[i + 8] = 30000 & 0xFF;
+            break;
+        }
+    }
+
+    const std::vector<uint8_t> garbage = {0x78, 0x9C, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"narrow.pcx", narrowPcx},
+        {"unknown.tga", unknownTga},
+        {"rle8.bmp", Rle8Bmp(26000, 26000, 122)},
+        {"huge.jpg", hugeJpeg},
+        {"hugedeflate.tif", StripTiff(30000, 30000, 8, garbage)},
+        {"brokendeflate.tif", StripTiff(1000, 1000, 8, garbage)},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir_.File(c.name);
+        WriteBytes(path, c.bytes, c.bytes.size());
+        const auto start = std::chrono::steady_clock::now();
+        RasterImage image;
+        EXPECT_FALSE(image.LoadFile(path)) << c.name;
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(1)) << c.name;
+        EXPECT_TRUE(image.IsEmpty()) << c.name;
+        EXPECT_FALSE(RasterImage::LastLoadError().empty()) << c.name;
+    }
+}
+
+TEST_F(RasterLoad, LargePicturesOfFewBytesStillLoad)
+{
+    // A white 4000 x 3000 JPEG is a few dozen kilobytes; a blank 1-bit page of 10000 x 10000 in CCITT
+    // group 4 a few kilobytes.
+    FIBITMAP* white = FreeImage_Allocate(4000, 3000, 24);
+    for (unsigned y = 0; y < 3000; ++y)
+        std::memset(FreeImage_GetScanLine(white, int(y)), 255, 4000 * 3);
+    const std::string jpeg = Save(FIF_JPEG, "white.jpg", white);
+    FreeImage_Unload(white);
+    FIBITMAP* page = FreeImage_Allocate(10000, 10000, 1);
+    const std::string fax = Save(FIF_TIFF, "page.tif", page, TIFF_CCITTFAX4);
+    FreeImage_Unload(page);
+    for (const std::string& path : {jpeg, fax}) {
+        RasterImage image;
+        EXPECT_TRUE(image.LoadFile(path)) << RasterImage::LastLoadError();
+    }
 }

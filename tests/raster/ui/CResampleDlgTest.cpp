@@ -1,7 +1,7 @@
 // The resample dialog's rules: sizes, print sizes, resolution, units and the OK check.
 #include "raster/CResampleDlg.h"
 
-#include "RasterTestSupport.h"
+#include "raster/RasterTestSupport.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "ScanTestRig.h"
+#include "scanplugin/ScanTestRig.h"
 
 #include "common/ScratchDir.h"
 #include "platform/Messages.h"
@@ -45,7 +45,7 @@ public:
         return caps;
     }
     VideoFormat GetVideoFormat() const override { return state_.format; }
-    bool ShowFormatDialog(QWidget*) override
+    bool ShowFormatDialog() override
     {
         state_.format = state_.formatAfterDialog;
         return true;
