@@ -1,4 +1,4 @@
-#include "ScanTestRig.h"
+#include "scanplugin/ScanTestRig.h"
 
 #include "common/ScratchDir.h"
 #include "drawing/KsiFile.h"
