@@ -1,5 +1,7 @@
 #include "display/HitTestPredicates.h"
 
+#include "drawing/PointInPolygon.h"
+
 #include <cmath>
 
 namespace {
@@ -74,66 +76,12 @@ int SideOfLine(const FloatPoint& p, const FloatPoint& a, const FloatPoint& b)
 
 int FloatQuadrantOf(const FloatPoint& p, const FloatPoint& q)
 {
-    if (q.x > p.x && q.y >= p.y)
-        return 0;
-    if (q.x <= p.x && q.y > p.y)
-        return 1;
-    if (q.x < p.x && q.y <= p.y)
-        return 2;
-    if (q.x >= p.x && q.y < p.y)
-        return 3;
-    return -1;
+    return QuadrantAround(p.x, p.y, q.x, q.y);
 }
-
-namespace {
-
-// Adds the quarter turns of the edge from `from` (in quadrant q) to `to` (in quadrant next); false
-// when the edge passes through P.
-bool CountEdge(const FloatPoint& p, const FloatPoint& from, const FloatPoint& to, int q, int next, int& total)
-{
-    const int delta = next - q;
-    if (delta == 1 || delta == -3) {
-        total += 1;
-    } else if (delta == -1 || delta == 3) {
-        total -= 1;
-    } else if (delta == 2 || delta == -2) {
-        const float dy = from.y - to.y;
-        if (std::fabs(dy) < 0.0001f)
-            return false;
-        const float x = to.x + (p.y - to.y) / dy * (from.x - to.x);
-        if (x == p.x)
-            return false;
-        const bool lower = q == 2 || q == 3;
-        if (x > p.x)
-            total += lower ? 2 : -2;
-        else
-            total += lower ? -2 : 2;
-    }
-    return true;
-}
-
-}  // namespace
 
 int FloatPointInPolygon(const FloatPoint& p, const FloatPoint* v, int32_t count)
 {
-    if (count <= 0)
-        return -1;
-    int q = FloatQuadrantOf(p, v[0]);
-    if (q < 0)
-        return 0;
-    int total = 0;
-    for (int32_t i = 1; i < count; ++i) {
-        const int next = FloatQuadrantOf(p, v[i]);
-        if (next < 0 || !CountEdge(p, v[i - 1], v[i], q, next, total))
-            return 0;
-        q = next;
-    }
-    const int first = FloatQuadrantOf(p, v[0]);
-    if (!CountEdge(p, v[count - 1], v[0], q, first, total))
-        return 0;
-    if (total == 0)
-        return -1;
-    return total < 0 ? 2 : 1;
+    return PointInPolygon(p.x, p.y, v, count, 0.0001f);
 }
 
 float PointSegmentDistanceSquared(const FloatPoint& p, const FloatPoint& a, const FloatPoint& b)

@@ -1,6 +1,7 @@
 #include "drawing/Geometry.h"
 
 #include "drawing/Intersections.h"
+#include "drawing/PointInPolygon.h"
 #include "drawing/PointArray.h"
 
 #include <algorithm>
@@ -9,68 +10,6 @@ namespace {
 
 // Beyond this gap whole turns are added at once rather than one at a time.
 constexpr double kManyTurns = 16.0 * kTwoPi;
-
-// Quadrant of vertex v around p for the winding count: 0 upper right, 1 upper left, 2 lower left,
-// 3 lower right (each with one of its borders); -1 when v is p.
-int QuadrantOf(const Point2d& p, const Point2d& v)
-{
-    if (v.x > p.x && v.y >= p.y)
-        return 0;
-    if (v.x <= p.x && v.y > p.y)
-        return 1;
-    if (v.x < p.x && v.y <= p.y)
-        return 2;
-    if (v.x >= p.x && v.y < p.y)
-        return 3;
-    return -1;
-}
-
-// Winding of the closed polygon around p, counted in quarter turns: -1 outside, 0 on the outline,
-// 1 inside turning counter-clockwise, 2 inside turning clockwise. This is the containment test that
-// the grips of the display use; it is kept here, private, until the display offers it.
-int PointInPolygon(const Point2d& p, const Point2d* vertices, int32_t count)
-{
-    int quadrant = QuadrantOf(p, vertices[0]);
-    if (quadrant < 0)
-        return 0;
-    int winding = 0;
-    for (int32_t i = 1; i <= count; ++i) {
-        const Point2d& previous = vertices[i - 1];
-        const Point2d& vertex = vertices[i % count];
-        const int next = QuadrantOf(p, vertex);
-        if (next < 0)
-            return 0;
-        switch (next - quadrant) {
-        case -1:
-        case 3:
-            --winding;
-            break;
-        case 1:
-        case -3:
-            ++winding;
-            break;
-        case 2:
-        case -2: {
-            // The edge passes p diagonally: on which side decides the direction of the half turn.
-            const double dy = previous.y - vertex.y;
-            if (-0.0001 < dy && dy < 0.0001)
-                return 0;
-            const double x = (p.y - vertex.y) / dy * (previous.x - vertex.x) + vertex.x;
-            if (x == p.x)
-                return 0;
-            const bool passesRight = x > p.x;
-            winding += (passesRight == (quadrant >= 2)) ? 2 : -2;
-            break;
-        }
-        default:
-            break;
-        }
-        quadrant = next;
-    }
-    if (winding == 0)
-        return -1;
-    return winding > 0 ? 1 : 2;
-}
 
 // The crossing of two infinite lines; false only when their directions are exactly parallel.
 bool CrossLinesExactly(const Point2d& p1, const Point2d& p2, const Point2d& p3, const Point2d& p4, Point2d& out)

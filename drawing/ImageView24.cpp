@@ -1,5 +1,7 @@
 #include "drawing/ImageView24.h"
 
+#include "platform/SafeFileWriter.h"
+
 #include <cstdio>
 #include <new>
 
@@ -63,10 +65,7 @@ bool ImageView24::SaveBmp(const std::string& path) const
     PutU16(header + 26, 1);
     PutU16(header + 28, 24);
     PutU32(header + 34, uint32_t(imageSize));
-    std::FILE* file = std::fopen(path.c_str(), "w+b");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(header, 1, 14, file) == 14 && std::fwrite(header + 14, 1, 40, file) == 40
-        && std::fwrite(pixels_, 1, size_t(imageSize), file) == size_t(imageSize);
-    return std::fclose(file) == 0 && written;
+    SafeFileWriter file;
+    return file.Open(path) && file.Write(header, sizeof header) && file.Write(pixels_, size_t(imageSize))
+        && file.Commit();
 }

@@ -66,11 +66,6 @@ private:
     const uint8_t* p_;
 };
 
-bool WriteAll(std::FILE* file, const void* data, size_t size)
-{
-    return size == 0 || std::fwrite(data, 1, size, file) == size;
-}
-
 bool AllFinite(std::initializer_list<double> values)
 {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
@@ -135,8 +130,7 @@ bool KsiFile::WriteHeader(const std::string& path)
 {
     Close();
     lastError_.clear();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_)
+    if (!writer_.Open(path))
         return Fail("Cannot create the scan image file " + path + ".");
 
     FieldWriter w;
@@ -158,15 +152,17 @@ bool KsiFile::WriteHeader(const std::string& path)
     for (double v : {matrix_.a, matrix_.b, matrix_.c, matrix_.d, matrix_.e, matrix_.f})
         w.F64(v);
 
-    if (!WriteAll(file_, w.bytes.data(), w.bytes.size()) || std::fflush(file_) != 0)
+    if (!writer_.Write(w.bytes.data(), w.bytes.size())) {
+        writer_.Abandon();
         return Fail("Cannot write the header of the scan image file " + path + ".");
+    }
     return true;
 }
 
 bool KsiFile::WritePicture(const uint8_t* data, uint32_t rawLength)
 {
     lastError_.clear();
-    if (!file_)
+    if (!writer_.IsOpen())
         return Fail("The scan image file is not open.");
     // A record of another size would make the whole file unreadable.
     if (rawLength != PictureRawLength())
@@ -189,8 +185,7 @@ bool KsiFile::WritePicture(const uint8_t* data, uint32_t rawLength)
     FieldWriter w;
     w.U32(rawLength);
     w.U32(static_cast<uint32_t>(packedLength));
-    if (!WriteAll(file_, w.bytes.data(), w.bytes.size()) || !WriteAll(file_, packed_.data(), packedLength) ||
-        std::fflush(file_) != 0)
+    if (!writer_.Write(w.bytes.data(), w.bytes.size()) || !writer_.Write(packed_.data(), packedLength))
         return Fail("The picture could not be written to the scan image file.");
     return true;
 }
@@ -384,10 +379,11 @@ bool KsiFile::UnpackPicture(const std::vector<uint8_t>& packed, uint32_t rawLeng
     return true;
 }
 
-void KsiFile::Close()
+bool KsiFile::Close()
 {
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;
     }
+    return !writer_.IsOpen() || writer_.Commit();
 }

@@ -11,10 +11,15 @@
 // field is checked, sizes are computed in 64 bits, every allocation is bounded by what the file can hold,
 // and a refused file leaves a message in GetLastError().
 //
-// Both deliverables build this file: it depends only on the standard library, zlib and the matrix.
+// Writing goes to a new file beside the target, which replaces the target when the file is closed; a
+// file that cannot be created or whose header cannot be written leaves the target as it was.
+//
+// Both deliverables build this file: it depends only on the standard library, zlib, the matrix and
+// the platform's safe file writer.
 #pragma once
 
 #include "drawing/AffineMatrix.h"
+#include "platform/SafeFileWriter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -40,7 +45,8 @@ public:
                    double desiredResolution, double pixelsPerResolution, double cameraAngle, bool inch,
                    const AffineMatrix& matrix);
 
-    // Creates or truncates the file and writes the version-1 header; the file stays open for the pictures.
+    // Starts the new file with the version-1 header; it stays open for the pictures and replaces the
+    // file at `path` on Close.
     bool WriteHeader(const std::string& path);
     // Appends one picture record. The picture must have the header's size (PictureRawLength bytes).
     bool WritePicture(const uint8_t* data, uint32_t rawLength);
@@ -60,9 +66,10 @@ public:
     static bool UnpackPicture(const std::vector<uint8_t>& packed, uint32_t rawLength, std::vector<uint8_t>& picture,
                               int64_t index, std::string& error);
 
-    // Closes the file if open; harmless otherwise.
-    void Close();
-    bool IsOpen() const { return file_ != nullptr; }
+    // Closes the file if open; harmless otherwise. A file being written is put in place with what was
+    // written so far; false when that failed (the file at its path is then left as it was).
+    bool Close();
+    bool IsOpen() const { return file_ != nullptr || writer_.IsOpen(); }
 
     // Why the last failing operation failed (empty after a success).
     const std::string& GetLastError() const { return lastError_; }
@@ -96,7 +103,8 @@ private:
     bool CheckHeader();
     bool ReadHeaderFields(bool versionOne);
 
-    std::FILE* file_ = nullptr;
+    std::FILE* file_ = nullptr;  // the file being read
+    SafeFileWriter writer_;      // the file being written
     int32_t version_ = 0;
     double stepX_ = 0.0;
     double stepY_ = 0.0;

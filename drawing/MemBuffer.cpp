@@ -1,5 +1,6 @@
 #include "drawing/MemBuffer.h"
 
+#include "platform/SafeFileWriter.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>
@@ -58,13 +59,6 @@ bool ReadAll(QIODevice& device, void* data, int64_t size)
     return true;
 }
 
-// Flushes and closes the file; false when either reports an error.
-bool CloseChecked(QFile& file)
-{
-    const bool flushed = file.flush();
-    file.close();
-    return flushed && file.error() == QFileDevice::NoError;
-}
 }
 
 MemBuffer::~MemBuffer()
@@ -194,11 +188,8 @@ bool MemBuffer::LoadFile(const std::string& path)
 
 bool MemBuffer::SaveFile(const std::string& path) const
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = length_ <= 0 || WriteAll(file, data_, length_);
-    return CloseChecked(file) && written;
+    SafeFileWriter file;
+    return file.Open(path) && (length_ <= 0 || file.Write(data_, size_t(length_))) && file.Commit();
 }
 
 bool MemBuffer::ReadBlock(QIODevice& device)
@@ -251,9 +242,6 @@ bool MemBuffer::ReadRegistry(const SettingsStore& store, const std::string& key,
 
 bool MemBuffer::DumpText(const std::string& path, int32_t valuesPerLine, char separator) const
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     std::string text = "count= " + std::to_string(length_) + "\n";
     const int64_t lineLength = static_cast<int64_t>(valuesPerLine) + 2;
     for (int32_t i = 0; i < length_; ++i) {
@@ -264,6 +252,5 @@ bool MemBuffer::DumpText(const std::string& path, int32_t valuesPerLine, char se
         if (lineLength > 0 && (i + 1) % lineLength == 0)
             text += '\n';
     }
-    const bool written = WriteAll(file, text.data(), static_cast<int64_t>(text.size()));
-    return CloseChecked(file) && written;
+    return SafeFileWriter::WriteFile(path, text);
 }

@@ -125,20 +125,6 @@ std::string GbkToUtf8(std::string_view text)
     return result;
 }
 
-bool WriteAllToFile(int file, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(file, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -170,43 +156,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
     return ok;
 }
 
-// The folder of a path ("." when it names none).
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Creates a new file beside the target, readable as the target would be (the umask applies).
-int CreateFileBeside(const std::string& target, std::string& created)
-{
-    static std::atomic<uint32_t> counter{0};
-    const std::string folder = FolderOf(target);
-    const size_t slash = target.find_last_of('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        created = folder + "/." + name + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int file = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file >= 0)
-            return file;
-        if (errno != EEXIST)
-            break;
-    }
-    created.clear();
-    return -1;
-}
-
-// Makes the rename durable: the folder's entry is written as well (best effort).
-void SyncFolder(const std::string& path)
-{
-    const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    ::fsync(folder);
-    ::close(folder);
-}
 }
 
 ProjectArchive::ProjectArchive(DrawingDatabase* database, ProgressSink* progress)
@@ -243,15 +192,7 @@ void ProjectArchive::ResetStream()
 
 void ProjectArchive::AbandonFile()
 {
-    if (file_ >= 0) {
-        ::close(file_);
-        file_ = -1;
-    }
-    if (!filePath_.empty()) {
-        ::unlink(filePath_.c_str());
-        filePath_.clear();
-    }
-    targetPath_.clear();
+    file_.Abandon();
 }
 
 bool ProjectArchive::Open(const std::string& path, Mode mode)
@@ -259,22 +200,14 @@ bool ProjectArchive::Open(const std::string& path, Mode mode)
     ResetStream();
     if (mode == kRead)
         return ReadWholeFile(path, bytes_);
-    file_ = CreateFileBeside(path, filePath_);
-    if (file_ < 0)
-        return false;
-    // A file saved over keeps its permissions.
-    struct stat target {};
-    if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
-        ::fchmod(file_, target.st_mode & 07777);
-    targetPath_ = path;
-    return true;
+    return file_.Open(path);
 }
 
 bool ProjectArchive::FlushToFile()
 {
-    if (file_ < 0 || bytes_.empty())
+    if (!file_.IsOpen() || bytes_.empty())
         return !writeFailed_;
-    if (!writeFailed_ && !WriteAllToFile(file_, bytes_.data(), bytes_.size()))
+    if (!writeFailed_ && !file_.Write(bytes_.data(), bytes_.size()))
         writeFailed_ = true;
     base_ += static_cast<uint32_t>(bytes_.size());
     bytes_.clear();
@@ -283,21 +216,13 @@ bool ProjectArchive::FlushToFile()
 
 bool ProjectArchive::Commit()
 {
-    if (file_ < 0 || targetPath_.empty())
+    if (!file_.IsOpen())
         return false;
-    bool ok = FlushToFile() && ::fsync(file_) == 0;
-    ok = ::close(file_) == 0 && ok;
-    file_ = -1;
-    if (ok)
-        ok = ::rename(filePath_.c_str(), targetPath_.c_str()) == 0;
-    if (!ok) {
+    if (!FlushToFile()) {
         AbandonFile();
         return false;
     }
-    filePath_.clear();
-    SyncFolder(targetPath_);
-    targetPath_.clear();
-    return true;
+    return file_.Commit();
 }
 
 void ProjectArchive::Close()
@@ -346,13 +271,13 @@ bool ProjectArchive::WriteBytes(const void* buffer, size_t n)
         if (end > bytes_.size())
             bytes_.resize(end);
     } catch (const std::bad_alloc&) {
-        writeFailed_ = file_ >= 0;
+        writeFailed_ = file_.IsOpen();
         return false;
     }
     if (n > 0)
         std::memcpy(bytes_.data() + at, buffer, n);
     position_ += static_cast<uint32_t>(n);
-    if (file_ >= 0 && position_ - base_ == bytes_.size() && bytes_.size() >= kFlushSize)
+    if (file_.IsOpen() && position_ - base_ == bytes_.size() && bytes_.size() >= kFlushSize)
         return FlushToFile();
     return true;
 }

@@ -30,6 +30,7 @@
 
 #include "drawing/DynArray.h"
 #include "drawing/ObjectHandle.h"
+#include "platform/SafeFileWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -189,9 +190,7 @@ private:
     std::vector<uint8_t> bytes_;
     uint32_t base_ = 0;        // file offset of bytes_[0] (bytes before it are flushed to the file)
     uint32_t position_ = 0;
-    int file_ = -1;            // the new file while writing
-    std::string filePath_;     // its path
-    std::string targetPath_;   // the file it replaces on Commit
+    SafeFileWriter file_;      // the new file while writing
     bool writeFailed_ = false;
     bool damaged_ = false;
     bool progressOpen_ = false;

@@ -185,7 +185,7 @@ CommandResult CommandEngine::RunQueuedTokens(const std::string& keptLastCommand,
         std::string typed = token.text;
         SubmitText(typed);
     }
-    const CommandResult result = RunCommand(token.text);
+    const CommandResult result = RunCommand(token.text, token.AsTyped());
     if (result == CMD_BUSY) {
         // The previous command is still being finished: the line is refused whole, so none of its
         // words is later taken for a command of its own.
@@ -195,13 +195,19 @@ CommandResult CommandEngine::RunQueuedTokens(const std::string& keptLastCommand,
     return result;
 }
 
-CommandResult CommandEngine::RunCommand(const std::string& name)
+CommandResult CommandEngine::RunCommand(const std::string& name, std::string_view typed)
 {
     if (name != "^C") {
         SetCommandActive(true);
         if (frame_.load())
             SendToFrame(WM_CAD_NOTIFY_OBSERVERS, kEngineCommandStarted, 0);
-        return commandThread_.PostCommandByName(name);
+        // Stored before the hand-over, which may end before this returns; kept only when it was taken.
+        std::string previous = input_.TypedCommand();
+        input_.SetTypedCommand(typed.empty() ? name : std::string(typed));
+        const CommandResult result = commandThread_.PostCommandByName(name);
+        if (result != CMD_OK)
+            input_.SetTypedCommand(std::move(previous));
+        return result;
     }
     if (IsCommandRunning()) {
         intptr_t ignored = 0;

@@ -100,8 +100,9 @@ public:
     // or starts it as a command. A line refused because a command is still being finished is reported
     // and its tokens dropped.
     CommandResult RunMacro(const std::string& text, bool echo);
-    // Starts one command, or cancels the pending request for "^C".
-    CommandResult RunCommand(const std::string& name);
+    // Starts one command, or cancels the pending request for "^C". `typed`: the command as the user
+    // typed it (an alias, a "_" word), for the unknown-command message; the name when empty.
+    CommandResult RunCommand(const std::string& name, std::string_view typed = {});
     // Stores the two words as the database's command parameters, then RunCommand.
     CommandResult RunCommandWithParams(const std::string& name, int32_t first, int32_t second);
     // Cancels whatever runs (as "^C^C" does) and runs the command with one literal argument that is

@@ -35,17 +35,17 @@ void CommandInput::PushTokens(std::string_view text)
             break;
         const CommandToken first = std::move(tokens_.front());
         tokens_.pop_front();
-        count = ExpandCommandText(aliases_, first.text, tokens_);
+        count = ExpandCommandText(aliases_, first.text, tokens_, first.typed);
     }
 }
 
 void CommandInput::PushCommandWithArgument(std::string_view name, std::string_view argument)
 {
     tokens_.clear();
-    tokens_.push_back(CommandToken{"^C", false});
-    tokens_.push_back(CommandToken{"^C", false});
-    tokens_.push_back(CommandToken{std::string(name), false});
-    tokens_.push_back(CommandToken{std::string(argument), true});
+    tokens_.push_back(CommandToken{"^C", false, {}});
+    tokens_.push_back(CommandToken{"^C", false, {}});
+    tokens_.push_back(CommandToken{std::string(name), false, {}});
+    tokens_.push_back(CommandToken{std::string(argument), true, {}});
 }
 
 bool CommandInput::PopToken(CommandToken& token)
@@ -139,9 +139,9 @@ bool CommandInput::OnCommandDone(CommandResult result)
     while (thread.IsBusy())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (result == CMD_UNKNOWN) {
-        // The name that was looked up: the last command text may be another line (a recent-file open
-        // leaves it as it was).
-        engine_->PrintMessage(GetLangString("UnknowCmd", "未找到命令", true) + ": " + thread.PendingName());
+        // The command as the user typed it (an alias, a "_" word), not the name that was looked up;
+        // the last command text may be another line (a recent-file open leaves it as it was).
+        engine_->PrintMessage(GetLangString("UnknowCmd", "未找到命令", true) + ": " + typedCommand_);
         lastCommand_.clear();
         // The rest of the line belonged to the command that does not exist: none of it is run.
         tokens_.clear();
@@ -162,7 +162,7 @@ bool CommandInput::OnCommandDone(CommandResult result)
     }
     std::string typed = token.text;
     engine_->SubmitText(typed);
-    if (engine_->RunCommand(token.text) == CMD_BUSY) {
+    if (engine_->RunCommand(token.text, token.AsTyped()) == CMD_BUSY) {
         tokens_.clear();
         engine_->PrintMessage(GetLangString("HasCommandRunning1", "命令执行中，不能执行新命令.", true) + ": " +
                               token.text);

@@ -119,6 +119,9 @@ public:
     const TokenQueue& Tokens() const { return tokens_; }
     const std::string& LastCommand() const { return lastCommand_; }
     void SetLastCommand(const std::string& text) { lastCommand_ = text; }
+    // The command handed to the command thread last, as the user typed it (UI thread).
+    const std::string& TypedCommand() const { return typedCommand_; }
+    void SetTypedCommand(std::string text) { typedCommand_ = std::move(text); }
 
 private:
     enum class Parsed { Refused, Accepted, RenewedAnswered, RenewedWaiting };
@@ -184,6 +187,7 @@ private:
     AliasTable aliases_;
     TokenQueue tokens_;
     std::string lastCommand_;
+    std::string typedCommand_;
     KeywordMenu keywordMenu_;
     bool keywordMenuPresent_ = false;
     // The hover search's last duration (ms); a new request starts it at 100.

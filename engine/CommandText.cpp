@@ -59,21 +59,33 @@ bool IsCancelToken(const CommandToken& token)
     return !token.literal && IsCancelToken(token.text);
 }
 
-int32_t ExpandCommandText(const AliasTable& aliases, std::string_view text, TokenQueue& queue)
+int32_t ExpandCommandText(const AliasTable& aliases, std::string_view text, TokenQueue& queue,
+                          std::string_view typed)
 {
+    const std::string_view asTyped = typed.empty() ? text : typed;
     if (!text.empty() && text.front() == '_') {
-        queue.push_front(CommandToken{std::string(text.substr(1)), false});
+        queue.push_front(CommandToken{std::string(text.substr(1)), false, std::string(asTyped)});
         return 1;
     }
     std::string_view expanded = text;
-    if (const char* macro = aliases.Find(text))
+    const char* macro = aliases.Find(text);
+    if (macro)
         expanded = macro;
 
     SplitResult split = SplitCommandText(expanded);
     if (split.cancelling)
         queue.clear();
-    for (auto it = split.tokens.rbegin(); it != split.tokens.rend(); ++it)
-        queue.push_front(CommandToken{std::move(*it), false});
+    // The command of an alias's expansion (its first word after the cancels) is what the user typed.
+    size_t commandIndex = split.tokens.size();
+    if (macro || !typed.empty()) {
+        commandIndex = 0;
+        while (commandIndex < split.tokens.size() && IsCancelToken(split.tokens[commandIndex]))
+            ++commandIndex;
+    }
+    for (size_t i = split.tokens.size(); i-- > 0;) {
+        std::string tokenTyped = i == commandIndex ? std::string(asTyped) : std::string();
+        queue.push_front(CommandToken{std::move(split.tokens[i]), false, std::move(tokenTyped)});
+    }
     return static_cast<int32_t>(split.tokens.size());
 }
 

@@ -19,6 +19,10 @@ struct CommandToken {
     // A literal token (a file name handed to a command) is taken as it is: never expanded, never a
     // cancel, never the wait mark "\", and answers a request without the typed text put in front.
     bool literal = false;
+    // What the user typed for this token when that was not its text: the alias it was expanded
+    // from, or the word with its leading "_". Messages about the command name it.
+    std::string typed;
+    const std::string& AsTyped() const { return typed.empty() ? text : typed; }
 };
 
 using TokenQueue = std::deque<CommandToken>;
@@ -28,6 +32,9 @@ bool IsCancelToken(const CommandToken& token);
 bool IsCancelToken(std::string_view text);
 
 // Expands the text onto the queue; returns the number of tokens it gave (a "_" text gives one).
-int32_t ExpandCommandText(const AliasTable& aliases, std::string_view text, TokenQueue& queue);
+// `typed`: what the user typed for the text when that was not the text itself (an alias expanded
+// before); it, or else the text, becomes the typed form of the command token of an expansion.
+int32_t ExpandCommandText(const AliasTable& aliases, std::string_view text, TokenQueue& queue,
+                          std::string_view typed = {});
 // The same; true when the number of tokens is not 1.
 bool ExpandCommandString(const AliasTable& aliases, std::string_view text, TokenQueue& queue);

@@ -3,9 +3,9 @@
 #include "expr/ExprBuiltinTable.h"
 #include "expr/ExprListSort.h"
 #include "expr/ExprText.h"
+#include "platform/SafeFileWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <bit>
 #include <cmath>
@@ -114,14 +114,7 @@ bool ExprConstantTable::Write(const std::string& fileName) const
         AppendDouble(bytes, constant.value);
         AppendZeroTerminated(bytes, constant.comment);
     }
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SafeFileWriter::WriteFile(fileName, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 bool ExprConstantTable::Read(const std::string& fileName, bool addDefaults)

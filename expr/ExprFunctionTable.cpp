@@ -2,9 +2,9 @@
 
 #include "expr/ExprListSort.h"
 #include "expr/ExprText.h"
+#include "platform/SafeFileWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -124,14 +124,7 @@ bool ExprFunctionTable::Write(const std::string& fileName) const
         bytes.append(line.data(), static_cast<qsizetype>(line.size()));
         bytes.append("\r\n");
     }
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SafeFileWriter::WriteFile(fileName, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 bool ExprFunctionTable::Read(const std::string& fileName)

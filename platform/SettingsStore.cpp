@@ -2,11 +2,11 @@
 
 #include "platform/SettingsFileFormat.h"
 #include "platform/SettingsKey.h"
+#include "platform/SafeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtGlobal>
 
 #include <fcntl.h>
@@ -117,15 +117,7 @@ struct SettingsStore::Impl {
 
     bool WriteFile(const SettingsKey& tree) const
     {
-        const std::string text = SettingsFileFormat::Write(tree);
-        QSaveFile file(ToQString(path));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
+        return SafeFileWriter::WriteFile(path, SettingsFileFormat::Write(tree));
     }
 
     // Applies one change to the file as it is on disk now, under the lock that all writers take,

@@ -13,7 +13,6 @@
 #include <list>
 
 uint8_t FrameBuffer[kFrameBufferBytes];
-std::atomic<bool> FrameReady{false};
 std::atomic<bool> CameraInitialising{false};
 
 namespace {
@@ -50,6 +49,7 @@ void RemovePreview(CCameraDevice* device)
 {
     std::lock_guard lock(previewMutex);
     livePreviews.remove(device);
+    RemoveActivePreviewFrames(device->Frames().get());
 }
 
 }  // namespace
@@ -58,6 +58,7 @@ void PushActivePreview(CCameraDevice* device)
 {
     std::lock_guard lock(previewMutex);
     livePreviews.push_front(device);
+    PushActivePreviewFrames(device->Frames());
 }
 
 void PopActivePreview()
@@ -65,6 +66,7 @@ void PopActivePreview()
     std::lock_guard lock(previewMutex);
     if (!livePreviews.empty())
         livePreviews.pop_front();
+    PopActivePreviewFrames();
 }
 
 CCameraDevice* GetActivePreview()
@@ -126,6 +128,7 @@ CCameraDevice::~CCameraDevice()
         source_->Disconnect();
     }
     RemovePreview(this);  // never leave a dangling entry in the list
+    frames_->SetAttached(false);  // a scan that still holds the frames finds them closed
 }
 
 bool CCameraDevice::init(QWidget* parent, int displayWidth, int displayHeight)
@@ -143,7 +146,7 @@ bool CCameraDevice::init(QWidget* parent, int displayWidth, int displayHeight)
         setWindowTitle("KESP Camera window");
         setGeometry(0, 0, kCaptureWindowWidth, kCaptureWindowHeight);
         hide();
-        windowCreated_ = true;
+        frames_->SetAttached(true);
     }
     displayWidth_ = displayWidth;
     displayHeight_ = displayHeight;
@@ -160,10 +163,7 @@ bool CCameraDevice::init(QWidget* parent, int displayWidth, int displayHeight)
         return false;
     }
     SendVideoSizeToParent();
-    {
-        std::lock_guard lock(frameLock_);
-        frameBitmap_.Create(GetVideoWidth(), GetVideoHeight(), 3);
-    }
+    frames_->WithFrame([this](MemBitmap& frame) { frame.Create(GetVideoWidth(), GetVideoHeight(), 3); });
     show();
     source_->RequestFrameInterval(kMicroSecondsPerFrame);
     if (!source_->StartPreview(openError_)) {
@@ -220,16 +220,14 @@ void CCameraDevice::Close()
 
 bool CCameraDevice::IsOpen() const
 {
-    return FrameReady && hasFormat_ && HasWindow();
+    return frames_->IsOpen();
 }
 
 bool CCameraDevice::FetchVideoFormat()
 {
     const VideoFormat format = source_->GetVideoFormat();
     videoFormat_ = std::make_unique<VideoFormat>(format);
-    videoWidth_ = format.width;
-    videoHeight_ = format.height;
-    hasFormat_ = true;
+    frames_->SetVideoSize(format.width, format.height);
     return true;
 }
 
@@ -246,10 +244,7 @@ void CCameraDevice::ReloadVideoFormat()
     caps_ = source_->GetCapabilities();
     FetchVideoFormat();
     if (GetVideoWidth() != oldWidth || GetVideoHeight() != oldHeight) {
-        {
-            std::lock_guard lock(frameLock_);
-            frameBitmap_.Create(GetVideoWidth(), GetVideoHeight(), 3);
-        }
+        frames_->WithFrame([this](MemBitmap& frame) { frame.Create(GetVideoWidth(), GetVideoHeight(), 3); });
         displayWidth_ = 640;
         displayHeight_ = 480;
         FitDisplaySize();
@@ -321,49 +316,51 @@ void CCameraDevice::RenderFrame()
 {
     if (!FrameReady || !videoFormat_)
         return;
-    std::lock_guard lock(frameLock_);
-    if (!DecodeFrame(*videoFormat_, FrameBuffer, frameBytes_, frameBitmap_))
-        return;
-    ShadeOutsideFov();
-    DrawOverlay(frameBitmap_);
+    frames_->WithFrame([this](MemBitmap& frame) {
+        if (!DecodeFrame(*videoFormat_, FrameBuffer, frameBytes_, frame))
+            return;
+        ShadeOutsideFov(frame);
+        DrawOverlay(frame);
+    });
 }
 
 // Shades the four bands outside the usable field of view at 50 %.
-void CCameraDevice::ShadeOutsideFov()
+void CCameraDevice::ShadeOutsideFov(MemBitmap& frame) const
 {
     if (fovFraction_ >= 0.99)
         return;
-    const int w = frameBitmap_.GetWidth();
-    const int h = frameBitmap_.GetHeight();
+    const int w = frame.GetWidth();
+    const int h = frame.GetHeight();
     const int mx = int(w * (1.0 - fovFraction_) / 2.0 - 1.0);
     const int my = int(h * (1.0 - fovFraction_) / 2.0 - 1.0);
-    frameBitmap_.AlphaFillRect(0, 0, mx, h - 1, kFovShade, 50, false, 0);
-    frameBitmap_.AlphaFillRect(mx + 1, 0, w - mx - 2, my, kFovShade, 50, false, 0);
-    frameBitmap_.AlphaFillRect(w - 1 - mx, 0, w - 1, h - 1, kFovShade, 50, false, 0);
-    frameBitmap_.AlphaFillRect(mx + 1, h - my - 1, w - mx - 2, h - 1, kFovShade, 50, false, 0);
+    frame.AlphaFillRect(0, 0, mx, h - 1, kFovShade, 50, false, 0);
+    frame.AlphaFillRect(mx + 1, 0, w - mx - 2, my, kFovShade, 50, false, 0);
+    frame.AlphaFillRect(w - 1 - mx, 0, w - 1, h - 1, kFovShade, 50, false, 0);
+    frame.AlphaFillRect(mx + 1, h - my - 1, w - mx - 2, h - 1, kFovShade, 50, false, 0);
 }
 
 void CCameraDevice::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (FrameReady && hasFormat_) {
-        std::lock_guard lock(frameLock_);
-        const int w = frameBitmap_.GetWidth();
-        const int h = frameBitmap_.GetHeight();
-        switch (ChoosePaintMode()) {
-        case PaintMode::Copy:
-            frameBitmap_.BlitTo(painter);
-            break;
-        case PaintMode::Crop:
-            frameBitmap_.DrawTo(painter, QRectF(0, 0, cropWidth_, cropHeight_),
-                                QRectF((w - cropWidth_) / 2, (h - cropHeight_) / 2, cropWidth_, cropHeight_), false);
-            break;
-        case PaintMode::StretchHalftone:
-        case PaintMode::StretchColorOnColor:
-            frameBitmap_.DrawTo(painter, QRectF(0, 0, displayWidth_, displayHeight_), QRectF(0, 0, w, h),
-                                ChoosePaintMode() == PaintMode::StretchHalftone);
-            break;
-        }
+    if (FrameReady && frames_->HasFormat()) {
+        frames_->WithFrame([&](MemBitmap& frame) {
+            const int w = frame.GetWidth();
+            const int h = frame.GetHeight();
+            switch (ChoosePaintMode()) {
+            case PaintMode::Copy:
+                frame.BlitTo(painter);
+                break;
+            case PaintMode::Crop:
+                frame.DrawTo(painter, QRectF(0, 0, cropWidth_, cropHeight_),
+                             QRectF((w - cropWidth_) / 2, (h - cropHeight_) / 2, cropWidth_, cropHeight_), false);
+                break;
+            case PaintMode::StretchHalftone:
+            case PaintMode::StretchColorOnColor:
+                frame.DrawTo(painter, QRectF(0, 0, displayWidth_, displayHeight_), QRectF(0, 0, w, h),
+                             ChoosePaintMode() == PaintMode::StretchHalftone);
+                break;
+            }
+        });
         return;
     }
     painter.fillRect(rect(), Qt::white);
@@ -377,32 +374,12 @@ void CCameraDevice::paintEvent(QPaintEvent*)
 
 bool CCameraDevice::GrabFrame(MemBitmap& target, int x, int y)
 {
-    if (!IsOpen())
-        return false;
-    std::lock_guard lock(frameLock_);
-    if (target.GetWidth() == 0 || target.GetHeight() == 0)
-        target.Create(frameBitmap_.GetWidth(), frameBitmap_.GetHeight(), 3);
-    return target.CopyFrom(frameBitmap_, x, y);
+    return frames_->GrabFrame(target, x, y);
 }
 
 bool CCameraDevice::GetMeanGrey(double& grey)
 {
-    if (!IsOpen())
-        return false;
-    std::lock_guard lock(frameLock_);
-    const int w = frameBitmap_.GetWidth();
-    const int h = frameBitmap_.GetHeight();
-    if (w <= 0 || h <= 0)
-        return false;
-    const int bpp = frameBitmap_.GetBytesPerPixel();
-    double sum = 0.0;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = frameBitmap_.Row(y);
-        for (int x = 0; x < w; ++x, p += bpp)
-            sum += Luminance(p[2], p[1], p[0]);
-    }
-    grey = sum / (double(w) * double(h));
-    return true;
+    return frames_->GetMeanGrey(grey);
 }
 
 bool CCameraDevice::SaveFrameDib(const std::string& path)

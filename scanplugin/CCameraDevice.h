@@ -5,14 +5,17 @@
 // (16,000,000 bytes; a larger frame is dropped, never copied past the end). Each frame is decoded once
 // into the frame bitmap at the video size, the border outside the usable field of view is shaded, the
 // subclass draws its marks into it, and the window shows it 1:1, as a centred crop or scaled.
-// The scan thread grabs its pictures from the same bitmap (GrabFrame) and watches its mean grey;
-// the frame lock serialises every use of the frame bitmap.
+// The frame bitmap, the video size and the frame lock live in a PreviewFrames that the view shares
+// with the scan thread, which grabs its pictures from it and watches its mean grey; the thread never
+// sees the window, and closing the view mid-scan leaves the thread frames that answer "not open".
 //
-// At most one preview is open at a time; the process-wide list of live previews names it.
+// At most one preview is open at a time; the process-wide list of live previews names it (and,
+// in step with it, the list of live preview frames that the scan thread reads).
 #pragma once
 
 #include "scanplugin/CameraSource.h"
 #include "scanplugin/MemBitmap.h"
+#include "scanplugin/PreviewFrames.h"
 
 #include <QPoint>
 #include <QTimer>
@@ -20,7 +23,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class CCameraDevice;
@@ -28,12 +30,11 @@ class CCameraDevice;
 constexpr size_t kFrameBufferBytes = 16000000;
 // The newest frame as the source delivered it; written and read on the GUI thread only.
 extern uint8_t FrameBuffer[kFrameBufferBytes];
-// A frame has been copied into FrameBuffer since the preview (re)started.
-extern std::atomic<bool> FrameReady;
 // init or ReloadVideoFormat is running: arriving frames are ignored.
 extern std::atomic<bool> CameraInitialising;
 
-// The live-preview list, most recent first.
+// The live-preview list, most recent first; each call does the same to the device's frames in the
+// live-preview frames list.
 void PushActivePreview(CCameraDevice* device);
 void PopActivePreview();
 CCameraDevice* GetActivePreview();
@@ -61,8 +62,11 @@ public:
     // Ends frame copying and releases the camera; the window stays.
     void Close();
     bool IsOpen() const;
-    int GetVideoWidth() const { return videoWidth_.load(); }
-    int GetVideoHeight() const { return videoHeight_.load(); }
+    int GetVideoWidth() const { return frames_->GetVideoWidth(); }
+    int GetVideoHeight() const { return frames_->GetVideoHeight(); }
+    // The frames this view shows, for whoever reads them on another thread; they outlive the view
+    // for as long as that reader holds them.
+    std::shared_ptr<PreviewFrames> Frames() const { return frames_; }
     // Copies the frame bitmap into `target` with its corner at (x, y); an empty target is first made
     // at the video size. False when not open. Any thread.
     bool GrabFrame(MemBitmap& target, int x, int y);
@@ -113,19 +117,15 @@ private:
     friend void CaptureFrameProc(CCameraDevice*);
     friend bool CaptureErrorProc(CCameraDevice*, int, const std::string&);
 
-    bool HasWindow() const { return windowCreated_.load(); }
+    bool HasWindow() const { return frames_->IsAttached(); }
     bool FetchVideoFormat();
-    void ShadeOutsideFov();
+    void ShadeOutsideFov(MemBitmap& frame) const;
     void SendVideoSizeToParent();
     void StartPreviewTimer();
 
-    std::mutex frameLock_;
-    MemBitmap frameBitmap_;
+    const std::shared_ptr<PreviewFrames> frames_ = std::make_shared<PreviewFrames>();
     CameraCapabilities caps_;
     std::unique_ptr<VideoFormat> videoFormat_;
-    std::atomic<int> videoWidth_{0};
-    std::atomic<int> videoHeight_{0};
-    std::atomic<bool> hasFormat_{false};
     double fovFraction_ = 1.0;
     double displayZoom_ = 1.0;
     int displayWidth_ = 0;
@@ -135,7 +135,6 @@ private:
     bool connected_ = false;
     bool stretch_ = true;
 
-    std::atomic<bool> windowCreated_{false};
     std::unique_ptr<CameraSource> source_;
     size_t frameBytes_ = 0;  // bytes of the frame in FrameBuffer
     QTimer previewTimer_;

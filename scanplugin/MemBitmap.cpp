@@ -1,5 +1,7 @@
 #include "scanplugin/MemBitmap.h"
 
+#include "platform/SafeFileWriter.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRect>
@@ -209,9 +211,6 @@ void MemBitmap::FillColor(uint32_t color, bool border)
 
 bool MemBitmap::SaveBmp(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "w+b");
-    if (!file)
-        return false;
     const uint32_t imageSize = uint32_t(GetImageSize());
 
     uint8_t fileHeader[kFileHeaderBytes] = {};
@@ -227,11 +226,9 @@ bool MemBitmap::SaveBmp(const std::string& path)
     PutU16(info + 14, uint16_t(8 * bytesPerPixel_));
     PutU32(info + 20, imageSize);
 
-    bool ok = std::fwrite(fileHeader, 1, sizeof fileHeader, file) == sizeof fileHeader;
-    ok = std::fwrite(info, 1, sizeof info, file) == sizeof info && ok;
-    ok = (imageSize == 0 || std::fwrite(bits_.get(), 1, imageSize, file) == imageSize) && ok;
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
+    SafeFileWriter file;
+    return file.Open(path) && file.Write(fileHeader, sizeof fileHeader) && file.Write(info, sizeof info)
+        && (imageSize == 0 || file.Write(bits_.get(), imageSize)) && file.Commit();
 }
 
 void MemBitmap::BeginText()

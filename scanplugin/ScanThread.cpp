@@ -3,9 +3,9 @@
 #include "drawing/KsiFile.h"
 #include "platform/Messages.h"
 #include "platform/NumberText.h"
-#include "scanplugin/CCameraDevice.h"
 #include "scanplugin/KeyValueFile.h"
 #include "scanplugin/MachineMotion.h"
+#include "scanplugin/PreviewFrames.h"
 #include "scanplugin/ScanPlan.h"
 #include "scanplugin/WaitClock.h"
 
@@ -67,8 +67,10 @@ void ScanThread::Report(ScanStatus status, int64_t index)
 
 int ScanThread::Run()
 {
-    CCameraDevice* preview = GetActivePreview();
-    if (!plan_ || !preview)
+    // The live preview's frames, held for the whole scan: the preview may close meanwhile, the
+    // frames stay valid and then answer that no picture can be had.
+    const std::shared_ptr<PreviewFrames> frames = GetActivePreviewFrames();
+    if (!plan_ || !frames)
         return -1;
     ReadSettings();
     const ScanSetup& setup = plan_->GetSetup();
@@ -76,8 +78,8 @@ int ScanThread::Run()
 
     // The usable region of the live video, centred in the frame.
     const double fov = setup.GetFovPercent();
-    const int videoWidth = preview->GetVideoWidth();
-    const int videoHeight = preview->GetVideoHeight();
+    const int videoWidth = frames->GetVideoWidth();
+    const int videoHeight = frames->GetVideoHeight();
     const int32_t fovWidth = int32_t(videoWidth * fov / 100.0);
     const int32_t fovHeight = int32_t(videoHeight * fov / 100.0);
     fovLeft_ = (videoWidth - fovWidth) / 2;
@@ -160,10 +162,10 @@ int ScanThread::Run()
             Report(SCAN_STATUS_SETTLING, i);
             if (CheckPoint())
                 return 0;
-            WaitForSteadyPicture();
+            WaitForSteadyPicture(*frames);
             clock.SleepMs(kAfterSettleMs);
             SendToWindow(WM_SCAN_STATUS, SCAN_STATUS_GRABBING, intptr_t(i));
-            if (!GrabPicture()) {
+            if (!GrabPicture(*frames)) {
                 Report(SCAN_STATUS_NO_PICTURE, i);
                 return 0;
             }
@@ -175,26 +177,28 @@ int ScanThread::Run()
     }
 
     Report(SCAN_STATUS_SAVING);
-    file.Close();
+    if (!file.Close()) {
+        // The finished file could not be put in place: never report it as complete.
+        Report(SCAN_STATUS_APPEND_FAILED);
+        return 0;
+    }
     Report(SCAN_STATUS_COMPLETE);
     return 0;
 }
 
 // Reads the mean grey every 200 ms until two readings differ by less than errorForBright, or until
 // timeOut seconds have passed; a reading the preview cannot give keeps the previous value.
-void ScanThread::WaitForSteadyPicture()
+void ScanThread::WaitForSteadyPicture(PreviewFrames& frames)
 {
     WaitClock& clock = GetWaitClock();
     const int64_t started = clock.NowMs();
     double previous = 0.0;
     double grey = 0.0;
-    if (CCameraDevice* preview = GetActivePreview())
-        preview->GetMeanGrey(previous);
+    frames.GetMeanGrey(previous);
     for (;;) {
         WaitWhileSuspended();
         clock.SleepMs(kReadingIntervalMs);
-        if (CCameraDevice* preview = GetActivePreview())
-            preview->GetMeanGrey(grey);
+        frames.GetMeanGrey(grey);
         if (std::fabs(grey - previous) < errorForBright_)
             return;
         previous = grey;
@@ -205,13 +209,12 @@ void ScanThread::WaitForSteadyPicture()
 
 // Grabs the usable region into the picture; a missed frame is tried again every 200 ms for up to
 // timeOut seconds, so a picture is never silently left out of the file.
-bool ScanThread::GrabPicture()
+bool ScanThread::GrabPicture(PreviewFrames& frames)
 {
     WaitClock& clock = GetWaitClock();
     const int64_t started = clock.NowMs();
     for (;;) {
-        CCameraDevice* preview = GetActivePreview();
-        if (preview && preview->GrabFrame(fovPicture_, -fovLeft_, -fovTop_))
+        if (frames.GrabFrame(fovPicture_, -fovLeft_, -fovTop_))
             return true;
         if (clock.NowMs() - started >= int64_t(timeOut_ * 1000.0))
             return false;

@@ -1,6 +1,6 @@
 // The scan: on its own thread, moves the machine over the plan's grid through the host, waits at each
 // position until the machine stands still and the camera picture is steady, grabs the usable field of
-// view from the live preview and appends it, compressed, to the .ksi file. Every step is reported to
+// view from the live preview's frames and appends it, compressed, to the .ksi file. Every step is reported to
 // the notify target as WM_SCAN_STATUS (wParam a ScanStatus, lParam the picture index).
 //
 // The thread pauses only at its own checkpoints (the stop checks, the settle and grab loops, and before
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+class PreviewFrames;
 class ScanPlan;
 
 enum ScanStatus : uintptr_t {
@@ -58,8 +59,8 @@ private:
     void ReadSettings();
     void Report(ScanStatus status, int64_t index = 0);
     bool MoveAndWait(double x, double y, bool absolute, int64_t waitIndex);
-    void WaitForSteadyPicture();
-    bool GrabPicture();
+    void WaitForSteadyPicture(PreviewFrames& frames);
+    bool GrabPicture(PreviewFrames& frames);
 
     ScanPlan* plan_ = nullptr;
     MemBitmap fovPicture_;

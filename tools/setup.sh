@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev libgl-dev libfreeimage-dev zlib1g-dev libfreetype-dev libglu1-mesa-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev locales
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -18,6 +18,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The tests that check numbers ignore the user's decimal comma need a locale that has one.
+installed_locales=$(locale -a 2>/dev/null || true)
+if ! grep -qiE '^de_DE\.utf-?8$' <<<"$installed_locales"; then
+  echo "Generating the de_DE.UTF-8 locale"
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
 
 build=${KESP_BUILD_DIR:-build}

@@ -2,6 +2,7 @@
 #include "CurrentDrawing.h"
 #include "TestEntities.h"
 
+#include "common/RecordingSink.h"
 #include "common/ScratchDir.h"
 #include "drawing/GxImage.h"
 #include "drawing/GxImageDef.h"
@@ -9,7 +10,6 @@
 #include "drawing/KsiFile.h"
 #include "drawing/PointArray.h"
 #include "drawing/PropertyList.h"
-#include "shell/ProgressSink.h"
 
 #include <QImage>
 
@@ -327,20 +327,7 @@ TEST_F(BackgroundImageTest, HostileScansAreRefusedAndChangeNothing)
 
 TEST_F(BackgroundImageTest, ProgressIsToldOncePerPicture)
 {
-    class Recorder : public ProgressSink {
-    public:
-        bool IsCancelled() override { return false; }
-        void ReservedPair(int32_t, int32_t) override {}
-        void ReservedSingle(int32_t) override {}
-        void SendMsg(uint32_t, uintptr_t, intptr_t) override {}
-        void PostMsg(uint32_t, uintptr_t, intptr_t) override {}
-        void BeginStep(const char* text, int32_t range) override { calls.push_back(std::string(text) + " " + std::to_string(range)); }
-        void StepTo(const char*, int32_t position) override { calls.push_back(std::to_string(position)); }
-        void SetPos(int32_t) override {}
-        void StepIt(int32_t) override {}
-        void EndStep(const char*) override { calls.push_back("end"); }
-        std::vector<std::string> calls;
-    } progress;
+    RecordingSink progress;
     Scan scan;  // six pictures: 100 / 7 per picture
     GxImageDef def;
     ASSERT_TRUE(def.LoadFile(Write(scan), &progress));

@@ -1,6 +1,7 @@
 #include "drawing/Geometry.h"
 
 #include "drawing/PointArray.h"
+#include "drawing/PointInPolygon.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,30 @@ TEST(Geometry, PolygonTurningSense)
     EXPECT_FALSE(IsPolygonCounterClockwise(lShape.data(), 6));
     EXPECT_TRUE(IsPolygonCounterClockwise(square.data(), 2));
     EXPECT_TRUE(IsPolygonCounterClockwise(nullptr, 0));
+}
+
+TEST(Geometry, PointInPolygonWindingAndItsFlatEdgeSlack)
+{
+    const std::vector<Point2d> square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::vector<Point2d> clockwise(square.rbegin(), square.rend());
+    EXPECT_EQ(PointInPolygon(Point2d(0.5, 0.5), square.data(), 4), 1);
+    EXPECT_EQ(PointInPolygon(Point2d(0.5, 0.5), clockwise.data(), 4), 2);
+    EXPECT_EQ(PointInPolygon(Point2d(2, 0.5), square.data(), 4), -1);
+    EXPECT_EQ(PointInPolygon(Point2d(1, 0.5), square.data(), 4), 0);  // on an edge, by the crossing
+    EXPECT_EQ(PointInPolygon(Point2d(0, 0), square.data(), 4), 0);    // a vertex
+    EXPECT_EQ(PointInPolygon(Point2d(0, 0), square.data(), 0), -1);    // nothing to be inside of
+
+    // The first edge jumps across the origin, passing it on the right, with a height of 0.00008:
+    // flat (through the point) for a slack of 0.0001, outside for a finer one; the same in floats.
+    const std::vector<Point2d> sliver = {{1, 0.00004}, {-0.5, -0.00004}, {-1, -1}, {1, -1}};
+    EXPECT_EQ(PointInPolygon(0.0, 0.0, sliver.data(), 4, 0.0001), 0);
+    EXPECT_EQ(PointInPolygon(0.0, 0.0, sliver.data(), 4, 1e-7), -1);
+    struct FloatVertex {
+        float x, y;
+    };
+    const FloatVertex floats[] = {{1, 0.00004f}, {-0.5f, -0.00004f}, {-1, -1}, {1, -1}};
+    EXPECT_EQ(PointInPolygon(0.0f, 0.0f, floats, 4, 0.0001f), 0);
+    EXPECT_EQ(PointInPolygon(0.0f, 0.0f, floats, 4, 1e-7f), -1);
 }
 
 TEST(Geometry, ArcExtents)

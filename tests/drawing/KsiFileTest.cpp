@@ -1,6 +1,7 @@
 #include "drawing/KsiFile.h"
 
 #include "ByteBuilder.h"
+#include "common/FileSizeLimit.h"
 #include "common/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -386,4 +387,43 @@ TEST(KsiFile, WriterRefusesPicturesOfTheWrongSizeAndUnwritablePaths)
     EXPECT_FALSE(file.WritePicture(picture.data(), 10));  // 4 x 2 needs 24 bytes
     file.Close();
     EXPECT_EQ(ReadBytes(dir.File("scan.ksi")).size(), 133u);  // the refused picture left nothing behind
+}
+
+TEST(KsiFile, ANewScanReplacesTheOldFileOnlyWhenClosed)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("scan.ksi");
+    const std::vector<uint8_t> picture(KsiFile::RowBytes(4) * 2, 7);
+    const auto writeScan = [&](int32_t countX) {
+        KsiFile file;
+        file.SetHeader(countX, 1, 1, 1, 0.01, 4, 2, 90, 640, 480, 0.005, 3.2, 0, true, AffineMatrix());
+        EXPECT_TRUE(file.WriteHeader(path));
+        for (int32_t i = 0; i < countX; ++i)
+            EXPECT_TRUE(file.WritePicture(picture.data(), uint32_t(picture.size())));
+        return file.Close();
+    };
+    ASSERT_TRUE(writeScan(1));
+    const std::vector<uint8_t> old = ReadBytes(path);
+
+    KsiFile file;
+    file.SetHeader(2, 1, 1, 1, 0.01, 4, 2, 90, 640, 480, 0.005, 3.2, 0, true, AffineMatrix());
+    ASSERT_TRUE(file.WriteHeader(path));
+    ASSERT_TRUE(file.WritePicture(picture.data(), uint32_t(picture.size())));
+    EXPECT_EQ(ReadBytes(path), old);  // the old scan stays readable while the new one is taken
+    ASSERT_TRUE(file.WritePicture(picture.data(), uint32_t(picture.size())));
+    EXPECT_TRUE(file.Close());
+    KsiFile reader;
+    ASSERT_TRUE(reader.ReadHeader(path)) << reader.GetLastError();
+    EXPECT_EQ(reader.GetCountX(), 2);
+
+    // A header that cannot be written leaves the file as it was.
+    const std::vector<uint8_t> current = ReadBytes(path);
+    {
+        FileSizeLimit guard(20);
+        KsiFile failing;
+        failing.SetHeader(3, 1, 1, 1, 0.01, 4, 2, 90, 640, 480, 0.005, 3.2, 0, true, AffineMatrix());
+        EXPECT_FALSE(failing.WriteHeader(path));
+        EXPECT_FALSE(failing.IsOpen());
+    }
+    EXPECT_EQ(ReadBytes(path), current);
 }

@@ -3,7 +3,7 @@
 
 #include "drawing/GxObject.h"
 #include "drawing/ProjectArchive.h"
-#include "shell/ProgressSink.h"
+#include "common/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -22,26 +22,6 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
-class CountingProgress : public ProgressSink {
-public:
-    int steps = 0;
-    int begun = 0;
-    int32_t range = -1;
-    bool IsCancelled() override { return false; }
-    void ReservedPair(int32_t, int32_t) override {}
-    void ReservedSingle(int32_t) override {}
-    void SendMsg(uint32_t, uintptr_t, intptr_t) override {}
-    void PostMsg(uint32_t, uintptr_t, intptr_t) override {}
-    void BeginStep(const char*, int32_t r) override
-    {
-        ++begun;
-        range = r;
-    }
-    void StepTo(const char*, int32_t) override {}
-    void SetPos(int32_t) override {}
-    void StepIt(int32_t) override { ++steps; }
-    void EndStep(const char*) override {}
-};
 
 class ProjectArchiveTest : public CurrentDrawingTest {
 protected:
@@ -187,7 +167,7 @@ TEST_F(ProjectArchiveTest, RecordsRoundTripThroughBytesWithTheirOwners)
         parentHandle = parent.Handle();
         childHandle = child.Handle();
 
-        CountingProgress progress;
+        RecordingSink progress;
         ProjectArchive writer(&Database(), &progress);
         writer.OpenMemoryForWriting();
         // Children after their container, as the containers write them.
@@ -195,17 +175,17 @@ TEST_F(ProjectArchiveTest, RecordsRoundTripThroughBytesWithTheirOwners)
         ASSERT_TRUE(loose.WriteRecord(writer));
         ASSERT_TRUE(parent.WriteRecord(writer));
         ASSERT_TRUE(writer.WriteTables());
-        EXPECT_EQ(progress.steps, 3);  // one step per record
+        EXPECT_EQ(progress.stepIts, 3);  // one step per record
         bytes = writer.Bytes();
     }
 
     const ObjectHandle counter = Database().NextHandle();
-    CountingProgress progress;
+    RecordingSink progress;
     ProjectArchive reader(&Database(), &progress);
     reader.OpenMemoryForReading(bytes);
     ASSERT_TRUE(reader.ReadTables());
-    EXPECT_EQ(progress.begun, 1);
-    EXPECT_EQ(progress.range, 3);
+    EXPECT_EQ(progress.begins, 1);
+    EXPECT_EQ(progress.lastRange, 3);
 
     std::unique_ptr<GxObject> child(reader.GetObject(childHandle));
     ASSERT_NE(child, nullptr);
@@ -226,7 +206,7 @@ TEST_F(ProjectArchiveTest, RecordsRoundTripThroughBytesWithTheirOwners)
     EXPECT_FALSE(parent->IsKindOf(&GxTestSquare::classDescriptor));
     EXPECT_EQ(static_cast<GxTestShape*>(parent)->label, "hexagon");
     EXPECT_EQ(parent->Owner(), nullptr);
-    EXPECT_EQ(progress.steps, 2);
+    EXPECT_EQ(progress.stepIts, 2);
 
     EXPECT_EQ(Database().NextHandle(), counter);  // loading consumed no handles
     EXPECT_EQ(reader.GetObject(ObjectHandle(0x7777)), nullptr);

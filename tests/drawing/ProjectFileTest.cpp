@@ -1,5 +1,6 @@
 #include "RecordingEngine.h"
 
+#include "common/FileSizeLimit.h"
 #include "common/ScratchDir.h"
 #include "display/TextStyle.h"
 #include "drawing/DrawingDatabase.h"
@@ -65,28 +66,6 @@ T* Add(DrawingDatabase& database, std::unique_ptr<T> entity, GxLayer* layer)
         entity.release();
     return raw;
 }
-
-// Makes the file size limit of this process fail writes beyond `bytes` for the guard's lifetime.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 class ProjectFileTest : public RecordingEngineTest {
 protected:

@@ -103,8 +103,8 @@ TEST(CommandText, ALiteralArgumentIsOneTokenThatNeverCancels)
     EXPECT_EQ(Texts(input.Tokens()), (Tokens{"^C", "^C", "open", "/home/me/a b/^Cx \"y\".ksp"}));
     EXPECT_TRUE(IsCancelToken(input.Tokens()[0]));
     EXPECT_TRUE(input.Tokens()[3].literal);
-    EXPECT_FALSE(IsCancelToken(CommandToken{"^C", true}));
-    EXPECT_TRUE(IsCancelToken(CommandToken{"^c", false}));
+    EXPECT_FALSE(IsCancelToken(CommandToken{"^C", true, {}}));
+    EXPECT_TRUE(IsCancelToken(CommandToken{"^c", false, {}}));
 }
 
 }  // namespace

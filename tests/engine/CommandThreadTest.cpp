@@ -2,6 +2,7 @@
 #include "engine/ProbeCommand.h"
 #include "engine/TestCommands.h"
 
+#include "common/Waiting.h"
 #include "drawing/GxBlock.h"
 #include "engine/CommandThread.h"
 #include "engine/SessionContext.h"
@@ -9,12 +10,19 @@
 #include "platform/VirtualKeys.h"
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
 
 class CommandThreads : public HeadlessFrameTest {
 protected:
+    // Watches the whole test and the frame's shutdown (the destructor ends the frame while the guard
+    // is alive): threads that never end stop the test program with a message.
+    HangGuard guard_{"a command-thread test and its frame's shutdown", 4 * kWaitLimitMs};
+
+    ~CommandThreads() override { frame_.reset(); }
+
     CommandThreads()
     {
         TestCommandState::Instance().Reset();
@@ -27,8 +35,8 @@ protected:
     void StartSpin()
     {
         Frame().RunOnUiThread([&] { Engine().RunMacro("spin", true); });
-        while (TestCommandState::Instance().spinRuns == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(WaitUntil([] { return TestCommandState::Instance().spinRuns > 0; }))
+            << "the spin command did not start";
     }
     void StopSpin()
     {
@@ -49,13 +57,16 @@ TEST(CommandThread, AnAnswerGivenBeforeTheWaitIsKept)
     CommandThread thread;
     thread.ResetAnswer();
     thread.SignalAnswer();
-    thread.WaitForAnswer();  // returns at once: the signal waited for it
-    SUCCEED();
+    auto waiting = std::async(std::launch::async, [&] { thread.WaitForAnswer(); });
+    const bool returned = waiting.wait_for(std::chrono::milliseconds(kWaitLimitMs)) == std::future_status::ready;
+    if (!returned)
+        thread.SignalAnswer();  // release the waiter, so the test can end
+    EXPECT_TRUE(returned) << "the answer signalled before the wait was lost";
 }
 
 TEST_F(CommandThreads, ACommandPostedWhileAnotherRunsIsRefusedAndTheRunningOneGoesOn)
 {
-    StartSpin();
+    ASSERT_NO_FATAL_FAILURE(StartSpin());
     EXPECT_EQ(Engine().GetCommandThread().PostCommandByName("count"), CMD_BUSY);
     EXPECT_EQ(Engine().GetCommandThread().AddCommand("late", &CountCommand), CMD_BUSY);
     EXPECT_TRUE(Engine().IsCommandRunning());

@@ -90,9 +90,11 @@ TEST_F(MessageFilter, AliasesAndTheLiteralUnderscore)
     const Case cases[] = {
         {"e", 0, "ERASE"},                              // "^C^Cerase": the erase command asks to select
         {"E", 0, "ERASE"},
-        {"ex", 0, "Unknown command: Extend"},           // aliases name commands not built yet
-        {"bw", 0, "Unknown command: BPoly"},            // an alias of a command that never existed
-        {"_imagetoggle", 0, "Unknown command: imagetoggle"},  // typed, "_" keeps it from the alias table
+        // An unknown command is named as it was typed, not by the name it was looked up under.
+        {"ex", 0, "Unknown command: ex"},               // an alias of a command not built yet (Extend)
+        {"bw", 0, "Unknown command: bw"},               // an alias of a command that never existed (BPoly)
+        {"_imagetoggle", 0, "Unknown command: _imagetoggle"},  // "_" keeps it from the alias table
+        {"_dimscale", 0, "Unknown command: _dimscale"},
         {"_count", 1, nullptr},
     };
     for (const Case& c : cases) {
@@ -110,7 +112,7 @@ TEST_F(MessageFilter, AliasesAndTheLiteralUnderscore)
     // A macro text beginning with "_" is one token, blanks and all.
     const size_t start = Frame().HistorySize();
     Frame().RunMacro("_count 1,1");
-    EXPECT_TRUE(Contains(Since(start), "Unknown command: count 1,1"));
+    EXPECT_TRUE(Contains(Since(start), "Unknown command: _count 1,1"));
 }
 
 TEST_F(MessageFilter, RestOfAnUnknownCommandsLineIsNotRunAsCommands)

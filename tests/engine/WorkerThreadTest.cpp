@@ -1,5 +1,7 @@
 #include "engine/WorkerThread.h"
 
+#include "common/Waiting.h"
+
 #include "platform/HeadlessMessageTarget.h"
 #include "platform/Messages.h"
 #include "platform/QtMessageTarget.h"
@@ -23,6 +25,7 @@ public:
     explicit TestThread(std::function<int(TestThread&)> body) : body_(std::move(body)) {}
     ~TestThread() override
     {
+        HangGuard guard("ending the test thread");
         RequestStop();
         Join();
     }
@@ -38,15 +41,13 @@ private:
     std::function<int(TestThread&)> body_;
 };
 
-template <typename Predicate>
-bool Eventually(Predicate done)
+// Waits for the thread's end, with a limit.
+[[nodiscard]] bool Ends(WorkerThread& thread)
 {
-    for (int i = 0; i < 2000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    if (!WaitUntil([&] { return thread.IsFinished(); }))
+        return false;
+    thread.Wait();  // returns at once: the thread has ended
+    return true;
 }
 
 }  // namespace
@@ -64,29 +65,29 @@ TEST(WorkerThread, RunsOnceAndReportsItsEnd)
     EXPECT_TRUE(thread.IsIdle());
     EXPECT_TRUE(thread.IsFinished());
     ASSERT_TRUE(thread.Start());
-    thread.Wait();
+    ASSERT_TRUE(Ends(thread)) << "the thread did not end";
     EXPECT_TRUE(thread.IsFinished());
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(idleSeenInRun);
     EXPECT_TRUE(thread.IsIdle());
     EXPECT_FALSE(thread.IsSuspended());
     ASSERT_TRUE(thread.Start());  // an ended thread may be started again
-    thread.Wait();
+    ASSERT_TRUE(Ends(thread)) << "the thread did not end";
     EXPECT_EQ(runs, 2);
 }
 
 TEST(WorkerThread, SecondStartWhileRunningIsRefused)
 {
     std::atomic<bool> release{false};
-    TestThread thread([&](TestThread&) {
-        while (!release)
+    TestThread thread([&](TestThread& self) {
+        while (!release && !self.CheckPoint())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 0;
     });
     ASSERT_TRUE(thread.Start());
     EXPECT_FALSE(thread.Start());
     release = true;
-    thread.Wait();
+    ASSERT_TRUE(Ends(thread)) << "the thread did not end";
 }
 
 TEST(WorkerThread, SuspendAndResumeReturnThePreviousCount)
@@ -123,7 +124,7 @@ TEST(WorkerThread, PausesOnlyAtItsCheckpointsNeverInsideALock)
         return 0;
     });
     ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(Eventually([&] { return steps > 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return steps > 10; }));
     for (int round = 0; round < 20; ++round) {
         thread.Suspend();
         ASSERT_TRUE(thread.WaitUntilPaused(5000));
@@ -136,7 +137,7 @@ TEST(WorkerThread, PausesOnlyAtItsCheckpointsNeverInsideALock)
         lock = {};
         thread.Resume();
         EXPECT_FALSE(thread.IsIdle());
-        ASSERT_TRUE(Eventually([&] { return steps > frozen; }));
+        ASSERT_TRUE(WaitUntil([&] { return steps > frozen; }));
     }
 }
 
@@ -149,7 +150,7 @@ TEST(WorkerThread, StopRequestEndsRunAtTheNextCheckpoint)
         return 0;
     });
     ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(Eventually([&] { return checks > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return checks > 0; }));
     thread.Suspend();
     ASSERT_TRUE(thread.WaitUntilPaused(5000));
     thread.RequestStop();
@@ -157,7 +158,7 @@ TEST(WorkerThread, StopRequestEndsRunAtTheNextCheckpoint)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(thread.IsFinished());  // a suspended thread does not reach its stop check
     thread.Resume();
-    thread.Wait();
+    ASSERT_TRUE(Ends(thread)) << "the thread did not end";
     EXPECT_TRUE(thread.IsFinished());
 }
 
@@ -176,7 +177,7 @@ TEST(WorkerThread, MessageLoopTakesMessagesPostedRightAfterStart)
     EXPECT_TRUE(thread.PostThreadMessage(0x8100));
     EXPECT_TRUE(thread.PostThreadMessage(0x8101));
     EXPECT_TRUE(thread.PostThreadMessage(WM_QUIT));
-    thread.Wait();
+    ASSERT_TRUE(Ends(thread)) << "the thread did not end";
     EXPECT_EQ(taken, (std::vector<uint32_t>{0x8100, 0x8101}));
 }
 
@@ -197,10 +198,10 @@ TEST(WorkerThread, WaitingForAMessageCountsAsPausedAndHoldsTheMessage)
     EXPECT_EQ(handled, 0);  // taken, but not handed out while suspended
     EXPECT_TRUE(thread.WaitUntilPaused(5000));
     thread.Resume();
-    ASSERT_TRUE(Eventually([&] { return handled == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return handled == 1; }));
     EXPECT_FALSE(thread.WaitUntilPaused(0));  // not suspended
     thread.PostThreadMessage(WM_QUIT);
-    thread.Wait();
+    ASSERT_TRUE(Ends(thread)) << "the thread did not end";
 }
 
 TEST(WorkerThread, ReportsPauseBeforeReachingTheirTarget)
@@ -233,7 +234,7 @@ TEST(WorkerThread, ReportsPauseBeforeReachingTheirTarget)
         EXPECT_TRUE(received.empty());
     }
     thread.Resume();
-    thread.Wait();
+    ASSERT_TRUE(Ends(thread)) << "the thread did not end";
     EXPECT_EQ(sendResult, 7);
     std::lock_guard lock(mutex);
     EXPECT_EQ(received.size(), 2u);
@@ -250,7 +251,7 @@ TEST(WorkerThread, DetachedThreadReportsNothing)
     thread.SetNotifyWindow(&target);
     thread.SetNotifyWindow(nullptr);
     ASSERT_TRUE(thread.Start());
-    thread.Wait();
+    ASSERT_TRUE(Ends(thread)) << "the thread did not end";
     EXPECT_EQ(received, 0);
 }
 
@@ -261,7 +262,10 @@ TEST(WorkerThread, WaitOnTheGuiThreadDeliversASendUnderWay)
     TestThread thread([](TestThread& self) { return int(self.SendToWindow(0x8064, 4, 0)); });
     thread.SetNotifyWindow(&window);
     ASSERT_TRUE(thread.Start());
-    thread.Wait();  // the send needs this (GUI) thread; Wait must not deadlock
+    {
+        HangGuard guard("Wait on the GUI thread while the thread sends to it");
+        thread.Wait();  // the send needs this (GUI) thread; Wait must not deadlock
+    }
     EXPECT_EQ(handled, 1);
 }
 
@@ -276,6 +280,6 @@ TEST(WorkerThread, DestroyingASuspendedThreadEndsIt)
     thread->Suspend();
     thread->Suspend();
     ASSERT_TRUE(thread->WaitUntilPaused(5000));
-    thread.reset();  // must neither hang nor leave a running thread
+    thread.reset();  // must neither hang (the thread's destructor is guarded) nor leave a running thread
     SUCCEED();
 }

@@ -1,6 +1,6 @@
 #include "platform/NumberText.h"
 
-#include "common/ScratchDir.h"
+#include "common/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -119,33 +119,6 @@ TEST(NumberText, LeadingParsesReadAsFarAsTheNumberGoes)
     EXPECT_EQ(NumberText::Atoi("-99999999999"), INT32_MIN);
     EXPECT_EQ(NumberText::Atoi(""), 0);
 }
-
-// Makes a comma-decimal locale the process locale, building one from the system's locale sources
-// when none is installed; restores the previous locale at the end.
-class CommaLocale {
-public:
-    CommaLocale()
-    {
-        previous_ = std::setlocale(LC_ALL, nullptr);
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-            if (std::setlocale(LC_ALL, name))
-                return;
-        }
-        const std::string command = "localedef -i de_DE -f UTF-8 " + dir_.File("de_DE.UTF-8") + " >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0) {
-            setenv("LOCPATH", dir_.Path().c_str(), 1);
-            std::setlocale(LC_ALL, "de_DE.UTF-8");
-            unsetenv("LOCPATH");
-        }
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-
-    bool Active() const { return std::localeconv()->decimal_point == std::string(","); }
-
-private:
-    std::string previous_;
-    ScratchDir dir_;
-};
 
 TEST(NumberText, IgnoresACommaDecimalLocale)
 {

@@ -1,5 +1,7 @@
 #include "platform/QtMessageTarget.h"
 
+#include "common/Waiting.h"
+
 #include "platform/Event.h"
 #include "platform/Messages.h"
 
@@ -19,15 +21,6 @@ namespace {
 constexpr uint32_t kAsk = WM_USER + 1;
 constexpr uint32_t kAskSelf = WM_USER + 2;
 constexpr uint32_t kRecord = WM_USER + 3;
-
-// The tests run on the GUI thread without an event loop: pump events until 'done'.
-void PumpUntil(const std::atomic<bool>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(done) << "the GUI thread never got the call";
-}
 
 class QtMessageTargetTest : public ::testing::Test {
 protected:
@@ -66,7 +59,8 @@ TEST_F(QtMessageTargetTest, SendFromAWorkerRunsOnTheGuiThreadAndReturnsTheResult
         result = target->Send(kAskSelf, 20);
         done = true;
     });
-    PumpUntil(done);
+    // The tests run on the GUI thread without an event loop: WaitUntil delivers its events.
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); })) << "the GUI thread never got the call";
     worker.join();
     EXPECT_FALSE(workerIsTargetThread);
     EXPECT_EQ(result, 1041);

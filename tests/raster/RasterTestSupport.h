@@ -1,10 +1,10 @@
-// Helpers of the raster tests: small rasters made in code, a recording progress sink and the
+// Helpers of the raster tests: small rasters made in code, the recording progress sink and the
 // capture of the raster subsystem's user messages.
 #pragma once
 
+#include "common/RecordingSink.h"
 #include "raster/RasterImage.h"
 #include "raster/RasterMessage.h"
-#include "shell/ProgressSink.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -13,45 +13,6 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-// Records every call; IsCancelled answers true from the given poll on (never when negative).
-class RecordingSink : public ProgressSink {
-public:
-    explicit RecordingSink(int cancelAtPoll = -1) : cancelAtPoll_(cancelAtPoll) {}
-
-    bool IsCancelled() override { return cancelAtPoll_ >= 0 && polls++ >= cancelAtPoll_; }
-    void ReservedPair(int32_t, int32_t) override {}
-    void ReservedSingle(int32_t) override {}
-    void SendMsg(uint32_t, uintptr_t, intptr_t) override {}
-    void PostMsg(uint32_t message, uintptr_t wParam, intptr_t) override { posted.push_back({message, wParam}); }
-    void BeginStep(const char* text, int32_t range) override
-    {
-        ++begins;
-        captions.push_back(text ? text : "");
-        lastRange = range;
-    }
-    void StepTo(const char* text, int32_t position) override
-    {
-        if (text)
-            phases.push_back(text);
-        positions.push_back(position);
-    }
-    void SetPos(int32_t position) override { positions.push_back(position); }
-    void StepIt(int32_t) override {}
-    void EndStep(const char*) override { ++ends; }
-
-    int polls = 0;
-    int begins = 0;
-    int ends = 0;
-    int32_t lastRange = 0;
-    std::vector<std::string> captions;
-    std::vector<std::string> phases;
-    std::vector<int32_t> positions;
-    std::vector<std::pair<uint32_t, uintptr_t>> posted;
-
-private:
-    int cancelAtPoll_;
-};
 
 // Collects the user messages of the raster subsystem while alive (instead of message boxes).
 class MessageCapture {

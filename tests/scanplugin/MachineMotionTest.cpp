@@ -1,3 +1,4 @@
+#include "common/CommaLocale.h"
 #include "scanplugin/HostServices.h"
 #include "scanplugin/MachineMotion.h"
 #include "scanplugin/WaitClock.h"
@@ -157,12 +158,12 @@ TEST_F(MachineMotion, RefusesEveryMoveUnlessRotationIsExactlyZero)
 
 TEST_F(MachineMotion, WritesNumbersInTheCLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
-    ASSERT_TRUE(RapidMove(1.5, 2.25, true, false));
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    {
+        CommaLocale locale;
+        if (!locale.Active())
+            GTEST_SKIP() << "no locale with a decimal comma is installed";
+        ASSERT_TRUE(RapidMove(1.5, 2.25, true, false));
+    }
     EXPECT_EQ(RecordingHost::lines.front(), "G90 G00 X1.50000 Y2.25000");
 }
 

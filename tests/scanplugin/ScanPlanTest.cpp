@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kPiValue = 3.14159265358979323846;
 
-// The Part's example: area 10 x 5 inch, camera 640 x 480, 0.01 inch per pixel, 90 % usable.
+// A plan worked out by hand: area 10 x 5 inch, camera 640 x 480, 0.01 inch per pixel, 90 % usable.
 ScanPlan ExamplePlan(double angle = 0.0)
 {
     ScanPlan plan;
@@ -108,12 +108,14 @@ TEST(ScanPlan, CountsRoundUpUnlessTheDivisionIsExact)
     ScanPlan plan = ExamplePlan();
     ScanSetup& s = plan.GetSetup();
     s.SetScale(0.0125);  // footprint 8 x 6, steps 7.2 x 5.4
-    s.SetWidth(14.3);    // scan width 14.4 = 2 x 7.2
-    s.SetDepth(10.7);    // scan depth 10.8 = 2 x 5.4
+    s.SetWidth(14.3);    // scan width 14.3 + 2 x 0.05 = 14.4 = 2 x 7.2
+    s.SetDepth(10.7);    // scan depth 10.7 + 2 x 0.05 = 10.8 = 2 x 5.4
     ASSERT_TRUE(plan.Build());
-    const bool exactX = 14.4 / plan.GetStepX() == 2.0;
-    EXPECT_EQ(plan.GetColumnCount(), exactX ? 2 : 3);
-    s.SetWidth(14.31);
+    // In doubles 14.4 / 7.2 is exactly 2, and 10.8 / 5.4 a hair below 2 (10.799999999999999 / 5.4):
+    // both round up to 2, neither to 3.
+    EXPECT_EQ(plan.GetColumnCount(), 2);
+    EXPECT_EQ(plan.GetRowCount(), 2);
+    s.SetWidth(14.31);  // 14.41 / 7.2 = 2.0014
     ASSERT_TRUE(plan.Build());
     EXPECT_EQ(plan.GetColumnCount(), 3);
 }

@@ -4,6 +4,7 @@
 // would), so a whole scan runs in milliseconds.
 #pragma once
 
+#include "common/Waiting.h"
 #include "hostsim/SimHost.h"
 #include "hostsim/SimMachine.h"
 #include "scanplugin/CCameraDevice.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 class FakeClock : public WaitClock {
@@ -61,19 +63,6 @@ inline void OnGuiThread(const std::function<void()>& work)
         work();
     else
         QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
-}
-
-// Pumps GUI events until `done` holds or the (real) time limit passes.
-template <typename Predicate>
-bool PumpUntil(Predicate done, int limitMs = 20000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // The simulated host with its machine in the host unit, a synthetic camera over a table picture in
@@ -121,8 +110,8 @@ public:
         clock_.onSleep = [this] {
             host_.Refresh();
             OnGuiThread([this] {
-                if (view_.IsConnected())
-                    view_.DeliverFrame();
+                if (view_ && view_->IsConnected())
+                    view_->DeliverFrame();
             });
         };
     }
@@ -130,7 +119,8 @@ public:
     ~ScanBench()
     {
         clock_.onSleep = nullptr;
-        view_.Close();
+        if (view_)
+            view_->Close();
         SetCameraSourceFactory({});
         SetWaitClock(nullptr);
         ResetHostServices();
@@ -139,16 +129,19 @@ public:
     // Opens the camera view in a window and waits for its first frame.
     bool OpenCamera()
     {
-        if (!view_.init(&parent_, 640, 480))
+        if (!view_->init(&parent_, 640, 480))
             return false;
-        view_.DeliverFrame();
-        return view_.IsOpen();
+        view_->DeliverFrame();
+        return view_->IsOpen();
     }
+
+    // Destroys the camera view without closing it first, as a dialog that goes away does (GUI thread).
+    void DestroyView() { view_.reset(); }
 
     FakeClock& Clock() { return clock_; }
     SimMachine& Machine() { return machine_; }
     SimHost& Host() { return host_; }
-    TestCameraView& View() { return view_; }
+    TestCameraView& View() { return *view_; }
     QWidget& Parent() { return parent_; }
     SyntheticCameraRig& Rig() { return rig_; }
     const Options& GetOptions() const { return options_; }
@@ -160,5 +153,5 @@ private:
     SimHost host_;
     SyntheticCameraRig rig_;
     QWidget parent_;
-    TestCameraView view_;
+    std::unique_ptr<TestCameraView> view_ = std::make_unique<TestCameraView>();
 };

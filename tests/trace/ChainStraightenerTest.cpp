@@ -1,4 +1,4 @@
-#include "RecordingSink.h"
+#include "common/RecordingSink.h"
 #include "TracePolylineSupport.h"
 #include "TraceSettingsGuard.h"
 
@@ -281,21 +281,16 @@ TEST_F(ChainConversion, RegionsBecomePolyPolygonsWithProgress)
     region.outer = &outer;
     region.holes = {&inside, &tiny, &outside};
 
-    struct PositionSink : RecordingSink {
-        std::vector<uintptr_t> sent;
-        void SendMsg(uint32_t message, uintptr_t wParam, intptr_t) override
-        {
-            EXPECT_EQ(message, WM_CAD_STEP_PROGRESS);
-            sent.push_back(wParam);
-        }
-    } progress;
+    RecordingSink progress;
     int32_t rings = 2;
     TracePolyPolygon* area = nullptr;
     EXPECT_EQ(ConvertRegionToPolyPolygon(&region, &raster_, area, 300, &progress, rings, 12.5), 0);
     std::unique_ptr<TracePolyPolygon> owned(area);
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(rings, 6);
-    EXPECT_EQ(progress.sent, (std::vector<uintptr_t>{37, 50, 62, 75}));
+    EXPECT_EQ(progress.sent, (std::vector<RecordingSink::Message>{
+                                 {WM_CAD_STEP_PROGRESS, 37}, {WM_CAD_STEP_PROGRESS, 50},
+                                 {WM_CAD_STEP_PROGRESS, 62}, {WM_CAD_STEP_PROGRESS, 75}}));
     ASSERT_EQ(area->RingCount(), 2); // the tiny hole is rejected, the one sticking out dropped
     EXPECT_TRUE(area->FirstRing()->closed);
     EXPECT_EQ(area->FirstRing()->GetVertexCount(), 4);

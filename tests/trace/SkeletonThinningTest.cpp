@@ -1,5 +1,5 @@
 #include "RasterArt.h"
-#include "RecordingSink.h"
+#include "common/RecordingSink.h"
 #include "ThinningReference.h"
 
 #include "platform/Messages.h"
@@ -296,7 +296,7 @@ TEST(SkeletonThinning, ProgressAndCancel)
     FillDisc(*raster, 20, 20, 12);
     RecordingSink sink;
     ASSERT_TRUE(ThinFirstStep(raster.get(), &sink));
-    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Thin first step"}));
+    EXPECT_EQ(sink.captions, (std::vector<std::string>{"Thin first step"}));
     EXPECT_EQ(sink.ends, 1);
     EXPECT_FALSE(sink.positions.empty());
     EXPECT_TRUE(sink.posted.empty());
@@ -304,15 +304,15 @@ TEST(SkeletonThinning, ProgressAndCancel)
     auto cancelled = BlankRaster(40, 40);
     FillDisc(*cancelled, 20, 20, 12);
     RecordingSink cancelling;
-    cancelling.cancelAfterQueries = 0; // the first query, after the first pass
+    cancelling.cancelAtPoll = 0; // the first query, after the first pass
     EXPECT_FALSE(ThinFirstStep(cancelled.get(), &cancelling));
-    EXPECT_EQ(cancelling.posted, (std::vector<RecordingSink::Posted>{{WM_CAD_PROCESS_RESULT, 10}}));
-    EXPECT_EQ(cancelling.cancelQueries, 1);
+    EXPECT_EQ(cancelling.posted, (std::vector<RecordingSink::Message>{{WM_CAD_PROCESS_RESULT, 10}}));
+    EXPECT_EQ(cancelling.polls, 1);
 
     RecordingSink second;
-    second.cancelAfterQueries = 0;
+    second.cancelAtPoll = 0;
     EXPECT_FALSE(ThinSecondStep(cancelled.get(), &second));
-    EXPECT_EQ(second.steps, (std::vector<std::string>{"Thin second step"}));
-    EXPECT_EQ(second.posted, (std::vector<RecordingSink::Posted>{{WM_CAD_PROCESS_RESULT, 10}}));
+    EXPECT_EQ(second.captions, (std::vector<std::string>{"Thin second step"}));
+    EXPECT_EQ(second.posted, (std::vector<RecordingSink::Message>{{WM_CAD_PROCESS_RESULT, 10}}));
     EXPECT_FALSE(cancelled->IsThinned());
 }

@@ -1,5 +1,5 @@
 #include "RasterArt.h"
-#include "RecordingSink.h"
+#include "common/RecordingSink.h"
 
 #include "platform/Messages.h"
 #include "trace/TraceRegion.h"
@@ -250,7 +250,7 @@ TEST(Tracer, ProgressSteps)
     RecordingSink sink;
     Tracer tracer(raster.get());
     ASSERT_TRUE(tracer.TraceCenterLine(&sink));
-    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Thin first step", "Thin second step", "Trace center initialize",
+    EXPECT_EQ(sink.captions, (std::vector<std::string>{"Thin first step", "Thin second step", "Trace center initialize",
                                                     "Trace center line"}));
     EXPECT_EQ(sink.ranges, (std::vector<int32_t>{100, 100, 100, 100}));
     EXPECT_EQ(sink.ends, 4);
@@ -263,9 +263,9 @@ TEST(Tracer, CancelDuringMarking)
     Tracer tracer(raster.get());
     ASSERT_TRUE(tracer.MakeWorkCopy());
     RecordingSink sink;
-    sink.cancelAfterQueries = 1;
+    sink.cancelAtPoll = 1;
     EXPECT_FALSE(tracer.TraceCenterLineChains(&sink));
-    EXPECT_EQ(sink.posted, (std::vector<RecordingSink::Posted>{{WM_CAD_PROCESS_RESULT, 10}}));
+    EXPECT_EQ(sink.posted, (std::vector<RecordingSink::Message>{{WM_CAD_PROCESS_RESULT, 10}}));
     EXPECT_EQ(tracer.work, nullptr);
     EXPECT_EQ(tracer.mask, nullptr);
 }
@@ -277,15 +277,15 @@ TEST(Tracer, CancelDuringFollowingDropsTheChains)
     Tracer tracer(raster.get());
     ASSERT_TRUE(tracer.MakeWorkCopy());
     RecordingSink sink;
-    sink.cancelAfterQueries = 4; // the four rows of the marking pass, then cancel
+    sink.cancelAtPoll = 4; // the four rows of the marking pass, then cancel
     EXPECT_FALSE(tracer.TraceCenterLineChains(&sink));
     EXPECT_TRUE(tracer.chains.empty());
-    EXPECT_EQ(sink.posted, (std::vector<RecordingSink::Posted>{{WM_CAD_PROCESS_RESULT, 10}}));
-    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Trace center initialize", "Trace center line"}));
+    EXPECT_EQ(sink.posted, (std::vector<RecordingSink::Message>{{WM_CAD_PROCESS_RESULT, 10}}));
+    EXPECT_EQ(sink.captions, (std::vector<std::string>{"Trace center initialize", "Trace center line"}));
 
     // The whole mode after a cancel leaves the palette as it was.
     RecordingSink whole;
-    whole.cancelAfterQueries = 0;
+    whole.cancelAtPoll = 0;
     EXPECT_FALSE(tracer.TraceCenterLine(&whole));
     EXPECT_TRUE(tracer.chains.empty());
     EXPECT_EQ(raster->Palette()[1].rgbRed, 0);

@@ -154,7 +154,7 @@ TEST_F(CameraDevice, OpensPreviewsAndCloses)
 TEST_F(CameraDevice, PreviewTimerDeliversFrames)
 {
     ASSERT_TRUE(view.init(&parent, 640, 480));
-    EXPECT_TRUE(PumpUntil([&] { return view.IsOpen(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return view.IsOpen(); }, 5000));
 }
 
 TEST_F(CameraDevice, MissingCameraFailsWithAReason)
@@ -392,14 +392,27 @@ TEST_F(CameraDevice, SavesTheCurrentFrameAsBmp)
     EXPECT_EQ(saved.size(), QSize(640, 480));
 }
 
-TEST_F(CameraDevice, DestroyedViewLeavesTheList)
+TEST_F(CameraDevice, DestroyedViewLeavesTheListAndItsFramesClosed)
 {
+    std::shared_ptr<PreviewFrames> held;
     {
         TestCameraView temporary;
         ASSERT_TRUE(temporary.init(&parent, 640, 480));
+        temporary.DeliverFrame();
         EXPECT_EQ(GetActivePreview(), &temporary);
+        held = GetActivePreviewFrames();  // as a running scan holds them
+        ASSERT_EQ(held, temporary.Frames());
+        ASSERT_TRUE(held->IsOpen());
     }
     EXPECT_EQ(GetActivePreview(), nullptr);
+    EXPECT_EQ(GetActivePreviewFrames(), nullptr);
+    // The frames outlive the view and answer that no picture can be had.
+    MemBitmap picture;
+    double grey = -1.0;
+    EXPECT_FALSE(held->IsOpen());
+    EXPECT_FALSE(held->GrabFrame(picture, 0, 0));
+    EXPECT_FALSE(held->GetMeanGrey(grey));
+    EXPECT_EQ(grey, -1.0);
 }
 
 TEST(FrameDecoder, DecodesUncompressedRowsBothWays)

@@ -1,4 +1,4 @@
-#include "ScanTestRig.h"
+#include "scanplugin/ScanTestRig.h"
 
 #include "common/ScratchDir.h"
 #include "drawing/KsiFile.h"
@@ -39,7 +39,11 @@ size_t FileSize(const std::string& path)
 // The scanning side of a test: a plan over the bench's table, a scan thread and the statuses it reports.
 class ScanThreadTest : public ::testing::Test {
 protected:
-    void MakeBench(const ScanBench::Options& options) { bench = std::make_unique<ScanBench>(options); }
+    void MakeBench(const ScanBench::Options& options)
+    {
+        bench.reset();  // the old bench unhooks the host and the camera factory: before the new one hooks them
+        bench = std::make_unique<ScanBench>(options);
+    }
 
     // Area width x depth in the setup unit; the camera's setup values follow the bench.
     void MakePlan(double width, double depth, bool setupInch = true, double angle = 0.0)
@@ -68,7 +72,7 @@ protected:
         thread.SetSettingsPath(dir.File("kesptools.ini"));
         thread.SetNotifyWindow(&window);
         ASSERT_TRUE(thread.Start());
-        ASSERT_TRUE(PumpUntil([&] { return thread.IsFinished(); }, 60000)) << "the scan did not end";
+        ASSERT_TRUE(WaitUntil([&] { return thread.IsFinished(); }, 60000)) << "the scan did not end";
         thread.Wait();
         QCoreApplication::processEvents();  // the last posted statuses
     }
@@ -338,20 +342,20 @@ TEST_F(ScanThreadTest, SuspendedScanPausesAtItsNextReportAndGoesOn)
     thread.SetSettingsPath(dir.File("kesptools.ini"));
     thread.SetNotifyWindow(&window);
     ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(PumpUntil([&] { return rowTwoReached; }));
+    ASSERT_TRUE(WaitUntil([&] { return rowTwoReached; }));
 
     // As the scanning dialog does while it asks whether to quit: suspend, wait, resume.
     EXPECT_EQ(thread.Suspend(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return thread.WaitUntilPaused(0); }));
+    ASSERT_TRUE(WaitUntil([&] { return thread.WaitUntilPaused(0); }));
     QCoreApplication::processEvents();  // what it posted before it paused
     const size_t seen = statuses.size();
     const int64_t clockAtPause = bench->Clock().NowMs();
-    PumpUntil([] { return false; }, 50);
+    WaitUntil([] { return false; }, 50);
     EXPECT_EQ(statuses.size(), seen);  // nothing reported while paused
     EXPECT_EQ(bench->Clock().NowMs(), clockAtPause);
     EXPECT_EQ(thread.Resume(), 1);
 
-    ASSERT_TRUE(PumpUntil([&] { return thread.IsFinished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return thread.IsFinished(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE));
     EXPECT_EQ(grabPositions.size(), 4u);
@@ -411,6 +415,29 @@ TEST_F(ScanThreadTest, CameraLostDuringTheScanStopsItWithAnError)
         EXPECT_NE(s.code, uintptr_t(SCAN_STATUS_COMPLETE));
     // The picture was tried for timeOut seconds (2) before the scan gave up.
     EXPECT_EQ(thread.GetTimeOut(), 2.0);
+}
+
+TEST_F(ScanThreadTest, PreviewDestroyedMidScanEndsItWithAnError)
+{
+    // The dialog that owns the preview goes away while the thread settles (a posted status: the
+    // thread reads the picture meanwhile) or right before it grabs (the grabbing status is sent).
+    for (const uintptr_t when : {uintptr_t(SCAN_STATUS_SETTLING), uintptr_t(SCAN_STATUS_GRABBING)}) {
+        MakeBench({});
+        MakePlan(1.0, 0.5);
+        ASSERT_TRUE(bench->OpenCamera());
+        statuses.clear();
+        onStatus = [this, when](uintptr_t code, intptr_t index) {
+            if (code == when && index == 1)
+                bench->DestroyView();
+        };
+        RunScan();
+        EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_NO_PICTURE, 1})) << when;
+        KsiFile file;
+        ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi"))) << file.GetLastError();
+        std::vector<uint8_t> picture;
+        EXPECT_TRUE(file.ReadPicture(picture)) << when;  // picture 0 was taken before the view went
+        EXPECT_FALSE(file.ReadPicture(picture)) << when;
+    }
 }
 
 TEST_F(ScanThreadTest, FileThatCannotBeCreatedEndsTheScan)

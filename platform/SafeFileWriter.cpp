@@ -1,0 +1,137 @@
+#include "platform/SafeFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+namespace {
+
+// The folder of a path ("." when it names none).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Creates a new file beside the target that no one else has opened (never through a planted link).
+int CreateFileBeside(const std::string& target, std::string& created)
+{
+    static std::atomic<uint32_t> counter{0};
+    const std::string folder = FolderOf(target);
+    const size_t slash = target.find_last_of('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        created = folder + "/." + name + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int file = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file >= 0)
+            return file;
+        if (errno != EEXIST)
+            break;
+    }
+    created.clear();
+    return -1;
+}
+
+bool WriteAll(int file, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(file, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Makes the rename durable: the folder's entry is written as well (best effort).
+void SyncFolder(const std::string& path)
+{
+    const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    ::fsync(folder);
+    ::close(folder);
+}
+
+}  // namespace
+
+SafeFileWriter::~SafeFileWriter()
+{
+    Abandon();
+}
+
+bool SafeFileWriter::Open(const std::string& target)
+{
+    Abandon();
+    // Only a regular file is replaced: a folder, a device or a pipe in its place is never renamed over.
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        return false;
+    file_ = CreateFileBeside(target, newPath_);
+    if (file_ < 0)
+        return false;
+    // A file saved over keeps its permissions.
+    if (exists)
+        ::fchmod(file_, existing.st_mode & 07777);
+    targetPath_ = target;
+    failed_ = false;
+    return true;
+}
+
+bool SafeFileWriter::Write(const void* data, size_t size)
+{
+    if (file_ < 0)
+        return false;
+    if (!failed_ && !WriteAll(file_, static_cast<const uint8_t*>(data), size))
+        failed_ = true;
+    return !failed_;
+}
+
+bool SafeFileWriter::Commit()
+{
+    if (file_ < 0)
+        return false;
+    bool ok = !failed_ && ::fsync(file_) == 0;
+    ok = ::close(file_) == 0 && ok;
+    file_ = -1;
+    if (ok)
+        ok = ::rename(newPath_.c_str(), targetPath_.c_str()) == 0;
+    if (!ok) {
+        Abandon();
+        return false;
+    }
+    newPath_.clear();
+    SyncFolder(targetPath_);
+    targetPath_.clear();
+    return true;
+}
+
+void SafeFileWriter::Abandon()
+{
+    if (file_ >= 0) {
+        ::close(file_);
+        file_ = -1;
+    }
+    if (!newPath_.empty()) {
+        ::unlink(newPath_.c_str());
+        newPath_.clear();
+    }
+    targetPath_.clear();
+    failed_ = false;
+}
+
+bool SafeFileWriter::WriteFile(const std::string& target, std::string_view bytes)
+{
+    SafeFileWriter writer;
+    return writer.Open(target) && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
+}

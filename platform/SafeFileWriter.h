@@ -1,0 +1,46 @@
+// Replaces a user's file without ever leaving it half written.
+//
+// The new content goes to a new file beside the target (same folder, a hidden name of its own). Commit
+// puts it in place only once it is complete: every byte written, flushed to the disk (fsync), closed,
+// then renamed over the target, and the folder's entry synced. Until then the target stays as it was,
+// byte for byte; a failed or abandoned write removes the new file, so nothing stray is left. A file
+// saved over keeps its permission bits; a new file gets the usual ones (0666 less the umask).
+//
+// Every writer of a user file (project, scan image, settings, expression tables, ...) goes through it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class SafeFileWriter {
+public:
+    SafeFileWriter() = default;
+    // Abandons an uncommitted file.
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // Creates the new file beside `target` (an open one is abandoned first); false when it cannot, or
+    // when something other than a regular file (a folder, a device, a pipe) is at `target`.
+    bool Open(const std::string& target);
+    // Appends the bytes; false when they could not all be written, and from then on Commit fails.
+    bool Write(const void* data, size_t size);
+    // Flushes, closes and renames the new file over the target. False, with the new file removed and
+    // the target untouched, when any write, the flush, the close or the rename failed.
+    bool Commit();
+    // Closes and removes the new file; the target stays as it was.
+    void Abandon();
+
+    bool IsOpen() const { return file_ >= 0; }
+    const std::string& TargetPath() const { return targetPath_; }
+
+    // The whole content of the file at `target`, written as above.
+    static bool WriteFile(const std::string& target, std::string_view bytes);
+
+private:
+    int file_ = -1;
+    bool failed_ = false;
+    std::string newPath_;
+    std::string targetPath_;
+};
