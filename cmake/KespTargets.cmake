@@ -46,7 +46,7 @@ set(KESP_FILE_OWNERS
   # The windows and dialogs of core subsystems.
   kesp_rasterui
     raster/CResampleDlg raster/ResampleLinkLabel
-  kesp_scan
+  kesp_scanui
     scanplugin/CCameraDevice
   kesp_hostsimui
     hostsim/HostMainWindow
@@ -56,7 +56,7 @@ set(KESP_FILE_OWNERS
 set(KESP_PROGRAM_FILES shell/main.cpp hostsim/main.cpp)
 
 # Libraries that may not reach Qt Widgets or Qt PrintSupport, even indirectly.
-set(KESP_CORE_LIBRARIES kesp_platform kesp_shared kesp_raster kesp_cad kesp_trace kesp_expr)
+set(KESP_CORE_LIBRARIES kesp_platform kesp_shared kesp_raster kesp_cad kesp_trace kesp_expr kesp_scan kesp_hostsim)
 
 include(${CMAKE_CURRENT_LIST_DIR}/KespLayers.cmake)
 
@@ -67,7 +67,7 @@ kesp_library(kesp_cad PUBLIC kesp_raster kesp_shared kesp_platform Qt6::Gui
   PRIVATE Freetype::Freetype ${GLU_LIBRARY} ZLIB::ZLIB)
 kesp_library(kesp_trace PUBLIC kesp_cad kesp_raster)
 kesp_library(kesp_expr PUBLIC kesp_shared)
-kesp_library(kesp_scan PUBLIC kesp_shared Qt6::Gui Qt6::Widgets PRIVATE ZLIB::ZLIB)
+kesp_library(kesp_scan PUBLIC kesp_shared Qt6::Gui PRIVATE ZLIB::ZLIB)
 
 kesp_library(kesp_controls PUBLIC kesp_cad Qt6::Widgets)
 kesp_library(kesp_rasterui PUBLIC kesp_raster kesp_controls Qt6::Widgets)
