@@ -1,9 +1,12 @@
 #include "display/CodePages.h"
 
+#include "drawing/StringHelpers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iconv.h>
 #include <string>
+#include <type_traits>
 
 namespace {
 constexpr int32_t kDefaultCodePage = 1252;
@@ -75,6 +78,42 @@ bool ToUtf16(std::string_view text, int32_t codePage, std::u16string& wide)
         wide[i] = char16_t(uint8_t(output[2 * i]) | (uint8_t(output[2 * i + 1]) << 8));
     return true;
 }
+
+// The control sequences of a text (UTF-16 units or bytes) decoded into `out` with its terminating
+// zero; a lead byte of the code page and the byte after it form one code (bytes only: pass code page
+// 0 for converted text).
+template <class Text>
+int32_t DecodeSequences(const Text& text, int32_t codePage, bool allowV, bool wide, std::vector<uint16_t>& out)
+{
+    out.clear();
+    const auto at = [&text](size_t i) { return uint16_t(std::make_unsigned_t<typename Text::value_type>(text[i])); };
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const size_t left = n - i;
+        const uint16_t c = at(i);
+        if (c == '%' && left >= 3 && at(i + 1) == '%') {
+            out.push_back(ControlCodeOf(at(i + 2), allowV, wide));
+            i += 3;
+        } else if (c == '^' && left >= 2 && at(i + 1) == 'J') {
+            out.push_back(10);
+            i += 2;
+        } else if (c < 256 && IsLeadByteOf(codePage, uint8_t(c)) && left >= 2) {
+            out.push_back(uint16_t((c << 8) | at(i + 1)));
+            i += 2;
+        } else if (left >= 7 && IsUnicodeEscape(c, at(i + 1), at(i + 2)) && FourHexDigits(text.data() + i + 3) >= 0) {
+            // Characters that are not hexadecimal digits leave the backslash standing for itself.
+            out.push_back(uint16_t(FourHexDigits(text.data() + i + 3)));
+            i += 7;
+        } else {
+            out.push_back(c);
+            ++i;
+        }
+    }
+    const auto count = int32_t(out.size());
+    out.push_back(0);
+    return count;
+}
 }
 
 const std::vector<int32_t>& SupportedCodePages()
@@ -124,13 +163,7 @@ int32_t CharsetFromCodePage(int32_t codePage)
 
 int32_t HexDigitValue(int32_t c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return c >= 0 && c < 128 ? HexDigit(char(c)) : -1;
 }
 
 bool IsLeadByteOf(int32_t codePage, uint8_t byte)
@@ -149,34 +182,12 @@ bool IsLeadByteOf(int32_t codePage, uint8_t byte)
 
 int32_t DecodeTextWide(std::string_view text, int32_t codePage, bool allowV, std::vector<uint16_t>& out)
 {
-    out.clear();
     std::u16string wide;
     if (!ToUtf16(text, codePage, wide)) {
-        out.push_back(0);
+        out.assign(1, 0);
         return 0;
     }
-    const size_t n = wide.size();
-    size_t i = 0;
-    while (i < n) {
-        const size_t left = n - i;
-        const uint16_t c = wide[i];
-        if (c == '%' && left >= 3 && wide[i + 1] == '%') {
-            out.push_back(ControlCodeOf(wide[i + 2], allowV, true));
-            i += 3;
-        } else if (c == '^' && left >= 2 && wide[i + 1] == 'J') {
-            out.push_back(10);
-            i += 2;
-        } else if (left >= 7 && IsUnicodeEscape(c, wide[i + 1], wide[i + 2]) && FourHexDigits(&wide[i + 3]) >= 0) {
-            out.push_back(uint16_t(FourHexDigits(&wide[i + 3])));
-            i += 7;
-        } else {
-            out.push_back(c);
-            ++i;
-        }
-    }
-    const auto count = int32_t(out.size());
-    out.push_back(0);
-    return count;
+    return DecodeSequences(wide, 0, allowV, true, out);
 }
 
 int32_t DecodeMixedText(std::string_view text, int32_t codePage, bool allowV, std::vector<int16_t>& out)
@@ -208,32 +219,5 @@ int32_t DecodeMixedText(std::string_view text, int32_t codePage, bool allowV, st
 
 int32_t DecodeTextBytes(std::string_view text, int32_t codePage, bool allowV, std::vector<uint16_t>& out)
 {
-    out.clear();
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const size_t left = n - i;
-        const auto c = uint8_t(text[i]);
-        if (c == '%' && left >= 3 && text[i + 1] == '%') {
-            out.push_back(ControlCodeOf(uint8_t(text[i + 2]), allowV, false));
-            i += 3;
-        } else if (c == '^' && left >= 2 && text[i + 1] == 'J') {
-            out.push_back(10);
-            i += 2;
-        } else if (IsLeadByteOf(codePage, c) && left >= 2) {
-            out.push_back(uint16_t((c << 8) | uint8_t(text[i + 1])));
-            i += 2;
-        } else if (left >= 7 && IsUnicodeEscape(c, uint8_t(text[i + 1]), uint8_t(text[i + 2]))
-                   && FourHexDigits(text.data() + i + 3) >= 0) {
-            // Characters that are not hexadecimal digits leave the backslash standing for itself.
-            out.push_back(uint16_t(FourHexDigits(text.data() + i + 3)));
-            i += 7;
-        } else {
-            out.push_back(c);
-            ++i;
-        }
-    }
-    const auto count = int32_t(out.size());
-    out.push_back(0);
-    return count;
+    return DecodeSequences(text, codePage, allowV, false, out);
 }

@@ -90,6 +90,13 @@ bool IsSoundMainInfo(const FontInfo& info)
     return info.modes <= kMaxModes && info.below <= info.above && info.above != 0;
 }
 
+// One shape of a table's index: its code, where its bytes start and how many there are.
+void IndexShape(ShxCodeTable& table, int32_t& maxBytes, uint32_t code, long offset, uint16_t bytes)
+{
+    table.FindOrInsert(code) = int32_t(offset);
+    maxBytes = std::max<int32_t>(maxBytes, bytes);
+}
+
 bool ReadHeader(FontFile& file, long size)
 {
     std::vector<uint8_t> header(size_t(size), 0);
@@ -279,8 +286,7 @@ bool ShxFont::LoadShapeIndex(const std::string& path)
         uint16_t bytes = 0;
         if (!file.Seek(kShapeCountOffset + 2 + 4L * i) || !file.U16(code) || !file.U16(bytes))
             return false;
-        mainTable_.FindOrInsert(code) = int32_t(running);
-        mainMaxBytes_ = std::max<int32_t>(mainMaxBytes_, bytes);
+        IndexShape(mainTable_, mainMaxBytes_, code, running, bytes);
         running += bytes;
     }
     return true;
@@ -304,8 +310,7 @@ bool ShxFont::LoadUnicodeIndex(const std::string& path)
         uint16_t bytes = 0;
         if (!file.Seek(position) || !file.U16(code) || !file.U16(bytes))
             return false;
-        mainTable_.FindOrInsert(code) = int32_t(position + 4);
-        mainMaxBytes_ = std::max<int32_t>(mainMaxBytes_, bytes);
+        IndexShape(mainTable_, mainMaxBytes_, code, position + 4, bytes);
         position += bytes + 4;
     }
     return true;
@@ -334,8 +339,7 @@ bool ShxFont::LoadBigIndex(const std::string& path)
         int32_t offset = 0;
         if (!file.U16(code) || !file.U16(bytes) || !file.I32(offset))
             return false;
-        bigTable_.FindOrInsert(code) = offset;
-        bigMaxBytes_ = std::max<int32_t>(bigMaxBytes_, bytes);
+        IndexShape(bigTable_, bigMaxBytes_, code, offset, bytes);
     }
     return true;
 }
