@@ -243,6 +243,47 @@ struct Tessellation {
 };
 
 using TessCallback = void (*)();
+
+// A glyph as built at the origin, and its strips once tessellated.
+struct KeptGlyph {
+    bool built = false;
+    bool outerClockwise = true;
+    GlyphMetrics metrics;
+    std::vector<std::vector<Point2d>> contours;
+    bool tessellated = false;
+    bool tessellationFailed = false;
+    TriangleStripSet strips;
+};
+
+// The kept glyphs of this thread; emptied when it grows past a limit (a text of many distinct
+// characters, sizes or faces), so it stays small.
+std::map<std::string, KeptGlyph>& KeptGlyphs()
+{
+    thread_local std::map<std::string, KeptGlyph> kept;
+    return kept;
+}
+constexpr size_t kMaxKeptGlyphs = 4096;
+
+std::string GlyphKey(const std::string& file, uint32_t code, double height, double width, double scale,
+                     int32_t subdivisions)
+{
+    std::string key = file;
+    key.push_back('\0');
+    const auto append = [&key](const auto& value) {
+        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    append(code);
+    append(height);
+    append(width);
+    append(scale);
+    append(subdivisions);
+    return key;
+}
+
+Point2d Moved(const Point2d& p, const Point2d& by)
+{
+    return Point2d(p.x + by.x, p.y + by.y);
+}
 }
 
 // ---- Geometry helpers ----
@@ -374,11 +415,46 @@ bool GlyphOutline::Build(uint32_t code, const char* faceName, double height, dou
     if (!faceName)
         return false;
     code_ = code;
-    FT_Face face = Faces().Get(FaceFile(faceName, bold, italic));
+    origin_ = Point2d(originX, originY);
+    contours_.RemoveAll();
+    const std::string file = FaceFile(faceName, bold, italic);
+    auto& kept = KeptGlyphs();
+    cacheKey_ = GlyphKey(file, code, height, width, scale, subdivisions);
+    auto found = kept.find(cacheKey_);
+    if (found == kept.end()) {
+        if (kept.size() >= kMaxKeptGlyphs)
+            kept.clear();
+        KeptGlyph glyph;
+        glyph.built = BuildFromFont(file, height, width, scale, glyph.metrics, subdivisions);
+        glyph.outerClockwise = outerClockwise_;
+        for (const GlyphContour& contour : contours_)
+            glyph.contours.emplace_back(contour.Points(), contour.Points() + contour.Count());
+        found = kept.emplace(cacheKey_, std::move(glyph)).first;
+        contours_.RemoveAll();
+    }
+    const KeptGlyph& glyph = found->second;
+    if (!glyph.built)
+        return false;
+    metrics = glyph.metrics;
+    outerClockwise_ = glyph.outerClockwise;
+    for (const auto& points : glyph.contours) {
+        GlyphContour* contour = contours_.AddNew();
+        if (!contour)
+            return false;
+        for (const Point2d& p : points)
+            contour->Add(Moved(p, origin_));
+    }
+    return true;
+}
+
+bool GlyphOutline::BuildFromFont(const std::string& file, double height, double width, double scale,
+                                 GlyphMetrics& metrics, int32_t subdivisions)
+{
+    FT_Face face = Faces().Get(file);
     FontScale font;
     if (!face || !ScaleOf(face, height, width, font))
         return false;
-    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code_), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)
             != 0
         || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_contours <= 0)
         return false;
@@ -393,7 +469,7 @@ bool GlyphOutline::Build(uint32_t code, const char* faceName, double height, dou
 
     FT_Outline& outline = face->glyph->outline;
     outerClockwise_ = FT_Outline_Get_Orientation(&outline) != FT_ORIENTATION_POSTSCRIPT;
-    OutlineWalk walk{this, font, scale, originX, originY, std::max(subdivisions, 1), {}, {}, false, {}};
+    OutlineWalk walk{this, font, scale, 0.0, 0.0, std::max(subdivisions, 1), {}, {}, false, {}};
     FT_Outline_Funcs funcs{};
     funcs.move_to = &OutlineWalk::MoveTo;
     funcs.line_to = &OutlineWalk::LineTo;
@@ -408,6 +484,40 @@ bool GlyphOutline::Build(uint32_t code, const char* faceName, double height, dou
 
 bool GlyphOutline::ToTriangleStrips(TriangleStripSet& strips) const
 {
+    auto& kept = KeptGlyphs();
+    const auto found = cacheKey_.empty() ? kept.end() : kept.find(cacheKey_);
+    if (found == kept.end())
+        return TessellateContours(strips);
+    KeptGlyph& glyph = found->second;
+    if (!glyph.tessellated) {
+        // Tessellated once at the origin; every later use copies and moves the strips.
+        GlyphOutline atOrigin;
+        atOrigin.outerClockwise_ = glyph.outerClockwise;
+        for (const auto& points : glyph.contours) {
+            if (GlyphContour* contour = atOrigin.contours_.AddNew()) {
+                for (const Point2d& p : points)
+                    contour->Add(p);
+            }
+        }
+        glyph.tessellationFailed = !atOrigin.TessellateContours(glyph.strips);
+        glyph.tessellated = true;
+    }
+    if (glyph.tessellationFailed)
+        return false;
+    strips.strips.clear();
+    strips.strips.reserve(glyph.strips.strips.size());
+    for (const TriangleStrip& strip : glyph.strips.strips) {
+        TriangleStrip& moved = strips.strips.emplace_back();
+        moved.vertices.reserve(strip.vertices.size());
+        for (const Point2d& p : strip.vertices)
+            moved.vertices.push_back(Moved(p, origin_));
+    }
+    return true;
+}
+
+bool GlyphOutline::TessellateContours(TriangleStripSet& strips) const
+{
+    strips.strips.clear();
     GLUtesselator* tess = gluNewTess();
     if (!tess)
         return false;

@@ -10,8 +10,10 @@
 // for "txt", which names no installed face) gets the DejaVu Sans family of fonts-dejavu-core, in its
 // bold, oblique or bold oblique face as asked, so the outlines are the same on every machine.
 //
-// Threads. A TrueTypeText object belongs to one thread. The FreeType faces behind it are opened once
-// per thread and kept for the thread's lifetime.
+// Threads and speed. A TrueTypeText object belongs to one thread. The FreeType faces behind it are
+// opened once per thread and kept for the thread's lifetime, and so are the outlines and triangle
+// strips of the glyphs built on it, relative to their origin (regenerating a drawing draws the same
+// few characters at one size over and over; tessellating costs far more than copying).
 #pragma once
 
 #include "drawing/DynArray.h"
@@ -86,6 +88,8 @@ public:
     void EndContour();
     // The glyph's triangle strips; false when the tessellator fails.
     bool ToTriangleStrips(TriangleStripSet& strips) const;
+    // The same, for contours placed at the origin.
+    bool TessellateContours(TriangleStripSet& strips) const;
 
     uint32_t Code() const { return code_; }
     const ContourList& Contours() const { return contours_; }
@@ -93,9 +97,16 @@ public:
     bool OuterClockwise() const { return outerClockwise_; }
 
 private:
+    // Builds the outline from the font, at the origin (0, 0).
+    bool BuildFromFont(const std::string& file, double height, double width, double scale, GlyphMetrics& metrics,
+                       int32_t subdivisions);
+
     uint32_t code_ = 0;
     bool outerClockwise_ = true;
     ContourList contours_;
+    // Where the glyph was placed and which kept glyph it copies (empty: none).
+    Point2d origin_;
+    std::string cacheKey_;
 };
 
 using GlyphOutlineList = SimpleList<GlyphOutline>;

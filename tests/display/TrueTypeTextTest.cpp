@@ -208,3 +208,30 @@ TEST(TrueTypeText, CubicOutlinesOfACffFont)
     EXPECT_EQ(holes, 1);
     ExpectStripsCoverTheOutline(glyph);
 }
+
+TEST(TrueTypeText, KeptGlyphsAreMovedCopiesOfFreshOnes)
+{
+    // The second build of a glyph copies the kept outline and strips; they match a fresh build and
+    // tessellation at the new origin.
+    TrueTypeText first, second;
+    double x = 0.0, y = 0.0;
+    ASSERT_TRUE(first.BuildOutlines("g", "txt", 320, 160, false, false, false, x, y, 10));
+    x = 1000.5;
+    y = -250.25;
+    ASSERT_TRUE(second.BuildOutlines("g", "txt", 320, 160, false, false, false, x, y, 10));
+    const GlyphOutline& a = first.Glyphs().FirstNode()->payload;
+    const GlyphOutline& b = second.Glyphs().FirstNode()->payload;
+    ASSERT_EQ(a.Contours().Count(), b.Contours().Count());
+    const GlyphContour& ca = a.Contours().FirstNode()->payload;
+    const GlyphContour& cb = b.Contours().FirstNode()->payload;
+    ASSERT_EQ(ca.Count(), cb.Count());
+    for (int32_t i = 0; i < ca.Count(); ++i) {
+        EXPECT_EQ(cb.Points()[i].x, ca.Points()[i].x + 1000.5);
+        EXPECT_EQ(cb.Points()[i].y, ca.Points()[i].y - 250.25);
+    }
+    TriangleStripSet kept, fresh;
+    ASSERT_TRUE(b.ToTriangleStrips(kept));
+    ASSERT_TRUE(b.TessellateContours(fresh));
+    EXPECT_NEAR(StripArea(kept), StripArea(fresh), 1e-6 * StripArea(fresh));
+    ExpectStripsCoverTheOutline(b);
+}
