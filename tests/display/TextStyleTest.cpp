@@ -85,6 +85,16 @@ TEST(TextStyle, FontSelection)
     EXPECT_EQ(other.MainFontName(), f.scratch.File("missing.shx"));
     EXPECT_EQ(other.MainFont().MainTable().Count(), 0);
 
+    // Copying selects the other style's fonts and takes its values.
+    f.style.styleFlags = 5;
+    f.style.styleValues[1] = 0.25;
+    TextStyle copy;
+    copy.CopyFrom(f.style);
+    EXPECT_EQ(copy.MainFontName(), "main.shx");
+    EXPECT_EQ(copy.BigFontName(), "");
+    EXPECT_EQ(copy.styleFlags, 5);
+    EXPECT_EQ(copy.styleValues[1], 0.25);
+
     // The search path finds a font named without its folder.
     TextStyle::SetFontSearchPath(f.scratch.Path());
     TextStyle found;
