@@ -12,6 +12,7 @@
 #include "drawing/GxLine.h"
 #include "drawing/GxPolyPolygon.h"
 #include "drawing/GxPolyline.h"
+#include "drawing/GxText.h"
 #include "drawing/GxObject.h"
 #include "drawing/ObjectClassDescriptor.h"
 
@@ -26,6 +27,7 @@ void RegisterDrawingClasses()
     RegisterObjectClass(&GxLine::classDescriptor);
     RegisterObjectClass(&GxPolyline::classDescriptor);
     RegisterObjectClass(&GxPolyPolygon::classDescriptor);
+    RegisterObjectClass(&GxText::classDescriptor);
     RegisterObjectClass(&GxBlock::classDescriptor);
     RegisterObjectClass(&GxBlockList::classDescriptor);
     RegisterObjectClass(&GxLayer::classDescriptor);

@@ -198,6 +198,8 @@ private:
     int ReadHeader(ProjectArchive& archive, ObjectHandle (&roots)[4]);
     int ReadRoots(ProjectArchive& archive, const ObjectHandle (&roots)[4]);
     bool LoadedEntitiesAreSound() const;
+    // Restores the text style stored after the object records, when it can be found.
+    void ReadTextStyleBlock(ProjectArchive& archive);
 
     uint64_t nextHandle_ = 1;
     CommandEngine* engine_ = nullptr;

@@ -26,6 +26,8 @@
 namespace {
 constexpr char kMagic[9] = {'Q', 'o', 'r', 'v', 'T', 'r', 'a', 'c', 'e'};
 constexpr uint16_t kVersion = 2;
+// The text-style block's flags (i16) and four values (f64) after its two names.
+constexpr uint32_t kTextStyleValueBytes = 2 + 4 * 8;
 enum RootIndex { kRootBlockList = 0, kRootLayerList = 1, kRootDimStyle = 2, kRootImage = 3, kRootCount = 4 };
 
 bool WritePoint(ProjectArchive& archive, const Point2d& point)
@@ -197,8 +199,8 @@ int DrawingDatabase::ReadRoots(ProjectArchive& archive, const ObjectHandle (&roo
     }
     EndModify(true);
 
-    // The style block is not located in the file (it has no offset there); a loaded drawing takes the
-    // program's main font, as a new one does.
+    ReadTextStyleBlock(archive);
+    // Whatever the file named, the main font is the program's own, as in a new drawing.
     textStyle_.SetFont(MainFontPath());
 
     for (const DefaultLayer& defaults : kDefaultLayers) {
@@ -212,6 +214,19 @@ int DrawingDatabase::ReadRoots(ProjectArchive& archive, const ObjectHandle (&roo
     layerList_->FillLayerStates(view_.Transform().LayerStates());
     RefreshLayerList();
     return kProjectOk;
+}
+
+void DrawingDatabase::ReadTextStyleBlock(ProjectArchive& archive)
+{
+    // The block lies between the last object record and the index, and the file keeps no offset for
+    // it: it starts where the last record's fields end. It is read only when its two names, flags and
+    // four values end exactly at the index, so a damaged file cannot make it read other bytes.
+    const uint32_t start = archive.ObjectRecordsEnd();
+    std::string name;
+    if (start == 0 || !archive.Seek(start) || !archive.ReadString(name) || !archive.ReadString(name)
+        || archive.Position() + kTextStyleValueBytes != archive.IndexOffset() || !archive.Seek(start))
+        return;
+    textStyle_.Load(archive);
 }
 
 bool DrawingDatabase::LoadedEntitiesAreSound() const

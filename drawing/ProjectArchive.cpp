@@ -177,6 +177,9 @@ void ProjectArchive::ResetTables()
     classes_.Clear();
     loading_.clear();
     recordStarts_.clear();
+    indexOffset_ = 0;
+    lastRecordStart_ = 0;
+    recordsEnd_ = 0;
     failed_.clear();
 }
 
@@ -559,6 +562,9 @@ bool ProjectArchive::ReadTables()
         recordStarts_.push_back(entry.offset);
     recordStarts_.push_back(indexOffset);
     std::sort(recordStarts_.begin(), recordStarts_.end());
+    indexOffset_ = indexOffset;
+    for (const IndexEntry& entry : index_)
+        lastRecordStart_ = std::max(lastRecordStart_, entry.offset);
     return true;
 }
 
@@ -658,6 +664,10 @@ GxObject* ProjectArchive::LoadObjectAt(int32_t entry)
     }
     if (slot.state == kLoading)
         slot.state = kLoaded;
+    // A record's fields end where its Load stopped reading (children are read elsewhere and the
+    // position restored): after the last record, that is where the bytes behind the records begin.
+    if (index_[entry].offset == lastRecordStart_)
+        recordsEnd_ = position_;
     return object.release();
 }
 

@@ -148,6 +148,11 @@ public:
     // own, so a class whose record grew reads its later fields only while its record extends to them.
     // Outside GetObject: the end of the stream.
     uint32_t RecordEnd() const;
+    // Once the record that starts last in the file has loaded: where its fields end, that is where the
+    // bytes written after the object records begin (the text-style block); 0 before.
+    uint32_t ObjectRecordsEnd() const { return recordsEnd_; }
+    // Reading: the offset of the object index (where the text-style block ends).
+    uint32_t IndexOffset() const { return indexOffset_; }
     // The largest handle in the index (0 when empty).
     ObjectHandle LargestHandle() const;
 
@@ -186,6 +191,9 @@ private:
     DynArray<ClassName> classes_;
     std::vector<int32_t> loading_;                      // entries whose Load runs, innermost last
     std::vector<uint32_t> recordStarts_;                // record offsets ascending, then the index's
+    uint32_t indexOffset_ = 0;
+    uint32_t lastRecordStart_ = 0;
+    uint32_t recordsEnd_ = 0;
     std::vector<std::unique_ptr<GxObject>> failed_;     // objects whose Load failed, kept aside
     std::vector<uint8_t> bytes_;
     uint32_t base_ = 0;        // file offset of bytes_[0] (bytes before it are flushed to the file)

@@ -46,16 +46,6 @@ double OutOfRangeValue(std::string_view number)
     return strtod_l(text.c_str(), nullptr, cLocale);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // One GB2312/GBK double-byte character as UTF-8; empty when it names no character.
 std::string GbkPairToUtf8(uint8_t lead, uint8_t trail)
@@ -76,6 +66,17 @@ std::string GbkPairToUtf8(uint8_t lead, uint8_t trail)
 }
 
 }  // namespace
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 std::string_view NextToken(std::string_view text, size_t& position, std::string_view delimiters)
 {

@@ -37,6 +37,8 @@ bool ParseHex64(const char* text, uint64_t& out);
 bool ParseHex64(std::string_view text, uint64_t& out);
 // 16 * first + second; a character that is no hexadecimal digit counts as 0.
 uint8_t HexPairToByte(char high, char low);
+// 0-15 for "0"-"9", "A"-"F" and "a"-"f"; -1 for any other character.
+int HexDigit(char c);
 // Replaces each "\M+5XXXX" (a GB2312 character as four hexadecimal digits) by that character in
 // UTF-8; texts shorter than such a sequence come back unchanged.
 std::string DecodeMultibyteEscapes(std::string_view text);

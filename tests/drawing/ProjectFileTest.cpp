@@ -2,6 +2,7 @@
 
 #include "common/FileSizeLimit.h"
 #include "common/ScratchDir.h"
+#include "display/ShxFontWriter.h"
 #include "display/TextStyle.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxArc.h"
@@ -22,6 +23,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <cstring>
@@ -508,4 +510,47 @@ TEST_F(ProjectFileTest, DamagedFilesNeverCrashAndLoadNothingHalf)
             check(bytes, "byte " + std::to_string(at) + " ^ " + std::to_string(mask));
         }
     }
+}
+
+TEST_F(ProjectFileTest, TextStyleBlockRoundTrips)
+{
+    MakeSampleDrawing();
+    DrawingDatabase& db = Database();
+    ShxFontWriter big(ShxFontWriter::kBigFont);
+    big.SetInfo("big", 10, 2);
+    big.AddShape(0xD6D0, "zhong", {2, 1, 0x14, 0});
+    ASSERT_TRUE(big.WriteFile(dir_.File("hz.shx")));
+    TextStyle& style = *db.GetTextStyle();
+    style.SetBigFont(dir_.File("hz.shx"));
+    style.styleFlags = 3;
+    style.styleValues[0] = 1.5;
+    style.styleValues[3] = -2.0;
+    const std::string path = dir_.File("styled.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+
+    // The stored big font is named without its folder: the search path finds it.
+    TextStyle::SetFontSearchPath(dir_.Path());
+    style.SetBigFont("");
+    style.styleFlags = 0;
+    style.styleValues[0] = style.styleValues[3] = 0.0;
+    ASSERT_EQ(db.LoadProjectFile(path), kProjectOk);
+    TextStyle::SetFontSearchPath("");
+    EXPECT_EQ(style.MainFontName(), "txt.shx");
+    EXPECT_EQ(style.MainFont().MainKind(), ShxFont::kShapeFontKind);
+    EXPECT_EQ(style.BigFontName(), "hz.shx");
+    EXPECT_EQ(style.BigFont().BigTable().Count(), 1);
+    EXPECT_EQ(style.styleFlags, 3);
+    EXPECT_EQ(style.styleValues[0], 1.5);
+    EXPECT_EQ(style.styleValues[3], -2.0);
+
+    // A block whose names do not end where the index starts is not read; the file still loads.
+    std::vector<uint8_t> bytes = ReadFile(path);
+    const std::string stored = "hz.shx";
+    const auto at = std::search(bytes.begin(), bytes.end(), stored.begin(), stored.end());
+    ASSERT_NE(at, bytes.end());
+    *(at + 6) = 'x';  // the big font name's zero byte
+    style.styleFlags = 0;
+    EXPECT_EQ(LoadBytes(bytes), kProjectOk);
+    EXPECT_EQ(style.styleFlags, 0);
+    EXPECT_EQ(style.MainFontName(), "txt.shx");
 }
