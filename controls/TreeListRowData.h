@@ -15,9 +15,11 @@
 
 // How a cell is edited (the value of a column's cell kind; a column without one is kind 0).
 namespace TreeListCellKind {
-constexpr int32_t kNone = 0;
-constexpr int32_t kInPlaceEdit = 1;
-constexpr int32_t kChoice = 3;  // a choice among the column's options; a double click toggles two
+constexpr int32_t kEdit = 0;         // a click opens the in-place edit box
+constexpr int32_t kReadOnly = 1;     // not edited by the mouse (Enter still edits it)
+constexpr int32_t kDoubleClick = 2;  // a double click is reported to the parent
+constexpr int32_t kChoice = 3;       // a double click toggles between the column's first and last option
+constexpr int32_t kDropDown = 4;     // a click opens a drop-down list of the column's options
 }
 
 struct TreeListRowData {
