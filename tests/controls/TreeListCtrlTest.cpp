@@ -303,3 +303,169 @@ TEST(TreeListCtrl, FocusGoesOnToTheReceiver)
     f.tree.setFocus();
     EXPECT_TRUE(receiver.hasFocus());
 }
+
+namespace {
+
+// A list whose dragged rows keep their texts.
+class CopyingTreeList : public CTreeListCtrl {
+public:
+    using CTreeListCtrl::CTreeListCtrl;
+
+protected:
+    std::unique_ptr<TreeListRowData> CloneRowData(const TreeListRowData* rowData) override
+    {
+        return rowData ? std::make_unique<TreeListRowData>(*rowData) : nullptr;
+    }
+};
+
+// a (a1, a2 with a2x), b (b1, collapsed)
+template <class List>
+struct DragTree {
+    DragTree()
+    {
+        parent.resize(300, 300);
+        tree.setGeometry(0, 0, 300, 300);
+        tree.InsertColumn(0, QStringLiteral("Name"), 150);
+        a = tree.InsertRootItem(Row("a"));
+        a1 = tree.InsertChildItem(a, Row("a1"), true);
+        a2 = tree.InsertChildItem(a, Row("a2"), true);
+        tree.InsertChildItem(a2, Row("a2x"), false);
+        b = tree.InsertRootItem(Row("b"));
+        tree.InsertChildItem(b, Row("b1"), false);
+        ShowActive(&parent);
+    }
+    QPoint RowPoint(int row) const { return tree.GetItemLabelRect(row).center(); }
+    void Drag(int from, int to)
+    {
+        tree.BeginDrag(from, RowPoint(from));
+        MoveHeld(tree.viewport(), RowPoint(to));
+        Release(tree.viewport(), RowPoint(to));
+    }
+    Texts RowTexts() const
+    {
+        Texts texts;
+        for (int r = 0; r < tree.GetItemCount(); ++r)
+            texts.push_back(tree.GetItemText(r, 0).toStdString());
+        return texts;
+    }
+    ListParent parent;
+    List tree{&parent};
+    TreeListNode *a, *a1, *a2, *b;
+};
+
+}  // namespace
+
+TEST(TreeListDrag, DropsThatWouldLoseTheTreeMoveNothing)
+{
+    const Texts unchanged{"a", "a1", "a2", "b"};
+    struct Case { const char* what; int from; int to; };
+    for (const Case c : {Case{"onto itself", 2, 2}, Case{"onto its parent", 2, 0}, Case{"a top-level row", 0, 3},
+                         Case{"below the rows", 2, 40}}) {
+        DragTree<CopyingTreeList> d;
+        d.Drag(c.from, c.to);
+        EXPECT_EQ(d.RowTexts(), unchanged) << c.what;
+        EXPECT_FALSE(d.tree.IsDragging()) << c.what;
+    }
+    // Onto its own descendant.
+    DragTree<CopyingTreeList> d;
+    d.tree.Expand(d.a2, 2);
+    d.Drag(2, 3);
+    EXPECT_EQ(d.RowTexts(), (Texts{"a", "a1", "a2", "a2x", "b"}));
+}
+
+TEST(TreeListDrag, DropReparentsTheSubtreeAndRestingOpensCollapsedRows)
+{
+    DragTree<CopyingTreeList> d;
+    d.tree.BeginDrag(2, d.RowPoint(2));
+    EXPECT_TRUE(d.tree.IsDragging());
+    MoveHeld(d.tree.viewport(), d.RowPoint(3));
+    EXPECT_TRUE(d.tree.IsDropHilited(3));
+    EXPECT_TRUE(d.tree.DragTimerActive());  // resting on a collapsed row with children
+    d.tree.OnDragTimer();
+    EXPECT_EQ(d.RowTexts(), (Texts{"a", "a1", "a2", "b", "b1"}));
+    EXPECT_EQ(d.tree.DragSourceRow(), 2);
+    EXPECT_FALSE(d.tree.DragTimerActive());
+
+    // Dropped on the leaf b1: a2 and its (collapsed) child move there.
+    MoveHeld(d.tree.viewport(), d.RowPoint(4));
+    Release(d.tree.viewport(), d.RowPoint(4));
+    EXPECT_EQ(d.RowTexts(), (Texts{"a", "a1", "b", "b1", "a2"}));
+    TreeListNode* moved = d.tree.GetRowNode(4);
+    EXPECT_EQ(moved->Level(), 3);
+    EXPECT_EQ(moved->Parent()->RowData()->text, "b1");
+    ASSERT_EQ(moved->Children().size(), 1u);
+    EXPECT_EQ(moved->Children()[0]->RowData()->text, "a2x");
+    EXPECT_TRUE(moved->Collapsed());
+    EXPECT_EQ(d.a->Children().size(), 1u);
+    EXPECT_EQ(d.tree.GetSelectedRow(), 3);
+    EXPECT_FALSE(d.tree.IsDropHilited(4));
+}
+
+TEST(TreeListDrag, DefaultCopiesArriveWithEmptyTexts)
+{
+    DragTree<CTreeListCtrl> d;
+    d.Drag(1, 2);  // a1 onto its sibling a2, which is collapsed: no row for the copy
+    EXPECT_EQ(d.RowTexts(), (Texts{"a", "a2", "b"}));
+    ASSERT_EQ(d.a2->Children().size(), 2u);
+    EXPECT_EQ(d.a2->Children()[1]->RowData()->text, "");
+}
+
+TEST(TreeListDrag, RightButtonEndsTheDrag)
+{
+    DragTree<CTreeListCtrl> d;
+    d.tree.BeginDrag(2, d.RowPoint(2));
+    MoveHeld(d.tree.viewport(), d.RowPoint(3), Qt::RightButton);
+    EXPECT_FALSE(d.tree.IsDragging());
+    Release(d.tree.viewport(), d.RowPoint(3));
+    EXPECT_EQ(d.RowTexts(), (Texts{"a", "a1", "a2", "b"}));
+}
+
+TEST(TreeListPaint, FittedTextKeepsItsLongestStartThatFits)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const int ellipsis = metrics.horizontalAdvance(QStringLiteral("..."));
+    const QString word = QStringLiteral("Layername");
+    EXPECT_EQ(CTreeListCtrl::FitTextToWidth(metrics, QString(), 1, 4), QString());
+    EXPECT_EQ(CTreeListCtrl::FitTextToWidth(metrics, word, metrics.horizontalAdvance(word) + 5, 4), word);
+    const int width = metrics.horizontalAdvance(QStringLiteral("Lay")) + ellipsis + 4 + 1;
+    EXPECT_EQ(CTreeListCtrl::FitTextToWidth(metrics, word, width, 4), QStringLiteral("Lay..."));
+    EXPECT_EQ(CTreeListCtrl::FitTextToWidth(metrics, word, 2, 4), QStringLiteral("L..."));
+}
+
+TEST(TreeListPaint, BoxesLinesAndLabelBackground)
+{
+    TreeFixture f;
+    TreeListNode* a = f.tree.InsertRootItem(Row("a"));
+    f.tree.InsertChildItem(a, Row("a1"), true);
+    f.tree.InsertChildItem(a, Row("a2"), true);
+    TreeListNode* b = f.tree.InsertRootItem(Row("b", {"x"}));
+    f.tree.InsertChildItem(b, Row("b1"), false);
+    b->RowData()->labelBackground = MakeColorRef(0, 0, 255);
+    const QImage image = Rendered(f.tree.viewport());
+    const QColor line(192, 192, 192);
+    const QColor boxFrame(198, 198, 198);
+    const int rowHeight = f.tree.RowHeight();
+    const int x1 = 16 - 8;   // the line column of level 1
+    const int x2 = 32 - 8;   // of level 2
+
+    // b (row 3) is collapsed: a box with a plus sign; a (row 0) is expanded: a minus sign only.
+    const QRect collapsedBox = f.tree.ExpandBoxRect(b, 3);
+    EXPECT_EQ(collapsedBox.center().x(), x1);
+    EXPECT_EQ(image.pixelColor(collapsedBox.left(), collapsedBox.center().y()), boxFrame);
+    EXPECT_EQ(image.pixelColor(x1, collapsedBox.center().y()), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(x1, collapsedBox.center().y() - 2), QColor(Qt::black));
+    const QRect expandedBox = f.tree.ExpandBoxRect(a, 0);
+    EXPECT_EQ(image.pixelColor(x1, expandedBox.center().y() - 2), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(x1 + 16, rowHeight - 1), line);  // down to the first child
+
+    // a1 has a later sibling: a full-height line; a2 is the last child: an "L".
+    EXPECT_EQ(image.pixelColor(x2, rowHeight + 1), line);
+    EXPECT_EQ(image.pixelColor(x2, 2 * rowHeight - 1), line);
+    EXPECT_EQ(image.pixelColor(x2, 2 * rowHeight + 1), line);
+    EXPECT_NE(image.pixelColor(x2, 3 * rowHeight - 1), line);
+
+    // Only b's column-0 text area has the label background.
+    const QRect label = f.tree.GetItemLabelRect(3);
+    EXPECT_EQ(image.pixelColor(label.right() - 1, label.top() + 1), QColor(0, 0, 255));
+    EXPECT_NE(image.pixelColor(f.tree.GetSubItemRect(3, 1).center().x(), label.top() + 1), QColor(0, 0, 255));
+}
