@@ -420,10 +420,10 @@ void CTreeListCtrl::Collapse(TreeListNode* node)
 {
     if (!node || !node->HasChildren())
         return;
-    ++redrawLocks_;
+    SetRedraw(false);
     HideChildRows(node, 1, GetNodeRow(node) + 1);
     RenumberRows();
-    --redrawLocks_;
+    SetRedraw(true);
     viewport()->update();
 }
 
@@ -464,7 +464,7 @@ void CTreeListCtrl::DeleteNode(TreeListNode* node, int row)
 {
     if (!node)
         return;
-    ++redrawLocks_;
+    SetRedraw(false);
     DeleteListRow(row);
     HideChildRows(node, 1, row);
     RemoveNodeFromTree(node);
@@ -475,7 +475,7 @@ void CTreeListCtrl::DeleteNode(TreeListNode* node, int row)
         else
             SelectRow(row - 1);
     }
-    --redrawLocks_;
+    SetRedraw(true);
     viewport()->update();
 }
 
@@ -660,7 +660,7 @@ bool CTreeListCtrl::ToggleNode(TreeListNode* node, int row)
 {
     bool changed = false;
     int r = row;
-    ++redrawLocks_;
+    SetRedraw(false);
     if (node->Collapsed()) {
         if (CanExpand(node, row)) {
             r = Expand(node, row);
@@ -673,7 +673,7 @@ bool CTreeListCtrl::ToggleNode(TreeListNode* node, int row)
         r = 0;
         changed = true;
     }
-    --redrawLocks_;
+    SetRedraw(true);
     if (changed) {
         viewport()->update();
         EnsureVisible(r);

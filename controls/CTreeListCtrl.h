@@ -113,6 +113,9 @@ public:
     void SetCheckBoxes(bool on) { checkBoxes_ = on; }
     bool HasCheckBoxes() const { return checkBoxes_; }
     bool IsDropHilited(int row) const { return row >= 0 && row == dropHilitedRow_; }
+    // Switches repainting off while several rows change, and on again (WM_SETREDRAW).
+    void SetRedraw(bool on) { viewport()->setUpdatesEnabled(on); }
+    void InvalidateAll() { viewport()->update(); }
 
     // ---- Geometry ----
     int RowHeight() const;
@@ -243,5 +246,4 @@ private:
     int dropHilitedRow_ = -1;
     bool checkBoxes_ = false;
     QWidget* focusReceiver_ = nullptr;
-    int redrawLocks_ = 0;
 };

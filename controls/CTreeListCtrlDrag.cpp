@@ -113,7 +113,7 @@ void CTreeListCtrl::mouseReleaseEvent(QMouseEvent* event)
     if (!source || !target || IsTopLevelNode(source) || target == source->Parent() || IsNodeOrDescendant(source, target))
         return;
     WaitCursorGuard wait;
-    ++redrawLocks_;
+    SetRedraw(false);
     CopySubtree(target, source);
     SelectRow(GetNodeRow(target));
     dragSourceRow_ = -1;
@@ -122,7 +122,7 @@ void CTreeListCtrl::mouseReleaseEvent(QMouseEvent* event)
     HideChildRows(source, 1, sourceRow);
     RemoveNodeFromTree(source);
     RenumberRows();
-    --redrawLocks_;
+    SetRedraw(true);
     viewport()->update();
 }
 
