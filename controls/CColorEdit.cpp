@@ -10,11 +10,6 @@
 
 namespace {
 
-QColor QColorOf(COLORREF colour)
-{
-    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
-}
-
 // Drops every character outside `accepted`, and a once-only character that the text already holds.
 void FilterReal(CColorEdit* edit, int32_t* character, const QString& accepted, const QString& onceOnly)
 {

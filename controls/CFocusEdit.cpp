@@ -1,5 +1,6 @@
 #include "controls/CFocusEdit.h"
 
+#include "controls/ControlPainting.h"
 #include "controls/KeyCharacter.h"
 #include "platform/NumberText.h"
 #include "platform/UiServices.h"
@@ -23,7 +24,7 @@ void CFocusEdit::UseBackground(COLORREF colour)
     if (isReadOnly())
         return;  // the default colouring
     QPalette colours = palette();
-    colours.setColor(QPalette::Base, QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)));
+    colours.setColor(QPalette::Base, QColorOf(colour));
     setPalette(colours);
     update();
 }

@@ -1,15 +1,8 @@
 #include "controls/CFontEdit.h"
 
+#include "controls/ControlPainting.h"
+
 #include <QPainter>
-
-namespace {
-
-QColor QColorOf(COLORREF colour)
-{
-    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
-}
-
-}  // namespace
 
 CFontEdit::CFontEdit(QWidget* parent) : QLineEdit(parent)
 {

@@ -470,7 +470,7 @@ COLORREF CPropertyListBox::ParseRgbValue(const QString& value)
 
 bool CPropertyListBox::ChooseColor(COLORREF& colour)
 {
-    const QColor chosen = QColorDialog::getColor(QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)));
+    const QColor chosen = QColorDialog::getColor(QColorOf(colour));
     if (!chosen.isValid())
         return false;
     colour = MakeColorRef(uint8_t(chosen.red()), uint8_t(chosen.green()), uint8_t(chosen.blue()));

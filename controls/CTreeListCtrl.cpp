@@ -733,8 +733,7 @@ void CTreeListCtrl::OnCellClick(Qt::KeyboardModifiers, QPoint, const TreeListHit
     if (!node || !node->RowData())
         return;
     const TreeListRowData& data = *node->RowData();
-    const auto kind = data.cellKinds.find(hit.subItem);
-    const int cellKind = kind == data.cellKinds.end() ? TreeListCellKind::kEdit : kind->second;
+    const int cellKind = data.CellKind(hit.subItem);
     if (cellKind == TreeListCellKind::kDropDown) {
         const auto options = data.options.find(hit.subItem);
         ShowCellCombo(hit.item, hit.subItem, options == data.options.end() ? std::vector<std::string>() : options->second);
@@ -765,8 +764,7 @@ void CTreeListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     TreeListNode* node = GetRowNode(now.item);
     if (!node || !node->RowData())
         return;
-    const auto kind = node->RowData()->cellKinds.find(now.subItem);
-    const int cellKind = kind == node->RowData()->cellKinds.end() ? TreeListCellKind::kEdit : kind->second;
+    const int cellKind = node->RowData()->CellKind(now.subItem);
     if (cellKind == TreeListCellKind::kDoubleClick)
         SendDoubleClick(node, now.item, now.subItem);
     else if (cellKind == TreeListCellKind::kChoice)

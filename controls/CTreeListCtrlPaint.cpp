@@ -2,6 +2,8 @@
 // the drop-down arrows of drop-down cells.
 #include "controls/CTreeListCtrl.h"
 
+#include "controls/ControlPainting.h"
+
 #include <QPainter>
 #include <QPaintEvent>
 #include <QStyle>
@@ -74,9 +76,7 @@ void CTreeListCtrl::DrawItem(QPainter& dc, int row)
     const QRect label = GetItemLabelRect(row);
     const TreeListRowData* data = node ? node->RowData() : nullptr;
     if (data && data->labelBackground != kNoColor) {
-        const COLORREF c = data->labelBackground;
-        dc.fillRect(QRect(QPoint(left, r.top()), QPoint(label.right(), r.bottom())),
-                    QColor(RedOf(c), GreenOf(c), BlueOf(c)));
+        dc.fillRect(QRect(QPoint(left, r.top()), QPoint(label.right(), r.bottom())), QColorOf(data->labelBackground));
     }
     const QFontMetrics metrics(font());
     dc.setPen(text);
@@ -170,8 +170,7 @@ void CTreeListCtrl::DrawDropDownArrow(QPainter& dc, const TreeListNode* node, in
 {
     if (!node || !node->RowData())
         return;
-    const auto kind = node->RowData()->cellKinds.find(column);
-    if (kind == node->RowData()->cellKinds.end() || kind->second != TreeListCellKind::kDropDown)
+    if (node->RowData()->CellKind(column) != TreeListCellKind::kDropDown)
         return;
     QRect cell = GetSubItemRect(row, column);
     const int arrowWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);

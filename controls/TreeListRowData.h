@@ -33,6 +33,12 @@ struct TreeListRowData {
     int32_t picture = -1;                            // -1 lets the control choose
     COLORREF labelBackground = 0xFFFFFFFF;           // none: the window colour
 
+    // The column's cell kind; kEdit for a column without one.
+    int32_t CellKind(int32_t column) const
+    {
+        const auto kind = cellKinds.find(column);
+        return kind == cellKinds.end() ? TreeListCellKind::kEdit : kind->second;
+    }
     // Stores a copy of the list as the column's options, in place of any earlier ones.
     void SetColumnOptions(int32_t column, const std::vector<std::string>& list) { options[column] = list; }
     // The text at index i of the sub-items; throws std::out_of_range for an index outside them.

@@ -205,12 +205,8 @@ double DynamicInput::ReduceTypedAngle(double degrees) const
 bool DynamicInput::CommitTypedIntoActiveField(bool clearOther, bool report)
 {
     double value = 0.0;
-    if (!ParseValue(value)) {
-        if (report && box_)
-            box_->ShowError(kBadValueMessage);
-        FocusBox();
+    if (report ? !ParseOrReport(value) : !ParseValue(value))
         return false;
-    }
     if (IsPolarMode()) {
         if (secondActive_) {
             angleCommitted_ = true;
@@ -256,15 +252,21 @@ void DynamicInput::AfterFieldCommand()
 
 // ---- Field commands ----
 
+bool DynamicInput::ParseOrReport(double& value)
+{
+    if (ParseValue(value))
+        return true;
+    if (box_)
+        box_->ShowError(kBadValueMessage);
+    FocusBox();
+    return false;
+}
+
 void DynamicInput::CommitFirstField()
 {
     double value = 0.0;
-    if (!ParseValue(value)) {
-        if (box_)
-            box_->ShowError(kBadValueMessage);
-        FocusBox();
+    if (!ParseOrReport(value))
         return;
-    }
     firstCommitted_ = true;
     firstValue_ = value;
     secondCommitted_ = false;
@@ -276,12 +278,8 @@ void DynamicInput::CommitFirstField()
 void DynamicInput::CommitLength()
 {
     double value = 0.0;
-    if (!ParseValue(value)) {
-        if (box_)
-            box_->ShowError(kBadValueMessage);
-        FocusBox();
+    if (!ParseOrReport(value))
         return;
-    }
     lengthCommitted_ = true;
     lengthValue_ = value;
     angleCommitted_ = false;

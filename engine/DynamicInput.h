@@ -116,6 +116,8 @@ private:
     void ClearCommitted();
     // Parses the box text into the active field; false (and a message when `report`) when it does not parse.
     bool CommitTypedIntoActiveField(bool clearOther, bool report);
+    // ParseValue, with the message box and the focus kept in the box when the text does not parse.
+    bool ParseOrReport(double& value);
     double ReduceTypedAngle(double degrees) const;
     void AfterFieldCommand();
     void FocusBox();
