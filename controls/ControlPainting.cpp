@@ -19,3 +19,8 @@ COLORREF ColorRefOf(const QColor& colour)
 {
     return MakeColorRef(uint8_t(colour.red()), uint8_t(colour.green()), uint8_t(colour.blue()));
 }
+
+QColor QColorOf(COLORREF colour)
+{
+    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
+}

@@ -13,3 +13,4 @@ void Draw3dRect(QPainter& dc, const QRect& r, const QColor& topLeft, const QColo
 // A 1-pixel outline in one colour.
 void FrameRect(QPainter& dc, const QRect& r, const QColor& colour);
 COLORREF ColorRefOf(const QColor& colour);
+QColor QColorOf(COLORREF colour);

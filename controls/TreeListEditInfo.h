@@ -8,10 +8,12 @@
 #include <string>
 
 struct TreeListRowData;
+class TreeListNode;
 
 struct TreeListEditInfo {
     int32_t row = -1;
     int32_t column = -1;
     std::string newText;
     TreeListRowData* rowData = nullptr;
+    TreeListNode* node = nullptr;  // the row's node in the tree list
 };

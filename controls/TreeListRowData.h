@@ -15,9 +15,11 @@
 
 // How a cell is edited (the value of a column's cell kind; a column without one is kind 0).
 namespace TreeListCellKind {
-constexpr int32_t kNone = 0;
-constexpr int32_t kInPlaceEdit = 1;
-constexpr int32_t kChoice = 3;  // a choice among the column's options; a double click toggles two
+constexpr int32_t kEdit = 0;         // a click opens the in-place edit box
+constexpr int32_t kReadOnly = 1;     // not edited by the mouse (Enter still edits it)
+constexpr int32_t kDoubleClick = 2;  // a double click is reported to the parent
+constexpr int32_t kChoice = 3;       // a double click toggles between the column's first and last option
+constexpr int32_t kDropDown = 4;     // a click opens a drop-down list of the column's options
 }
 
 struct TreeListRowData {
@@ -31,6 +33,12 @@ struct TreeListRowData {
     int32_t picture = -1;                            // -1 lets the control choose
     COLORREF labelBackground = 0xFFFFFFFF;           // none: the window colour
 
+    // The column's cell kind; kEdit for a column without one.
+    int32_t CellKind(int32_t column) const
+    {
+        const auto kind = cellKinds.find(column);
+        return kind == cellKinds.end() ? TreeListCellKind::kEdit : kind->second;
+    }
     // Stores a copy of the list as the column's options, in place of any earlier ones.
     void SetColumnOptions(int32_t column, const std::vector<std::string>& list) { options[column] = list; }
     // The text at index i of the sub-items; throws std::out_of_range for an index outside them.

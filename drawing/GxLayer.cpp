@@ -48,7 +48,7 @@ std::unique_ptr<TreeListRowData> GxLayer::MakeTreeRow()
     row->owner = this;
     row->text = name_;
     row->picture = kTreeRowPicture;
-    row->cellKinds[kNameColumn] = TreeListCellKind::kInPlaceEdit;
+    row->cellKinds[kNameColumn] = TreeListCellKind::kReadOnly;
     row->cellKinds[kVisibleColumn] = TreeListCellKind::kChoice;
     row->cellKinds[kLockedColumn] = TreeListCellKind::kChoice;
     row->SetSubItemText(kVisibleColumn - 1, FlagText(IsVisible()));

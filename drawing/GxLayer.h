@@ -30,8 +30,8 @@ public:
     bool Save(ProjectArchive& archive) const override;
     bool Load(ProjectArchive& archive) override;
 
-    // The row of this layer in the Layers tree list: owner this layer, the name in column 0 (edited in
-    // place), "True" or "False" for visible in column 1 and for locked in column 2 (each a choice of
+    // The row of this layer in the Layers tree list: owner this layer, the name in column 0 (not edited
+    // by the mouse), "True" or "False" for visible in column 1 and for locked in column 2 (each a choice of
     // "True" and "False"), picture 3.
     std::unique_ptr<TreeListRowData> MakeTreeRow();
     // Appends the row to a tree list, which takes it over (InsertRootItem(std::unique_ptr<TreeListRowData>)).

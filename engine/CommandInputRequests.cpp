@@ -130,6 +130,10 @@ void CommandInput::PrepareViewForRequest()
     if (request_.HasBase())
         dynamic.SetRequestBase(request_.base);
     dynamic.SetMode(DynamicInputMode(request_));
+    if (request_.kind == kInputDistance)
+        dynamic.SetValueKind(DynamicInput::kValueDistance);
+    else if (request_.kind == kInputAngle)
+        dynamic.SetValueKind(DynamicInput::kValueAngle);
 
     RubberBandJig& band = request_.rubberBand;
     if (band.mode != RubberBandJig::kNone) {

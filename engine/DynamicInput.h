@@ -1,94 +1,163 @@
-// The dynamic-input fields next to the cursor, embedded in the view context and given its snap
-// overlay. The view context updates it after every cursor move and lets it draw when it is shown; the
-// input requests reset it, show it and give it the request's base point and mode; the message filter
-// asks it for what the user typed into its fields.
+// The dynamic input: a small edit box next to the cursor that shows the value the cursor position
+// would give (distance and angle from the base point, x and y offsets, or absolute coordinates) and
+// takes typed values instead of the command line. Committed values constrain the cursor and Enter
+// builds the answer point from them.
 //
-// This is what the view context, the input requests and the message filter need of it. Its fields,
-// values and leader lines join it with the dynamic-input box itself: until then it holds no typed
-// text, so every answer comes from the command line.
+// Callers, all on the GUI thread: the view context embeds it, calls Update on every cursor move and
+// Draw on every paint; CommandInput::BeginInput resets it, shows it and gives it the request's base
+// point and mode; the message filter runs the field commands (comma, "<", Tab, Ctrl+Tab, Esc, F4) and
+// asks for the answers. The box itself is a widget of the drawing view, reached through
+// DynamicInputBox; without a box (headless tests) nothing is typed and every answer comes from the
+// command line.
 #pragma once
 
 #include "drawing/Point2d.h"
+
+#include <QImage>
 
 #include <cstdint>
 #include <string>
 
 class DisplayDevice;
+class DynamicInputBox;
 class SnapOverlay;
 class ViewTransform;
 
 class DynamicInput {
 public:
-    explicit DynamicInput(SnapOverlay* overlay) : overlay_(overlay) {}
+    // How the box takes input (see SetMode).
+    enum Mode : int8_t {
+        kPolar = 0,          // length, then angle, from the base point
+        kOffsets = 1,        // dx, then dy
+        kPolarOrigin = 2,    // length, then angle, from the origin
+        kAbsolute = 3,       // x, then y
+        kValue = 4,          // one distance or angle
+        kNumber = 5,         // a number; a blank is typed literally
+        kText = 6,
+        kKeyword = 7,
+    };
+    static constexpr int32_t kValueDistance = 1;
+    static constexpr int32_t kValueAngle = 2;
+    // The box while it is reset: 70 x 16 pixels.
+    static constexpr int32_t kResetWidth = 70;
+    static constexpr int32_t kResetHeight = 16;
+
+    explicit DynamicInput(SnapOverlay* overlay);
     DynamicInput(const DynamicInput&) = delete;
     DynamicInput& operator=(const DynamicInput&) = delete;
 
-    void Update(int32_t, int32_t, const Point2d&) {}
-    void Draw(ViewTransform&, DisplayDevice&) {}
+    // The edit window (not owned); null detaches it.
+    void AttachEdit(DynamicInputBox* box) { box_ = box; }
+    DynamicInputBox* Box() const { return box_; }
     SnapOverlay* Overlay() const { return overlay_; }
 
     // ---- The input request's side ----
-    // Forgets the request's base point, the mode and whatever was typed; hides the fields.
-    void Reset()
-    {
-        hasRequestBase_ = false;
-        hasReference_ = false;
-        mode_ = 0;
-        shown_ = false;
-    }
-    void Show() { shown_ = true; }
+    // No base point, mode 3, nothing committed, the box emptied, reset in size and hidden.
+    void Reset();
+    // The box is in use for the pending request: shown, with the focus.
+    void Show();
     bool IsShown() const { return shown_; }
-    void SetRequestBase(const Point2d& base)
-    {
-        requestBase_ = base;
-        hasRequestBase_ = true;
-    }
-    // 0 point, 1 corner, 4 distance or angle, 5 number, 6 text, 7 keyword.
-    void SetMode(int32_t mode) { mode_ = mode; }
+    void SetRequestBase(const Point2d& base);
+    // A point taken with Ctrl and a click; it takes precedence over the request base.
+    void SetReferencePoint(const Point2d& point);
+    // Mode 0 or 1 without a base point becomes 3, mode 5 with a request base becomes 0.
+    void SetMode(int32_t mode);
+    // In mode 4: 1 distance, 2 angle.
+    void SetValueKind(int32_t kind) { valueKind_ = kind; }
     int32_t Mode() const { return mode_; }
-    // The point that a relative typed point is added to: the reference point when one was taken,
-    // otherwise the request's base; false when there is neither.
-    bool GetBasePoint(Point2d& base) const
-    {
-        if (hasReference_) {
-            base = reference_;
-            return true;
-        }
-        if (!hasRequestBase_)
-            return false;
-        base = requestBase_;
-        return true;
-    }
+    int32_t ValueKind() const { return valueKind_; }
+    // The reference point, else the request base, else the origin; false when there is neither.
+    bool GetBasePoint(Point2d& base) const;
+
+    // ---- The view's side ----
+    void Update(int32_t pixelX, int32_t pixelY, const Point2d& cursor);
+    void Draw(ViewTransform& transform, DisplayDevice& device);
 
     // ---- The message filter's side ----
-    // A Ctrl-click: relative input counts from this point until the request ends.
-    void SetReferencePoint(const Point2d& point)
-    {
-        reference_ = point;
-        hasReference_ = true;
-    }
-    // Constrains the cursor point by the values committed in the fields; false when none are.
-    bool ApplyToCursor(Point2d&) const { return false; }
-    // True while the user has typed into the fields.
-    bool HasTypedText() const { return false; }
-    std::string GetTypedText() const { return {}; }
-    void CancelTyping() {}
-    // The point the typed fields give (point and corner requests); false when they give none.
-    bool GetPointAnswer(Point2d&) const { return false; }
-    // The point the typed length and angle give (distance and angle requests).
-    bool GetValueAnswer(Point2d&) const { return false; }
-    void ClearValues() {}
-    void ToggleCoordinateMode() {}
-    void NextField() {}
-    void CommitFirstField() {}
-    void CommitLength() {}
+    // True while the user has typed into the box since the last commit, cancel or reset.
+    bool HasTypedText() const;
+    // The box text while text is typed, else empty.
+    std::string GetTypedText() const;
+    void CommitFirstField();     // comma
+    void CommitLength();         // "<"
+    void NextField();            // Tab
+    void ToggleCoordinateMode(); // Ctrl+Tab
+    void CancelTyping();         // Esc while typing
+    void ClearValues();          // F4
+    // Enter in a point request: commits the typed text and builds the point; false when the text does
+    // not parse or nothing is committed.
+    bool GetPointAnswer(Point2d& point);
+    // Enter in a distance or angle request: as GetPointAnswer, but only with both values of the pair.
+    bool GetValueAnswer(Point2d& point);
+    // Constrains a cursor or click point by the committed values; false and unchanged without any.
+    bool ApplyToCursor(Point2d& point) const;
+    // The box text without the first degree sign, read as a real number with nothing after it.
+    bool ParseValue(double& value) const;
+
+    // State, for the drawing and the tests.
+    bool SecondFieldActive() const { return secondActive_; }
+    bool IsLengthCommitted() const { return lengthCommitted_; }
+    bool IsAngleCommitted() const { return angleCommitted_; }
+    bool IsFirstCommitted() const { return firstCommitted_; }
+    bool IsSecondCommitted() const { return secondCommitted_; }
+    double CommittedLength() const { return lengthValue_; }
+    double CommittedAngle() const { return angleValue_; }
+    double CommittedFirst() const { return firstValue_; }
+    double CommittedSecond() const { return secondValue_; }
+    bool HasReferencePoint() const { return hasReferencePoint_; }
+    // The text the box shows for the cursor in the active field (Update's text).
+    std::string CursorValueText() const;
+
+    static constexpr const char* kBadValueMessage = "数值输入错误！请重新输入。";
 
 private:
-    SnapOverlay* overlay_;
+    bool IsPolarMode() const { return mode_ == kPolar || mode_ == kPolarOrigin; }
+    bool HasBasePoint() const { return hasRequestBase_ || hasReferencePoint_; }
+    void ClearCommitted();
+    // Parses the box text into the active field; false (and a message when `report`) when it does not parse.
+    bool CommitTypedIntoActiveField(bool clearOther, bool report);
+    // ParseValue, with the message box and the focus kept in the box when the text does not parse.
+    bool ParseOrReport(double& value);
+    double ReduceTypedAngle(double degrees) const;
+    void AfterFieldCommand();
+    void FocusBox();
+    bool BuildPoint(bool needBoth, Point2d& point) const;
+    std::string AngleText(bool folded) const;
+    // The rectangle of the prompt hint next to the cursor, where boxes of modes 2 to 7 are placed.
+    void PromptHint(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+    void PlaceValueBox(const ViewTransform& transform);
+    void PlaceLabelRow(DisplayDevice& device, const ViewTransform& transform);
+    void CentreEditAt(const ViewTransform& transform, int32_t x, int32_t y);
+    void MoveBoxIfChanged(int32_t left, int32_t top);
+    void DrawValueLabel(DisplayDevice& device, const ViewTransform& transform, int32_t x, int32_t y,
+                        const std::string& text, bool committed);
+    void DrawPolar(DisplayDevice& device, const ViewTransform& transform, int32_t baseX, int32_t baseY);
+    void DrawOffsets(DisplayDevice& device, const ViewTransform& transform, int32_t baseX, int32_t baseY);
+
     Point2d requestBase_;
     bool hasRequestBase_ = false;
-    Point2d reference_;
-    bool hasReference_ = false;
-    int32_t mode_ = 0;
+    Point2d referencePoint_;
+    bool hasReferencePoint_ = false;
+    int32_t cursorPixelX_ = 0;
+    int32_t cursorPixelY_ = 0;
+    Point2d cursorPoint_;
+    DynamicInputBox* box_ = nullptr;
+    int32_t mode_ = kAbsolute;
+    int32_t valueKind_ = 0;
+    bool secondActive_ = false;
+    double dx_ = 0.0;
+    double dy_ = 0.0;
+    double length_ = 0.0;
+    double angle_ = 0.0;
+    bool firstCommitted_ = false;
+    double firstValue_ = 0.0;
+    bool secondCommitted_ = false;
+    double secondValue_ = 0.0;
+    bool lengthCommitted_ = false;
+    double lengthValue_ = 0.0;
+    bool angleCommitted_ = false;
+    double angleValue_ = 0.0;
+    QImage padlock_;
+    SnapOverlay* overlay_;
     bool shown_ = false;
 };

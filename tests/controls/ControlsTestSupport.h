@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
@@ -41,6 +42,34 @@ inline void SendWheel(QWidget* widget, QPoint at, int delta)
     QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
+}
+
+// A key press and release sent straight to a widget; `text` is what the key types.
+inline void KeyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                     const QString& text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Types each character of the text as one key.
+inline void TypeKeys(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        const int key = c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode());
+        KeyClick(widget, key, Qt::NoModifier, QString(c));
+    }
+}
+
+// Shows a window and makes it the active one, so that its widgets can take the focus.
+inline void ShowActive(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
 }
 
 // The widget as it paints itself, one image pixel per widget pixel.
