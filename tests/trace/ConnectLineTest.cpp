@@ -1,6 +1,6 @@
 // Connect line: the endpoint index groups polyline ends into junctions, and the junction rules
 // rejoin the strokes that centre-line tracing broke.
-#include "RecordingSink.h"
+#include "common/RecordingSink.h"
 #include "TracePolylineSupport.h"
 #include "TraceSettingsGuard.h"
 #include "platform/Messages.h"
@@ -220,7 +220,7 @@ TEST_F(ConnectLineTest, ACancelledOrFailedConnectReturnsEveryPolyline)
         for (const auto& s : strokes)
             local.AddPrimitive(PolylineOf(s, 2.0).release());
         RecordingSink sink;
-        sink.cancelAfterQueries = cancelAt;
+        sink.cancelAtPoll = cancelAt;
         const bool done = local.ConnectLines(&sink);
         EXPECT_EQ(TheEndpointIndex().HeldCount(), 0u);
         EXPECT_EQ(TheEndpointIndex().JunctionCount(), 0u);
@@ -237,7 +237,7 @@ TEST_F(ConnectLineTest, ACancelledOrFailedConnectReturnsEveryPolyline)
         EXPECT_NEAR(length, 30.0 * 6 + 40.0, 1e-9) << cancelAt;
         if (!done) {
             ASSERT_FALSE(sink.posted.empty());
-            EXPECT_EQ(sink.posted.back(), (RecordingSink::Posted{WM_CAD_PROCESS_RESULT, PROCESS_RESULT_CANCELLED}));
+            EXPECT_EQ(sink.posted.back(), (RecordingSink::Message{WM_CAD_PROCESS_RESULT, PROCESS_RESULT_CANCELLED}));
         } else {
             EXPECT_TRUE(sink.posted.empty());
             EXPECT_EQ(local.CountPrimitives(), 4u);

@@ -1,6 +1,6 @@
 // Width measurement on the raster and the post-processing passes in their fixed order.
 #include "RasterArt.h"
-#include "RecordingSink.h"
+#include "common/RecordingSink.h"
 #include "TracePolylineSupport.h"
 #include "TraceSettingsGuard.h"
 #include "platform/Messages.h"
@@ -98,7 +98,7 @@ protected:
 TEST_F(PostProcessTest, AnEmptyResultRunsNoPass)
 {
     EXPECT_TRUE(result.PostProcess(&sink, *raster));
-    EXPECT_TRUE(sink.steps.empty());
+    EXPECT_TRUE(sink.captions.empty());
 }
 
 TEST_F(PostProcessTest, WithEveryOptionOffWidthsAreMeasuredThenCleared)
@@ -106,7 +106,7 @@ TEST_F(PostProcessTest, WithEveryOptionOffWidthsAreMeasuredThenCleared)
     AllOptionsOff();
     result.AddPrimitive(PolylineOf({{10, 19}, {20, 19}, {30, 19}}).release());
     ASSERT_TRUE(result.PostProcess(&sink, *raster));
-    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Calculate line width"}));
+    EXPECT_EQ(sink.captions, (std::vector<std::string>{"Calculate line width"}));
     EXPECT_EQ(WidthsOf(*static_cast<TracePolyline*>(result.First())), (std::vector<double>{0, 0, 0}));
 }
 
@@ -116,7 +116,7 @@ TEST_F(PostProcessTest, EveryOptionOnRunsThePassesInTheirOrder)
     TraceSettings.s_WidthSeries.Unit = WidthSeries::kPixel;
     result.AddPrimitive(PolylineOf({{0, 19}, {20, 19.3}, {39, 19}}).release());
     ASSERT_TRUE(result.PostProcess(&sink, *raster));
-    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Calculate line width", "Connect line", "Recognize circle",
+    EXPECT_EQ(sink.captions, (std::vector<std::string>{"Calculate line width", "Connect line", "Recognize circle",
                                                     "Straighten line", "Adjust angle", "Round width"}));
     EXPECT_EQ(sink.ends, 6);
 }
@@ -128,7 +128,7 @@ TEST_F(PostProcessTest, AZeroToleranceSkipsStraighteningAndAnEmptySeriesSkipsRou
     TraceSettings.s_WidthSeries = WidthSeries();
     result.AddPrimitive(PolylineOf({{10, 19}, {20, 19}}).release());
     ASSERT_TRUE(result.PostProcess(&sink, *raster));
-    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Calculate line width"}));
+    EXPECT_EQ(sink.captions, (std::vector<std::string>{"Calculate line width"}));
     EXPECT_DOUBLE_EQ(result.First()->GetWidth(), 5.0);
 }
 
@@ -171,7 +171,7 @@ TEST_F(PostProcessTest, ACancelEndsThePassesWithCodeTenAndKeepsThePrimitives)
         local.AddPrimitive(PolylineOf({{0, 19}, {20, 19}}).release());
         local.AddPrimitive(PolylineOf({{20, 19}, {39, 19}}).release());
         RecordingSink cancelling;
-        cancelling.cancelAfterQueries = cancelAt;
+        cancelling.cancelAtPoll = cancelAt;
         if (local.PostProcess(&cancelling, *raster))
             continue;
         ASSERT_FALSE(cancelling.posted.empty()) << cancelAt;
@@ -200,7 +200,7 @@ TEST(LineWidthTest, CentringMovesASegmentOntoTheMiddleOfItsStroke)
     result.CountPrimitives();
     RecordingSink sink;
     ASSERT_TRUE(result.CorrectAllSegments(&sink, *raster));
-    EXPECT_EQ(sink.steps, (std::vector<std::string>{"Correct all segment"}));
+    EXPECT_EQ(sink.captions, (std::vector<std::string>{"Correct all segment"}));
     ExpectPoints(*static_cast<TracePolyline*>(result.First()), {{10, 19}, {30, 19}});
 }
 

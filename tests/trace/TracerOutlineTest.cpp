@@ -1,7 +1,7 @@
 // Outline tracing, region analysis and hatch fill.
 #include "OutlineReference.h"
 #include "RasterArt.h"
-#include "RecordingSink.h"
+#include "common/RecordingSink.h"
 #include "TraceTestSupport.h"
 #include "drawing/RecordingDevice.h"
 #include "platform/Messages.h"
@@ -161,7 +161,7 @@ TEST_F(TracerOutlineTest, ACancelEndsTheEdgePassWithoutFading)
     auto raster = BlankRaster(20, 20);
     FillRect(*raster, 2, 2, 10, 10);
     RecordingSink sink;
-    sink.cancelAfterQueries = 3;
+    sink.cancelAtPoll = 3;
     Tracer tracer(raster.get());
     EXPECT_FALSE(tracer.TraceOutline(&sink, nullptr));
     ASSERT_EQ(sink.posted.size(), 1u);
