@@ -248,6 +248,16 @@ TEST_F(SeparateLayersTest, DefaultSeriesGivesOneLayerPerWidthAndOneUndoRestoresT
     });
     EXPECT_EQ(LayerNames(), before);
     EXPECT_EQ(UndoLabel(), undoBefore);
+
+    // Redo brings the same width layers back.
+    Frame().RunOnUiThread([this] {
+        std::string label;
+        ASSERT_TRUE(Database().Undo().Redo(label));
+        EXPECT_EQ(traced->Layer()->Name(), "0_0000");
+        EXPECT_EQ(Database().LayerList()->FindLayer("0_0000"), traced->Layer());
+        EXPECT_EQ(Database().CurrentLayer()->Name(), "other");
+    });
+    EXPECT_EQ(LayerNames(), (std::vector<std::string>{"0_0000", "0_5000", "1_0000", "2_0000", "other"}));
 }
 
 TEST_F(SeparateLayersTest, CancelOrAnUnknownSeriesChangesNothing)
