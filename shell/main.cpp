@@ -3,6 +3,8 @@
 #include "drawing/Preference.h"
 #include "shell/CMainFrm.h"
 #include "shell/QtUiServices.h"
+#include "trace/TraceCommands.h"
+#include "traceui/TraceDialogRunners.h"
 #include "traceui/TraceProgressDialogRunner.h"
 
 #include <QApplication>
@@ -13,10 +15,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("kespcad");
     QtUiServicesInstaller uiServices;
     RegisterTraceProgressDialog();
+    RegisterTraceDialogs();
     GetPreference().Load();
 
     CMainFrm::Options options;
-    options.commandSets = {&RegisterDrawingCommands};
+    options.commandSets = {&RegisterDrawingCommands, &RegisterTraceCommands};
     for (int i = 1; i < argc; ++i)
         options.arguments.emplace_back(argv[i]);
     int result = 0;

@@ -12,6 +12,7 @@
 #include "trace/IndexColor.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,22 @@ public:
     static void GetChartTypeNames(std::vector<std::string>& names);
     static void DeleteChartType(const std::string& name);
 
+    // ---- The whole record: the "Option" keys, batch switches, summary, key=value files ----
+    // Writes every option below "Option"; a key that cannot be created is reported and skipped.
+    void SaveOptions() const;
+    // Reads them back; missing values take their defaults, a key that cannot be opened leaves its
+    // fields as they are.
+    void LoadOptions();
+    // Sets the record from the defaults and the switches (arguments after the program name);
+    // true when at least one switch was recognised.
+    bool ParseCommandLine(const std::vector<std::string>& arguments);
+    // A readable description of the options of the current method.
+    void WriteSummary(std::ostream& out) const;
+    // The options as key=value lines, as ReadProfile reads them.
+    void WriteKeyValues(std::ostream& out) const;
+    // Reads the key=value lines of the section of a profile (INI) file.
+    void ReadProfile(const std::string& file, const std::string& section);
+
     std::string ModalName;
     bool b_CalcWidth = true;
     WidthSeries s_WidthSeries;
@@ -98,3 +115,7 @@ public:
 
 // The live trace configuration, built with the defaults at program start.
 extern TraceOptions TraceSettings;
+
+// Stores the chart-type fields of the record under "OptionList\<name>" as SaveChartType does, but
+// silently skips what cannot be written.
+void SaveChartTypeRecord(const TraceOptions& options, const std::string& name);
