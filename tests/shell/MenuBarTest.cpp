@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -282,6 +283,16 @@ TEST_F(MenuBar, ToolbarsCarryTipsTextsAndTabs)
     ASSERT_NE(newButton, nullptr);
     EXPECT_EQ(newButton->toolTip(), "New");
     EXPECT_FALSE(newButton->icon().isNull());
+    // A button held down shows its help text; the release clears it.
+    QWidget* button = standard->widgetForAction(newButton);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), button->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    EXPECT_EQ(frame_->StatusBar().PaneText(0).toStdString(), "Creates a new drawing file : New");
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-50, -50), button->mapToGlobal(QPointF(-50, -50)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &release);
+    EXPECT_TRUE(frame_->StatusBar().PaneText(0).isEmpty());
 
     CQzTabedReBar* bar = frame_->findChild<CQzTabedReBar*>();
     ASSERT_NE(bar, nullptr);
