@@ -75,6 +75,8 @@ kesp_library(kesp_scanui PUBLIC kesp_scan Qt6::Widgets)
 kesp_library(kesp_traceui PUBLIC kesp_trace kesp_controls Qt6::Widgets)
 kesp_library(kesp_shell PUBLIC kesp_cad kesp_controls Qt6::Widgets
   PRIVATE kesp_trace kesp_traceui kesp_rasterui kesp_expr Qt6::PrintSupport Qt6::Xml)
+# The shell's resources: the menu file and the toolbar images.
+target_sources(kesp_shell PRIVATE ${PROJECT_SOURCE_DIR}/shell/resources/kespcad.qrc)
 kesp_library(kesp_hostsim PUBLIC kesp_scan)
 kesp_library(kesp_hostsimui PUBLIC kesp_hostsim Qt6::Widgets)
 

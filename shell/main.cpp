@@ -1,7 +1,8 @@
 // kespcad: the 2D CAD program.
 #include "commands/DrawingCommands.h"
-#include "drawing/Preference.h"
+#include "shell/CCadApp.h"
 #include "shell/CMainFrm.h"
+#include "shell/MenuBarBuilder.h"
 #include "shell/QtUiServices.h"
 #include "trace/TraceCommands.h"
 #include "traceui/TraceDialogRunners.h"
@@ -11,23 +12,32 @@
 
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (CCadApp::SwitchOf(arguments) != CCadApp::Switch::None) {
+        // "install" and "uninstall" open no window, so they need no display.
+        QCoreApplication core(argc, argv);
+        CCadApp::HandleCommandLine(arguments, QCoreApplication::applicationFilePath().toStdString());
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("kespcad");
+    CCadApp::HandleCommandLine(arguments, QCoreApplication::applicationFilePath().toStdString());
     QtUiServicesInstaller uiServices;
     RegisterTraceProgressDialog();
     RegisterTraceDialogs();
-    GetPreference().Load();
+    InstallMenuBarHooks();
+    CCadApp::LoadSettings();
 
     CMainFrm::Options options;
     options.commandSets = {&RegisterDrawingCommands, &RegisterTraceCommands};
-    for (int i = 1; i < argc; ++i)
-        options.arguments.emplace_back(argv[i]);
+    options.arguments = arguments;
     int result = 0;
     {
         CMainFrm frame(options);
         frame.showMaximized();
         result = QApplication::exec();
     }
-    GetPreference().Save();
+    CCadApp::SaveSettings();
     return result;
 }

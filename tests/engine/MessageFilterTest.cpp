@@ -17,10 +17,22 @@
 #include "platform/Messages.h"
 #include "platform/VirtualKeys.h"
 
+#include <QBuffer>
+
 #include <chrono>
 #include <thread>
 
 namespace {
+
+// Loads a menu file given as text into the engine's manager and numbers its commands.
+void LoadMenuText(MenuFileManager& menuFile, const char* text)
+{
+    QByteArray bytes(text);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    menuFile.Parse(buffer);
+    menuFile.AssignCommandIds();
+}
 
 class MessageFilter : public HeadlessFrameTest {
 protected:
@@ -332,7 +344,7 @@ TEST_F(MessageFilter, FunctionKeysToggleDrawingAids)
     EXPECT_EQ(Frame().SnapDialogsOpened(), 1);
 
     // With a modifier they are no toggles: they go to the accelerators.
-    Engine().MenuFile().AddAccelerator(false, true, VK_F2, "count");
+    LoadMenuText(Engine().MenuFile(), "***ACCELERATORS\n[SHIFT+\"F2\"]count\n");
     Frame().HoldKey(VK_SHIFT, true);
     Frame().PressKey(VK_F2);
     Frame().PressKey(VK_F8);
@@ -348,14 +360,14 @@ TEST_F(MessageFilter, FunctionKeysToggleDrawingAids)
 
 TEST_F(MessageFilter, AcceleratorsAndMenuCommandsRunTheirMacros)
 {
-    Engine().MenuFile().AddAccelerator(true, false, 'K', "^C^Ccount");
+    LoadMenuText(Engine().MenuFile(), "***POP1\n**File\nID_F[&File]\nID_COUNT[&Count]^C^Ccount\n"
+                                      "***ACCELERATORS\nID_COUNT[CONTROL+\"K\"]\n");
     Frame().HoldKey(VK_CONTROL, true);
     Frame().PressKey('K');
     Frame().HoldKey(VK_CONTROL, false);
     ASSERT_TRUE(Frame().WaitUntilSettled());
     EXPECT_EQ(Count(), 1);
 
-    Engine().MenuFile().SetMacro(34500, "^C^Ccount");
     Frame().ChooseCommand(34500);
     EXPECT_EQ(Count(), 2);
     EXPECT_EQ(Engine().MenuFile().PressedToolbarButton(), 0);  // released when the command ended

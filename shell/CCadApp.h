@@ -1,0 +1,31 @@
+// The start-up and exit of kespcad around the main frame: the maintenance switches of the command
+// line and the file associations, the preferences and the recent-file list.
+//
+//   kespcad install     registers the .ksp and .ksi associations and ends (no window)
+//   kespcad uninstall   removes them (the .ksi one first) and ends
+//   kespcad <file>      leaves the associations alone; the frame opens a .ksp or .ksi file
+//   kespcad [a b ...]   no argument, or two and more: registers both associations again, opens nothing
+// The switches are matched without regard to case.
+#pragma once
+
+#include "shell/FileAssociation.h"
+
+#include <string>
+#include <vector>
+
+class CCadApp {
+public:
+    enum class Switch { None, Install, Uninstall };
+
+    // The maintenance switch named by the arguments after the program's own path.
+    static Switch SwitchOf(const std::vector<std::string>& arguments);
+    // Handles the associations for these arguments; true when the program ends here.
+    static bool HandleCommandLine(const std::vector<std::string>& arguments, const std::string& programPath,
+                                  const FileAssociationPaths& paths = FileAssociationPaths::FromEnvironment());
+    static void RegisterAssociations(const std::string& programPath, const FileAssociationPaths& paths);
+    static void UnregisterAssociations(const FileAssociationPaths& paths);
+
+    // Before the frame: the preferences and the recent-file list. After it: both saved.
+    static void LoadSettings();
+    static void SaveSettings();
+};

@@ -1,0 +1,250 @@
+#include "shell/FileAssociation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTextStream>
+
+namespace {
+
+constexpr const char* kDesktopFile = "kespcad.desktop";
+constexpr const char* kPackagePrefix = "kespcad-";
+constexpr const char* kDefaultsGroup = "[Default Applications]";
+
+QString ToQt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string WithoutDot(std::string extension)
+{
+    if (!extension.empty() && extension.front() == '.')
+        extension.erase(0, 1);
+    return extension;
+}
+
+QString PackageFolder(const FileAssociationPaths& paths)
+{
+    return ToQt(paths.dataHome) + "/mime/packages";
+}
+
+QString ApplicationsFolder(const FileAssociationPaths& paths)
+{
+    return ToQt(paths.dataHome) + "/applications";
+}
+
+QString PackagePath(const FileAssociationPaths& paths, const std::string& extension)
+{
+    return PackageFolder(paths) + "/" + kPackagePrefix + ToQt(extension) + ".xml";
+}
+
+QString XmlEscaped(const std::string& text)
+{
+    return ToQt(text).toHtmlEscaped();
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+QStringList ReadLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The MIME type that our package for the extension declares; empty when there is no package.
+QString OurMimeType(const QString& packagePath)
+{
+    for (const QString& line : ReadLines(packagePath)) {
+        const int start = line.indexOf("<mime-type type=\"");
+        if (start < 0)
+            continue;
+        const int from = start + static_cast<int>(qstrlen("<mime-type type=\""));
+        return line.mid(from, line.indexOf('"', from) - from);
+    }
+    return {};
+}
+
+QStringList OurMimeTypes(const FileAssociationPaths& paths)
+{
+    QStringList types;
+    const QDir folder(PackageFolder(paths));
+    for (const QString& name : folder.entryList({QString(kPackagePrefix) + "*.xml"}, QDir::Files, QDir::Name)) {
+        const QString type = OurMimeType(folder.filePath(name));
+        if (!type.isEmpty())
+            types << type;
+    }
+    return types;
+}
+
+// The desktop entry lists every type of our packages; it goes with the last one.
+bool WriteDesktopEntry(const FileAssociationPaths& paths, const std::string& programPath)
+{
+    const QString path = ApplicationsFolder(paths) + "/" + kDesktopFile;
+    const QStringList types = OurMimeTypes(paths);
+    if (types.isEmpty()) {
+        QFile::remove(path);
+        return true;
+    }
+    std::string exec = programPath;
+    if (exec.empty()) {
+        // Keep the program of the entry as it stands.
+        for (const QString& line : ReadLines(path)) {
+            if (line.startsWith("Exec="))
+                exec = line.mid(5).toStdString();
+        }
+        if (exec.empty())
+            exec = DesktopExecLine("kespcad");
+    } else {
+        exec = DesktopExecLine(programPath);
+    }
+    const QString text = QString("[Desktop Entry]\nType=Application\nName=Velmora Tablescan CAD\n"
+                                 "Exec=%1\nTerminal=false\nNoDisplay=false\nCategories=Graphics;Engineering;\n"
+                                 "MimeType=%2;\n")
+                             .arg(ToQt(exec), types.join(';'));
+    return WriteFileAtomically(path, text.toUtf8());
+}
+
+// Sets (or, with an empty handler, removes when it is ours) the default handler of the type.
+bool SetDefaultHandler(const FileAssociationPaths& paths, const QString& mimeType, bool ours)
+{
+    const QString path = ApplicationsFolder(paths) + "/mimeapps.list";
+    QStringList lines = ReadLines(path);
+    const QString ourLine = mimeType + "=" + kDesktopFile;
+    int group = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == kDefaultsGroup) {
+            group = i;
+            break;
+        }
+    }
+    if (group < 0) {
+        if (!ours)
+            return true;
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << kDefaultsGroup;
+        group = static_cast<int>(lines.size()) - 1;
+    }
+    int end = group + 1;
+    while (end < lines.size() && !lines[end].trimmed().startsWith('['))
+        ++end;
+    for (int i = end - 1; i > group; --i) {
+        const QString entry = lines[i].trimmed();
+        if (!entry.startsWith(mimeType + "="))
+            continue;
+        const QStringList handlers = entry.mid(mimeType.size() + 1).split(';', Qt::SkipEmptyParts);
+        // Another program's default stays when we only remove ours.
+        if (!ours && !(handlers.size() == 1 && handlers.front() == kDesktopFile))
+            continue;
+        lines.removeAt(i);
+        --end;
+    }
+    if (ours)
+        lines.insert(end, ourLine);
+    return WriteFileAtomically(path, (lines.join('\n') + '\n').toUtf8());
+}
+
+void UpdateMimeDatabase(const FileAssociationPaths& paths)
+{
+    const QString tool = QStandardPaths::findExecutable("update-mime-database");
+    if (!tool.isEmpty())
+        QProcess::execute(tool, {ToQt(paths.dataHome) + "/mime"});
+}
+
+}  // namespace
+
+FileAssociationPaths FileAssociationPaths::FromEnvironment()
+{
+    FileAssociationPaths paths;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    paths.dataHome = dataHome.isEmpty() ? (QDir::homePath() + "/.local/share").toStdString() : dataHome.toStdString();
+    return paths;
+}
+
+std::string MimeTypeOfProgId(const std::string& progId)
+{
+    std::string type = "application/x-";
+    for (const char c : progId) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        type += plain ? static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : '-';
+    }
+    return type;
+}
+
+std::string DesktopExecLine(const std::string& programPath)
+{
+    // Inside double quotes `"`, "`", "$" and "\" are escaped with a backslash; a literal "%" is "%%".
+    std::string quoted = "\"";
+    for (const char c : programPath) {
+        // The desktop file's string escaping doubles each backslash of the Exec quoting again.
+        if (c == '\\') {
+            quoted += "\\\\\\\\";
+            continue;
+        }
+        if (c == '"' || c == '`' || c == '$')
+            quoted += "\\\\";
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    return quoted + "\" %f";
+}
+
+bool RegisterFileAssociation(std::string extension, std::string progId, std::string description,
+                             std::string contentType, std::string programPath, int16_t iconIndex,
+                             const FileAssociationPaths& paths)
+{
+    (void)iconIndex;
+    extension = WithoutDot(extension);
+    if (extension.empty() || paths.dataHome.empty())
+        return false;
+    const std::string mimeType = contentType.empty() ? MimeTypeOfProgId(progId) : contentType;
+    const QString package =
+        QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                "  <mime-type type=\"%1\">\n"
+                "    <comment>%2</comment>\n"
+                "    <glob pattern=\"*.%3\"/>\n"
+                "  </mime-type>\n"
+                "</mime-info>\n")
+            .arg(XmlEscaped(mimeType), XmlEscaped(description), XmlEscaped(extension));
+    if (!WriteFileAtomically(PackagePath(paths, extension), package.toUtf8()))
+        return false;
+    if (!WriteDesktopEntry(paths, programPath) || !SetDefaultHandler(paths, ToQt(mimeType), true))
+        return false;
+    UpdateMimeDatabase(paths);
+    return true;
+}
+
+bool UnregisterFileAssociation(std::string extension, const FileAssociationPaths& paths)
+{
+    extension = WithoutDot(extension);
+    if (extension.empty() || paths.dataHome.empty())
+        return false;
+    const QString packagePath = PackagePath(paths, extension);
+    const QString mimeType = OurMimeType(packagePath);
+    if (mimeType.isEmpty())
+        return false;
+    if (!QFile::remove(packagePath))
+        return false;
+    const bool done = SetDefaultHandler(paths, mimeType, false) && WriteDesktopEntry(paths, {});
+    UpdateMimeDatabase(paths);
+    return done;
+}
