@@ -62,6 +62,14 @@ int32_t Rounded(double value)
     return static_cast<int32_t>(value + 0.5);
 }
 
+// A label whose mnemonic moves the focus to the control.
+QLabel* Buddy(const QString& text, QWidget* control)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(control);
+    return label;
+}
+
 }  // namespace
 
 // ---- The dialog object of the print command ----
@@ -114,10 +122,11 @@ void CPrintConfigWindow::BuildControls()
     auto* left = new QGridLayout;
     left->addWidget(device, 0, 0, 1, 2);
     left->addWidget(area, 1, 0, 1, 2);
-    left->addWidget(new QLabel(Text("PrintColor", "Print C&olors")), 2, 0);
+    left->addWidget(Buddy(Text("PrintColor", "Print C&olors"), colors_), 2, 0);
     left->addWidget(colors_, 2, 1);
-    left->addWidget(new QLabel(Text("PrintCopies", "Print &Copies")), 3, 0);
+    left->addWidget(Buddy(Text("PrintCopies", "Print &Copies"), copies_), 3, 0);
     left->addWidget(copies_, 3, 1);
+    left->setRowStretch(4, 1);
 
     auto* paper = new QGroupBox(Text("PrintGroupPapaSize", "Paper Size"));
     inch_ = new QRadioButton(Text("PrintInch", "&Inch"));
@@ -150,11 +159,11 @@ void CPrintConfigWindow::BuildControls()
     connect(fit_, &QCheckBox::clicked, this, &CPrintConfigWindow::OnFitClicked);
     unitLabel_ = new QLabel;
     auto* placingLayout = new QGridLayout(placing);
-    placingLayout->addWidget(new QLabel(Text("PrintRotate", "&Rotation degree")), 0, 0);
+    placingLayout->addWidget(Buddy(Text("PrintRotate", "&Rotation degree"), rotation_), 0, 0);
     placingLayout->addWidget(rotation_, 0, 1, 1, 3);
-    placingLayout->addWidget(new QLabel(Text("PrintOffsetX", "Offset &X")), 1, 0);
+    placingLayout->addWidget(Buddy(Text("PrintOffsetX", "Offset &X"), offsetX_), 1, 0);
     placingLayout->addWidget(offsetX_, 1, 1);
-    placingLayout->addWidget(new QLabel(Text("PrintOffsetY", "&Y")), 1, 2);
+    placingLayout->addWidget(Buddy(Text("PrintOffsetY", "&Y"), offsetY_), 1, 2);
     placingLayout->addWidget(offsetY_, 1, 3);
     placingLayout->addWidget(center_, 2, 0, 1, 4);
     placingLayout->addWidget(unitLabel_, 3, 0, 1, 2);
