@@ -154,8 +154,11 @@ intptr_t HeadlessFrame::WindowProc(WindowIndex window, uint32_t msg, uintptr_t w
                           (window == kTextWindow && msg == WM_CHAR);
     if (filtered) {
         intptr_t result = 0;
-        if (engine_.Input().FilterMessage(Target(window), msg, wParam, lParam, result))
+        if (engine_.Input().FilterMessage(Target(window), msg, wParam, lParam, result)) {
+            if (msg == WM_CAD_COMMAND_DONE && window == kView)
+                CloseAfterCommand();
             return result;
+        }
     }
     if (window == kFrame)
         return FrameProc(msg, wParam, lParam);
@@ -231,6 +234,11 @@ intptr_t HeadlessFrame::FrameProc(uint32_t msg, uintptr_t wParam, intptr_t lPara
         engine_.CallObservers(wParam, lParam);
         return 0;
     case WM_CLOSE:
+        if (wParam == CLOSE_SAVE_ASKED && engine_.IsCommandRunning()) {
+            // The quit command itself asks to close: go on once it has ended.
+            closeAfterCommand_ = true;
+            return 0;
+        }
         return OnClose();
     default:
         return 0;
@@ -270,6 +278,23 @@ intptr_t HeadlessFrame::OnClose()
         return 0;
     }
     return engine_.Shutdown() ? 1 : 0;
+}
+
+void HeadlessFrame::CloseAfterCommand()
+{
+    if (!closeAfterCommand_ || engine_.IsCommandRunning())
+        return;
+    closeAfterCommand_ = false;
+    if (OnClose() != 0) {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+}
+
+bool HeadlessFrame::IsClosed() const
+{
+    std::lock_guard lock(mutex_);
+    return closed_;
 }
 
 bool HeadlessFrame::IsSettledOnUi() const

@@ -128,6 +128,8 @@ public:
     // How many times the frame window received the message (sent or posted).
     int32_t FrameMessageCount(uint32_t msg) const;
     std::set<int32_t> ArmedTimers() const;
+    // True once a quit command's close request (WM_CLOSE with CLOSE_SAVE_ASKED) ended the engine.
+    bool IsClosed() const;
 
     // ---- Answers the user would give ----
     void SetClipboardText(const std::string& text);
@@ -170,6 +172,8 @@ private:
     intptr_t WindowProc(WindowIndex window, uint32_t msg, uintptr_t wParam, intptr_t lParam);
     intptr_t FrameProc(uint32_t msg, uintptr_t wParam, intptr_t lParam);
     intptr_t OnClose();
+    // After WM_CAD_COMMAND_DONE: the close that a quit command asked for.
+    void CloseAfterCommand();
     void OnToggleMode(uintptr_t mode);
     bool IsSettledOnUi() const;
     MessageTarget* Target(WindowIndex window) const;
@@ -213,6 +217,8 @@ private:
     bool mouseCaptured_ = false;
     int32_t snapMenusShown_ = 0;
     std::function<int32_t(CommandDialog&)> modalHandler_;
+    bool closeAfterCommand_ = false;  // UI thread
+    bool closed_ = false;
 
     std::unique_ptr<HeadlessMessageTarget> ui_;
     std::unique_ptr<Window> frameWindow_;

@@ -1,9 +1,11 @@
 // kespcad: the 2D CAD program.
 #include "commands/DrawingCommands.h"
+#include "commands/FileCommands.h"
 #include "shell/CCadApp.h"
 #include "shell/CMainFrm.h"
 #include "shell/MenuBarBuilder.h"
 #include "shell/QtUiServices.h"
+#include "shell/ShellFileServices.h"
 #include "trace/TraceCommands.h"
 #include "traceui/TraceDialogRunners.h"
 #include "traceui/TraceProgressDialogRunner.h"
@@ -26,11 +28,12 @@ int main(int argc, char** argv)
     QtUiServicesInstaller uiServices;
     RegisterTraceProgressDialog();
     RegisterTraceDialogs();
+    InstallShellFileServices();
     InstallMenuBarHooks();
     CCadApp::LoadSettings();
 
     CMainFrm::Options options;
-    options.commandSets = {&RegisterDrawingCommands, &RegisterTraceCommands};
+    options.commandSets = {&RegisterDrawingCommands, &RegisterFileCommands, &RegisterTraceCommands};
     options.arguments = arguments;
     int result = 0;
     {

@@ -1,0 +1,152 @@
+#include "commands/PrintJob.h"
+
+#include "display/DisplayDevice.h"
+#include "display/GdiPrintDevice.h"
+#include "display/ViewContext.h"
+#include "display/ViewTransform.h"
+#include "drawing/DrawingDatabase.h"
+#include "engine/CommandApi.h"
+
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+std::atomic<PrinterOpener> installedOpener{nullptr};
+
+constexpr COLORREF kWhite = 0xFFFFFFu;
+constexpr COLORREF kBlack = 0x000000u;
+
+// Turns the screen's colours into printed ones: the view's background (the first colour of a plot)
+// becomes the white of the paper and white lines, drawn on a dark screen, become black. Grey keeps the
+// brightness; all-black draws everything else black.
+class PrintColorFilter : public PrintDevice {
+public:
+    PrintColorFilter(GdiPrintDevice& device, int32_t mode) : device_(device), mode_(mode) {}
+
+    void SetExtent(int32_t width, int32_t height) override { device_.SetExtent(width, height); }
+    void Begin() override
+    {
+        background_ = true;
+        device_.Begin();
+    }
+    void End() override { device_.End(); }
+    void SetWidth(int32_t pixels) override { device_.SetWidth(pixels); }
+    void SetColor(uint32_t color) override
+    {
+        const COLORREF rgb = color & 0xFFFFFFu;
+        device_.SetColor(background_ ? kWhite : Printed(rgb));
+        background_ = false;
+    }
+    void MoveTo(int32_t x, int32_t y) override { device_.MoveTo(x, y); }
+    void LineTo(int32_t x, int32_t y) override { device_.LineTo(x, y); }
+    void Polyline(int32_t count, QPoint* points) override { device_.Polyline(count, points); }
+    void Polygon(int32_t count, QPoint* points) override { device_.Polygon(count, points); }
+    void PolyPolygon(QPoint* points, const int32_t* ringCounts, int32_t ringCount) override
+    {
+        device_.PolyPolygon(points, ringCounts, ringCount);
+    }
+    void SetPixel(int32_t x, int32_t y, COLORREF color) override { device_.SetPixel(x, y, Printed(color)); }
+    void SetDIBits(int32_t x, int32_t y, const DibView& dib) override { device_.SetDIBits(x, y, dib); }
+    void StretchDIBits(int32_t srcLeft, int32_t srcBottom, int32_t srcRight, int32_t srcTop, int32_t dstLeft,
+                       int32_t dstTop, int32_t dstRight, int32_t dstBottom, const DibView& dib) override
+    {
+        device_.StretchDIBits(srcLeft, srcBottom, srcRight, srcTop, dstLeft, dstTop, dstRight, dstBottom, dib);
+    }
+
+private:
+    COLORREF Printed(COLORREF rgb) const
+    {
+        if (mode_ == 2 || rgb == kWhite)
+            return kBlack;
+        if (mode_ == 1) {
+            const int r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+            const uint32_t grey = static_cast<uint32_t>((r * 30 + g * 59 + b * 11) / 100);
+            return grey | (grey << 8) | (grey << 16);
+        }
+        return rgb;
+    }
+
+    GdiPrintDevice& device_;
+    int32_t mode_;
+    bool background_ = true;
+};
+
+// The print device turns rotation 1 clockwise on a y-down page; on paper, rotation 1 turns the
+// drawing counter-clockwise.
+int32_t DeviceRotation(int32_t rotation)
+{
+    switch (rotation) {
+    case 1:
+        return 3;
+    case 3:
+        return 1;
+    default:
+        return rotation;
+    }
+}
+
+void CopyLayerStates(const LayerStateArray& from, LayerStateArray& to)
+{
+    to.RemoveAll();
+    for (int32_t i = 0; i < from.Count(); ++i)
+        to.Add(from.At(i).handle, from.At(i).visible, from.At(i).locked);
+}
+
+}  // namespace
+
+bool HasPrintArea(const PrintRegion& region)
+{
+    const double w = std::fabs(region.first.x - region.second.x);
+    const double h = std::fabs(region.first.y - region.second.y);
+    return std::isfinite(w) && std::isfinite(h) && w > 0.0 && h > 0.0 && region.width > 0.0 && region.height > 0.0;
+}
+
+void PlotPrintPage(QPainter& painter, DrawingDatabase& database, const PrintRegion& region,
+                   const PrintPlacement& placement)
+{
+    DisplayDevice* display = database.View().Device();
+    if (!display || !HasPrintArea(region) || !(placement.scale > 0.0))
+        return;
+    const auto width = static_cast<int32_t>(region.width * placement.scale);
+    const auto height = static_cast<int32_t>(region.height * placement.scale);
+    if (width <= 0 || height <= 0)
+        return;
+    ViewTransform transform;
+    transform.SetWindowAndViewport(region.first, region.second, width, height);
+    CopyLayerStates(database.View().Transform().LayerStates(), transform.LayerStates());
+
+    GdiPrintDevice device(&painter);
+    device.SetExtent(width, height);
+    device.SetRotation(DeviceRotation(placement.rotation));
+    // Positive Y offsets move the drawing up the page.
+    device.SetOffsets(placement.offsetX, -placement.offsetY);
+    PrintColorFilter printed(device, placement.colorMode);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    display->Plot(transform, printed);
+    painter.restore();
+}
+
+void InstallPrinterOpener(PrinterOpener opener)
+{
+    installedOpener.store(opener);
+}
+
+void PrintJob(DrawingDatabase& database, const PrintRegion& region, const PrintPlacement& placement)
+{
+    const PrinterOpener opener = installedOpener.load();
+    std::unique_ptr<QPagedPaintDevice> printer = opener ? opener("KESP CAD - Test document") : nullptr;
+    if (!printer)
+        return;
+    QPainter painter;
+    if (!painter.begin(printer.get()))
+        return;
+    PlotPrintPage(painter, database, region, placement);
+    painter.end();
+    printer.reset();
+    CmdPrint("Prints OK!");
+}

@@ -1,0 +1,115 @@
+#include "shell/ShellFileServices.h"
+
+#include "commands/FileChooserDialog.h"
+#include "commands/FileCommands.h"
+#include "commands/PrintJob.h"
+#include "drawing/Preference.h"
+#include "shell/CMainFrm.h"
+#include "shell/MainFrameHooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+QPrinter& ShellPrinter()
+{
+    static QPrinter* printer = [] {
+        auto* made = new QPrinter(QPrinter::HighResolution);
+        const PrintSetupRecord& setup = GetPreference().PrintSetup;
+        if (!setup.printerName.empty())
+            made->setPrinterName(QString::fromStdString(setup.printerName));
+        if (QPrinterInfo::availablePrinters().isEmpty() || !made->isValid()) {
+            // No printer on this desktop: print to a PDF file, which the print setup can change.
+            made->setOutputFormat(QPrinter::PdfFormat);
+            made->setOutputFileName(QDir::home().filePath("kespcad-print.pdf"));
+        }
+        if (setup.pageLayout.isValid())
+            made->setPageLayout(setup.pageLayout);
+        return made;
+    }();
+    return *printer;
+}
+
+std::optional<PrinterMetrics> ShellPrinterMetrics()
+{
+    QPrinter& printer = ShellPrinter();
+    if (!printer.isValid())
+        return std::nullopt;
+    const int resolution = printer.resolution();
+    const QRect full = printer.pageLayout().fullRectPixels(resolution);
+    const QRect paint = printer.pageLayout().paintRectPixels(resolution);
+    PrinterMetrics metrics;
+    metrics.printableWidth = paint.width();
+    metrics.printableHeight = paint.height();
+    metrics.pixelsPerInch = resolution;
+    metrics.physicalWidth = full.width();
+    metrics.physicalHeight = full.height();
+    metrics.physicalOffsetX = paint.left();
+    metrics.physicalOffsetY = paint.top();
+    return metrics;
+}
+
+namespace {
+
+std::unique_ptr<QPagedPaintDevice> OpenShellPrinter(const std::string& jobName)
+{
+    const QPrinter& setup = ShellPrinter();
+    if (!setup.isValid())
+        return nullptr;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(setup.outputFormat());
+    if (setup.outputFormat() == QPrinter::NativeFormat)
+        printer->setPrinterName(setup.printerName());
+    else
+        printer->setOutputFileName(setup.outputFileName());
+    printer->setPageLayout(setup.pageLayout());
+    printer->setCopyCount(setup.copyCount());
+    printer->setDocName(QString::fromStdString(jobName));
+    return printer;
+}
+
+// "Description(*.ext)|*.ext||" as a Qt name filter.
+QString NameFilter(const std::string& filter)
+{
+    return QString::fromStdString(filter.substr(0, filter.find('|')));
+}
+
+bool ChooseFile(FileChooserDialog& dialog)
+{
+    QWidget* parent = QApplication::activeWindow();
+    const QString start = QString::fromStdString(dialog.fileName);
+    QString chosen;
+    if (dialog.kind == FileChooserDialog::Kind::kOpen) {
+        chosen = QFileDialog::getOpenFileName(parent, QString(), start, NameFilter(dialog.filter) + ";;*");
+    } else {
+        chosen = QFileDialog::getSaveFileName(parent, QString(), start, NameFilter(dialog.filter));
+        if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+            chosen += QString::fromStdString(dialog.defaultExtension);
+    }
+    if (chosen.isEmpty())
+        return false;
+    dialog.fileName = chosen.toStdString();
+    return true;
+}
+
+std::unique_ptr<CommandDialog> MakePrintConfigDialog()
+{
+    return std::make_unique<CPrintConfigDlg>();
+}
+
+}  // namespace
+
+void InstallShellFileServices()
+{
+    InstallFileChooser(&ChooseFile);
+    InstallPrinterOpener(&OpenShellPrinter);
+    RegisterCommandDialog(kPrintConfigDialog, &MakePrintConfigDialog);
+    GetMainFrameHooks().openProject = [](CMainFrm& frame, const std::string& path) {
+        const int code = OpenProjectFile(path);
+        frame.Engine().RefreshView(true);
+        return code;
+    };
+}

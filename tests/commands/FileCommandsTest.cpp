@@ -1,0 +1,253 @@
+#include "CommandTestSupport.h"
+
+#include "../common/ScratchDir.h"
+#include "commands/FileChooserDialog.h"
+#include "commands/FileCommands.h"
+#include "commands/PrintJob.h"
+#include "drawing/PathHelpers.h"
+#include "drawing/DrawingDatabase.h"
+#include "engine/CommandDialog.h"
+#include "engine/CommandFrame.h"
+#include "platform/Messages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+void LoadFileCommandTexts()
+{
+    static const char* const kLines[] = {
+        "IfNeedSave = The drawing has already been changed, Save changes?",
+        "OpenFileFail = Open file failure!",
+        "Opening = Opening",
+        "SaveError = Aave error!",
+    };
+    for (const char* line : kLines)
+        GetLanguageTable().ParseLine(line);
+}
+
+struct ChooserCall {
+    FileChooserDialog::Kind kind;
+    std::string startName;
+};
+
+// A headless frame with the drawing and file commands; the file dialogs answer with `chosen_` (empty:
+// cancel) and message boxes with SetMessageBoxAnswer.
+class FileCommands : public CommandTest {
+protected:
+    FileCommands()
+    {
+        LoadFileCommandTexts();
+        frame_.reset();
+        HeadlessFrame::Options options;
+        options.commandSets = {&RegisterDrawingCommands, &RegisterFileCommands};
+        frame_ = std::make_unique<HeadlessFrame>(options);
+        Frame().SetModalHandler([this](CommandDialog& dialog) -> int32_t {
+            auto* chooser = dynamic_cast<FileChooserDialog*>(&dialog);
+            if (!chooser)
+                return IDCANCEL;
+            calls_.push_back({chooser->kind, chooser->fileName});
+            if (chosen_.empty())
+                return IDCANCEL;
+            chooser->fileName = chosen_;
+            return IDOK;
+        });
+    }
+
+    void DrawLine(const std::string& from, const std::string& to) { Enter({"line", from, to, ""}); }
+    bool Modified()
+    {
+        bool modified = false;
+        Frame().RunOnUiThread([&] { modified = Database().IsModified(); });
+        return modified;
+    }
+    std::string DrawingPath()
+    {
+        std::string path;
+        Frame().RunOnUiThread([&] { path = Database().Path(); });
+        return path;
+    }
+    // Saves the drawing as a project file under the name, through the save dialog.
+    void SaveAs(const std::string& path)
+    {
+        chosen_ = path;
+        Enter({"save"});
+        chosen_.clear();
+    }
+
+    ScratchDir scratch_;
+    std::vector<ChooserCall> calls_;
+    std::string chosen_;
+};
+
+TEST_F(FileCommands, QsaveAsksForANameOnceAndThenWritesToTheSamePath)
+{
+    DrawLine("0,0", "10,0");
+    const std::string path = scratch_.File("first.ksp");
+    chosen_ = path;
+    const int32_t titles = Frame().FrameMessageCount(WM_CAD_UPDATE_TITLE);
+    Enter({"qsave"});
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].kind, FileChooserDialog::Kind::kSave);
+    EXPECT_EQ(calls_[0].startName, "");  // never saved: the dialog starts without a name
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_FALSE(Modified());
+    EXPECT_EQ(DrawingPath(), path);
+    EXPECT_EQ(Frame().FrameMessageCount(WM_CAD_UPDATE_TITLE) - titles, 1);
+
+    DrawLine("0,0", "0,10");
+    QFile::remove(QString::fromStdString(path));
+    Enter({"qsave"});
+    EXPECT_EQ(calls_.size(), 1u);  // no dialog the second time
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_FALSE(Modified());
+
+    // "save" offers the current name with the project extension.
+    Enter({"save"});
+    ASSERT_EQ(calls_.size(), 2u);
+    EXPECT_EQ(calls_[1].startName, path);
+    EXPECT_TRUE(Frame().MessageBoxes().empty());
+}
+
+TEST_F(FileCommands, FailedSavesAreReportedAndKeepTheDrawingModified)
+{
+    DrawLine("0,0", "10,0");
+    const std::string folder = scratch_.File("gone");
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
+    SaveAs(folder + "/a.ksp");
+    ASSERT_FALSE(Modified());
+    ASSERT_TRUE(QDir(QString::fromStdString(folder)).removeRecursively());
+
+    DrawLine("0,0", "0,10");
+    Enter({"qsave"});
+    EXPECT_TRUE(Modified());
+    EXPECT_EQ(Frame().MessageBoxes(), std::vector<std::string>{"Aave error!!"});
+
+    // The save dialog's failure says the same.
+    SaveAs(scratch_.File("missing/b.ksp"));
+    EXPECT_TRUE(Modified());
+    EXPECT_EQ(Frame().MessageBoxes().size(), 2u);
+}
+
+TEST_F(FileCommands, NewAndOpenAskToSaveAndStopUnlessTheDrawingIsSaved)
+{
+    const std::string other = scratch_.File("other.ksp");
+    SaveAs(other);  // an empty drawing to open
+    Frame().RunOnUiThread([&] { Database().New(); });
+    struct Case {
+        const char* command;
+        int32_t answer;
+        const char* dialogPath;  // what the save dialog answers at Yes ("" cancels it)
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"new", IDCANCEL, "", false}, {"new", IDYES, "", false}, {"new", IDNO, "", true},
+        {"open", IDCANCEL, "", false}, {"open", IDYES, "", false}, {"new", IDYES, "saved.ksp", true},
+    };
+    for (const Case& c : cases) {
+        DrawLine("0,0", "10,0");
+        Frame().SetMessageBoxAnswer(c.answer);
+        chosen_ = *c.dialogPath ? scratch_.File(c.dialogPath) : "";
+        calls_.clear();
+        const size_t boxes = Frame().MessageBoxes().size();
+        if (std::string(c.command) == "open")
+            Frame().RunCommandWithArgument("open", other);
+        else
+            Enter({c.command});
+        ASSERT_TRUE(Frame().WaitUntilSettled());
+        EXPECT_EQ(Frame().MessageBoxes().size(), boxes + 1) << c.command << c.answer;
+        EXPECT_EQ(Frame().MessageBoxes().back(), "The drawing has already been changed, Save changes?");
+        EXPECT_EQ(Lines().empty(), c.goesOn) << c.command << " " << c.answer;
+        if (c.answer == IDYES) {
+            EXPECT_EQ(calls_.size(), 1u);
+        }
+        Frame().RunOnUiThread([&] { Database().New(); });
+    }
+    EXPECT_TRUE(FileExists(scratch_.File("saved.ksp")));
+}
+
+TEST_F(FileCommands, OpenTakesAnExistingFileFromTheLineOrAsksForOne)
+{
+    DrawLine("0,0", "10,0");
+    DrawLine("0,0", "0,10");
+    const std::string path = scratch_.File("two.KSP");
+    SaveAs(path);
+    Frame().RunOnUiThread([&] { Database().New(); });
+    ASSERT_TRUE(Lines().empty());
+
+    Frame().RunCommandWithArgument("open", path);
+    EXPECT_TRUE(calls_.empty() || calls_.back().kind == FileChooserDialog::Kind::kSave);
+    EXPECT_EQ(Lines().size(), 2u);  // upper-case extension: a project
+    EXPECT_EQ(DrawingPath(), path);
+    EXPECT_FALSE(Modified());
+
+    // A name that is no file is consumed and the dialog asks; cancelling it changes nothing.
+    calls_.clear();
+    Frame().RunCommandWithArgument("open", scratch_.File("nothing.ksp"));
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].kind, FileChooserDialog::Kind::kOpen);
+    EXPECT_EQ(Lines().size(), 2u);
+    EXPECT_FALSE(Engine().IsCommandRunning());
+}
+
+TEST_F(FileCommands, AProjectThatDoesNotLoadLeavesANewDrawingAndSaysSo)
+{
+    DrawLine("0,0", "10,0");
+    const std::string broken = scratch_.File("broken.ksp");
+    std::ofstream(broken) << "not a project";
+    Frame().SetMessageBoxAnswer(IDNO);
+    Frame().RunCommandWithArgument("open", broken);
+    const std::vector<std::string> boxes = Frame().MessageBoxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Open file failure!");
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(DrawingPath(), "");
+
+    int code = 0;
+    Frame().RunOnUiThread([&] { code = OpenProjectFile(broken); });
+    EXPECT_EQ(code, kProjectBadMagic);
+}
+
+TEST_F(FileCommands, QuitClosesTheFrameAfterTheCommandUnlessTheSaveIsAbandoned)
+{
+    DrawLine("0,0", "10,0");
+    Frame().SetMessageBoxAnswer(IDCANCEL);
+    Enter({"quit"});
+    EXPECT_FALSE(Frame().IsClosed());
+    Frame().SetMessageBoxAnswer(IDYES);  // the save dialog is cancelled
+    Enter({"quit"});
+    EXPECT_FALSE(Frame().IsClosed());
+    EXPECT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(Frame().MessageBoxes().size(), 2u);
+
+    Frame().SetMessageBoxAnswer(IDNO);
+    Frame().TypeLine("quit");
+    ASSERT_TRUE(Frame().WaitUntilSettled());
+    for (int i = 0; i < 200 && !Frame().IsClosed(); ++i)
+        QThread::msleep(5);
+    EXPECT_TRUE(Frame().IsClosed());
+    EXPECT_EQ(Frame().MessageBoxes().size(), 3u);  // asked once, no complaint about a running command
+}
+
+TEST_F(FileCommands, HelpOpensTheHelpFileBesideTheProgramOrSaysItIsMissing)
+{
+    const QString helpPath = QCoreApplication::applicationDirPath() + "/kespcad.chm";
+    QFile::remove(helpPath);
+    Enter({"help"});
+    EXPECT_EQ(Frame().MessageBoxes(), std::vector<std::string>{"Can not find the help file: kespcad.chm !"});
+    EXPECT_TRUE(Frame().OpenedDocuments().empty());
+
+    { QFile file(helpPath); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); }
+    Enter({"help"});
+    QFile::remove(helpPath);
+    EXPECT_EQ(Frame().OpenedDocuments(), std::vector<std::string>{helpPath.toStdString()});
+    EXPECT_EQ(Frame().MessageBoxes().size(), 1u);
+}
+
+}  // namespace
