@@ -223,9 +223,8 @@ bool TextStyle::PlaceGlyph(uint32_t code, double height, double widthFactor, dou
     return true;
 }
 
-template <class Emit>
 bool TextStyle::LayOut(const Point2d& insertion, double height, double angle, const char* text, bool centred,
-                       const Emit& emit)
+                       StrokeSink& sink)
 {
     if (!text)
         return false;
@@ -255,7 +254,7 @@ bool TextStyle::LayOut(const Point2d& insertion, double height, double angle, co
             points[i].Transform(rotation);
         int32_t first = 0;
         for (int32_t stroke = 0; stroke < buffer.StrokeCount(); ++stroke) {
-            emit(buffer.StrokeLength(stroke), points + first);
+            sink.AddPolyline(buffer.StrokeLength(stroke), points + first);
             first += buffer.StrokeLength(stroke);
         }
     }
@@ -266,15 +265,23 @@ bool TextStyle::LayOut(const Point2d& insertion, double height, double angle, co
 bool TextStyle::DrawText(const Point2d& insertion, double height, double angle, const char* text, bool centred,
                          ViewContext& view)
 {
-    return LayOut(insertion, height, angle, text, centred,
-                  [&view](int32_t count, const Point2d* points) { view.DrawPolyline(count, points); });
+    // The view as a stroke sink. (One plain sink type for both users: two lambda instantiations of a
+    // template here were folded into one by the optimiser, sending DXF strokes to the view.)
+    class ViewSink : public StrokeSink {
+    public:
+        explicit ViewSink(ViewContext& view) : view_(view) {}
+        void AddPolyline(int32_t count, const Point2d* points) override { view_.DrawPolyline(count, points); }
+
+    private:
+        ViewContext& view_;
+    } sink(view);
+    return LayOut(insertion, height, angle, text, centred, sink);
 }
 
 bool TextStyle::WriteDxfText(const Point2d& insertion, double height, double angle, const char* text,
                              bool centred, StrokeSink& sink)
 {
-    return LayOut(insertion, height, angle, text, centred,
-                  [&sink](int32_t count, const Point2d* points) { sink.AddPolyline(count, points); });
+    return LayOut(insertion, height, angle, text, centred, sink);
 }
 
 bool TextStyle::GetTextExtent(const char* text, double height, Point2d& size)

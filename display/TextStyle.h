@@ -93,9 +93,8 @@ private:
     void RemoveBigFont();
     // The glyph's strokes from the main font, else from the big font; false when neither has it.
     bool ReadFontGlyph(uint32_t code, Point2d& advance, StrokeBuffer& buffer);
-    template <class Emit>
     bool LayOut(const Point2d& insertion, double height, double angle, const char* text, bool centred,
-                const Emit& emit);
+                StrokeSink& sink);
 
     std::string mainFontName_;
     std::string bigFontName_;

@@ -67,6 +67,8 @@ HeadlessFrame::HeadlessFrame(const Options& options)
     engine_.StartThreads();
     RunOnUiThread([&] {
         engine_.AttachFrame(this, frameWindow_.get(), viewWindow_.get());
+        // As the main frame does once the language table is read.
+        engine_.Database().ReloadSnapNames();
         if (options.registerCommands) {
             CommandCatalog catalog;
             for (CommandRegistration registration : options.commandSets)

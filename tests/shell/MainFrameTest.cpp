@@ -283,6 +283,7 @@ TEST_F(MainFrame, TypedLineCommandDrawsInTheViewAndUndoRemovesIt)
 
     const QImage drawn = ViewPicture();
     EXPECT_TRUE(InkNear(drawn, Point2d(50, 25), background));   // on 0,0 - 100,50
+    EXPECT_TRUE(InkNear(drawn, Point2d(80, 40), background));
     EXPECT_TRUE(InkNear(drawn, Point2d(100, 25), background));  // on 100,50 - 100,0
     EXPECT_TRUE(InkNear(drawn, Point2d(50, 0), background));    // the closing line
     EXPECT_FALSE(InkNear(drawn, Point2d(60, 10), background));   // inside the triangle
@@ -291,12 +292,12 @@ TEST_F(MainFrame, TypedLineCommandDrawsInTheViewAndUndoRemovesIt)
     EXPECT_NE(std::find(history.begin(), history.end(), "Command: line"), history.end());
     EXPECT_EQ(Line().GetEchoLine(), "Command: ");
 
-    std::string label;
-    ASSERT_TRUE(Engine().Database().Undo().Undo(label));
-    Engine().RefreshView(true);
+    TypeLine("undo");
+    ASSERT_FALSE(Engine().IsCommandRunning());
     EXPECT_EQ(LineCount(), 0);
     const QImage undone = ViewPicture();
-    EXPECT_FALSE(InkNear(undone, Point2d(50, 25), background));
+    // Away from the origin marker, which stays.
+    EXPECT_FALSE(InkNear(undone, Point2d(80, 40), background));
 }
 
 TEST_F(MainFrame, EscAndEnterPutThePromptsIntoTheHistory)
