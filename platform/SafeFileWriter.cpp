@@ -1,12 +1,15 @@
 #include "platform/SafeFileWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -36,6 +39,59 @@ int CreateFileBeside(const std::string& target, std::string& created)
     }
     created.clear();
     return -1;
+}
+
+// The file a save really replaces: a symbolic link's target (the link stays a link), else the path.
+std::string ResolveTarget(const std::string& path)
+{
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;  // a dangling link: the save makes a file in its place
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+// Whether the user may write the existing file, as its permission bits say for the user's class
+// (owner, group or others); root is held to the owner's bits too, as an editor would.
+bool MayWrite(const struct stat& existing)
+{
+    const uid_t user = ::geteuid();
+    if (user == existing.st_uid)
+        return (existing.st_mode & S_IWUSR) != 0;
+    if (::getegid() == existing.st_gid)
+        return (existing.st_mode & S_IWGRP) != 0;
+    return (existing.st_mode & S_IWOTH) != 0 || user == 0;
+}
+
+// Removes the new files that saves into this folder left behind when their process died: names
+// ".<name>.saving-<pid>-<n>" of our own, regular files only, whose process no longer runs.
+void SweepStaleFiles(const std::string& folder)
+{
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory)
+        return;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        const size_t mark = name.rfind(".saving-");
+        if (name.empty() || name[0] != '.' || mark == std::string::npos)
+            continue;
+        const char* digits = name.c_str() + mark + 8;
+        char* end = nullptr;
+        const long pid = std::strtol(digits, &end, 10);
+        if (end == digits || *end != '-' || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;  // alive, or not ours to judge
+        const std::string path = folder + "/" + name;
+        struct stat file {};
+        if (::lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid())
+            ::unlink(path.c_str());
+    }
+    ::closedir(directory);
 }
 
 bool WriteAll(int file, const uint8_t* data, size_t size)
@@ -69,14 +125,20 @@ SafeFileWriter::~SafeFileWriter()
     Abandon();
 }
 
-bool SafeFileWriter::Open(const std::string& target)
+bool SafeFileWriter::Open(const std::string& path)
 {
     Abandon();
+    const std::string target = ResolveTarget(path);
     // Only a regular file is replaced: a folder, a device or a pipe in its place is never renamed over.
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         return false;
+    if (exists && !MayWrite(existing)) {
+        errno = EACCES;
+        return false;
+    }
+    SweepStaleFiles(FolderOf(target));
     file_ = CreateFileBeside(target, newPath_);
     if (file_ < 0)
         return false;

@@ -21,8 +21,11 @@ public:
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-    // Creates the new file beside `target` (an open one is abandoned first); false when it cannot, or
-    // when something other than a regular file (a folder, a device, a pipe) is at `target`.
+    // Creates the new file beside `target` (an open one is abandoned first); false when it cannot, when
+    // something other than a regular file (a folder, a device, a pipe) is at `target`, or when the file's
+    // permission bits do not let the user write it. A symbolic link is saved through: its target is
+    // replaced and the link kept. New files that saves into the folder left behind when their process
+    // died are removed first.
     bool Open(const std::string& target);
     // Appends the bytes; false when they could not all be written, and from then on Commit fails.
     bool Write(const void* data, size_t size);

@@ -9,6 +9,8 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -103,4 +105,49 @@ TEST(SafeFileWriter, FailedOrAbandonedWritesLeaveTheTargetAsItWasAndNothingBesid
         return info.st_mode;
     }()));
     EXPECT_EQ(Entries(dir), (QStringList{"folder", "pipe", "settings.reg"}));
+}
+
+TEST(SafeFileWriter, SavesThroughALinkAndKeepsIt)
+{
+    ScratchDir dir;
+    const std::string real = dir.File("real.ksp");
+    const std::string link = dir.File("link.ksp");
+    ASSERT_TRUE(SafeFileWriter::WriteFile(real, "old"));
+    ASSERT_EQ(::symlink("real.ksp", link.c_str()), 0);
+    ASSERT_TRUE(SafeFileWriter::WriteFile(link, "new"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+    EXPECT_EQ(ReadText(real), "new");
+}
+
+TEST(SafeFileWriter, RefusesAFileTheUserMayNotWrite)
+{
+    ScratchDir dir;
+    const std::string target = dir.File("locked.ksp");
+    ASSERT_TRUE(SafeFileWriter::WriteFile(target, "kept"));
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    EXPECT_FALSE(SafeFileWriter::WriteFile(target, "lost"));
+    EXPECT_EQ(ReadText(target), "kept");
+    EXPECT_EQ(ModeOf(target), mode_t(0444));
+    EXPECT_EQ(Entries(dir), QStringList{"locked.ksp"});
+}
+
+TEST(SafeFileWriter, SweepsNewFilesThatDeadSavesLeft)
+{
+    ScratchDir dir;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);  // a process that no longer runs
+    const std::string dead = ".other.ksp.saving-" + std::to_string(child) + "-0";
+    const std::string alive = ".other.ksp.saving-1-0";  // process 1 always runs
+    for (const std::string& name : {dead, alive})
+        ASSERT_TRUE(SafeFileWriter::WriteFile(dir.File(name), "left"));
+    ASSERT_TRUE(SafeFileWriter::WriteFile(dir.File("drawing.ksp"), "saved"));
+    const QStringList entries = Entries(dir);
+    EXPECT_FALSE(entries.contains(QString::fromStdString(dead)));
+    EXPECT_TRUE(entries.contains(QString::fromStdString(alive)));
+    EXPECT_TRUE(entries.contains("drawing.ksp"));
 }
