@@ -22,6 +22,7 @@
 #include "shell/ShellColors.h"
 #include "shell/TempFolder.h"
 
+#include <QCursor>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -894,4 +895,21 @@ void CMainFrm::KillTimerOnUi(int32_t id)
     const auto it = timers_.find(id);
     if (it != timers_.end())
         it->second->stop();
+}
+
+void CMainFrm::ScreenToView(int32_t& x, int32_t& y) const
+{
+    const QPoint inView = view_->mapFromGlobal(QPoint(x, y));
+    x = inView.x();
+    y = inView.y();
+}
+
+bool CMainFrm::GetCursorInView(int32_t& x, int32_t& y) const
+{
+    const QPoint inView = view_->mapFromGlobal(QCursor::pos());
+    if (!view_->rect().contains(inView))
+        return false;
+    x = inView.x();
+    y = inView.y();
+    return true;
 }

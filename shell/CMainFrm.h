@@ -105,6 +105,8 @@ public:
 
     // ---- CommandFrame (GUI thread; SetTimer and KillTimer from any thread) ----
     void SetPrompt(const std::string& text) override;
+    void ScreenToView(int32_t& x, int32_t& y) const override;
+    bool GetCursorInView(int32_t& x, int32_t& y) const override;
     void PrintMessage(const std::string& text) override;
     void FlushLine() override;
     void SubmitText(std::string& text) override;

@@ -10,6 +10,8 @@
 #include "shell/VirtualKeyMap.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
@@ -27,6 +29,7 @@ CMainView::CMainView(CMainFrm& frame) : QWidget(&frame), frame_(frame)
     setObjectName("MainView");
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);  // the cursor, snap markers and hover follow the mouse without a button
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     dynamicInput_ = new QLineEdit(this);
@@ -217,6 +220,80 @@ void CMainView::ReplayTypedAhead()
         typedAhead_.pop_front();
         DeliverKey(key);
     }
+}
+
+namespace {
+
+// The MK_ key state of a mouse event.
+uintptr_t MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    uintptr_t keys = 0;
+    if (buttons & Qt::LeftButton)
+        keys |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        keys |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        keys |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier)
+        keys |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        keys |= MK_CONTROL;
+    return keys;
+}
+
+intptr_t MousePosition(const QPointF& position)
+{
+    return MakeMousePosition(static_cast<int32_t>(position.x()), static_cast<int32_t>(position.y()));
+}
+
+}  // namespace
+
+void CMainView::mousePressEvent(QMouseEvent* event)
+{
+    const uintptr_t keys = MouseKeys(event->buttons(), event->modifiers());
+    switch (event->button()) {
+    case Qt::LeftButton:
+        WindowProc(WM_LBUTTONDOWN, keys, MousePosition(event->position()));
+        break;
+    case Qt::RightButton:
+        WindowProc(WM_RBUTTONDOWN, keys, MousePosition(event->position()));
+        break;
+    case Qt::MiddleButton:
+        WindowProc(WM_MBUTTONDOWN, keys, MousePosition(event->position()));
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const uintptr_t keys = MouseKeys(event->buttons(), event->modifiers());
+    if (event->button() == Qt::LeftButton)
+        WindowProc(WM_LBUTTONUP, keys, MousePosition(event->position()));
+    else if (event->button() == Qt::MiddleButton)
+        WindowProc(WM_MBUTTONUP, keys, MousePosition(event->position()));
+}
+
+void CMainView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const uintptr_t keys = MouseKeys(event->buttons(), event->modifiers());
+    if (event->button() == Qt::LeftButton)
+        WindowProc(WM_LBUTTONDBLCLK, keys, MousePosition(event->position()));
+    else if (event->button() == Qt::MiddleButton)
+        WindowProc(WM_MBUTTONDBLCLK, keys, MousePosition(event->position()));
+}
+
+void CMainView::mouseMoveEvent(QMouseEvent* event)
+{
+    WindowProc(WM_MOUSEMOVE, MouseKeys(event->buttons(), event->modifiers()), MousePosition(event->position()));
+}
+
+void CMainView::wheelEvent(QWheelEvent* event)
+{
+    const uintptr_t keys = MouseKeys(event->buttons(), event->modifiers());
+    WindowProc(WM_MOUSEWHEEL, MakeWheelParam(event->angleDelta().y(), keys), MousePosition(event->globalPosition()));
+    event->accept();
 }
 
 void CMainView::keyReleaseEvent(QKeyEvent* event)

@@ -721,3 +721,33 @@ TEST_F(MainFrame, AnsweringYesSavesBeforeClosingAndAnAbandonedSaveKeepsTheFrame)
     EXPECT_TRUE(Frame().IsClosed());
     EXPECT_TRUE(std::filesystem::exists(path));
 }
+
+namespace {
+
+void ClickView(QWidget& view, const QPoint& at)
+{
+    const QPointF local(at);
+    const QPointF global(view.mapToGlobal(at));
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &release);
+}
+
+}  // namespace
+
+TEST_F(MainFrame, ClicksInTheViewAnswerPointRequests)
+{
+    TypeLine("line");
+    ASSERT_TRUE(Engine().IsCommandRunning());
+    const int32_t height = Frame().View().height();
+    ClickView(Frame().View(), QPoint(40, height / 2));
+    Settle();
+    ClickView(Frame().View(), QPoint(200, height / 2 + 37));
+    Settle();
+    Press(Qt::Key_Escape);
+    ASSERT_FALSE(Engine().IsCommandRunning());
+    EXPECT_EQ(LineCount(), 1);
+}
