@@ -5,7 +5,7 @@
 // operation holds an exclusive lock on the object for its duration, so two copies that enter at the
 // same moment never take the same slot. A slot whose process no longer exists counts as free.
 //
-// A process id stands for the spec's main-window handle: a copy has one main frame, and the id
+// A process id stands for the main window's handle: a copy has one main frame, and the id
 // tells whether its owner still runs (kill(pid, 0)).
 #pragma once
 
