@@ -68,6 +68,17 @@ void Attach(DrawingDatabase& database, TransformPreview& preview)
     database.View().SetDragPreview(&preview);
 }
 
+// Shows the set in its would-be place as the cursor moves away from the base point.
+void ShowPreview(DrawingDatabase& database, TransformPreview& preview, const HandleArray& set, const Point2d& base,
+                 int32_t mode)
+{
+    preview.basePoint = base;
+    preview.cursor = base;
+    preview.SetEntities(set, database);
+    preview.mode = mode;
+    Attach(database, preview);
+}
+
 // The set changed in place by the matrix, as one undo step under the name.
 void TransformSet(DrawingDatabase& database, const HandleArray& set, const AffineMatrix& matrix, const char* name)
 {
@@ -135,11 +146,7 @@ CommandResult MoveCommand()
     if (!SelectAndBase(*database, "请选取要移动的图形对象", "请选取基准点", set, base))
         return CMD_OK;
     TransformPreview preview;
-    preview.basePoint = base;
-    preview.cursor = base;
-    preview.SetEntities(set, *database);
-    preview.mode = TransformPreview::kMove;
-    Attach(*database, preview);
+    ShowPreview(*database, preview, set, base, TransformPreview::kMove);
     Point2d second;
     std::string text;
     if (CmdGetPoint(&base, Prompt("SP_SECOND_POINT", "请输入第二点").c_str(), second, text) != CMD_OK)
@@ -166,11 +173,7 @@ CommandResult CopyCommand()
     TransformPreview preview;
     const std::string prompt = Prompt("SP_BasePtOrUndo", "请输入第二点或者[放弃(U)]");
     for (;;) {
-        preview.basePoint = base;
-        preview.cursor = base;
-        preview.SetEntities(set, *database);
-        preview.mode = TransformPreview::kMove;
-        Attach(*database, preview);
+        ShowPreview(*database, preview, set, base, TransformPreview::kMove);
         CmdSetInputOptions(0, "Undo");
         Point2d point;
         std::string text;
@@ -213,11 +216,7 @@ CommandResult RotateCommand()
     if (!SelectAndBase(*database, "请选取要旋转的图形对象", "请输入基准点", set, base))
         return CMD_OK;
     TransformPreview preview;
-    preview.basePoint = base;
-    preview.cursor = base;
-    preview.SetEntities(set, *database);
-    preview.mode = TransformPreview::kRotate;
-    Attach(*database, preview);
+    ShowPreview(*database, preview, set, base, TransformPreview::kRotate);
     bool copy = false;
     double angle = 0.0;
     std::string text;
@@ -271,11 +270,7 @@ CommandResult ScaleCommand()
     if (!SelectAndBase(*database, "请选取要缩放的图形对象", "请输入基准点", set, base))
         return CMD_OK;
     TransformPreview preview;
-    preview.basePoint = base;
-    preview.cursor = base;
-    preview.SetEntities(set, *database);
-    preview.mode = TransformPreview::kScale;
-    Attach(*database, preview);
+    ShowPreview(*database, preview, set, base, TransformPreview::kScale);
     constexpr InputFlags kPositive = kInputRefuseZero | kInputRefuseNegative;
     double factor = 1.0;
     std::string text;
