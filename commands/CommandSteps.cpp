@@ -15,6 +15,11 @@ std::string LangPrompt(const char* key, const char* defaultText)
     return GetLangString(key, defaultText, true) + ":";
 }
 
+std::string LangPromptBare(const char* key, const char* defaultText)
+{
+    return GetLangString(key, defaultText, true);
+}
+
 std::string LangText(const char* key, const char* defaultText)
 {
     return GetLangString(key, defaultText, false);

@@ -21,6 +21,8 @@ class ViewContext;
 
 // The capitalised language text of the key with ":" appended: the prompt of a request.
 std::string LangPrompt(const char* key, const char* defaultText);
+// The capitalised language text of the key with nothing appended: a prompt that carries its own end.
+std::string LangPromptBare(const char* key, const char* defaultText);
 // The language text of the key as it stands: messages and names.
 std::string LangText(const char* key, const char* defaultText);
 // The text with its first "%s" replaced by the value, nothing else interpreted: a language text is
