@@ -1,10 +1,16 @@
 #include "commands/DrawingCommands.h"
 
 #include "commands/ArcCommand.h"
+#include "commands/BreakCommand.h"
+#include "commands/CommonTangentCommand.h"
 #include "commands/EditCommands.h"
+#include "commands/JoinCommand.h"
 #include "commands/LineCommand.h"
+#include "commands/MirrorCommand.h"
+#include "commands/OffsetCommand.h"
 #include "commands/RectangleCommand.h"
 #include "commands/SettingsCommands.h"
+#include "commands/StretchCommand.h"
 #include "commands/ViewCommands.h"
 #include "commands/WorkAreaCommands.h"
 #include "engine/CommandCatalog.h"
@@ -41,4 +47,10 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("Rotate", &RotateCommand);
     catalog.Add("Scale", &ScaleCommand);
     catalog.Add("Explode", &ExplodeCommand);
+    catalog.Add("Stretch", &StretchCommand);
+    catalog.Add("Break", &BreakCommand);
+    catalog.Add("Mirror", &MirrorCommand);
+    catalog.Add("Offset", &OffsetCommand);
+    catalog.Add("Join", &JoinCommand);
+    catalog.Add("gqx", &CommonTangentCommand);
 }

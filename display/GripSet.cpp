@@ -4,6 +4,7 @@
 #include "display/ViewTransform.h"
 #include "drawing/Geometry.h"
 #include "drawing/IndexColorTable.h"
+#include "drawing/PointInPolygon.h"
 #include "drawing/Preference.h"
 
 bool GripSet::Set(GxEntity* entity, const PointArray& grips)
@@ -25,6 +26,29 @@ bool GripSet::SelectAt(const Point2d& point, double tolerance)
         const Point2d& grip = grips_[i];
         const bool inside = grip.x >= point.x - tolerance && grip.x <= point.x + tolerance
             && grip.y >= point.y - tolerance && grip.y <= point.y + tolerance;
+        selected_[i] = inside ? 1 : 0;
+        any = any || inside;
+    }
+    return any;
+}
+
+bool GripSet::SelectInBox(const Point2d& minimum, const Point2d& maximum)
+{
+    bool any = false;
+    for (int32_t i = 0; i < grips_.Count(); ++i) {
+        const Point2d& grip = grips_[i];
+        const bool inside = grip.x >= minimum.x && grip.x <= maximum.x && grip.y >= minimum.y && grip.y <= maximum.y;
+        selected_[i] = inside ? 1 : 0;
+        any = any || inside;
+    }
+    return any;
+}
+
+bool GripSet::SelectInPolygon(const PointArray& polygon)
+{
+    bool any = false;
+    for (int32_t i = 0; i < grips_.Count(); ++i) {
+        const bool inside = PointInPolygon(grips_[i], polygon.Data(), polygon.Count()) != -1;
         selected_[i] = inside ? 1 : 0;
         any = any || inside;
     }

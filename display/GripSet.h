@@ -2,8 +2,7 @@
 // and the hot grip found nearest to the cursor. The view context keeps one grip set per entity that
 // shows grips, draws them and picks grips with them.
 //
-// This holds what the view context uses of grips; selecting grips by window or polygon joins it with
-// the stretch command.
+// The stretch command uses grip sets of stretch points, selected by its crossing window or polygon.
 #pragma once
 
 #include "drawing/DynArray.h"
@@ -27,6 +26,10 @@ public:
     // Each grip's flag: whether it lies within the square point -/+ tolerance (borders included).
     // True when any grip is selected.
     bool SelectAt(const Point2d& point, double tolerance);
+    // Each grip's flag: whether it lies in the box (borders included). True when any is selected.
+    bool SelectInBox(const Point2d& minimum, const Point2d& maximum);
+    // Each grip's flag: whether it lies inside the polygon or on its outline. True when any is selected.
+    bool SelectInPolygon(const PointArray& polygon);
     // Among the grips inside the box (borders included) the one nearest to the box centre becomes the
     // hot grip (the earlier of equal ones); false when no grip is inside. Flags are not touched.
     bool FindNearestInBox(const Point2d& minimum, const Point2d& maximum);
