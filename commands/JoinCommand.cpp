@@ -61,7 +61,8 @@ void FollowingRange(double from, double followingEnd, double& start, double& end
 {
     NormalizeAngle(followingEnd);
     followingEnd = RaiseAngleToAtLeast(followingEnd, from);
-    if (Near(followingEnd - from - kTwoPi, 0.0)) {
+    // An end that comes back to `from` closes the circle.
+    if (NearZeroOrTurn(followingEnd - from)) {
         start = 0.0;
         end = kTwoPi;
     } else {
