@@ -11,8 +11,8 @@
 // composed picture; the full composition follows once the view has held still for a moment, so a
 // pan drag stays fluid however large the drawing is.
 //
-// Mouse input reaches the engine with the engine's mouse handling (its own issue); until then the
-// view takes the focus on a click and otherwise leaves the mouse alone.
+// The view owns the dynamic-input box (CDynamicInputEdit) that the engine shows next to the cursor;
+// every resize hands it to the engine's dynamic input. The box posts its keys to the view.
 #pragma once
 
 #include "drawing/AffineMatrix.h"
