@@ -1,7 +1,6 @@
 #include "commands/RectangleCommand.h"
 
 #include "commands/CommandSteps.h"
-#include "commands/EntityPickSeam.h"
 #include "commands/RectangleJig.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/EntityUndoRecord.h"
@@ -10,6 +9,8 @@
 #include "drawing/GxBlock.h"
 #include "drawing/GxLine.h"
 #include "engine/CommandApi.h"
+#include "engine/Selection.h"
+#include "engine/SelectionFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,9 +92,14 @@ CommandResult RectFromCircleCommand()
     if (!database)
         return CMD_OK;
     CmdPrintf("%s", kRectangleName);
+    EntityFilter arcsAndCircles;
+    arcsAndCircles.AddClassName("GxArc");
+    arcsAndCircles.AddClassName("GxCircle");
     ObjectHandle picked;
+    Point2d point;
+    std::string text;
     const std::string prompt = LangPrompt("RE_SEL", "请选择一个园或圆弧");
-    if (PickEntityOfClasses(prompt.c_str(), {"GxArc", "GxCircle"}, picked) != CMD_OK)
+    if (CmdPickFilteredEntity(prompt.c_str(), point, &arcsAndCircles, false, true, picked, text) != CMD_OK)
         return CMD_OK;
 
     GxBlock* model = database->CurrentBlock();

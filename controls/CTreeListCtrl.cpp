@@ -612,6 +612,12 @@ void CTreeListCtrl::ScrollColumnIntoView(int column)
     viewport()->update();
 }
 
+void CTreeListCtrl::SetGridLines(bool on)
+{
+    gridLines_ = on;
+    viewport()->update();
+}
+
 int CTreeListCtrl::SetImageList(const std::vector<QImage>& pictures)
 {
     pictures_ = pictures;

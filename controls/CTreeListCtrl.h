@@ -112,6 +112,9 @@ public:
     void SetCheck(int row, bool checked);
     void SetCheckBoxes(bool on) { checkBoxes_ = on; }
     bool HasCheckBoxes() const { return checkBoxes_; }
+    // Lines between the rows and the columns (LVS_EX_GRIDLINES).
+    void SetGridLines(bool on);
+    bool HasGridLines() const { return gridLines_; }
     bool IsDropHilited(int row) const { return row >= 0 && row == dropHilitedRow_; }
     // Switches repainting off while several rows change, and on again (WM_SETREDRAW).
     void SetRedraw(bool on) { viewport()->setUpdatesEnabled(on); }
@@ -223,6 +226,7 @@ private:
     // Painting (CTreeListCtrlPaint.cpp).
     void DrawItem(QPainter& dc, int row);
     void DrawTreeLines(QPainter& dc, const TreeListNode* node, int row, const QRect& bounds);
+    void DrawGridLines(QPainter& dc, const QRect& bounds);
     void DrawDropDownArrow(QPainter& dc, const TreeListNode* node, int row, int column);
 
     int iconWidth_ = 16;
@@ -245,5 +249,6 @@ private:
     int focusedRow_ = -1;
     int dropHilitedRow_ = -1;
     bool checkBoxes_ = false;
+    bool gridLines_ = false;
     QWidget* focusReceiver_ = nullptr;
 };

@@ -109,6 +109,20 @@ void CTreeListCtrl::DrawItem(QPainter& dc, int row)
         for (int column = 0; column < GetColumnCount(); ++column)
             DrawDropDownArrow(dc, node, row, column);
     }
+    if (gridLines_)
+        DrawGridLines(dc, r);
+}
+
+void CTreeListCtrl::DrawGridLines(QPainter& dc, const QRect& bounds)
+{
+    dc.save();
+    dc.setPen(palette().color(QPalette::Midlight));
+    dc.drawLine(bounds.left(), bounds.bottom(), bounds.right(), bounds.bottom());
+    for (int column = 0; column < GetColumnCount(); ++column) {
+        const int right = ColumnLeft(column) + GetColumnWidth(column) - 1;
+        dc.drawLine(right, bounds.top(), right, bounds.bottom());
+    }
+    dc.restore();
 }
 
 void CTreeListCtrl::DrawTreeLines(QPainter& dc, const TreeListNode* node, int row, const QRect& b)

@@ -15,6 +15,7 @@
 #include "drawing/SnapFeature.h"
 #include "drawing/UndoRecord.h"
 #include "engine/CommandEngine.h"
+#include "engine/LayerTreeList.h"
 #include "engine/SessionContext.h"
 #include "platform/Messages.h"
 
@@ -340,8 +341,14 @@ int32_t DrawingDatabase::FindSnapPoint(const Point2d* reference, const Point2d& 
 
 void DrawingDatabase::RefreshLayerList()
 {
-    // The Layers tab's tree list joins the engine with the main frame; without it there is nothing
-    // to fill.
+    // The list is a window: it is filled on the UI thread while the caller (often the command
+    // thread) waits, so the layers do not change under it.
+    if (!engine_ || !engine_->GetLayerTreeList())
+        return;
+    engine_->RunOnUi([this] {
+        if (LayerTreeList* tree = engine_->GetLayerTreeList())
+            FillLayerList(*tree);
+    });
 }
 
 void DrawingDatabase::AssignCurrentLayer(GxEntity* entity) const

@@ -41,6 +41,7 @@ class CommandCatalog;
 class CommandDialog;
 class CommandFrame;
 class EngineObserver;
+class LayerTreeList;
 class MessageTarget;
 
 // A function that runs on the UI thread for WM_CAD_CALL_ON_UI: lParam is the function, wParam its
@@ -69,6 +70,9 @@ public:
     CommandFrame* Frame() const { return frame_.load(); }
     MessageTarget* FrameWindow() const { return frameWindow_.load(); }
     MessageTarget* ViewWindow() const { return viewWindow_.load(); }
+    // The tree list of the frame's Layers tab (null detaches it); the database refills it.
+    void SetLayerTreeList(LayerTreeList* tree) { layerTreeList_.store(tree); }
+    LayerTreeList* GetLayerTreeList() const { return layerTreeList_.load(); }
     // Starts the command thread and the redraw thread and waits until the redraw thread is idle;
     // false when a thread could not be started.
     bool StartThreads();
@@ -197,6 +201,7 @@ private:
     std::atomic<CommandFrame*> frame_{nullptr};
     std::atomic<MessageTarget*> frameWindow_{nullptr};
     std::atomic<MessageTarget*> viewWindow_{nullptr};
+    std::atomic<LayerTreeList*> layerTreeList_{nullptr};
     std::atomic<int32_t> progressTotal_{0};
     std::atomic<int32_t> progressCount_{0};
     // Numbers each progress: WM_CAD_PROGRESS_BEGIN and WM_CAD_PROGRESS_END carry it in wParam.

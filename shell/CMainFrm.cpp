@@ -1,5 +1,6 @@
 #include "shell/CMainFrm.h"
 
+#include "controls/CDynamicInputEdit.h"
 #include "display/DisplayDevice.h"
 #include "display/ViewContext.h"
 #include "drawing/LanguageTable.h"
@@ -28,7 +29,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDockWidget>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -236,6 +236,10 @@ CMainFrm::~CMainFrm()
     }
     for (auto& [id, timer] : timers_)
         timer->stop();
+    // The windows outlive the engine (they go with the frame's base): the engine lets go of them.
+    engine_.SetLayerTreeList(nullptr);
+    engine_.Database().View().Dynamic().AttachEdit(nullptr);
+    engine_.Database().View().ShowDynamicInput(false);
     engine_.AttachFrame(nullptr, nullptr, nullptr);
     textWindow_.reset();
     SessionContext* ours = &engine_.Context();
@@ -516,6 +520,44 @@ void CMainFrm::OnPaneMenu(int pane, const QPoint& screenPoint)
         WindowProc(WM_COMMAND, static_cast<uintptr_t>(chosen->data().toInt()), 0);
 }
 
+void CMainFrm::FillSnapMenu(QMenu& menu) const
+{
+    menu.addAction(QString::fromStdString(GetLangString("Ok", "确定", true)))->setData(kOkCommand);
+    menu.addAction(QString::fromStdString(GetLangString("Cancel", "取消", true)))->setData(kCancelCommand);
+    menu.addSeparator();
+    const uint32_t modes = GetPreference().OSnapMode;
+    for (const SnapCommand& command : kSnapCommands) {
+        QAction* action = menu.addAction(QString::fromStdString(GetLangString(command.key, command.text, false)));
+        action->setData(command.id);
+        action->setCheckable(true);
+        action->setChecked((modes & command.bit) != 0);
+    }
+    menu.addSeparator();
+    menu.addAction(QString::fromStdString(GetLangString("DLGSNAP_CAPTION", "", false) + "..."))
+        ->setData(kSnapSettingsCommand);
+}
+
+void CMainFrm::ShowSnapMenu(int32_t x, int32_t y)
+{
+    QMenu menu(this);
+    menu.setObjectName("SnapMenu");
+    FillSnapMenu(menu);
+    // Bottom-aligned at the click; the chosen command comes back to the frame as a posted WM_COMMAND,
+    // after the right click that opened the menu has been handled.
+    const QPoint click = view_->mapToGlobal(QPoint(x, y));
+    if (QAction* chosen = menu.exec(click - QPoint(0, menu.sizeHint().height())))
+        frameWindow_->Post(WM_COMMAND, static_cast<uintptr_t>(chosen->data().toInt()), 0);
+}
+
+void CMainFrm::CaptureMouse(bool capture)
+{
+    // While the middle button pans, moves outside the view still reach it.
+    if (capture && view_->isVisible())
+        view_->grabMouse();
+    else if (!capture && QWidget::mouseGrabber() == view_)
+        view_->releaseMouse();
+}
+
 void CMainFrm::OnDrawPane(const PaneDrawing& drawing)
 {
     if (!drawing.painter)
@@ -785,7 +827,7 @@ void CMainFrm::SetViewCrosshair(bool on)
 
 void CMainFrm::FocusDynamicInput()
 {
-    view_->DynamicInputEdit().setFocus();
+    view_->DynamicInputEdit().setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrm::ShowKeywordMenu(const KeywordMenu& keywords)

@@ -36,6 +36,7 @@ class CMainView;
 class CTextWindowDlg;
 class MessageTarget;
 class QDockWidget;
+class QMenu;
 class QProgressBar;
 class QTabWidget;
 class QTimer;
@@ -91,6 +92,9 @@ public:
     void OnInitPanes();
     void OnToggleMode(int pane);
     void OnPaneMenu(int pane, const QPoint& screenPoint);
+    // The right-button menu of a point request: confirm, cancel, the snap modes (checked by the
+    // object-snap mode flags) and the snap settings, each item with its command id in its data.
+    void FillSnapMenu(QMenu& menu) const;
     void OnDrawPane(const PaneDrawing& drawing);
     void OnSetCmdLineRows();
     void BeginProgressBar(const std::string& label);
@@ -126,6 +130,8 @@ public:
     bool OpenDocument(const std::string& path) override;
     bool GetClipboardText(std::string& text) override;
     bool IsKeyDown(int32_t virtualKey) const override;
+    void ShowSnapMenu(int32_t x, int32_t y) override;
+    void CaptureMouse(bool capture) override;
     int32_t SetTimer(int32_t id, int32_t milliseconds) override;
     void KillTimer(int32_t id) override;
 

@@ -1,5 +1,6 @@
 #include "shell/CMainView.h"
 
+#include "controls/CDynamicInputEdit.h"
 #include "display/DisplayDevice.h"
 #include "display/ViewContext.h"
 #include "engine/CommandEngine.h"
@@ -12,17 +13,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-
-namespace {
-constexpr int kDynamicInputId = 2002;
-}
 
 CMainView::CMainView(CMainFrm& frame) : QWidget(&frame), frame_(frame)
 {
@@ -31,11 +27,8 @@ CMainView::CMainView(CMainFrm& frame) : QWidget(&frame), frame_(frame)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);  // the cursor, snap markers and hover follow the mouse without a button
     setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-    dynamicInput_ = new QLineEdit(this);
-    dynamicInput_->setObjectName(QString("DynamicInput%1").arg(kDynamicInputId));
-    dynamicInput_->setGeometry(10, 10, 80, 35);
-    dynamicInput_->hide();
+    dynamicInput_ = new CDynamicInputEdit(this);  // hidden, id 2002, at 10,10-90,45
+    dynamicInput_->setObjectName("DynamicInput");
     target_ = std::make_unique<QtMessageTarget>(
         [this](uint32_t msg, uintptr_t wParam, intptr_t lParam) { return WindowProc(msg, wParam, lParam); });
     composeTimer_ = new QTimer(this);
@@ -48,6 +41,21 @@ CMainView::CMainView(CMainFrm& frame) : QWidget(&frame), frame_(frame)
 }
 
 CMainView::~CMainView() = default;
+
+bool CMainView::IsTargetThread() const
+{
+    return target_->IsTargetThread();
+}
+
+intptr_t CMainView::DoSend(uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    return target_->Send(msg, wParam, lParam);
+}
+
+bool CMainView::DoPost(uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    return target_->Post(msg, wParam, lParam);
+}
 
 intptr_t CMainView::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
@@ -166,6 +174,8 @@ void CMainView::resizeEvent(QResizeEvent* event)
     view.Redraw();
     if (fontPending_)
         GiveDynamicInputItsFont();
+    view.Dynamic().AttachEdit(dynamicInput_);
+    view.ShowDynamicInput(true);
     update();
 }
 

@@ -11,11 +11,12 @@
 // composed picture; the full composition follows once the view has held still for a moment, so a
 // pan drag stays fluid however large the drawing is.
 //
-// Mouse input reaches the engine with the engine's mouse handling (its own issue); until then the
-// view takes the focus on a click and otherwise leaves the mouse alone.
+// The view owns the dynamic-input box (CDynamicInputEdit) that the engine shows next to the cursor;
+// every resize hands it to the engine's dynamic input. The box posts its keys to the view.
 #pragma once
 
 #include "drawing/AffineMatrix.h"
+#include "platform/MessageTarget.h"
 
 #include <QImage>
 #include <QWidget>
@@ -25,12 +26,13 @@
 #include <memory>
 #include <string>
 
+class CDynamicInputEdit;
 class CMainFrm;
-class MessageTarget;
-class QLineEdit;
 class QTimer;
 
-class CMainView : public QWidget {
+// The view is a MessageTarget too (its own window's): what its children post (the dynamic-input box's
+// keys) reaches WindowProc as the view's messages.
+class CMainView : public QWidget, public MessageTarget {
 public:
     explicit CMainView(CMainFrm& frame);
     ~CMainView() override;
@@ -49,7 +51,8 @@ public:
     void SetForwarding(bool on) { forwarding_ = on; }
     bool IsForwarding() const { return forwarding_; }
     // The edit that the engine shows next to the cursor for dynamic input.
-    QLineEdit& DynamicInputEdit() { return *dynamicInput_; }
+    CDynamicInputEdit& DynamicInputEdit() { return *dynamicInput_; }
+    bool IsTargetThread() const override;
     // Paints since start, and those that composed the drawing (tests and diagnostics).
     int PaintCount() const { return paintCount_; }
     int ComposedPaintCount() const { return composedPaintCount_; }
@@ -61,6 +64,8 @@ public:
     bool HasTypedAhead() const { return !typedAhead_.empty(); }
 
 protected:
+    intptr_t DoSend(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+    bool DoPost(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -101,7 +106,7 @@ private:
     bool hasKept_ = false;
     bool composeNow_ = false;
     QTimer* composeTimer_ = nullptr;
-    QLineEdit* dynamicInput_ = nullptr;
+    CDynamicInputEdit* dynamicInput_ = nullptr;
     std::deque<TypedKey> typedAhead_;
     std::unique_ptr<MessageTarget> target_;
 };

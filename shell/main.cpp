@@ -2,6 +2,7 @@
 #include "commands/DrawingCommands.h"
 #include "commands/FileCommands.h"
 #include "shell/CCadApp.h"
+#include "shell/CLayerView.h"
 #include "shell/CMainFrm.h"
 #include "shell/MenuBarBuilder.h"
 #include "shell/QtUiServices.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     RegisterTraceDialogs();
     InstallShellFileServices();
     InstallMenuBarHooks();
+    InstallLayerViewHook();
     CCadApp::LoadSettings();
 
     CMainFrm::Options options;

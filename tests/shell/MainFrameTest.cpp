@@ -1,9 +1,14 @@
 #include "shell/CMainFrm.h"
 
 #include "commands/DrawingCommands.h"
+#include "controls/CDynamicInputEdit.h"
+#include "controls/CTreeListCtrl.h"
+#include "controls/DialogControls.h"
 #include "display/ViewContext.h"
 #include "display/ViewTransform.h"
 #include "drawing/GxBlock.h"
+#include "drawing/GxLayer.h"
+#include "drawing/GxLayerList.h"
 #include "drawing/GxLine.h"
 #include "drawing/Preference.h"
 #include "drawing/UndoHistory.h"
@@ -13,6 +18,7 @@
 #include "platform/Messages.h"
 #include "shell/CCommandBar.h"
 #include "shell/CEditStatic.h"
+#include "shell/CLayerView.h"
 #include "shell/CHistoryEdit.h"
 #include "shell/CMainStatusBar.h"
 #include "shell/CMainView.h"
@@ -28,8 +34,9 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -111,9 +118,19 @@ CommandResult TestProgressThenAskCommand()
     return CMD_OK;
 }
 
+// Stands in for the tracer's layer separation: a command that adds a layer.
+CommandResult TestAddLayerCommand()
+{
+    DrawingDatabase& database = GetCommandEngine()->Database();
+    database.LayerList()->GetOrCreateLayer("walls");
+    database.RefreshLayerList();
+    return CMD_OK;
+}
+
 void RegisterTestCommands(CommandCatalog& catalog)
 {
     catalog.Add("quit", &TestQuitCommand);
+    catalog.Add("seperatelayers", &TestAddLayerCommand);
     catalog.Add("new", &TestProgressCommand);
     catalog.Add("open", &TestProgressThenAskCommand);
 }
@@ -128,6 +145,7 @@ protected:
         GetPreference().Ortho = false;
         GetPreference().OSnapMode = 0x25;
         GetPreference().HighltEntity = true;
+        InstallLayerViewHook();
         Open();
     }
     void TearDown() override
@@ -750,4 +768,207 @@ TEST_F(MainFrame, ClicksInTheViewAnswerPointRequests)
     Press(Qt::Key_Escape);
     ASSERT_FALSE(Engine().IsCommandRunning());
     EXPECT_EQ(LineCount(), 1);
+}
+
+namespace {
+
+// The row of the named layer in the Layers tab; -1 when it is not listed.
+int LayerRow(CTreeListCtrl& tree, const QString& name)
+{
+    for (int row = 0; row < tree.GetItemCount(); ++row) {
+        if (tree.GetItemText(row, 0) == name)
+            return row;
+    }
+    return -1;
+}
+
+// A double click on a cell toggles a shown or locked cell.
+void DoubleClickCell(CTreeListCtrl& tree, int row, int column)
+{
+    QWidget* viewport = tree.viewport();
+    const QPointF at(tree.GetSubItemRect(row, column).center());
+    const QPointF global(viewport->mapToGlobal(at.toPoint()));
+    const std::pair<QEvent::Type, Qt::MouseButtons> steps[] = {
+        {QEvent::MouseButtonPress, Qt::LeftButton},
+        {QEvent::MouseButtonRelease, Qt::NoButton},
+        {QEvent::MouseButtonDblClick, Qt::LeftButton},
+        {QEvent::MouseButtonRelease, Qt::NoButton},
+    };
+    for (const auto& [type, held] : steps) {
+        QMouseEvent event(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    }
+}
+
+void SendViewMouse(QWidget& view, QEvent::Type type, Qt::MouseButton button, const QPoint& at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QMouseEvent event(type, QPointF(at), QPointF(view.mapToGlobal(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+// Watches for the next popup menu: records its items' command ids (0 for a separator) and check
+// marks, then chooses the item with the command id as the keyboard does.
+class PopupChooser {
+public:
+    explicit PopupChooser(int command) : command_(command)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(5);
+    }
+    std::vector<int> ids;
+    std::vector<int> checked;
+    bool chosen = false;
+
+private:
+    void Poll()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer_.stop();
+        QAction* target = nullptr;
+        for (QAction* action : menu->actions()) {
+            const int id = action->isSeparator() ? 0 : action->data().toInt();
+            ids.push_back(id);
+            if (action->isChecked())
+                checked.push_back(id);
+            if (id == command_)
+                target = action;
+        }
+        if (!target) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(target);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &enter);
+        chosen = true;
+    }
+    int command_;
+    QTimer timer_;
+};
+
+}  // namespace
+
+TEST_F(MainFrame, LayersTabListsTheLayersAndTogglesThem)
+{
+    auto* layers = dynamic_cast<CLayerView*>(Frame().CtrlTabs().widget(1));
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(Engine().GetLayerTreeList(), layers);
+    Frame().CtrlTabs().setCurrentIndex(1);
+    Wait(20);
+    CTreeListCtrl& tree = layers->List();
+    ASSERT_EQ(tree.GetItemCount(), 2);  // the new drawing's layers
+    EXPECT_EQ(tree.GetItemText(0, 0), "0");
+    EXPECT_EQ(tree.GetItemText(1, 0), "dim");
+
+    TypeLine("seperatelayers");
+    int row = LayerRow(tree, "walls");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(tree.GetItemText(row, 1), "True");
+    EXPECT_EQ(tree.GetItemText(row, 2), "False");
+
+    DoubleClickCell(tree, row, 1);
+    DoubleClickCell(tree, row, 2);
+    EXPECT_EQ(tree.GetItemText(row, 1), "False");
+    EXPECT_EQ(tree.GetItemText(row, 2), "True");
+    GxLayer* walls = Engine().Database().LayerList()->FindLayer("walls");
+    ASSERT_NE(walls, nullptr);
+    EXPECT_FALSE(walls->IsVisible());
+    EXPECT_TRUE(walls->IsLocked());
+
+    // Undo runs on the command thread; the list is refilled with the layer unlocked again.
+    TypeLine("undo");
+    row = LayerRow(tree, "walls");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(tree.GetItemText(row, 1), "False");
+    EXPECT_EQ(tree.GetItemText(row, 2), "False");
+    EXPECT_FALSE(Engine().Database().LayerList()->FindLayer("walls")->IsLocked());
+
+    // While a command runs the tab refuses the change and says why.
+    TypeLine("line");
+    ASSERT_TRUE(Engine().IsCommandRunning());
+    const size_t boxes = messageBoxes_.size();
+    DoubleClickCell(tree, row, 1);
+    EXPECT_EQ(tree.GetItemText(row, 1), "False");
+    EXPECT_EQ(messageBoxes_.size(), boxes + 1);
+    Press(Qt::Key_Escape);
+}
+
+TEST_F(MainFrame, RightClickDuringAPointRequestOffersTheSnapMenu)
+{
+    TypeLine("line");
+    ASSERT_TRUE(Engine().IsCommandRunning());
+    const QPoint at(60, Frame().View().height() / 2);
+    {
+        PopupChooser chooser(32782);  // quadrant
+        SendViewMouse(Frame().View(), QEvent::MouseButtonPress, Qt::RightButton, at);
+        Settle();
+        ASSERT_TRUE(chooser.chosen);
+        const std::vector<int> order = {32788, 32789, 0, 32779, 32780, 32785, 32781, 32782,
+                                        32783, 32786, 32784, 32787, 0, 32778};
+        EXPECT_EQ(chooser.ids, order);
+        EXPECT_EQ(chooser.checked, (std::vector<int>{32779, 32785, 32781}));  // the modes 0x25
+    }
+    EXPECT_EQ(GetPreference().OSnapMode, 0x25u | 0x10u);
+    EXPECT_TRUE(Engine().IsCommandRunning());  // the request still waits
+
+    {
+        PopupChooser chooser(32789);  // cancel
+        SendViewMouse(Frame().View(), QEvent::MouseButtonPress, Qt::RightButton, at);
+        Settle();
+        ASSERT_TRUE(chooser.chosen);
+    }
+    EXPECT_FALSE(Engine().IsCommandRunning());
+    EXPECT_EQ(LineCount(), 0);
+}
+
+TEST_F(MainFrame, DynamicInputBoxTakesTheFocusAndTheTypedPoints)
+{
+    CMainView& view = Frame().View();
+    CDynamicInputEdit& box = view.DynamicInputEdit();
+    EXPECT_EQ(box.parentWidget(), &view);
+    EXPECT_EQ(GetDlgCtrlID(&box), CDynamicInputEdit::kControlId);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(Engine().Database().View().Dynamic().Box(), static_cast<DynamicInputBox*>(&box));
+
+    Frame().activateWindow();
+    QApplication::setActiveWindow(&Frame());
+    TypeLine("line");
+    ASSERT_TRUE(Engine().IsCommandRunning());
+    EXPECT_TRUE(box.isVisible());  // every request shows the box next to the cursor
+    view.setFocus();
+    Frame().FocusDynamicInput();
+    EXPECT_TRUE(box.hasFocus());
+
+    // What is typed into the box reaches the request through the view: the first point is absolute,
+    // the second is taken as offsets from the first.
+    for (const char* point : {"10,20", "30,20"}) {
+        for (const char c : std::string(point)) {
+            KeyClick(&box, KeyOf(c), QString(QChar(c)));
+            Wait(5);  // the box's posts reach the view before the next key, as with a typist
+        }
+        KeyClick(&box, Qt::Key_Return, "\r");
+        Settle();
+    }
+    Press(Qt::Key_Escape);
+    ASSERT_FALSE(Engine().IsCommandRunning());
+    ASSERT_EQ(LineCount(), 1);
+    GxLine* line = nullptr;
+    for (GxEntity* entity : Engine().Database().CurrentBlock()->Entities())
+        line = line ? line : dynamic_cast<GxLine*>(entity);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Start(), Point2d(10, 20));
+    EXPECT_EQ(line->End(), Point2d(40, 40));
+}
+
+TEST_F(MainFrame, MiddleButtonPanHoldsTheMouseUntilReleased)
+{
+    CMainView& view = Frame().View();
+    const QPoint at(100, 100);
+    SendViewMouse(view, QEvent::MouseButtonPress, Qt::MiddleButton, at);
+    EXPECT_EQ(QWidget::mouseGrabber(), &view);
+    SendViewMouse(view, QEvent::MouseButtonRelease, Qt::MiddleButton, at);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
