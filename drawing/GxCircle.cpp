@@ -3,6 +3,7 @@
 #include "display/ViewContext.h"
 #include "drawing/AffineMatrix.h"
 #include "drawing/Angle.h"
+#include "drawing/BoundaryCurveArray.h"
 #include "drawing/Geometry.h"
 #include "drawing/GxLayer.h"
 #include "drawing/PointArray.h"
@@ -154,6 +155,24 @@ void GxCircle::MoveStretchPoints(const DynArray<int32_t>& indices, const Point2d
         return;
     centre_.x += offset.x;
     centre_.y += offset.y;
+}
+
+bool GxCircle::ScalesAlike(const AffineMatrix& matrix)
+{
+    return std::fabs(std::fabs(matrix.a) - std::fabs(matrix.e)) < kGeometryTolerance;
+}
+
+void GxCircle::GetBoundaryCurves(const AffineMatrix& matrix, BoundaryCurveArray& curves) const
+{
+    if (!ScalesAlike(matrix))
+        return;
+    auto edge = std::make_unique<BoundaryArc>();
+    Point2d centre;
+    double radius = 0.0;
+    PlacedCircle(matrix, centre, radius);
+    edge->Set(centre, radius, 0.0, kTwoPi, BoundaryCurve::kFullCircle, BoundaryCurve::kDefaultEdgeMode);
+    edge->source = Handle();
+    curves.Append(std::move(edge));
 }
 
 void GxCircle::GetInfoText(std::string& text) const
