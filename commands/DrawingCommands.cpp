@@ -2,9 +2,11 @@
 
 #include "commands/ArcCommand.h"
 #include "commands/EditCommands.h"
+#include "commands/ExtendCommand.h"
 #include "commands/LineCommand.h"
 #include "commands/RectangleCommand.h"
 #include "commands/SettingsCommands.h"
+#include "commands/TrimCommand.h"
 #include "commands/ViewCommands.h"
 #include "commands/WorkAreaCommands.h"
 #include "engine/CommandCatalog.h"
@@ -41,4 +43,6 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("Rotate", &RotateCommand);
     catalog.Add("Scale", &ScaleCommand);
     catalog.Add("Explode", &ExplodeCommand);
+    catalog.Add("Trim", &TrimCommand);
+    catalog.Add("Extend", &ExtendCommand);
 }
