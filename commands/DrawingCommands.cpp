@@ -1,6 +1,7 @@
 #include "commands/DrawingCommands.h"
 
 #include "commands/ArcCommand.h"
+#include "commands/ChamferCommand.h"
 #include "commands/EditCommands.h"
 #include "commands/ExtendCommand.h"
 #include "commands/LineCommand.h"
@@ -45,4 +46,5 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("Explode", &ExplodeCommand);
     catalog.Add("Trim", &TrimCommand);
     catalog.Add("Extend", &ExtendCommand);
+    catalog.Add("Chamfer", &ChamferCommand);
 }

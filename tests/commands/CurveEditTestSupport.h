@@ -108,6 +108,11 @@ protected:
         ASSERT_TRUE(Frame().WaitUntilSettled());
     }
     std::vector<std::string> Printed() { return Frame().HistorySince(start_); }
+    // Shows the world window in the viewport, for drawings in small units (the pick box stays 5 pixels).
+    void ZoomTo(const Point2d& corner1, const Point2d& corner2)
+    {
+        Frame().RunOnUiThread([&] { Database().View().Transform().ZoomWindow(corner1, corner2); });
+    }
     bool Running() { return Engine().IsCommandRunning(); }
 
     ObjectHandle AddCircle(const Point2d& centre, double radius)
