@@ -4,6 +4,7 @@
 #include "commands/ChamferCommand.h"
 #include "commands/EditCommands.h"
 #include "commands/ExtendCommand.h"
+#include "commands/FilletCommand.h"
 #include "commands/LineCommand.h"
 #include "commands/RectangleCommand.h"
 #include "commands/SettingsCommands.h"
@@ -46,5 +47,6 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("Explode", &ExplodeCommand);
     catalog.Add("Trim", &TrimCommand);
     catalog.Add("Extend", &ExtendCommand);
+    catalog.Add("Fillet", &FilletCommand);
     catalog.Add("Chamfer", &ChamferCommand);
 }

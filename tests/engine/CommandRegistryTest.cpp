@@ -87,7 +87,7 @@ TEST(CommandRegistry, BuiltInTableRegistersTheCommandsThatHaveHandlers)
     EXPECT_EQ(RegisteredNames({&RegisterDrawingCommands}),
               (std::vector<std::string>{"_update_property", "xsgzqy", "qcgzqy", "gzqy", "setorg", "clearcad",
                                         "CADOption", "osnap", "rect1", "rectangle", "rect", "a", "arc", "l", "line",
-                                        "ShowToolBar", "ShowLayerCtrl", "Chamfer", "Extend", "Trim", "Explode", "Scale", "Rotate", "Copy", "Move",
+                                        "ShowToolBar", "ShowLayerCtrl", "Chamfer", "Fillet", "Extend", "Trim", "Explode", "Scale", "Rotate", "Copy", "Move",
                                         "Erase", "Redo", "Undo", "redraw", "regen", "pan", "zoom", "dist"}));
 }
 
