@@ -2,6 +2,7 @@
 
 #include "commands/ArcCommand.h"
 #include "commands/ChamferCommand.h"
+#include "commands/CircleCommand.h"
 #include "commands/EditCommands.h"
 #include "commands/ExtendCommand.h"
 #include "commands/FilletCommand.h"
@@ -49,4 +50,6 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("Extend", &ExtendCommand);
     catalog.Add("Fillet", &FilletCommand);
     catalog.Add("Chamfer", &ChamferCommand);
+    catalog.Add("circle", &CircleCommand);
+    catalog.Add("c", &CircleCommand);
 }

@@ -58,16 +58,22 @@ double CentreCircleRadius(const Point2d& centre, double radius, const Point2d& o
 
 }  // namespace
 
+bool FindLineLineTangentCentre(const Point2d& p1, const Point2d& p2, const Point2d& pick1, const Point2d& q1,
+                               const Point2d& q2, const Point2d& pick2, double radius, Point2d& centre)
+{
+    Point2d offsetP1, offsetP2, offsetQ1, offsetQ2;
+    OffsetTowards(p1, p2, pick2, radius, offsetP1, offsetP2);
+    OffsetTowards(q1, q2, pick1, radius, offsetQ1, offsetQ2);
+    return IntersectLines(offsetP1, offsetP2, offsetQ1, offsetQ2, kLinesUnlimited, centre);
+}
+
 bool FindLineLineFillet(const Point2d& p1, const Point2d& p2, Point2d& pick1, const Point2d& q1, const Point2d& q2,
                         Point2d& pick2, double radius, Point2d& corner, Point2d& centre, double& startAngle,
                         double& endAngle)
 {
     if (!IntersectLines(p1, p2, q1, q2, kLinesUnlimited, corner))
         return false;
-    Point2d offsetP1, offsetP2, offsetQ1, offsetQ2;
-    OffsetTowards(p1, p2, pick2, radius, offsetP1, offsetP2);
-    OffsetTowards(q1, q2, pick1, radius, offsetQ1, offsetQ2);
-    if (!IntersectLines(offsetP1, offsetP2, offsetQ1, offsetQ2, kLinesUnlimited, centre))
+    if (!FindLineLineTangentCentre(p1, p2, pick1, q1, q2, pick2, radius, centre))
         return false;
     const Point2d tangent1 = Foot(centre, p1, p2);
     const Point2d tangent2 = Foot(centre, q1, q2);

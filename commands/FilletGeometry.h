@@ -27,6 +27,12 @@ bool FindArcArcFillet(const Point2d& centre1, double radius1, const Point2d& pic
                       double radius2, const Point2d& pick2, double radius, Point2d& centre, double& startAngle,
                       double& endAngle, bool& firstToSecond);
 
+// The centre of the circle of that radius touching both lines, on the side of line 1 where pick 2
+// lies and on the side of line 2 where pick 1 lies (the tangent points may lie beyond the segments).
+// False for parallel lines.
+bool FindLineLineTangentCentre(const Point2d& p1, const Point2d& p2, const Point2d& pick1, const Point2d& q1,
+                               const Point2d& q2, const Point2d& pick2, double radius, Point2d& centre);
+
 // Steps 1 and 2 of FindArcArcFillet: the centre of the circle of that radius touching both circles,
 // on the side of the line of centres where the first pick lies. False when there is none.
 bool FindCircleCircleTangentCentre(const Point2d& centre1, double radius1, const Point2d& pick1,

@@ -86,9 +86,10 @@ TEST(CommandRegistry, BuiltInTableRegistersTheCommandsThatHaveHandlers)
     EXPECT_TRUE(RegisteredNames({}).empty());
     EXPECT_EQ(RegisteredNames({&RegisterDrawingCommands}),
               (std::vector<std::string>{"_update_property", "xsgzqy", "qcgzqy", "gzqy", "setorg", "clearcad",
-                                        "CADOption", "osnap", "rect1", "rectangle", "rect", "a", "arc", "l", "line",
-                                        "ShowToolBar", "ShowLayerCtrl", "Chamfer", "Fillet", "Extend", "Trim", "Explode", "Scale", "Rotate", "Copy", "Move",
-                                        "Erase", "Redo", "Undo", "redraw", "regen", "pan", "zoom", "dist"}));
+                                        "CADOption", "osnap", "rect1", "rectangle", "rect", "c", "circle", "a",
+                                        "arc", "l", "line", "ShowToolBar", "ShowLayerCtrl", "Chamfer", "Fillet",
+                                        "Extend", "Trim", "Explode", "Scale", "Rotate", "Copy", "Move", "Erase",
+                                        "Redo", "Undo", "redraw", "regen", "pan", "zoom", "dist"}));
 }
 
 TEST(CommandRegistry, CatalogFindsHandlersWithoutRegardToCaseAndTakesTheLatestOffer)
