@@ -30,8 +30,18 @@ bool IsAheadOf(const Point2d& start, const Point2d& end, const Point2d& point)
     return Dot(Minus(end, start), Minus(point, start)) >= 0.0;
 }
 
-// The moving angle brought into the turn that the arc covers from the fixed angle in its direction.
-void ArrangeArcAngles(double& fixedAngle, double& movingAngle, bool ccw)
+// Both angles into one turn and the end above the start: the form of a counter-clockwise arc.
+void ArrangeSweep(double& start, double& end)
+{
+    NormalizeAngle(start);
+    NormalizeAngle(end);
+    while (end <= start)
+        end += kTwoPi;
+}
+
+}  // namespace
+
+void BoundaryCurve::ArrangeArcAngles(double& fixedAngle, double& movingAngle, bool ccw)
 {
     NormalizeAngle(fixedAngle);
     NormalizeAngle(movingAngle);
@@ -44,16 +54,16 @@ void ArrangeArcAngles(double& fixedAngle, double& movingAngle, bool ccw)
     }
 }
 
-// Both angles into one turn and the end above the start: the form of a counter-clockwise arc.
-void ArrangeSweep(double& start, double& end)
+int32_t BoundaryCurve::KeepContained(const Point2d (&found)[2], int32_t count, bool extendEdges,
+                                     Point2d (&hits)[2]) const
 {
-    NormalizeAngle(start);
-    NormalizeAngle(end);
-    while (end <= start)
-        end += kTwoPi;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (Contains(found[i], extendEdges))
+            hits[kept++] = found[i];
+    }
+    return kept;
 }
-
-}  // namespace
 
 bool BoundaryCurve::FirstArcHitBeyond(const Point2d& centre, double fixedAngle, double movingAngle, bool ccw,
                                       bool extendEdges, int32_t count, Point2d (&hits)[2]) const
@@ -145,12 +155,7 @@ int32_t BoundaryLine::CutArc(const Point2d& centre, double radius, double startA
     ArrangeSweep(startAngle, endAngle);
     Point2d found[2];
     const int32_t count = IntersectLineArc(centre, startAngle, endAngle, radius, start, end, kLineWithArc, found);
-    int32_t kept = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (Contains(found[i], extendEdges))
-            hits[kept++] = found[i];
-    }
-    return kept;
+    return KeepContained(found, count, extendEdges, hits);
 }
 
 int32_t BoundaryLine::CutLine(const Point2d& p1, const Point2d& p2, int32_t lineKind, bool extendEdges,
@@ -234,12 +239,7 @@ int32_t BoundaryArc::CutArc(const Point2d& arcCentre, double arcRadius, double s
     Point2d found[2];
     const int32_t count =
         IntersectArcs(arcCentre, start, end, arcRadius, centre, startAngle, endAngle, radius, kArcWithCircle, found);
-    int32_t kept = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (Contains(found[i], extendEdges))
-            hits[kept++] = found[i];
-    }
-    return kept;
+    return KeepContained(found, count, extendEdges, hits);
 }
 
 int32_t BoundaryArc::CutLine(const Point2d& p1, const Point2d& p2, int32_t lineKind, bool extendEdges,
@@ -249,10 +249,5 @@ int32_t BoundaryArc::CutLine(const Point2d& p1, const Point2d& p2, int32_t lineK
                                                                                         : kSegmentWithCircle;
     Point2d found[2];
     const int32_t count = IntersectLineArc(centre, startAngle, endAngle, radius, p1, p2, mode, found);
-    int32_t kept = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (Contains(found[i], extendEdges))
-            hits[kept++] = found[i];
-    }
-    return kept;
+    return KeepContained(found, count, extendEdges, hits);
 }

@@ -53,11 +53,17 @@ public:
     virtual int32_t CutLine(const Point2d& p1, const Point2d& p2, int32_t lineKind, bool extendEdges,
                             Point2d (&hits)[2]) const = 0;
 
+    // Both angles into one turn, then the moving angle by whole turns to the far side of the fixed
+    // angle in the arc's direction (counter-clockwise when ccw).
+    static void ArrangeArcAngles(double& fixedAngle, double& movingAngle, bool ccw);
+
     int32_t kind = kSegment;
     int32_t edgeMode = kDefaultEdgeMode;
     ObjectHandle source;
 
 protected:
+    // The found points this edge holds, in order, into hits; their count.
+    int32_t KeepContained(const Point2d (&found)[2], int32_t count, bool extendEdges, Point2d (&hits)[2]) const;
     // Of the crossings of the extended arc's circle with this edge, the one met first beyond
     // movingAngle that this edge holds (in hits[0]); the angles are brought into the arc's turn first.
     bool FirstArcHitBeyond(const Point2d& centre, double fixedAngle, double movingAngle, bool ccw, bool extendEdges,

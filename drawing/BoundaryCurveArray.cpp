@@ -47,15 +47,7 @@ void BoundaryCurveArray::Clear()
 bool BoundaryCurveArray::ExtendArc(const Point2d& centre, double radius, double fixedAngle, double movingAngle,
                                    bool ccw, bool extendEdges, Point2d& out) const
 {
-    NormalizeAngle(fixedAngle);
-    NormalizeAngle(movingAngle);
-    if (ccw) {
-        while (movingAngle <= fixedAngle)
-            movingAngle += kTwoPi;
-    } else {
-        while (movingAngle >= fixedAngle)
-            movingAngle -= kTwoPi;
-    }
+    BoundaryCurve::ArrangeArcAngles(fixedAngle, movingAngle, ccw);
     bool found = false;
     double best = 0.0;
     for (const auto& curve : items_) {

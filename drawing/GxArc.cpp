@@ -185,10 +185,6 @@ void GxArc::GetBoundaryCurves(const AffineMatrix& matrix, BoundaryCurveArray& cu
 {
     if (!ScalesAlike(matrix))
         return;
-    auto edge = std::make_unique<BoundaryArc>();
-    Point2d centre;
-    double radius = 0.0;
-    PlacedCircle(matrix, centre, radius);
     double start = 0.0;
     double end = 0.0;
     PlacedAngles(matrix, start, end);
@@ -196,9 +192,7 @@ void GxArc::GetBoundaryCurves(const AffineMatrix& matrix, BoundaryCurveArray& cu
     NormalizeAngle(end);
     while (end < start)
         end += kTwoPi;
-    edge->Set(centre, radius, start, end, BoundaryCurve::kArc, BoundaryCurve::kDefaultEdgeMode);
-    edge->source = Handle();
-    curves.Append(std::move(edge));
+    AppendBoundaryArc(matrix, start, end, BoundaryCurve::kArc, curves);
 }
 
 void GxArc::GetInfoText(std::string& text) const

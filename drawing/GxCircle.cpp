@@ -162,17 +162,22 @@ bool GxCircle::ScalesAlike(const AffineMatrix& matrix)
     return std::fabs(std::fabs(matrix.a) - std::fabs(matrix.e)) < kGeometryTolerance;
 }
 
-void GxCircle::GetBoundaryCurves(const AffineMatrix& matrix, BoundaryCurveArray& curves) const
+void GxCircle::AppendBoundaryArc(const AffineMatrix& matrix, double start, double end, int32_t kind,
+                                 BoundaryCurveArray& curves) const
 {
-    if (!ScalesAlike(matrix))
-        return;
     auto edge = std::make_unique<BoundaryArc>();
     Point2d centre;
     double radius = 0.0;
     PlacedCircle(matrix, centre, radius);
-    edge->Set(centre, radius, 0.0, kTwoPi, BoundaryCurve::kFullCircle, BoundaryCurve::kDefaultEdgeMode);
+    edge->Set(centre, radius, start, end, kind, BoundaryCurve::kDefaultEdgeMode);
     edge->source = Handle();
     curves.Append(std::move(edge));
+}
+
+void GxCircle::GetBoundaryCurves(const AffineMatrix& matrix, BoundaryCurveArray& curves) const
+{
+    if (ScalesAlike(matrix))
+        AppendBoundaryArc(matrix, 0.0, kTwoPi, BoundaryCurve::kFullCircle, curves);
 }
 
 void GxCircle::GetInfoText(std::string& text) const

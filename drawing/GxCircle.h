@@ -50,6 +50,9 @@ public:
 protected:
     // Both axes scaled alike (|a| and |e| within 1e-7): a circle stays a circle under the matrix.
     static bool ScalesAlike(const AffineMatrix& matrix);
+    // One edge of the entity over the placed circle with the angles (already placed) and kind.
+    void AppendBoundaryArc(const AffineMatrix& matrix, double start, double end, int32_t kind,
+                           BoundaryCurveArray& curves) const;
     // The outline of a band of the line width around the centre line; `closed` mitres the seam of a
     // closed list, otherwise both ends are cut square.
     void DrawBand(ViewContext& view, const PointArray& centreLine, bool closed) const;
