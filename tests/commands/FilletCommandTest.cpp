@@ -165,6 +165,24 @@ TEST_F(FilletCommandTest, TwoCirclesGetAnArcBetweenThemAndStayWhole)
     EXPECT_LT(fillet->end - fillet->start, 180.0);
 }
 
+TEST_F(FilletCommandTest, TwoArcsAreTrimmedToTheFilletFromTheirFarEnds)
+{
+    // The right half of one circle and the left half of the other, picked on their upper quarters.
+    const ObjectHandle left = Add(std::make_unique<GxArc>(Point2d(10, 10), 5, 3 * kHalfPi, kHalfPi), "dim");
+    const ObjectHandle right = AddArc({30, 10}, 5, kHalfPi, 3 * kHalfPi);
+    Enter({"fillet", "r", "8", "13.5355,13.5355", "26.4645,13.5355"});
+    const double touch = std::atan2(std::sqrt(69.0), 10.0) * 180.0 / kPi;
+    EXPECT_NEAR(CircleOf(left)->start, touch, 1e-6);
+    EXPECT_NEAR(CircleOf(left)->end, 90.0, 1e-6);
+    EXPECT_NEAR(CircleOf(right)->start, 90.0, 1e-6);
+    EXPECT_NEAR(CircleOf(right)->end, 180.0 - touch, 1e-6);
+    const ObjectHandle fillet = Added({left, right});
+    EXPECT_TRUE(NearPoint(CircleOf(fillet)->centre, {20, 10 + std::sqrt(69.0)}));
+    EXPECT_EQ(LayerOf(fillet), "dim");  // a clone of the first arc
+    EXPECT_EQ(UndoOnce(), "FILLET");
+    EXPECT_NEAR(CircleOf(left)->start, 270.0, 1e-6);
+}
+
 TEST_F(FilletCommandTest, RadiusAnswers)
 {
     AddLine({0, 0}, {20, 0});
