@@ -2,8 +2,12 @@
 
 #include "commands/ArcCommand.h"
 #include "commands/BreakCommand.h"
+#include "commands/ChamferCommand.h"
+#include "commands/CircleCommand.h"
 #include "commands/CommonTangentCommand.h"
 #include "commands/EditCommands.h"
+#include "commands/ExtendCommand.h"
+#include "commands/FilletCommand.h"
 #include "commands/JoinCommand.h"
 #include "commands/LineCommand.h"
 #include "commands/MirrorCommand.h"
@@ -11,6 +15,7 @@
 #include "commands/RectangleCommand.h"
 #include "commands/SettingsCommands.h"
 #include "commands/StretchCommand.h"
+#include "commands/TrimCommand.h"
 #include "commands/ViewCommands.h"
 #include "commands/WorkAreaCommands.h"
 #include "engine/CommandCatalog.h"
@@ -53,4 +58,10 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("Offset", &OffsetCommand);
     catalog.Add("Join", &JoinCommand);
     catalog.Add("gqx", &CommonTangentCommand);
+    catalog.Add("Trim", &TrimCommand);
+    catalog.Add("Extend", &ExtendCommand);
+    catalog.Add("Fillet", &FilletCommand);
+    catalog.Add("Chamfer", &ChamferCommand);
+    catalog.Add("circle", &CircleCommand);
+    catalog.Add("c", &CircleCommand);
 }

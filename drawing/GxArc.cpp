@@ -2,6 +2,7 @@
 
 #include "display/ViewContext.h"
 #include "drawing/AffineMatrix.h"
+#include "drawing/BoundaryCurveArray.h"
 #include "drawing/Geometry.h"
 #include "drawing/GxLayer.h"
 #include "drawing/PointArray.h"
@@ -31,12 +32,6 @@ double TransformedDirection(const AffineMatrix& matrix, const Point2d& from, dou
 bool IsMirror(const AffineMatrix& matrix)
 {
     return matrix.a * matrix.e < 0.0;
-}
-
-// Both axes scaled alike: the arc stays an arc.
-bool ScalesAlike(const AffineMatrix& matrix)
-{
-    return std::fabs(std::fabs(matrix.a) - std::fabs(matrix.e)) < kGeometryTolerance;
 }
 
 void MovePoint(Point2d& point, const Point2d& offset)
@@ -184,6 +179,20 @@ void GxArc::MoveStretchPoints(const DynArray<int32_t>& indices, const Point2d& o
     Point2d end = EndPoint();
     MovePoint(indices[0] == 0 ? start : end, offset);
     RefitThrough(start, MidAnglePoint(), end);
+}
+
+void GxArc::GetBoundaryCurves(const AffineMatrix& matrix, BoundaryCurveArray& curves) const
+{
+    if (!ScalesAlike(matrix))
+        return;
+    double start = 0.0;
+    double end = 0.0;
+    PlacedAngles(matrix, start, end);
+    NormalizeAngle(start);
+    NormalizeAngle(end);
+    while (end < start)
+        end += kTwoPi;
+    AppendBoundaryArc(matrix, start, end, BoundaryCurve::kArc, curves);
 }
 
 void GxArc::GetInfoText(std::string& text) const

@@ -42,6 +42,8 @@ public:
     void GetStretchPoints(PointArray& points) const override;
     // Two or more indices translate the arc; one moves that end and refits through the mid-angle point.
     void MoveStretchPoints(const DynArray<int32_t>& indices, const Point2d& offset) override;
+    // One arc edge over the placed sweep, unless the placement scales the axes differently (then none).
+    void GetBoundaryCurves(const AffineMatrix& matrix, BoundaryCurveArray& curves) const override;
     void GetInfoText(std::string& text) const override;
     // Under a matrix that scales both axes alike one arc record (the circle's modes plus end point and
     // midpoint); otherwise the centre and the quadrant points inside the sweep as point records.

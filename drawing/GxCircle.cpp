@@ -3,6 +3,7 @@
 #include "display/ViewContext.h"
 #include "drawing/AffineMatrix.h"
 #include "drawing/Angle.h"
+#include "drawing/BoundaryCurveArray.h"
 #include "drawing/Geometry.h"
 #include "drawing/GxLayer.h"
 #include "drawing/PointArray.h"
@@ -154,6 +155,29 @@ void GxCircle::MoveStretchPoints(const DynArray<int32_t>& indices, const Point2d
         return;
     centre_.x += offset.x;
     centre_.y += offset.y;
+}
+
+bool GxCircle::ScalesAlike(const AffineMatrix& matrix)
+{
+    return std::fabs(std::fabs(matrix.a) - std::fabs(matrix.e)) < kGeometryTolerance;
+}
+
+void GxCircle::AppendBoundaryArc(const AffineMatrix& matrix, double start, double end, int32_t kind,
+                                 BoundaryCurveArray& curves) const
+{
+    auto edge = std::make_unique<BoundaryArc>();
+    Point2d centre;
+    double radius = 0.0;
+    PlacedCircle(matrix, centre, radius);
+    edge->Set(centre, radius, start, end, kind, BoundaryCurve::kDefaultEdgeMode);
+    edge->source = Handle();
+    curves.Append(std::move(edge));
+}
+
+void GxCircle::GetBoundaryCurves(const AffineMatrix& matrix, BoundaryCurveArray& curves) const
+{
+    if (ScalesAlike(matrix))
+        AppendBoundaryArc(matrix, 0.0, kTwoPi, BoundaryCurve::kFullCircle, curves);
 }
 
 void GxCircle::GetInfoText(std::string& text) const

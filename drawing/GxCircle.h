@@ -29,6 +29,8 @@ public:
     void GetStretchPoints(PointArray& points) const override;
     // Any index moves the centre once.
     void MoveStretchPoints(const DynArray<int32_t>& indices, const Point2d& offset) override;
+    // One full-circle edge, unless the placement scales the axes differently (then none).
+    void GetBoundaryCurves(const AffineMatrix& matrix, BoundaryCurveArray& curves) const override;
     void GetInfoText(std::string& text) const override;
     // Under a matrix with a == e one arc record (centre, quadrant, intersection, perpendicular, tangent,
     // nearest); otherwise the centre and the four quadrant points as point records.
@@ -46,6 +48,11 @@ public:
     void SetRadius(double radius) { radius_ = radius; }
 
 protected:
+    // Both axes scaled alike (|a| and |e| within 1e-7): a circle stays a circle under the matrix.
+    static bool ScalesAlike(const AffineMatrix& matrix);
+    // One edge of the entity over the placed circle with the angles (already placed) and kind.
+    void AppendBoundaryArc(const AffineMatrix& matrix, double start, double end, int32_t kind,
+                           BoundaryCurveArray& curves) const;
     // The outline of a band of the line width around the centre line; `closed` mitres the seam of a
     // closed list, otherwise both ends are cut square.
     void DrawBand(ViewContext& view, const PointArray& centreLine, bool closed) const;

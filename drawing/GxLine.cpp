@@ -3,6 +3,7 @@
 #include "display/ViewContext.h"
 #include "drawing/AffineMatrix.h"
 #include "drawing/Angle.h"
+#include "drawing/BoundaryCurveArray.h"
 #include "drawing/Geometry.h"
 #include "drawing/GxLayer.h"
 #include "drawing/PointArray.h"
@@ -108,6 +109,18 @@ void GxLine::GetStretchPoints(PointArray& points) const
 {
     points.Add(start_);
     points.Add(end_);
+}
+
+void GxLine::GetBoundaryCurves(const AffineMatrix& matrix, BoundaryCurveArray& curves) const
+{
+    auto edge = std::make_unique<BoundaryLine>();
+    Point2d start = start_;
+    Point2d end = end_;
+    start.Transform(matrix);
+    end.Transform(matrix);
+    edge->Set(start, end, BoundaryCurve::kSegment, BoundaryCurve::kDefaultEdgeMode);
+    edge->source = Handle();
+    curves.Append(std::move(edge));
 }
 
 void GxLine::MoveStretchPoints(const DynArray<int32_t>& indices, const Point2d& offset)

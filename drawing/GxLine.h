@@ -33,6 +33,8 @@ public:
     void GetStretchPoints(PointArray& points) const override;
     // 0 moves start, any other index end.
     void MoveStretchPoints(const DynArray<int32_t>& indices, const Point2d& offset) override;
+    // One segment edge over the placed start and end.
+    void GetBoundaryCurves(const AffineMatrix& matrix, BoundaryCurveArray& curves) const override;
     void GetInfoText(std::string& text) const override;
     // One line record offering end point, midpoint, intersection, perpendicular and nearest.
     void GetSnapFeatures(const Point2d* reference, const Point2d& cursor, int32_t unused, const AffineMatrix& matrix,

@@ -86,10 +86,11 @@ TEST(CommandRegistry, BuiltInTableRegistersTheCommandsThatHaveHandlers)
     EXPECT_TRUE(RegisteredNames({}).empty());
     EXPECT_EQ(RegisteredNames({&RegisterDrawingCommands}),
               (std::vector<std::string>{"_update_property", "xsgzqy", "qcgzqy", "gzqy", "setorg", "clearcad",
-                                        "CADOption", "osnap", "rect1", "rectangle", "rect", "gqx", "a", "arc", "l",
-                                        "line", "ShowToolBar", "ShowLayerCtrl", "Join", "Offset", "Mirror", "Break",
-                                        "Stretch", "Explode", "Scale", "Rotate", "Copy", "Move", "Erase", "Redo",
-                                        "Undo", "redraw", "regen", "pan", "zoom", "dist"}));
+                                        "CADOption", "osnap", "rect1", "rectangle", "rect", "gqx", "c", "circle", "a",
+                                        "arc", "l", "line", "ShowToolBar", "ShowLayerCtrl", "Chamfer", "Fillet",
+                                        "Join", "Offset", "Mirror", "Extend", "Trim", "Break", "Stretch", "Explode",
+                                        "Scale", "Rotate", "Copy", "Move", "Erase", "Redo", "Undo", "redraw", "regen",
+                                        "pan", "zoom", "dist"}));
 }
 
 TEST(CommandRegistry, CatalogFindsHandlersWithoutRegardToCaseAndTakesTheLatestOffer)
