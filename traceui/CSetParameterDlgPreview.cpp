@@ -70,6 +70,8 @@ void CSetParameterDlg::PreparePreviewView()
     device->Resize(client.width(), client.height());
     view.Transform().ZoomWindow(Point2d(0, 0), Point2d(client.width(), client.height()));
     view.Transform().SetViewport(0, client.width(), 0, client.height());
+    // The picture shows from the start, not only after the first change.
+    previewPending_ = true;
 }
 
 void CSetParameterDlg::BuildPreviewImage(int32_t x, int32_t y, int32_t width, int32_t height)
@@ -120,6 +122,8 @@ void CSetParameterDlg::PaintPreview(QPainter& painter)
     if (rasterMode == kRasterToTrace && HasRaster()) {
         if (previewPending_)
             DrawPreview(painter);
+        else
+            painter.fillRect(previewArea_->rect(), previewArea_->palette().color(QPalette::Base));
         return;
     }
     const QRect area = previewArea_->rect();
