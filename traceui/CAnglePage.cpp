@@ -116,9 +116,12 @@ CAnglePage::CAnglePage(QWidget* parent)
     list_->setColumnWidth(0, 115);
     list_->setColumnWidth(1, 110);
     list_->setColumnWidth(2, 110);
+    list_->setMinimumWidth(340);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(UiText("PreferDlgAngleSeriesName", "&Name"), this));
+    auto* nameLabel = new QLabel(UiText("PreferDlgAngleSeriesName", "&Name"), this);
+    nameLabel->setBuddy(combo_);
+    top->addWidget(nameLabel);
     top->addWidget(combo_, 1);
     top->addWidget(save_);
     top->addWidget(delete_);

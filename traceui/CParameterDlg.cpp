@@ -52,7 +52,7 @@ CParameterDlg::CParameterDlg(const std::string& caption, QWidget* parent, int fi
     layout->addWidget(buttons_);
     connect(buttons_, &QDialogButtonBox::accepted, this, &CParameterDlg::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    resize(520, 420);
+    resize(720, 460);
 }
 
 CParameterDlg::~CParameterDlg() = default;
