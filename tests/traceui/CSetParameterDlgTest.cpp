@@ -16,6 +16,7 @@
 #include "traceui/CInputNameDlg.h"
 #include "traceui/CSetParameterDlg.h"
 #include "traceui/TraceMessageBox.h"
+#include "traceui/TraceRasterChoices.h"
 #include "traceui/TraceUiText.h"
 
 #include <QApplication>
@@ -163,6 +164,10 @@ TEST_F(CSetParameterDlgTest, RunAndRasterModesDecideWhatIsEnabled)
         EXPECT_EQ(Item(1007)->isEnabled(), c.automatic);
         EXPECT_EQ(Shown(1001), c.runButton);
         EXPECT_EQ(Button(1)->text(), c.ok);
+        // Without a raster the preview ignores the mouse; with one a drag moves the window.
+        dialog_->PreviewButtonDown(0, 100, 100);
+        dialog_->PreviewMouseMove(90, 95);
+        EXPECT_EQ(dialog_->PreviewOrigin(), c.image ? QPoint(10, 5) : QPoint(0, 0));
     }
 }
 
@@ -370,10 +375,19 @@ TEST_F(CSetParameterDlgTest, DraggingMovesTheOriginByTheZoomAndStopsAtTheEdges)
     const QSize region = dialog.RegionSize();
     EXPECT_EQ(dialog.PreviewOrigin(), QPoint(1000 - region.width(), 800 - region.height()));
     dialog.PreviewButtonUp(0, -5000, -5000);
+    // Picking places the window's corner; the region keeps the area's size.
+    const PreviewAreaHandler previous = SetPreviewAreaHandler([](const RasterImage&, QRect& area) {
+        area.moveTo(100, 50);
+        return true;
+    });
+    Button(1040)->click();
+    SetPreviewAreaHandler(previous);
+    EXPECT_EQ(dialog.PreviewOrigin(), QPoint(100, 50));
+    EXPECT_EQ(dialog.RegionSize(), region);
     // The right button does not drag.
     dialog.PreviewButtonDown(2, 0, 0);
     dialog.PreviewMouseMove(500, 500);
-    EXPECT_EQ(dialog.PreviewOrigin(), QPoint(1000 - region.width(), 800 - region.height()));
+    EXPECT_EQ(dialog.PreviewOrigin(), QPoint(100, 50));
 }
 
 TEST_F(CSetParameterDlgTest, PreviewTraceLiesOnThePictureAtBothZoomsAndKeepsTheSettings)
@@ -425,6 +439,19 @@ TEST_F(CSetParameterDlgTest, ThresholdTypedWithEnterChangesThePreviewOnly)
     EXPECT_EQ(dialog.PreviewThreshold(), 20);
     EXPECT_EQ(static_cast<CHistogramCtrl*>(Item(1028))->threshold, 20);
     EXPECT_EQ(TraceSettings.i_Gray, 128);
+
+    // The threshold page's choice becomes the preview threshold and the Auto switch.
+    const ThresholdChoiceHandler previous = SetThresholdChoiceHandler([](RasterImage&, int32_t& value, bool& automatic) {
+        EXPECT_EQ(value, 20);
+        value = 77;
+        automatic = false;
+        return true;
+    });
+    Button(1006)->click();
+    SetThresholdChoiceHandler(previous);
+    EXPECT_EQ(dialog.PreviewThreshold(), 77);
+    EXPECT_EQ(threshold->text(), "77");
+    EXPECT_FALSE(Check(1008)->isChecked());
     Button(2)->click();
     EXPECT_EQ(dialog.result(), 2);
 }
