@@ -424,6 +424,7 @@ void CSetParameterDlg::SetUpControls()
     const double spaces[] = {0.2, 0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     for (int id : {1048, 1053}) {
         auto* combo = static_cast<QComboBox*>(Item(id));
+        combo->setMinimumWidth(90);
         for (double space : spaces)
             combo->addItem(FormatUiReal(space, 1));
         combo->setValidator(MakeUnsignedRealValidator(combo));
@@ -502,6 +503,11 @@ void CSetParameterDlg::SetTexts()
         else if (auto* group = qobject_cast<QGroupBox*>(item))
             group->setTitle(value);
     }
+    // Each label's mnemonic moves to its box.
+    const std::pair<int, int> buddies[] = {{1029, 1012}, {1031, 1016}, {1033, 1019}, {1035, 1021}, {1037, 1023},
+                                           {1039, 1025}, {1045, 1046}, {1047, 1048}, {1050, 1051}, {1052, 1053}};
+    for (const auto& [label, box] : buddies)
+        static_cast<QLabel*>(Item(label))->setBuddy(Item(box));
 }
 
 // ---- Initialisation and the option exchange ----
@@ -570,6 +576,8 @@ void CSetParameterDlg::Initialise()
     } else {
         previewThreshold_ = 0;
         histogram_->setEnabled(false);
+        histogram_->Attach(nullptr);
+        histogram_->Redraw();
     }
 
     Item(1001)->setVisible(runMode == kRunBatch && HasRaster());
