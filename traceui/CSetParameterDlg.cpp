@@ -39,6 +39,13 @@
 #include <string>
 #include <vector>
 
+// The pictures live in this library's resources, which a static library must register itself.
+static bool InitTraceUiResources()
+{
+    Q_INIT_RESOURCE(traceui);
+    return true;
+}
+
 namespace {
 
 constexpr int kIdOk = 1;
@@ -87,6 +94,21 @@ int AddSortedUnique(QComboBox* combo, const QString& name)
         ++at;
     combo->insertItem(at, name);
     return at;
+}
+
+// Gives the button its picture (and the greyed one) from the dialog's resources; without the picture
+// the button shows its text instead.
+void SetPicture(CFlatButton* button, const char* picture, const char* disabled, COLORREF transparent)
+{
+    static const bool resources = InitTraceUiResources();
+    (void)resources;
+    const QString folder = QStringLiteral(":/traceui/");
+    const bool loaded = button->LoadBitmap(folder + QLatin1String(picture));
+    if (disabled)
+        button->LoadDisabledBitmap(folder + QLatin1String(disabled));
+    button->SetTransparent(1);
+    button->SetTransparentColor(transparent);
+    button->SetShowText(loaded ? 0 : 1);
 }
 
 QValidator* DigitsValidator(QObject* parent)
@@ -221,6 +243,8 @@ QWidget* CSetParameterDlg::BuildPreviewPanel()
     zoom2->setText(QStringLiteral("1:2"));
     pick->setText(UiText("SetDlgPickCap", "Pick"));
     pre->setText(UiText("SetDlgPreCap", "Pre"));
+    SetPicture(pick, "SetDlgPick180.bmp", "SetDlgPick184.bmp", 0xFF0000);
+    SetPicture(pre, "SetDlgPre179.bmp", "SetDlgPre185.bmp", 0xFF0000);
     tools->addStretch();
     tools->addWidget(preview);
     column->addLayout(tools);
@@ -283,9 +307,11 @@ QWidget* CSetParameterDlg::BuildOptionsPanel()
         button->SetShowText(1);
         button->SetImagePosition(3);
         button->SetSpacing(8);
-        button->SetTransparentColor(0xFFFFFF);
-        button->setMinimumSize(96, 40);
+        button->setMinimumSize(96, 56);
         methods->addWidget(button);
+        const char* const pictures[] = {"", "SetDlgCenterLine176.bmp", "SetDlgOutline178.bmp", "SetDlgFillPattern177.bmp"};
+        SetPicture(button, pictures[method], nullptr, 0xFFFFFF);
+        button->SetShowText(1);
         const int16_t chosen = method;
         connect(button, &QPushButton::clicked, this, [this, chosen] { SwitchMethod(chosen); });
     }
@@ -307,11 +333,15 @@ QWidget* CSetParameterDlg::BuildOptionsPanel()
     const std::pair<int, const char*> chartButtons[] = {{1013, "SetDlgSaveCap"}, {1014, "SetDlgDeleteCap"},
                                                         {1015, "SetDlgResetCap"}};
     const char* const chartButtonTexts[] = {"Save", "Del", "Reset"};
+    const char* const chartPictures[][2] = {{"SetDlgSave182.bmp", nullptr},
+                                            {"SetDlgDelete181.bmp", "SetDlgDelete186.bmp"},
+                                            {"SetDlgReset183.bmp", "SetDlgReset187.bmp"}};
     for (int i = 0; i < 3; ++i) {
         auto* button = Add(chartButtons[i].first, new CFlatButton(panel));
         button->SetShowText(1);
         button->setText(UiText(chartButtons[i].second, chartButtonTexts[i]));
-        button->setFixedSize(44, 24);
+        SetPicture(button, chartPictures[i][0], chartPictures[i][1], i == 0 ? 0xFFFFFF : 0xFF0000);
+        button->setFixedSize(28, 24);
         chartRow->addWidget(button);
     }
     column->addLayout(chartRow);
