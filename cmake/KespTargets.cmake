@@ -73,6 +73,8 @@ kesp_library(kesp_controls PUBLIC kesp_cad Qt6::Widgets)
 kesp_library(kesp_rasterui PUBLIC kesp_raster kesp_controls Qt6::Widgets)
 kesp_library(kesp_scanui PUBLIC kesp_scan Qt6::Widgets)
 kesp_library(kesp_traceui PUBLIC kesp_trace kesp_controls Qt6::Widgets)
+# The pictures of the tracing dialogs' buttons.
+target_sources(kesp_traceui PRIVATE ${PROJECT_SOURCE_DIR}/traceui/resources/traceui.qrc)
 kesp_library(kesp_shell PUBLIC kesp_cad kesp_controls Qt6::Widgets
   PRIVATE kesp_trace kesp_traceui kesp_rasterui kesp_expr Qt6::PrintSupport Qt6::Xml)
 # The shell's resources: the menu file and the toolbar images.

@@ -139,6 +139,13 @@ void DrawingDatabase::CreateModelBlock()
         currentBlock_->SetName(kModelBlockName);
 }
 
+GxLayerList& DrawingDatabase::CreateEmptyLayerList()
+{
+    layerList_ = std::make_unique<GxLayerList>();
+    currentLayer_ = nullptr;
+    return *layerList_;
+}
+
 void DrawingDatabase::CreateDefaultLayers()
 {
     layerList_ = std::make_unique<GxLayerList>();

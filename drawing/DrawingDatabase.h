@@ -184,11 +184,16 @@ public:
         commandParameters_[1] = second;
     }
 
+protected:
+    // For documents built on the drawing (the trace preview): a new block list whose one empty block
+    // "Model" is the current block, and a new, empty layer list with no current layer.
+    void CreateModelBlock();
+    GxLayerList& CreateEmptyLayerList();
+
 private:
     // "txt.shx" in the program's folder: the main font of every new or loaded drawing.
     static std::string MainFontPath();
     void ResetDrawingDefaults();
-    void CreateModelBlock();
     void CreateDefaultLayers();
     void DrawEntity(GxEntity& entity);
     void SetFileState(const std::string& path);

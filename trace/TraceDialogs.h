@@ -33,8 +33,8 @@ public:
     GxImage* sourceImage = nullptr;
     // 1: a background image is there to trace; 2: only the options can be set.
     int32_t rasterMode = 1;
-    // 0: OK and Cancel; 1: OK starts the trace; 2: OK keeps the options, Run traces.
-    int32_t runMode = 0;
+    // 1: OK (labelled "Run") ends the dialog; 2: OK keeps the options and a Run button traces.
+    int32_t runMode = 1;
     // The grey histogram of the source image (256 bins, the largest 80).
     std::array<uint8_t, 256> histogram{};
 };

@@ -1,12 +1,16 @@
 #include "traceui/CParameterDlg.h"
 
+#include "traceui/CAnglePage.h"
 #include "traceui/CLanPag.h"
+#include "traceui/CPropPage.h"
 #include "traceui/CWidthPage.h"
 #include "traceui/TraceUiText.h"
 
 #include <QDialogButtonBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -20,27 +24,35 @@ CParameterDlg::CParameterDlg(const std::string& caption, QWidget* parent, int fi
       tabs_(new QTabWidget(this)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)),
       languagePage_(new CLanPag(this)),
-      widthPage_(new CWidthPage(this))
+      widthPage_(new CWidthPage(this)),
+      anglePage_(new CAnglePage(this)),
+      propPage_(new CPropPage(this))
 {
     setWindowTitle(QString::fromStdString(caption));
-    languagePage_->hide();
-    widthPage_->hide();
-    // The angle series and drawing properties pages are not built yet; type 2 shows an empty sheet.
-    if (type == 1) {
+    for (QWidget* page : {static_cast<QWidget*>(languagePage_), static_cast<QWidget*>(widthPage_),
+                          static_cast<QWidget*>(anglePage_), static_cast<QWidget*>(propPage_)})
+        page->hide();
+    if (type == 2) {
+        AddPage(anglePage_, "PreferDlgAngleCap", "Angle Series");
+    } else if (type == 1) {
         AddPage(widthPage_, "PreferDlgWidthSeriesCap", "Width Series");
-    } else if (type != 2) {
+    } else {
         AddPage(widthPage_, "PreferDlgWidthSeriesCap", "Width Series");
+        AddPage(anglePage_, "PreferDlgAngleCap", "Angle Series");
+        AddPage(propPage_, "PreferDlgPropCap", "Drawing Properties");
         AddPage(languagePage_, "PreferDlgLanCap", "Language");
     }
     if (firstPage >= 0 && firstPage < tabs_->count())
         tabs_->setCurrentIndex(firstPage);
+    currentPage_ = tabs_->currentIndex();
+    connect(tabs_, &QTabWidget::currentChanged, this, &CParameterDlg::OnPageChanged);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addWidget(buttons_);
     connect(buttons_, &QDialogButtonBox::accepted, this, &CParameterDlg::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    resize(520, 420);
+    resize(720, 460);
 }
 
 CParameterDlg::~CParameterDlg() = default;
@@ -55,12 +67,35 @@ int CParameterDlg::DoModal()
     return exec() == QDialog::Accepted ? 1 : 2;
 }
 
+bool CParameterDlg::IsShown(QWidget* page) const
+{
+    return tabs_->indexOf(page) >= 0;
+}
+
+void CParameterDlg::OnPageChanged(int index)
+{
+    const int left = std::exchange(currentPage_, index);
+    if (left < 0 || tabs_->widget(left) != propPage_ || !propPage_->IsInitialised())
+        return;
+    if (!propPage_->ExchangeData()) {
+        const QSignalBlocker quiet(tabs_);
+        tabs_->setCurrentIndex(left);
+        currentPage_ = left;
+    }
+}
+
 void CParameterDlg::accept()
 {
+    if (IsShown(propPage_) && propPage_->IsInitialised() && !propPage_->ExchangeData())
+        return;
     // A page the user never opened runs no OK step.
-    if (tabs_->indexOf(widthPage_) >= 0 && widthPage_->IsInitialised())
+    if (IsShown(widthPage_) && widthPage_->IsInitialised())
         widthPage_->OnOK();
-    if (tabs_->indexOf(languagePage_) >= 0 && languagePage_->IsInitialised())
+    if (IsShown(anglePage_) && anglePage_->IsInitialised())
+        anglePage_->OnOK();
+    if (IsShown(propPage_) && propPage_->IsInitialised())
+        propPage_->OnOK();
+    if (IsShown(languagePage_) && languagePage_->IsInitialised())
         languagePage_->OnOK();
     QDialog::accept();
 }

@@ -7,7 +7,9 @@
 
 #include <string>
 
+class CAnglePage;
 class CLanPag;
+class CPropPage;
 class CWidthPage;
 class QDialogButtonBox;
 class QTabWidget;
@@ -25,12 +27,20 @@ public:
     QDialogButtonBox* Buttons() const { return buttons_; }
     CWidthPage* WidthPage() const { return widthPage_; }
     CLanPag* LanguagePage() const { return languagePage_; }
+    CAnglePage* AnglePage() const { return anglePage_; }
+    CPropPage* PropertiesPage() const { return propPage_; }
 
 private:
     void AddPage(QWidget* page, const char* key, const char* fallback);
+    bool IsShown(QWidget* page) const;
+    // Leaving the properties page takes its data; a bad width keeps it in front.
+    void OnPageChanged(int index);
 
     QTabWidget* tabs_;
     QDialogButtonBox* buttons_;
     CLanPag* languagePage_;
     CWidthPage* widthPage_;
+    CAnglePage* anglePage_;
+    CPropPage* propPage_;
+    int currentPage_ = -1;
 };

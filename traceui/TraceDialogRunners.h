@@ -4,6 +4,11 @@
 
 #include "trace/TraceDialogs.h"
 
+class SetParameterDialogRunner : public SetParameterDialog {
+public:
+    int32_t DoModal() override;
+};
+
 class SelectLayerBasisDialogRunner : public SelectLayerBasisDialog {
 public:
     int32_t DoModal() override;

@@ -42,6 +42,27 @@ std::optional<double> ParseUiReal(const QString& text)
     return value;
 }
 
+QString FormatUiReal(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    const QString point = QLocale().decimalPoint();
+    if (point != QStringLiteral("."))
+        text.replace(QLatin1Char('.'), point);
+    return text;
+}
+
+std::optional<int> ParseUiInt(const QString& text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!whole.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
 int RunNameDialog(CInputNameDlg& dialog)
 {
     if (NameHandler()) {

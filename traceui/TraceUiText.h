@@ -17,6 +17,10 @@ QString UiText(const char* key, const char* fallback);
 QValidator* MakeUnsignedRealValidator(QObject* parent);
 // The number the whole text gives, with the user's decimal separator or a point; none otherwise.
 std::optional<double> ParseUiReal(const QString& text);
+// The value with that many decimals and the user's decimal separator.
+QString FormatUiReal(double value, int decimals);
+// A whole base-10 number with nothing left over (a sign allowed); none otherwise.
+std::optional<int> ParseUiInt(const QString& text);
 
 // Runs the name dialog modally (1 OK, 2 Cancel); tests answer it instead.
 int RunNameDialog(CInputNameDlg& dialog);

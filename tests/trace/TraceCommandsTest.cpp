@@ -158,8 +158,8 @@ TEST_F(TraceCommandsTest, DialogAnswersDecideWhetherTheBackgroundIsTraced)
     };
     const Case cases[] = {
         {"tracerec", kDialogCancel, kTraceRunFailed, 1, 0},
-        {"tracesetrec", kDialogOk, CMD_OK, 0, 0},
-        {"tracesetrec", kDialogCancel, CMD_OK, 0, 0},
+        {"tracesetrec", kDialogOk, CMD_OK, 1, 0},
+        {"tracesetrec", kDialogCancel, CMD_OK, 1, 0},
         {"traceparamrec", kDialogOk, kTraceRunFailed, 2, 0},   // OK keeps the options only
         {"traceparamrec", SetParameterDialog::kRun, CMD_OK, 2, 1},
     };

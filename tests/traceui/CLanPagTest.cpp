@@ -97,8 +97,8 @@ TEST(CParameterDlg, PagesByTypeWithoutApplyOrHelp)
         int type;
         QStringList titles;
     };
-    for (const Case& c : {Case{0, {"Width Series", "Language"}}, Case{7, {"Width Series", "Language"}},
-                          Case{1, {"Width Series"}}}) {
+    const QStringList all = {"Width Series", "Angle Series", "Drawing Properties", "Language"};
+    for (const Case& c : {Case{0, all}, Case{7, all}, Case{1, {"Width Series"}}, Case{2, {"Angle Series"}}}) {
         CParameterDlg sheet("Preferences", nullptr, 0, c.type);
         QStringList titles;
         for (int i = 0; i < sheet.Tabs()->count(); ++i)

@@ -1,0 +1,60 @@
+// The "Drawing Properties" page of the preferences: the current drawing colour (a colour index) and
+// the current line width with its unit. On OK the colour and the width in pixels of the background
+// raster go to the current drawing's view.
+//
+// The three values live for the whole run of the program: a new page finds them as the last one left
+// them. The width is kept in the unit the user chose, so the page shows again what was typed.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+
+class CFlatButton;
+class QButtonGroup;
+class QGroupBox;
+class QLineEdit;
+
+class CPropPage : public QWidget {
+    Q_OBJECT
+public:
+    enum Unit : int32_t { kInch = 0, kCentimetre = 1, kMillimetre = 2, kPixel = 3 };
+
+    explicit CPropPage(QWidget* parent = nullptr);
+    ~CPropPage() override;
+
+    void Initialise();
+    bool IsInitialised() const { return initialised_; }
+    // The page's data are taken: the width must be a number, not negative. False (the focus on the
+    // width and "Invalid data !" shown) otherwise.
+    bool ExchangeData();
+    // Hands the colour and the width in pixels to the current drawing's view.
+    void OnOK();
+
+    // A width in the unit as pixels of the current drawing's background raster; unchanged without one.
+    static double WidthToPixels(double width, int32_t unit);
+
+    static int32_t CurrentColor();
+    static double CurrentWidth();
+    static int32_t CurrentUnit();
+    // Back to the program's start values (256 by layer, 0, pixel).
+    static void ResetCurrentValues();
+
+    CFlatButton* ColorButton() const { return colorButton_; }
+    QLineEdit* WidthEdit() const { return widthEdit_; }
+    QButtonGroup* UnitGroup() const { return units_; }
+    QGroupBox* UnitBox() const { return unitBox_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowColor(bool whiteFor7);
+    void OnChooseColor();
+
+    CFlatButton* colorButton_;
+    QLineEdit* widthEdit_;
+    QGroupBox* unitBox_;
+    QButtonGroup* units_;
+    bool initialised_ = false;
+};
