@@ -43,15 +43,15 @@ QPixmap ProgramPicture()
     for (int y = 0; y < kPictureHeight; y += 20)
         dc.drawLine(0, y, kPictureWidth, y);
     dc.setPen(QPen(QColor(49, 77, 225), 3));
-    dc.drawEllipse(QPoint(300, 95), 55, 55);
-    dc.drawRect(260, 55, 80, 80);
-    dc.drawLine(230, 150, 370, 40);
+    dc.drawEllipse(QPoint(335, 95), 45, 45);
+    dc.drawRect(303, 63, 64, 64);
+    dc.drawLine(290, 150, 390, 40);
     QFont title(QStringLiteral("Tahoma"));
     title.setPixelSize(22);
     title.setBold(true);
     dc.setFont(title);
     dc.setPen(QColor(30, 40, 90));
-    dc.drawText(QRect(16, 14, 240, 60), Qt::AlignLeft | Qt::TextWordWrap, QStringLiteral("Velmora Tablescan CAD"));
+    dc.drawText(QRect(16, 14, 280, 60), Qt::AlignLeft | Qt::TextWordWrap, QStringLiteral("Velmora Tablescan CAD"));
     return picture;
 }
 

@@ -1,4 +1,6 @@
 #include "shell/CAboutDlg.h"
+#include "shell/CCommandBar.h"
+#include "shell/CHistoryEdit.h"
 #include "shell/CMainFrm.h"
 #include "shell/CMainView.h"
 #include "shell/COSnapDlg.h"
@@ -12,6 +14,7 @@
 
 #include "commands/DrawingCommands.h"
 #include "controls/CLabel.h"
+#include "controls/DibFunctions.h"
 #include "controls/CPreviewCtrl.h"
 #include "controls/CPropertyListBox.h"
 #include "drawing/LanguageTable.h"
@@ -26,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -385,4 +389,66 @@ TEST_F(ShellFrame, SettingsCommandsOpenTheRealDialogs)
     });
     EXPECT_EQ(GetMainFrameHooks().snapDialog(*frame_), 2);
     EXPECT_TRUE(hooked);
+}
+
+// Toolbar images named by path in a menu file go through the checked bitmap reader: a sound file
+// becomes the button's picture, a crafted one is refused with a message and the button keeps going.
+TEST(ToolbarImages, CraftedFilesAreRefusedWithAMessage)
+{
+    QTemporaryDir folder;
+    const QString good = folder.filePath("good.bmp");
+    DibBlock picture = DibAllocate(16, 15, 24);
+    ASSERT_TRUE(DibWriteFile(picture, good));
+    const QString bad = folder.filePath("bad.bmp");
+    {
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray bytes(54, '\0');
+        bytes[0] = 'B';
+        bytes[1] = 'M';
+        bytes[2] = char(0xFF);  // a file size far beyond the file
+        bytes[3] = char(0xFF);
+        bytes[4] = char(0xFF);
+        bytes[14] = 40;
+        bytes[18] = char(0xFF);  // width 65535
+        bytes[19] = char(0xFF);
+        bytes[22] = 100;
+        bytes[26] = 1;
+        bytes[28] = 24;
+        file.write(bytes);
+    }
+    const QString menu = folder.filePath("test.mnu");
+    {
+        QFile file(menu);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString("***MENUGROUP=Test\n***TOOLBARS\n**TB_TEST\n"
+                           "ID_TbTest[_Toolbar(\"Test\", _Top, _Show, 0, 0, 1)]\n"
+                           "    ID_GOOD[_Button(\"Good\", %1, %1)]^C^Cregen\n"
+                           "    ID_BAD[_Button(\"Bad\", %2, %2)]^C^Credraw\n")
+                       .arg(good, bad)
+                       .toUtf8());
+    }
+    const std::string table = "/kesp-toolbar-images-" + std::to_string(getpid());
+    const std::string previousTable = InstanceTableName();
+    SetInstanceTableName(table);
+    const MainFrameHooks previousHooks = GetMainFrameHooks();
+    GetMainFrameHooks().buildMenus = [&](CMainFrm& frame) {
+        LoadMenuFile(frame.Engine(), menu.toStdString());
+        BuildMenuBar(frame);
+    };
+    {
+        CMainFrm::Options options;
+        options.commandSets = {&RegisterDrawingCommands};
+        CMainFrm frame(options);
+        QToolBar* toolbar = frame.findChild<QToolBar*>("Test");
+        ASSERT_NE(toolbar, nullptr);
+        ASSERT_EQ(toolbar->actions().size(), 2);
+        EXPECT_FALSE(toolbar->actions()[0]->icon().isNull());
+        QCoreApplication::processEvents();
+        const QString text = frame.CommandBar().History().toPlainText();
+        EXPECT_TRUE(text.contains("Toolbar image " + bad + ": ")) << text.toStdString();
+    }
+    GetMainFrameHooks() = previousHooks;
+    shm_unlink(table.c_str());
+    SetInstanceTableName(previousTable);
 }
