@@ -71,18 +71,6 @@ void DefaultMasks(uint16_t bits, uint32_t masks[3])
     }
 }
 
-int MaskShift(uint32_t mask)
-{
-    if (mask == 0)
-        return -1;
-    int shift = 0;
-    while (!(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
 // A channel scaled to 8 bits from its mask.
 uint8_t Channel(uint32_t pixel, uint32_t mask)
 {
@@ -92,18 +80,6 @@ uint8_t Channel(uint32_t pixel, uint32_t mask)
     const uint32_t max = mask >> shift;
     const uint32_t value = (pixel & mask) >> shift;
     return uint8_t(max == 0 ? 0 : value * 255 / max);
-}
-
-void MasksOf(const uint8_t* dib, uint32_t masks[3])
-{
-    const uint16_t bits = DibBitCount(dib);
-    if (!IsCore(dib) && DibCompression(dib) == kDibBitFields) {
-        const uint8_t* table = dib + DibHeaderSize(dib);
-        for (int i = 0; i < 3; ++i)
-            masks[i] = Get32(table + 4 * i);
-    } else {
-        DefaultMasks(bits, masks);
-    }
 }
 
 bool IsStandardMasks(uint16_t bits, const uint32_t masks[3])
@@ -219,6 +195,29 @@ void WriteHeader(uint8_t* dib, int32_t width, int32_t height, uint16_t bits, uin
 }  // namespace
 
 // ---- Header fields ----
+
+int MaskShift(uint32_t mask)
+{
+    if (mask == 0)
+        return -1;
+    int shift = 0;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+void DibChannelMasks(const uint8_t* dib, uint32_t masks[3])
+{
+    if (!IsCore(dib) && DibCompression(dib) == kDibBitFields) {
+        const uint8_t* table = dib + DibHeaderSize(dib);
+        for (int i = 0; i < 3; ++i)
+            masks[i] = Get32(table + 4 * i);
+    } else {
+        DefaultMasks(DibBitCount(dib), masks);
+    }
+}
 
 uint32_t DibHeaderSize(const uint8_t* dib) { return Get32(dib); }
 int32_t DibGetWidth(const uint8_t* dib) { return IsCore(dib) ? Get16(dib + 4) : int32_t(Get32(dib + 4)); }
@@ -524,7 +523,7 @@ DibSection DibMakeSection(const uint8_t* dib)
         }
     } else {
         uint32_t masks[3];
-        MasksOf(dib, masks);
+        DibChannelMasks(dib, masks);
         const bool direct = IsStandardMasks(bits, masks);
         const QImage::Format format =
             bits == 16 ? QImage::Format_RGB555 : (bits == 24 ? QImage::Format_BGR888 : QImage::Format_RGB32);

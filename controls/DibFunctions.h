@@ -75,6 +75,10 @@ uint8_t* DibPixels(uint8_t* dib);
 uint32_t DibRowBytes(const uint8_t* dib);
 // Header + colour table + image size; an image size of 0 is first computed into the header.
 uint32_t DibTotalBytes(uint8_t* dib);
+// The red, green and blue masks of a 16- or 32-bit DIB: its bit fields, or 5-5-5 and 8-8-8 without.
+void DibChannelMasks(const uint8_t* dib, uint32_t masks[3]);
+// The position of the lowest set bit of a mask; -1 for an empty mask.
+int MaskShift(uint32_t mask);
 
 int32_t DibGetWidth(const DibBlock& dib);
 int32_t DibGetHeight(const DibBlock& dib);

@@ -115,21 +115,7 @@ private:
     std::array<OctreeNode*, kMaxColorBits + 1> reducible_{};
 };
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-
-// Channel mask handling of 16- and 32-bit pixels.
-int MaskShift(uint32_t mask)
-{
-    if (mask == 0)
-        return -1;
-    int shift = 0;
-    while (!(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
+// 8 minus the number of set bits of a mask: how far a 16-bit channel is moved up to 8 bits.
 int MaskLeftShift(uint32_t mask)
 {
     int bits = 0;
@@ -165,16 +151,9 @@ DibPalette QuantizeDib(const uint8_t* dib, uint32_t maxColors, uint32_t colorBit
     const int32_t height = DibGetHeight(dib);
     const uint32_t rowBytes = DibRowBytes(dib);
     const uint8_t* pixels = DibPixels(dib);
-    uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
-    if (bits == 32) {
-        masks[0] = 0xFF0000;
-        masks[1] = 0x00FF00;
-        masks[2] = 0x0000FF;
-    }
-    if (DibHeaderSize(dib) == kDibInfoHeaderSize && DibCompression(dib) == kDibBitFields) {
-        for (int i = 0; i < 3; ++i)
-            masks[i] = Get32(dib + kDibInfoHeaderSize + 4 * i);
-    }
+    uint32_t masks[3] = {};
+    if (bits == 16 || bits == 32)
+        DibChannelMasks(dib, masks);
     const DibPalette table = DibMakePalette(dib);
     Octree tree(maxColors, colorBits);
     for (int32_t r = 0; r < height; ++r) {
@@ -202,7 +181,8 @@ DibPalette QuantizeDib(const uint8_t* dib, uint32_t maxColors, uint32_t colorBit
                 tree.AddPixel(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
                 break;
             case 32: {
-                const uint32_t pixel = Get32(row + 4 * x);
+                const uint8_t* p = row + 4 * x;
+                const uint32_t pixel = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
                 tree.AddPixel(Channel32(pixel, masks[0]), Channel32(pixel, masks[1]), Channel32(pixel, masks[2]));
                 break;
             }
