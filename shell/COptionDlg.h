@@ -65,7 +65,7 @@ private:
         QSlider* slider = nullptr;
         QLabel* caption = nullptr;
         QLabel* value = nullptr;
-        QString text;  // the value label's text, exchanged with the label
+        QString text{};  // the value label's text, exchanged with the label
     };
 
     void OnInitDialog();
