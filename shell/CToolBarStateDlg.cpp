@@ -99,7 +99,7 @@ void CToolBarStateDlg::OnInitDialog()
     initialised_ = true;
     list_->setFrameShadow(QFrame::Sunken);
     layout()->activate();  // the list has its size before the divider goes to its middle
-    list_->SetSplit(list_->viewport()->width() / 2);
+    list_->SetSplit(list_->contentsRect().width() / 2);
     listFont_ = list_->font();
     listFont_.setPixelSize(9);
     list_->setFont(listFont_);
