@@ -43,6 +43,11 @@ set(KESP_FILE_OWNERS
     controls/TreeListRowData.h controls/TreeListEditInfo.h
     # The tracer's vertex record and point-in-polygon test, read by the kernel's rectangle clippers.
     trace/Point3d.h trace/PointInTracePolygon.h
+    # The bitmap class and its packed-DIB functions and quantiser: core picture code over QImage.
+    controls/DibFunctions controls/CDib controls/OctreeQuantizer
+  # The user's separators and the program's cursors, which the controls' number filters use too.
+  kesp_controls
+    shell/AppLocale
   # The windows and dialogs of core subsystems.
   kesp_rasterui
     raster/CResampleDlg raster/ResampleLinkLabel

@@ -89,7 +89,7 @@ int CDynDialogEx::AddDlgControl(int typeCode, const QString& caption, uint32_t s
 {
     const DialogRect r = rect ? *rect : NextRowRect(120);
     auto item = std::make_unique<CDynDialogItem>();
-    item->InitByType(typeCode, style, exStyle, r, caption, id, false, data);
+    item->InitByCode(typeCode, style, exStyle, r, caption, id, false, data);
     return AddItem(std::move(item), r);
 }
 
@@ -98,7 +98,7 @@ int CDynDialogEx::AddDlgControl(const QString& className, const QString& caption
 {
     const DialogRect r = rect ? *rect : NextRowRect(270);
     auto item = std::make_unique<CDynDialogItem>();
-    item->InitByClass(className, style, exStyle, r, caption, id, false, data);
+    item->InitByName(className, style, exStyle, r, caption, id, false, data);
     return AddItem(std::move(item), r);
 }
 
@@ -107,7 +107,7 @@ int CDynDialogEx::AddSubclassedDlgControl(const QString& className, const QStrin
 {
     const DialogRect r = rect ? *rect : NextRowRect(270);
     auto item = std::make_unique<CDynDialogItem>();
-    item->InitByClass(className, style, exStyle, r, caption, id, true, nullptr);
+    item->InitByName(className, style, exStyle, r, caption, id, true, nullptr);
     ++header_.itemCount;
     return AddItem(std::move(item), r);
 }
@@ -162,12 +162,12 @@ void CDynDialogEx::CreateWindow()
         ownedFont_ = QFont(kFallbackFace, kFallbackHeight);
     const QFont& itemFont = font_ ? *font_ : *ownedFont_;
     for (const auto& item : items_) {
-        if (!item->CreateInDialog(this)) {
+        if (!item->CreateItem(this)) {
             ShowFailure(QStringLiteral("Failed to create DlgItem."));
             continue;
         }
         if (item->InTemplate())
-            item->SetPosition(units);  // the template places its own controls
+            item->PlaceItem(this);  // the template places its own controls
         else
             item->SetItemFont(itemFont);
         ConnectCommands(*item);
@@ -176,9 +176,8 @@ void CDynDialogEx::CreateWindow()
 
 void CDynDialogEx::OnInitDialog()
 {
-    const DialogBaseUnits units = BaseUnits();
     for (const auto& item : items_) {
-        if (!item->InTemplate() && !item->SetPosition(units))
+        if (!item->InTemplate() && !item->PlaceItem(this))
             ShowFailure(QStringLiteral("Failed SetWindowPos for control %1.").arg(item->ClassName()));
     }
     DoDataExchange(false);

@@ -56,6 +56,8 @@ constexpr uint32_t kScrollVertical = 0x0001;
 constexpr uint32_t kTimeFormat = 0x0009;
 
 std::atomic<int> s_nextId{1024};
+// The window style of a control made from an item, kept on its widget (radio groups read it).
+constexpr const char* kStyleProperty = "dialogItemStyle";
 
 int MulDiv(int value, int numerator, int denominator)
 {
@@ -106,7 +108,7 @@ CDynDialogItem::~CDynDialogItem()
     DestroyWindow();
 }
 
-int CDynDialogItem::InitByType(int typeCode, uint32_t style, uint32_t exStyle, const DialogRect& rect,
+int CDynDialogItem::InitByCode(int typeCode, uint32_t style, uint32_t exStyle, const DialogRect& rect,
                                const QString& caption, int id, bool inTemplate, void* data)
 {
     typeCode_ = typeCode;
@@ -121,10 +123,10 @@ int CDynDialogItem::InitByType(int typeCode, uint32_t style, uint32_t exStyle, c
     return id_;
 }
 
-int CDynDialogItem::InitByClass(const QString& className, uint32_t style, uint32_t exStyle, const DialogRect& rect,
+int CDynDialogItem::InitByName(const QString& className, uint32_t style, uint32_t exStyle, const DialogRect& rect,
                                 const QString& caption, int id, bool inTemplate, void* data)
 {
-    const int result = InitByType(DialogClassCodeOfName(className), style, exStyle, rect, caption, id, inTemplate, data);
+    const int result = InitByCode(DialogClassCodeOfName(className), style, exStyle, rect, caption, id, inTemplate, data);
     className_ = className;
     return result;
 }
@@ -190,26 +192,51 @@ QWidget* CDynDialogItem::MakeWidget(QWidget* parent) const
     }
 }
 
-bool CDynDialogItem::CreateInDialog(QWidget* dialog)
+bool CDynDialogItem::IsControlObject() const
+{
+    switch (typeCode_) {
+    case kEdit:
+    case kStatic:
+    case kScrollBar:
+    case kTrackBar:
+    case kDateTimePick:
+    case kMonthCal:
+        return false;
+    case kButton:
+        return (style_ & 9) != 9 && (style_ & 3) != 3;
+    default:
+        return true;
+    }
+}
+
+bool CDynDialogItem::CreateItem(QWidget* dialog)
 {
     DestroyWindow();
     if (typeCode_ == 0)
-        return true;  // nothing of a known class to create
-    window_ = MakeWidget(dialog);
+        return true;  // made, if at all, when it is placed
+    if (data_ && IsControlObject()) {
+        window_ = static_cast<QWidget*>(data_);
+        window_->setParent(dialog);
+        if (auto* button = qobject_cast<QAbstractButton*>(window_.data()); button && !caption_.isEmpty())
+            button->setText(caption_);
+    } else {
+        window_ = MakeWidget(dialog);
+    }
     if (!window_)
         return false;
     SetDlgCtrlID(window_, id_);
+    window_->setProperty(kStyleProperty, uint(style_));
     window_->setEnabled(!(style_ & WindowStyle::kDisabled));
     window_->setFocusPolicy((style_ & WindowStyle::kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
     window_->setVisible(style_ & WindowStyle::kVisible);
     return true;
 }
 
-bool CDynDialogItem::SetPosition(DialogBaseUnits units)
+bool CDynDialogItem::PlaceItem(QWidget* dialog)
 {
-    if (!window_)
+    if (!window_ || !dialog)
         return false;
-    window_->setGeometry(MapDialogRect(rect_, units));
+    window_->setGeometry(MapDialogRect(rect_, DialogBaseUnitsOf(dialog->font())));
     return true;
 }
 
@@ -221,15 +248,57 @@ void CDynDialogItem::SetItemFont(const QFont& font)
 
 void CDynDialogItem::DestroyWindow()
 {
-    delete window_.data();
+    // A control object belongs to the caller; it only leaves the dialog.
+    if (window_ && data_ && IsControlObject() && window_.data() == static_cast<QWidget*>(data_))
+        window_->setParent(nullptr);
+    else
+        delete window_.data();
     window_ = nullptr;
+}
+
+std::vector<QRadioButton*> CDynDialogItem::RadioGroup() const
+{
+    // The group runs from this item's button through the radio buttons made after it, up to the next
+    // one that starts a group of its own.
+    std::vector<QRadioButton*> group;
+    QWidget* parent = window_ ? window_->parentWidget() : nullptr;
+    if (!parent)
+        return group;
+    bool inGroup = false;
+    for (QObject* child : parent->children()) {
+        if (child == window_.data()) {
+            inGroup = true;
+        } else if (!inGroup) {
+            continue;
+        } else {
+            auto* radio = qobject_cast<QRadioButton*>(child);
+            if (!radio || (radio->property(kStyleProperty).toUInt() & WindowStyle::kGroup))
+                break;
+        }
+        if (auto* radio = qobject_cast<QRadioButton*>(child))
+            group.push_back(radio);
+    }
+    return group;
 }
 
 void CDynDialogItem::DoDataExchange(bool saveAndValidate)
 {
-    if (!data_ || !window_)
+    if (!data_ || !window_ || (data_ && IsControlObject()))
         return;
-    if (auto* button = qobject_cast<QAbstractButton*>(window_); button && button->isCheckable()) {
+    if (qobject_cast<QRadioButton*>(window_)) {
+        int& value = *static_cast<int*>(data_);
+        const std::vector<QRadioButton*> group = RadioGroup();
+        if (saveAndValidate) {
+            value = -1;
+            for (size_t i = 0; i < group.size(); ++i) {
+                if (group[i]->isChecked())
+                    value = int(i);
+            }
+        } else {
+            for (size_t i = 0; i < group.size(); ++i)
+                group[i]->setChecked(int(i) == value);
+        }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(window_); button && button->isCheckable()) {
         int& value = *static_cast<int*>(data_);
         if (saveAndValidate)
             value = button->isChecked() ? 1 : 0;
@@ -253,5 +322,44 @@ void CDynDialogItem::DoDataExchange(bool saveAndValidate)
             value = picker->dateTime();
         else
             picker->setDateTime(value);
+    } else if (auto* calendar = qobject_cast<QCalendarWidget*>(window_)) {
+        QDateTime& value = *static_cast<QDateTime*>(data_);
+        if (saveAndValidate)
+            value = QDateTime(calendar->selectedDate(), value.time());
+        else
+            calendar->setSelectedDate(value.date());
     }
+}
+
+size_t CDynDialogItem::WriteTemplate(std::vector<uint8_t>& buffer, size_t position) const
+{
+    position = (position + 3) & ~size_t(3);
+    const std::u16string caption = caption_.toStdU16String();
+    const size_t end = position + 18 + 4 + 2 * (caption.size() + 1) + 2;
+    if (buffer.size() < end)
+        buffer.resize(end, 0);
+    uint8_t* at = buffer.data() + position;
+    auto put16 = [&at](uint32_t value) {
+        at[0] = uint8_t(value);
+        at[1] = uint8_t(value >> 8);
+        at += 2;
+    };
+    auto put32 = [&put16](uint32_t value) {
+        put16(value & 0xFFFF);
+        put16(value >> 16);
+    };
+    put32(style_);
+    put32(exStyle_);
+    put16(uint32_t(rect_.left));
+    put16(uint32_t(rect_.top));
+    put16(uint32_t(rect_.right - rect_.left));
+    put16(uint32_t(rect_.bottom - rect_.top));
+    put16(uint32_t(id_));
+    put16(0xFFFF);
+    put16(uint32_t(typeCode_));
+    for (char16_t c : caption)
+        put16(c);
+    put16(0);
+    put16(0);  // no creation data
+    return end;
 }

@@ -1,9 +1,12 @@
 // One control of a dialog built in memory: its window class, id, styles, rectangle in dialog units,
 // caption and the variable that the dialog's data exchange binds to it.
 //
-// Stands in for the dialog items of the DIB-graphics share until they are built: only what the
-// in-memory dialog calls. The control is a Qt widget chosen by the class (and, for buttons, edits,
-// combo boxes and date pickers, by the style), created as a child of the dialog.
+// An item either goes into the dialog's template (the dialog makes and places it with the others) or is
+// made by the dialog at run time (CreateItem) and then moved to its place (PlaceItem). The control is a
+// Qt widget chosen by the class (and, for buttons, edits, combo boxes and date pickers, by the style),
+// made as a child of the dialog; when the data is a control object (IsControlObject), that widget is the
+// control instead. A class outside the table would be an ActiveX control, which this platform has not:
+// placing such an item fails and the dialog reports it.
 #pragma once
 
 #include <QFont>
@@ -11,8 +14,11 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+class QRadioButton;
 class QWidget;
 
 // Window styles and control codes that dialogs built in memory use.
@@ -63,21 +69,33 @@ public:
     CDynDialogItem& operator=(const CDynDialogItem&) = delete;
 
     // Stores the description and returns the id (0 is replaced by the next automatic one).
-    int InitByType(int typeCode, uint32_t style, uint32_t exStyle, const DialogRect& rect, const QString& caption,
+    int InitByCode(int typeCode, uint32_t style, uint32_t exStyle, const DialogRect& rect, const QString& caption,
                    int id, bool inTemplate, void* data);
-    int InitByClass(const QString& className, uint32_t style, uint32_t exStyle, const DialogRect& rect,
-                    const QString& caption, int id, bool inTemplate, void* data);
+    int InitByName(const QString& className, uint32_t style, uint32_t exStyle, const DialogRect& rect,
+                   const QString& caption, int id, bool inTemplate, void* data);
 
-    // Creates the control as a child of the dialog (its rectangle is placed by SetPosition); an item
-    // of an unknown class creates nothing and reports success.
-    bool CreateInDialog(QWidget* dialog);
-    // Moves the control to its rectangle converted to pixels; false when there is no control.
-    bool SetPosition(DialogBaseUnits units);
+    // Whether the data is a widget that becomes the control (true) or a value exchanged with it: false
+    // for edits, statics, scroll bars, sliders, date-time pickers, month calendars, radio buttons and
+    // check boxes; true for every other class, push buttons included.
+    bool IsControlObject() const;
+
+    // Creates the control as a child of the dialog (PlaceItem puts it at its rectangle); an item of a
+    // class outside the table creates nothing and reports success.
+    bool CreateItem(QWidget* dialog);
+    // Moves the control to its rectangle converted to pixels with the dialog's font; false when there
+    // is no control (always for a class outside the table).
+    bool PlaceItem(QWidget* dialog);
     void SetItemFont(const QFont& font);
     // Moves the bound value into the control, or with saveAndValidate back out of it. Bound values:
-    // int for check boxes, radio buttons (1 checked), scroll bars and sliders; std::string for edits
-    // and statics; QDateTime for date-time pickers; nothing for other classes.
+    // int for radio buttons (the index of the checked button of the group that this item starts, -1
+    // for none), check boxes (1 checked), scroll bars and sliders; std::string for edits and statics;
+    // QDateTime for date-time pickers and month calendars; control objects are bound at creation.
     void DoDataExchange(bool saveAndValidate);
+
+    // Writes the item's DLGITEMTEMPLATE at the position rounded up to 4 bytes (the buffer grows as
+    // needed): style, extended style, x, y, cx, cy, id, 0xFFFF and the class code, the caption in
+    // UTF-16 with its terminating zero, and 0 creation bytes. Returns the position after the item.
+    size_t WriteTemplate(std::vector<uint8_t>& buffer, size_t position) const;
 
     // Destroys the control window (when the dialog builds its window again).
     void DestroyWindow();
@@ -93,6 +111,7 @@ public:
 
 private:
     QWidget* MakeWidget(QWidget* parent) const;
+    std::vector<QRadioButton*> RadioGroup() const;
 
     QString className_;
     int typeCode_ = 0;

@@ -84,7 +84,7 @@ int CPreviewCtrl::CreateBufferForWindow(int bitsPerPixel)
 
 int CPreviewCtrl::LoadBufferResource(const QString& resourceName, const QString& resourceType)
 {
-    return buffer_.LoadFromResource(resourceName, resourceType);
+    return buffer_.LoadResourceBitmap(resourceName, resourceType);
 }
 
 QRect CPreviewCtrl::GetBufferRect() const
@@ -147,7 +147,7 @@ void CPreviewCtrl::paintEvent(QPaintEvent* event)
         return;
     }
     const QRect client = GetClientSize();
-    buffer_.Stretch(dc, 0, 0, client.width(), client.height(), 0, 0, buffer_.GetWidth(), buffer_.GetHeight());
+    buffer_.StretchDraw(dc, 0, 0, client.width(), client.height(), 0, 0, buffer_.GetWidth(), buffer_.GetHeight());
     if (activeFrameMode && s_activeControl == this) {
         dc.setPen(QPen(QColor(200, 50, 50), 1));
         for (int inset = 1; inset <= 3; ++inset) {

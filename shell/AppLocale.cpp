@@ -104,6 +104,31 @@ QCursor Crosshair(bool pickBox)
     return QCursor(picture, c, c);
 }
 
+enum class Hand { Pointing, Open, Closed };
+
+// A white hand with a black outline: pointing with the index finger (the link cursor), or open and
+// closed for panning.
+QCursor HandCursor(Hand pose)
+{
+    QPixmap picture = BlankCursorPicture();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1.2));
+    painter.setBrush(Qt::white);
+    QPainterPath hand;
+    hand.setFillRule(Qt::WindingFill);  // overlapping parts make one outline
+    hand.addRoundedRect(QRectF(7, 15, 17, 13), 4, 4);  // the palm
+    const double fingerTop = pose == Hand::Closed ? 12 : 5;
+    for (int finger = 0; finger < 4; ++finger) {
+        const double left = 7 + finger * 4.25;
+        const double top = pose == Hand::Pointing ? (finger == 0 ? 1 : 12) : fingerTop + (finger == 0 || finger == 3 ? 2 : 0);
+        hand.addRoundedRect(QRectF(left, top, 4.25, 19 - top), 2, 2);
+    }
+    hand.addRoundedRect(QRectF(pose == Hand::Closed ? 4 : 2, 17, 8, 4), 2, 2);  // the thumb
+    painter.drawPath(hand.simplified());
+    return pose == Hand::Pointing ? QCursor(picture, 9, 1) : QCursor(picture, 15, 16);
+}
+
 }  // namespace
 
 AppLocale::AppLocale(const QLocale& locale)
@@ -120,13 +145,13 @@ AppLocale::AppLocale(const QLocale& locale)
     cursors_ = {magnifierPlus,
                 Magnifier(Mark::Minus),
                 Magnifier(Mark::Box),
-                QCursor(Qt::OpenHandCursor),
-                QCursor(Qt::ClosedHandCursor),
+                HandCursor(Hand::Open),
+                HandCursor(Hand::Closed),
                 pencil,
                 magnifierPlus,
                 Magnifier(Mark::Minus),
                 Magnifier(Mark::PlusMinus),
-                QCursor(Qt::PointingHandCursor),
+                HandCursor(Hand::Pointing),
                 pick,
                 pick,
                 pick,

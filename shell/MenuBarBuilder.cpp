@@ -1,5 +1,6 @@
 #include "shell/MenuBarBuilder.h"
 
+#include "controls/CDib.h"
 #include "engine/CommandEngine.h"
 #include "engine/MenuFileManager.h"
 #include "platform/MessageTarget.h"
@@ -15,7 +16,6 @@
 #include <QBitmap>
 #include <QComboBox>
 #include <QDir>
-#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -133,16 +133,22 @@ void BuildMenus(CMainFrm& frame, const MenuNode& root)
 
 // ---- Toolbars ----
 
-// A resource name, or a file path when the name holds a "."; brought to the button bitmap size.
-QPixmap LoadButtonBitmap(const std::string& name)
+// A resource name, or a file path when the name holds a "."; brought to the button bitmap size with
+// its pixels picked, not blended. A file the menu file names that is not a sound bitmap is refused with
+// a message in the text window.
+QPixmap LoadButtonBitmap(CMainFrm& frame, const std::string& name)
 {
-    const QString path = name.find('.') == std::string::npos ? ":/kespcad/icons/" + ToQt(name) + ".bmp" : ToQt(name);
-    QImage image(path);
-    if (image.isNull())
+    const bool isFile = name.find('.') != std::string::npos;
+    const QString path = isFile ? ToQt(name) : ":/kespcad/icons/" + ToQt(name) + ".bmp";
+    CDib bitmap;
+    if (!bitmap.LoadFile(path)) {
+        if (isFile)
+            frame.PrintMessage("Toolbar image " + name + ": " + bitmap.LastError());
         return {};
-    if (image.size() != kSmallBitmap)
-        image = image.scaled(kSmallBitmap, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPixmap pixmap = QPixmap::fromImage(image);
+    }
+    if (!bitmap.Resize(kSmallBitmap.width(), kSmallBitmap.height()))
+        return {};
+    QPixmap pixmap = QPixmap::fromImage(bitmap.GetBitmap());
     pixmap.setMask(pixmap.createMaskFromColor(kMaskColour, Qt::MaskInColor));
     return pixmap;
 }
@@ -180,7 +186,7 @@ void AddButtons(CMainFrm& frame, CMenuToolBar* toolbar, const ToolbarDef& def, b
             }
             continue;
         }
-        QIcon icon(LoadButtonBitmap(button.smallIcon));
+        QIcon icon(LoadButtonBitmap(frame, button.smallIcon));
         if (icon.isNull())
             icon = firstImage;
         else if (firstImage.isNull())

@@ -6,6 +6,8 @@
 #include "shell/CMainFrm.h"
 #include "shell/MenuBarBuilder.h"
 #include "shell/QtUiServices.h"
+#include "shell/ShellCommands.h"
+#include "shell/ShellDialogs.h"
 #include "shell/ShellFileServices.h"
 #include "trace/TraceCommands.h"
 #include "traceui/TraceDialogRunners.h"
@@ -32,10 +34,11 @@ int main(int argc, char** argv)
     InstallShellFileServices();
     InstallMenuBarHooks();
     InstallLayerViewHook();
+    RegisterShellDialogs();
     CCadApp::LoadSettings();
 
     CMainFrm::Options options;
-    options.commandSets = {&RegisterDrawingCommands, &RegisterFileCommands, &RegisterTraceCommands};
+    options.commandSets = {&RegisterDrawingCommands, &RegisterFileCommands, &RegisterTraceCommands, &RegisterShellCommands};
     options.arguments = arguments;
     int result = 0;
     {

@@ -234,7 +234,7 @@ TEST(DynDialogItem, ClassCodesAndWidgets)
     CDynDialogEx dialog;
     dialog.SetUseDefaultButtons(false);
     dialog.SetModeless(true);
-    int radio = 1;
+    int radio = 0;  // the first button of its group
     const int radioId = dialog.AddDlgControl("BUTTON", "One", kChildVisible | 9, 0, nullptr, &radio);
     const int pushId = dialog.AddDlgControl("BUTTON", "Push", kChildVisible, 0);
     const int disabledId = dialog.AddDlgControl("EDIT", "", kChildVisible | WindowStyle::kDisabled, 0);
@@ -243,4 +243,67 @@ TEST(DynDialogItem, ClassCodesAndWidgets)
     EXPECT_TRUE(ButtonWithId(&dialog, radioId)->isChecked());
     EXPECT_TRUE(GetDlgItem(&dialog, pushId)->inherits("QPushButton"));
     EXPECT_FALSE(GetDlgItem(&dialog, disabledId)->isEnabled());
+}
+
+TEST(DynDialogItem, ControlObjectsAndExchangedValues)
+{
+    struct Case {
+        const char* className;
+        uint32_t style;
+        bool controlObject;
+    };
+    const Case cases[] = {
+        {"BUTTON", 0x50010000, true}, {"BUTTON", 0x50010009, false}, {"BUTTON", 0x50010003, false},
+        {"EDIT", 0, false},           {"STATIC", 0, false},          {"SCROLLBAR", 0, false},
+        {"msctls_trackbar32", 0, false}, {"SysDateTimePick32", 0, false}, {"SysMonthCal32", 0, false},
+        {"LISTBOX", 0, true},         {"COMBOBOX", 0, true},
+    };
+    for (const Case& c : cases) {
+        CDynDialogItem item;
+        item.InitByName(c.className, c.style, 0, DialogRect{}, "", 1, false, nullptr);
+        EXPECT_EQ(item.IsControlObject(), c.controlObject) << c.className << " " << c.style;
+    }
+
+    const int first = NextDialogItemId();
+    CDynDialogItem automatic;
+    EXPECT_EQ(automatic.InitByCode(0x80, 0, 0, DialogRect{}, "", 0, false, nullptr), first + 1);
+
+    // A push button with a window object: that object becomes the control.
+    CDynDialogEx dialog;
+    dialog.SetUseDefaultButtons(false);
+    dialog.SetModeless(true);
+    QPushButton own;
+    const int pushId = dialog.AddDlgControl("BUTTON", "Mine", kChildVisible, 0, nullptr, &own);
+    int choice = 1;
+    const int radioA = dialog.AddDlgControl("BUTTON", "A", kChildVisible | 9 | WindowStyle::kGroup, 0, nullptr, &choice);
+    const int radioB = dialog.AddDlgControl("BUTTON", "B", kChildVisible | 9, 0);
+    dialog.AddDlgControl("BUTTON", "Other group", kChildVisible | 9 | WindowStyle::kGroup, 0);
+    dialog.DoModal();
+    EXPECT_EQ(GetDlgItem(&dialog, pushId), &own);
+    EXPECT_EQ(own.text(), "Mine");
+    EXPECT_FALSE(ButtonWithId(&dialog, radioA)->isChecked());
+    EXPECT_TRUE(ButtonWithId(&dialog, radioB)->isChecked());
+    ButtonWithId(&dialog, radioA)->setChecked(true);
+    dialog.DoDataExchange(true);
+    EXPECT_EQ(choice, 0);
+}
+
+TEST(DynDialogItem, TemplateItemsAreAlignedAndSized)
+{
+    CDynDialogItem ok;
+    ok.InitByCode(0x80, 0x50010001, 0, DialogRect{10, 20, 60, 34}, "OK", 1, true, nullptr);
+    std::vector<uint8_t> buffer(6, 0xAA);
+    const size_t end = ok.WriteTemplate(buffer, 6);
+    EXPECT_EQ(end, 8u + 30u);  // starts on the 4-byte boundary at 8
+    ASSERT_EQ(buffer.size(), end);
+    const uint8_t expected[30] = {0x01, 0x00, 0x01, 0x50, 0, 0, 0, 0, 10, 0, 20, 0, 50, 0, 14, 0, 1, 0,
+                                  0xFF, 0xFF, 0x80, 0, 'O', 0, 'K', 0, 0, 0, 0, 0};
+    EXPECT_TRUE(std::equal(expected, expected + 30, buffer.begin() + 8));
+
+    CDynDialogItem foreign;
+    foreign.InitByName("ShockwaveFlash", 0, 0, DialogRect{0, 0, 10, 10}, "", 5, false, nullptr);
+    QWidget parent;
+    EXPECT_TRUE(foreign.CreateItem(&parent));  // nothing to make yet
+    EXPECT_EQ(foreign.Window(), nullptr);
+    EXPECT_FALSE(foreign.PlaceItem(&parent));  // no ActiveX controls here
 }

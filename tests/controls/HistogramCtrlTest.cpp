@@ -29,7 +29,7 @@ struct HistogramFixture {
         control.changeCallback = CountChange;
         control.Redraw();
     }
-    QColor Pixel(int x, int y) const { return control.Buffer().Image().pixelColor(x, y); }
+    QColor Pixel(int x, int y) const { return control.Buffer().GetBitmap().pixelColor(x, y); }
 };
 
 const QColor kBackground(250, 250, 250);

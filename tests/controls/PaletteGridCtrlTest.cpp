@@ -116,7 +116,7 @@ TEST(PaletteGridCtrl, WheelStepsThroughTheEntries)
 TEST(PaletteGridCtrl, CellsShowTheTableWithBevelsAndTheSelectionFrame)
 {
     GridFixture f(200, 100, 4);
-    const QImage& buffer = f.grid.Buffer().Image();
+    const QImage& buffer = f.grid.Buffer().GetBitmap();
     const QRect cell1 = QRect(6 + 33, 6, 33, 33);
     EXPECT_EQ(buffer.pixelColor(cell1.center()), QColor(1, 254, 7));
     EXPECT_EQ(buffer.pixelColor(cell1.topLeft()), QColor(21, 255, 27)) << "light bevel";

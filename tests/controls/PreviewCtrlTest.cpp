@@ -83,7 +83,7 @@ TEST(PreviewCtrl, BuffersAreMadeFromTheWindowSizeOrAResourceAndFailWithout)
     EXPECT_EQ(preview.GetBufferRect(), QRect(0, 0, 80, 60)) << "a failed creation keeps the old buffer";
 
     preview.FillBuffer(MakeColorRef(10, 20, 30));
-    EXPECT_EQ(preview.Buffer().Image().pixelColor(40, 30), QColor(10, 20, 30));
+    EXPECT_EQ(preview.Buffer().GetBitmap().pixelColor(40, 30), QColor(10, 20, 30));
 
     ScratchDir scratch;
     const QString bmp = QString::fromStdString(scratch.File("picture.bmp"));
@@ -106,7 +106,7 @@ TEST(PreviewCtrl, HatchedFillKeepsAWhiteGround)
     preview.resize(44, 44);
     preview.CreateBuffer(40, 40, 24);
     preview.FillBufferHatched(4, MakeColorRef(255, 0, 0));  // cross
-    const QImage& buffer = preview.Buffer().Image();
+    const QImage& buffer = preview.Buffer().GetBitmap();
     int red = 0, white = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) {

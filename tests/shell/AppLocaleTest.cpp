@@ -60,6 +60,9 @@ TEST(AppLocale, EveryCursorSlotHoldsACursor)
         const QCursor& cursor = locale.Cursor(slot);
         EXPECT_TRUE(cursor.shape() != Qt::BitmapCursor || !cursor.pixmap().isNull()) << slot;
     }
-    EXPECT_EQ(locale.Cursor(AppLocale::kOpenHandCursor).shape(), Qt::OpenHandCursor);
-    EXPECT_EQ(locale.Cursor(AppLocale::kLinkCursor).shape(), Qt::PointingHandCursor);
+    // The hands are the program's own pictures; the link hand points with its fingertip.
+    EXPECT_EQ(locale.Cursor(AppLocale::kOpenHandCursor).shape(), Qt::BitmapCursor);
+    EXPECT_EQ(locale.Cursor(AppLocale::kClosedHandCursor).shape(), Qt::BitmapCursor);
+    EXPECT_EQ(locale.Cursor(AppLocale::kLinkCursor).shape(), Qt::BitmapCursor);
+    EXPECT_EQ(locale.Cursor(AppLocale::kLinkCursor).hotSpot(), QPoint(9, 1));
 }
