@@ -3,6 +3,7 @@
 #include "drawing/GxBlock.h"
 #include "drawing/GxBlockList.h"
 #include "drawing/GxCircle.h"
+#include "drawing/GxDimension.h"
 #include "drawing/GxDimStyle.h"
 #include "drawing/GxEntity.h"
 #include "drawing/GxImage.h"
@@ -33,4 +34,5 @@ void RegisterDrawingClasses()
     RegisterObjectClass(&GxLayer::classDescriptor);
     RegisterObjectClass(&GxLayerList::classDescriptor);
     RegisterObjectClass(&GxDimStyle::classDescriptor);
+    RegisterObjectClass(&GxDimension::classDescriptor);
 }
