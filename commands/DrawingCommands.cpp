@@ -1,6 +1,7 @@
 #include "commands/DrawingCommands.h"
 
 #include "commands/ArcCommand.h"
+#include "commands/DxfOutCommand.h"
 #include "commands/EditCommands.h"
 #include "commands/LineCommand.h"
 #include "commands/RectangleCommand.h"
@@ -41,4 +42,5 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("Rotate", &RotateCommand);
     catalog.Add("Scale", &ScaleCommand);
     catalog.Add("Explode", &ExplodeCommand);
+    catalog.Add("dxfout", &DxfOutCommand);
 }

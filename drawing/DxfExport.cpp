@@ -81,12 +81,15 @@ std::string LayerName(const GxEntity& entity)
     return entity.Layer() ? ValueText(entity.Layer()->Name()) : std::string("0");
 }
 
-// The common head of an entity record: type, handle, layer, colour.
-void EntityHead(DxfLines& out, const char* type, const GxEntity& entity)
+// The common head of an entity record: type, handle (unless the record shares its entity with an
+// earlier one), layer, colour.
+void EntityHead(DxfLines& out, const char* type, const GxEntity& entity, bool withHandle = true)
 {
     out.Pair("  0", type);
-    out.Line("5");
-    out.Hex(entity.Handle().Value());
+    if (withHandle) {
+        out.Line("5");
+        out.Hex(entity.Handle().Value());
+    }
     out.Pair("8", LayerName(entity));
     out.PairInteger("62", DxfEntityColor(entity));
 }
@@ -94,9 +97,9 @@ void EntityHead(DxfLines& out, const char* type, const GxEntity& entity)
 // POLYLINE with the owner's handle, layer and colour, a VERTEX per vertex with its widths and bulge,
 // and SEQEND.
 void WritePolylineRecord(DxfLines out, const GxPolyline& polyline, bool closed, const GxEntity& owner,
-                         const Point2d& origin)
+                         const Point2d& origin, bool withHandle = true)
 {
-    EntityHead(out, "POLYLINE", owner);
+    EntityHead(out, "POLYLINE", owner, withHandle);
     out.Pair("  66", "1");
     out.Pair("  10", "0.0");
     out.Pair("  20", "0.0");
@@ -439,11 +442,15 @@ bool WriteDxfPolyline(DxfFile& file, const GxPolyline& polyline, const GxEntity&
 
 bool WriteDxfPolyPolygon(DxfFile& file, const GxPolyPolygon& polygon, const Point2d& origin)
 {
+    // Rings are closed outlines whatever their flag says. The first carries the poly-polygon's handle;
+    // a handle is unique in a file, so the reader numbers the others.
+    bool first = true;
     for (int32_t i = 0; i < polygon.RingCount(); ++i) {
         const GxPolyline* ring = polygon.Ring(i);
-        // Rings are closed outlines whatever their flag says.
-        if (ring && ring->VertexCount() > 0)
-            WritePolylineRecord(file.Lines(), *ring, true, polygon, origin);
+        if (ring && ring->VertexCount() > 0) {
+            WritePolylineRecord(file.Lines(), *ring, true, polygon, origin, first);
+            first = false;
+        }
     }
     return file.Flush();
 }
