@@ -1,4 +1,5 @@
 // The list of the program's drawing classes; see ObjectClassDescriptor.h for why it is explicit.
+#include "drawing/CCameraArraySim.h"
 #include "drawing/GxArc.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxBlockList.h"
@@ -35,4 +36,5 @@ void RegisterDrawingClasses()
     RegisterObjectClass(&GxLayerList::classDescriptor);
     RegisterObjectClass(&GxDimStyle::classDescriptor);
     RegisterObjectClass(&GxDimension::classDescriptor);
+    RegisterObjectClass(&CCameraArraySim::classDescriptor);
 }
