@@ -1,6 +1,7 @@
 #include "commands/DrawingCommands.h"
 
 #include "commands/ArcCommand.h"
+#include "commands/DimensionCommands.h"
 #include "commands/DxfOutCommand.h"
 #include "commands/EditCommands.h"
 #include "commands/LineCommand.h"
@@ -42,5 +43,11 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("Rotate", &RotateCommand);
     catalog.Add("Scale", &ScaleCommand);
     catalog.Add("Explode", &ExplodeCommand);
+    catalog.Add("_dimaligned", &DimAlignedCommand);
+    catalog.Add("_dimlinear", &DimLinearCommand);
+    catalog.Add("_dimangular", &DimAngularCommand);
+    catalog.Add("_dimradius", &DimRadiusCommand);
+    catalog.Add("_dimdiameter", &DimDiameterCommand);
+    catalog.Add("_dimscale", &DimScaleCommand);
     catalog.Add("dxfout", &DxfOutCommand);
 }

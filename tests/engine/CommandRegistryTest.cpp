@@ -85,7 +85,8 @@ TEST(CommandRegistry, BuiltInTableRegistersTheCommandsThatHaveHandlers)
     // table's order (newest first in the list).
     EXPECT_TRUE(RegisteredNames({}).empty());
     EXPECT_EQ(RegisteredNames({&RegisterDrawingCommands}),
-              (std::vector<std::string>{"dxfout", "_update_property", "xsgzqy", "qcgzqy", "gzqy", "setorg", "clearcad",
+              (std::vector<std::string>{"dxfout", "_dimscale", "_dimdiameter", "_dimradius", "_dimangular",
+                                        "_dimlinear", "_dimaligned", "_update_property", "xsgzqy", "qcgzqy", "gzqy", "setorg", "clearcad",
                                         "CADOption", "osnap", "rect1", "rectangle", "rect", "a", "arc", "l", "line",
                                         "ShowToolBar", "ShowLayerCtrl", "Explode", "Scale", "Rotate", "Copy", "Move",
                                         "Erase", "Redo", "Undo", "redraw", "regen", "pan", "zoom", "dist"}));
