@@ -76,9 +76,17 @@ std::string ValueText(std::string_view text)
     return out;
 }
 
-std::string LayerName(const GxEntity& entity)
+// The layer's name as a value line. Entities come in runs on one layer, so the last conversion is kept.
+const std::string& LayerName(const GxEntity& entity)
 {
-    return entity.Layer() ? ValueText(entity.Layer()->Name()) : std::string("0");
+    static const std::string kNoLayer = "0";
+    thread_local std::string raw, converted;
+    const std::string& name = entity.Layer() ? entity.Layer()->Name() : kNoLayer;
+    if (name != raw || converted.empty()) {
+        raw = name;
+        converted = ValueText(name);
+    }
+    return converted;
 }
 
 // The common head of an entity record: type, handle (unless the record shares its entity with an
@@ -105,7 +113,7 @@ void WritePolylineRecord(DxfLines out, const GxPolyline& polyline, bool closed, 
     out.Pair("  20", "0.0");
     out.Pair("  30", "0.0");
     out.Pair("  70", closed ? "1" : "0");
-    const std::string layer = LayerName(owner);
+    const std::string& layer = LayerName(owner);
     for (const PolylineVertex& vertex : polyline.Vertices()) {
         const Point2d p = Relative(vertex, origin);
         out.Pair("  0", "VERTEX");
@@ -120,9 +128,8 @@ void WritePolylineRecord(DxfLines out, const GxPolyline& polyline, bool closed, 
     out.Pair("  8", layer);
 }
 
-void WriteBlock(DxfTextSink& sink, GxDimension& dimension)
+void WriteBlock(std::string& text, DxfTextSink& sink, GxDimension& dimension)
 {
-    std::string& text = sink.blocksText;
     DxfLines out(text);
     out.Pair("  0", "BLOCK");
     out.Pair("  8", "0");
@@ -169,6 +176,7 @@ void DxfLines::Hex(uint64_t value)
 bool DxfFile::Open(const std::string& path)
 {
     text_.clear();
+    text_.reserve(2 * kFlushSize);
     failed_ = false;
     return writer_.Open(path);
 }
@@ -197,7 +205,7 @@ bool DxfFile::Commit()
 
 void DxfTextSink::AddPolyline(int32_t count, const Point2d* points)
 {
-    DxfLines out(blocksText);
+    DxfLines out(*out_);
     for (int32_t i = 1; i < count; ++i) {
         const Point2d a = Relative(points[i - 1], origin_);
         const Point2d b = Relative(points[i], origin_);
@@ -214,7 +222,7 @@ void DxfTextSink::AddPolygon(int32_t count, const Point2d* points)
 {
     if (count != 3)
         return;
-    DxfLines out(blocksText);
+    DxfLines out(*out_);
     out.Pair("  0", "SOLID");
     out.Pair("  8", "0");
     static constexpr const char* kGroups[4][2] = {{"  10", "  20"}, {"  11", "  21"}, {"  12", "  22"}, {"  13", "  23"}};
@@ -227,7 +235,7 @@ void DxfTextSink::AddPolygon(int32_t count, const Point2d* points)
 
 void DxfTextSink::AddArc(const Point2d& centre, double radius, double startAngle, double endAngle)
 {
-    DxfLines out(blocksText);
+    DxfLines out(*out_);
     const Point2d c = Relative(centre, origin_);
     out.Pair("  0", "ARC");
     out.Pair("  8", "0");
@@ -240,7 +248,7 @@ void DxfTextSink::AddArc(const Point2d& centre, double radius, double startAngle
 
 void DxfTextSink::AddCircle(const Point2d& centre, double radius)
 {
-    DxfLines out(blocksText);
+    DxfLines out(*out_);
     const Point2d c = Relative(centre, origin_);
     out.Pair("  0", "CIRCLE");
     out.Pair("  8", "0");
@@ -272,7 +280,7 @@ int16_t DxfEntityColor(const GxEntity& entity)
 
 // ---- Sections ----
 
-bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const std::string& blocksText, const Point2d& origin)
+bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const Point2d& origin)
 {
     Point2d low, high;
     database.View().GetExtents(low, high);
@@ -342,9 +350,27 @@ bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const std::string&
     Lines(out, {"0", "ENDSEC"});
 
     Lines(out, {"0", "SECTION", "2", "BLOCKS"});
-    file.Text().append(blocksText);
-    Lines(out, {"0", "ENDSEC"});
-    Lines(out, {"0", "SECTION", "2", "ENTITIES"});
+    return file.Flush();
+}
+
+bool WriteDxfBlocks(DxfFile& file, DrawingDatabase& database, const Point2d& origin)
+{
+    DxfTextSink sink(file.Text(), origin);
+    if (GxBlock* model = database.CurrentBlock()) {
+        const EntityArray& entities = model->Entities();
+        for (int32_t k = 0; k < entities.Count(); ++k) {
+            GxEntity* entity = entities.At(k);
+            if (!entity->IsKindOf(&GxDimension::classDescriptor))
+                continue;
+            auto* dimension = static_cast<GxDimension*>(entity);
+            dimension->blockName = "*U" + std::to_string(k);
+            WriteBlock(file.Text(), sink, *dimension);
+            if (!file.Flush())
+                return false;
+        }
+    }
+    DxfLines out = file.Lines();
+    Lines(out, {"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"});
     return file.Flush();
 }
 
@@ -478,23 +504,10 @@ int ExportDxf(DrawingDatabase& database, const std::string& path)
 {
     const Point2d origin = database.WorkAreaCentre();
     GxBlock* model = database.CurrentBlock();
-    DxfTextSink sink(origin);
-    if (model) {
-        const EntityArray& entities = model->Entities();
-        for (int32_t k = 0; k < entities.Count(); ++k) {
-            GxEntity* entity = entities.At(k);
-            if (!entity->IsKindOf(&GxDimension::classDescriptor))
-                continue;
-            auto* dimension = static_cast<GxDimension*>(entity);
-            dimension->blockName = "*U" + std::to_string(k);
-            WriteBlock(sink, *dimension);
-        }
-    }
-
     DxfFile file;
     if (!file.Open(path))
         return kDxfCannotCreate;
-    bool written = WriteDxfHeader(file, database, sink.blocksText, origin);
+    bool written = WriteDxfHeader(file, database, origin) && WriteDxfBlocks(file, database, origin);
     if (model) {
         for (GxEntity* entity : model->Entities()) {
             if (!written)

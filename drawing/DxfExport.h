@@ -77,6 +77,7 @@ public:
     bool Commit();
     void Abandon() { writer_.Abandon(); }
 
+    // The text not yet written.
     std::string& Text() { return text_; }
     DxfLines Lines() { return DxfLines(text_); }
 
@@ -87,10 +88,12 @@ private:
 };
 
 // The blocks of the dimensions: each sink entity lies on layer "0" without handle or colour, its
-// coordinates relative to the origin.
+// coordinates relative to the origin. The text goes to `blocksText`, or to the given string (the
+// export's file text, so large drawings are not held twice).
 class DxfTextSink : public DxfEntitySink {
 public:
-    explicit DxfTextSink(const Point2d& origin = Point2d()) : origin_(origin) {}
+    explicit DxfTextSink(const Point2d& origin = Point2d()) : origin_(origin), out_(&blocksText) {}
+    DxfTextSink(std::string& out, const Point2d& origin) : origin_(origin), out_(&out) {}
 
     void AddPolyline(int32_t count, const Point2d* points) override;
     void AddPolygon(int32_t count, const Point2d* points) override;
@@ -103,6 +106,7 @@ public:
 
 private:
     Point2d origin_;
+    std::string* out_;
 };
 
 // The colour index 1-255 nearest to the colour; black gives 7, the foreground colour.
@@ -110,8 +114,12 @@ int16_t DxfColorIndexOf(uint32_t rgb);
 // The entity's group 62: its colour index 0-256 as it stands, its own RGB colour as the nearest index.
 int16_t DxfEntityColor(const GxEntity& entity);
 
-// Everything from the header's first "0" up to and including "ENTITIES".
-bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const std::string& blocksText, const Point2d& origin);
+// The header and the tables, and the start of the blocks section (up to and including "BLOCKS").
+bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const Point2d& origin);
+// One block per dimension of the Model block, named "*U" and the entity's index in the block, holding
+// its generated primitives; then the end of the blocks section and the start of the entities section
+// (up to and including "ENTITIES").
+bool WriteDxfBlocks(DxfFile& file, DrawingDatabase& database, const Point2d& origin);
 bool WriteDxfLine(DxfFile& file, const GxLine& line, const Point2d& origin);
 bool WriteDxfArc(DxfFile& file, const GxArc& arc, const Point2d& origin);
 bool WriteDxfCircle(DxfFile& file, const GxCircle& circle, const Point2d& origin);
