@@ -16,6 +16,7 @@
 #include "drawing/GxText.h"
 #include "drawing/IndexColorTable.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
