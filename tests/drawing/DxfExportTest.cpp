@@ -281,6 +281,24 @@ TEST_F(DxfExport, CoordinatesAreRelativeToTheOrigin)
     ExpectEzdxfAccepts("origin", {"LINE 0 256 0,0 10,5"});
 }
 
+TEST_F(DxfExport, TheReaderRejectsAFileWithTwoEntitiesOfOneHandle)
+{
+    // The reader's verdict means something: an export whose two lines share a handle is refused.
+    GxLine* first = Add(std::make_unique<GxLine>(Point2d(0, 0), Point2d(1, 0)));
+    GxLine* second = Add(std::make_unique<GxLine>(Point2d(0, 1), Point2d(1, 1)));
+    Export();
+    std::string text = ReadFile(path_);
+    const std::string own = "5\r\n" + second->Handle().ToHexString() + "\r\n";
+    const size_t at = text.find(own);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, own.size(), "5\r\n" + first->Handle().ToHexString() + "\r\n");
+    ASSERT_TRUE(SafeFileWriter::WriteFile(path_, text));
+    const DxfReadResult read = ReadDxfWithEzdxf(path_);
+    if (!read.available)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    EXPECT_FALSE(read.ok) << read.output;
+}
+
 TEST_F(DxfExport, AFailedWriteLeavesNoFileAndSaysSo)
 {
     for (int i = 0; i < 2000; ++i)
