@@ -216,6 +216,21 @@ TEST_F(DimensionCommands, RadiusAndDiameterOfPickedCircles)
     EXPECT_EQ(Dimensions().size(), 1u);
 }
 
+TEST_F(DimensionCommands, EntitiesOnLockedLayersAndOutsideTheWorkAreaArePicked)
+{
+    Frame().RunOnUiThread([&] {
+        GxLayer* walls = Database().LayerList()->GetOrCreateLayer("walls");
+        Database().SetCurrentLayer(walls);
+        Database().View().Transform().LayerStates().SetLocked(walls->Handle(), 1);
+        walls->SetLocked(true);
+        Database().SetExtents({500, 500}, {600, 600});
+    });
+    AddToModel(new GxCircle({0, 0}, 20));
+    Enter({"dimradius", "20,0", "40,0"});
+    ASSERT_EQ(Dimensions().size(), 1u);
+    EXPECT_EQ(Dimensions()[0].text, "R20");
+}
+
 TEST_F(DimensionCommands, DimScaleRefusesTinyValues)
 {
     auto scale = [&] {
