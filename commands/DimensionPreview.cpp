@@ -20,7 +20,5 @@ void DimensionPreview::Update(const Point2d& point)
 
 int DimensionPreview::Draw(DrawingDatabase*, ViewContext& view)
 {
-    if (!dirty)
-        return 0;
     return geometry.Draw(view) ? 1 : 0;
 }

@@ -12,13 +12,15 @@
 class DimensionPreview : public DragPreview {
 public:
     // The geometry's kind and points are filled by the command; it keeps its angle flag clear.
-    DimensionPreview() { dirty = 0; }
+    DimensionPreview() = default;
 
     // After the first update a point within 1e-7 of the last one in x and y only clears the changed
     // flag; otherwise the point becomes the definition point of `cursorCode`, the geometry is
     // generated and the changed flag set.
     void Update(const Point2d& point) override;
-    // Draws the geometry when it changed; otherwise 0 without drawing.
+    // Draws the geometry. It is drawn whether or not the last update changed it: every paint of the
+    // view starts the preview afresh, so a cursor that rests (held by object snap) keeps the dimension
+    // in sight.
     int Draw(DrawingDatabase* database, ViewContext& view) override;
 
     DimensionGeometry geometry;

@@ -5,6 +5,8 @@
 #include "commands/ChamferCommand.h"
 #include "commands/CircleCommand.h"
 #include "commands/CommonTangentCommand.h"
+#include "commands/DimensionCommands.h"
+#include "commands/DxfOutCommand.h"
 #include "commands/EditCommands.h"
 #include "commands/ExtendCommand.h"
 #include "commands/FilletCommand.h"
@@ -64,4 +66,11 @@ void RegisterDrawingCommands(CommandCatalog& catalog)
     catalog.Add("Chamfer", &ChamferCommand);
     catalog.Add("circle", &CircleCommand);
     catalog.Add("c", &CircleCommand);
+    catalog.Add("_dimaligned", &DimAlignedCommand);
+    catalog.Add("_dimlinear", &DimLinearCommand);
+    catalog.Add("_dimangular", &DimAngularCommand);
+    catalog.Add("_dimradius", &DimRadiusCommand);
+    catalog.Add("_dimdiameter", &DimDiameterCommand);
+    catalog.Add("_dimscale", &DimScaleCommand);
+    catalog.Add("dxfout", &DxfOutCommand);
 }

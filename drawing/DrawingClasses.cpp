@@ -1,8 +1,10 @@
 // The list of the program's drawing classes; see ObjectClassDescriptor.h for why it is explicit.
+#include "drawing/CCameraArraySim.h"
 #include "drawing/GxArc.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxBlockList.h"
 #include "drawing/GxCircle.h"
+#include "drawing/GxDimension.h"
 #include "drawing/GxDimStyle.h"
 #include "drawing/GxEntity.h"
 #include "drawing/GxImage.h"
@@ -33,4 +35,6 @@ void RegisterDrawingClasses()
     RegisterObjectClass(&GxLayer::classDescriptor);
     RegisterObjectClass(&GxLayerList::classDescriptor);
     RegisterObjectClass(&GxDimStyle::classDescriptor);
+    RegisterObjectClass(&GxDimension::classDescriptor);
+    RegisterObjectClass(&CCameraArraySim::classDescriptor);
 }

@@ -5,6 +5,7 @@
 #include "drawing/Geometry.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxBlockList.h"
+#include "drawing/DxfExport.h"
 #include "drawing/GxDimStyle.h"
 #include "drawing/GxEntity.h"
 #include "drawing/GxImage.h"
@@ -151,8 +152,10 @@ void DrawingDatabase::CreateDefaultLayers()
     layerList_ = std::make_unique<GxLayerList>();
     dimStyle_ = std::make_unique<GxDimStyle>();
     for (const DefaultLayer& defaults : kDefaultLayers) {
-        if (GxLayer* layer = layerList_->GetOrCreateLayer(defaults.name))
+        if (GxLayer* layer = layerList_->GetOrCreateLayer(defaults.name)) {
             layer->SetColor(defaults.color);
+            layer->SetColorIndex(DxfColorIndexOf(defaults.color));  // its colour in the DXF output
+        }
     }
     currentLayer_ = layerList_->FindLayer(kDefaultLayers[0].name);
 }

@@ -10,6 +10,7 @@
 
 #include "drawing/GxBlock.h"
 #include "drawing/GxBlockList.h"
+#include "drawing/DxfExport.h"
 #include "drawing/GxDimStyle.h"
 #include "drawing/GxEntity.h"
 #include "drawing/GxImage.h"
@@ -206,8 +207,10 @@ int DrawingDatabase::ReadRoots(ProjectArchive& archive, const ObjectHandle (&roo
     for (const DefaultLayer& defaults : kDefaultLayers) {
         if (layerList_->FindLayer(defaults.name))
             continue;
-        if (GxLayer* layer = layerList_->GetOrCreateLayer(defaults.name))
+        if (GxLayer* layer = layerList_->GetOrCreateLayer(defaults.name)) {
             layer->SetColor(defaults.color);
+            layer->SetColorIndex(DxfColorIndexOf(defaults.color));  // its colour in the DXF output
+        }
     }
     layerList_->MoveDefaultsToFront(kDefaultLayerNames);
     currentLayer_ = layerList_->FindLayer(kDefaultLayers[0].name);

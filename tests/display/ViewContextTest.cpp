@@ -414,6 +414,7 @@ TEST_F(ViewContextTest, CursorMovesDriveJigsDragsAndPreviews)
     View().SetDragging(false);
 
     DimensionPreview dimension;
+    dimension.geometry.kind = DimensionGeometry::kArcKind;  // a kind without generation keeps the point as set
     dimension.cursorCode = 11;
     View().SetDimensionPreview(&dimension);
     View().MoveCursor(0, 0, Point2d(2, 3));

@@ -85,7 +85,7 @@ TEST(CommandRegistry, BuiltInTableRegistersTheCommandsThatHaveHandlers)
     // table's order (newest first in the list).
     EXPECT_TRUE(RegisteredNames({}).empty());
     EXPECT_EQ(RegisteredNames({&RegisterDrawingCommands}),
-              (std::vector<std::string>{"_update_property", "xsgzqy", "qcgzqy", "gzqy", "setorg", "clearcad",
+              (std::vector<std::string>{"dxfout", "_dimscale", "_dimdiameter", "_dimradius", "_dimangular", "_dimlinear", "_dimaligned", "_update_property", "xsgzqy", "qcgzqy", "gzqy", "setorg", "clearcad",
                                         "CADOption", "osnap", "rect1", "rectangle", "rect", "gqx", "c", "circle", "a",
                                         "arc", "l", "line", "ShowToolBar", "ShowLayerCtrl", "Chamfer", "Fillet",
                                         "Join", "Offset", "Mirror", "Extend", "Trim", "Break", "Stretch", "Explode",

@@ -1,0 +1,538 @@
+#include "drawing/DxfExport.h"
+
+#include "display/ViewContext.h"
+#include "drawing/Angle.h"
+#include "drawing/DrawingDatabase.h"
+#include "drawing/GxArc.h"
+#include "drawing/GxBlock.h"
+#include "drawing/GxCircle.h"
+#include "drawing/GxDimStyle.h"
+#include "drawing/GxDimension.h"
+#include "drawing/GxLayer.h"
+#include "drawing/GxLayerList.h"
+#include "drawing/GxLine.h"
+#include "drawing/GxPolyPolygon.h"
+#include "drawing/GxPolyline.h"
+#include "drawing/GxText.h"
+#include "drawing/IndexColorTable.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+// Collected text is handed to the file in pieces of about this size.
+constexpr size_t kFlushSize = 1 << 20;
+// The foreground colour index (white on dark screens, black on paper).
+constexpr int16_t kForegroundIndex = 7;
+
+Point2d Relative(const Point2d& point, const Point2d& origin)
+{
+    return Point2d(point.x - origin.x, point.y - origin.y);
+}
+
+void Lines(DxfLines& out, std::initializer_list<const char*> lines)
+{
+    for (const char* line : lines)
+        out.Line(line);
+}
+
+// A name or text as one value line: line breaks and other control characters would end the value
+// early and break the file, so they become blanks; characters beyond ASCII are written as "\U+XXXX",
+// which DXF readers turn back into the character whatever their code page.
+std::string ValueText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            out.push_back(byte < 0x20 || byte == 0x7F ? ' ' : char(byte));
+            ++i;
+            continue;
+        }
+        const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        uint32_t code = length == 4 ? byte & 0x07 : length == 3 ? byte & 0x0F : length == 2 ? byte & 0x1F : 0xFFFD;
+        bool valid = length > 1 && i + length <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            code = 0xFFFD;
+            i += 1;
+        } else {
+            i += length;
+        }
+        char hex[16];
+        const auto result = std::to_chars(hex, hex + sizeof hex, code, 16);
+        std::string digits(hex, result.ptr);
+        for (char& c : digits)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        out += "\\U+" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+    }
+    return out;
+}
+
+// The layer's name as a value line. Entities come in runs on one layer, so the last conversion is kept.
+const std::string& LayerName(const GxEntity& entity)
+{
+    static const std::string kNoLayer = "0";
+    thread_local std::string raw, converted;
+    const std::string& name = entity.Layer() ? entity.Layer()->Name() : kNoLayer;
+    if (name != raw || converted.empty()) {
+        raw = name;
+        converted = ValueText(name);
+    }
+    return converted;
+}
+
+// The common head of an entity record: type, handle (unless the record shares its entity with an
+// earlier one), layer, colour.
+void EntityHead(DxfLines& out, const char* type, const GxEntity& entity, bool withHandle = true)
+{
+    out.Pair("  0", type);
+    if (withHandle) {
+        out.Line("5");
+        out.Hex(entity.Handle().Value());
+    }
+    out.Pair("8", LayerName(entity));
+    out.PairInteger("62", DxfEntityColor(entity));
+}
+
+// POLYLINE with the owner's handle, layer and colour, a VERTEX per vertex with its widths and bulge,
+// and SEQEND.
+void WritePolylineRecord(DxfLines out, const GxPolyline& polyline, bool closed, const GxEntity& owner,
+                         const Point2d& origin, bool withHandle = true)
+{
+    EntityHead(out, "POLYLINE", owner, withHandle);
+    out.Pair("  66", "1");
+    out.Pair("  10", "0.0");
+    out.Pair("  20", "0.0");
+    out.Pair("  30", "0.0");
+    out.Pair("  70", closed ? "1" : "0");
+    const std::string& layer = LayerName(owner);
+    for (const PolylineVertex& vertex : polyline.Vertices()) {
+        const Point2d p = Relative(vertex, origin);
+        out.Pair("  0", "VERTEX");
+        out.Pair("  8", layer);
+        out.PairReal("  10", p.x);
+        out.PairReal("  20", p.y);
+        out.PairReal("  40", vertex.startWidth);
+        out.PairReal("  41", vertex.endWidth);
+        out.PairReal("  42", vertex.bulge);
+    }
+    out.Pair("  0", "SEQEND");
+    out.Pair("  8", layer);
+}
+
+void WriteBlock(std::string& text, DxfTextSink& sink, GxDimension& dimension)
+{
+    DxfLines out(text);
+    out.Pair("  0", "BLOCK");
+    out.Pair("  8", "0");
+    out.Pair("  2", dimension.blockName);
+    out.Pair("  70", "1");
+    out.Pair("  10", "0");
+    out.Pair("  20", "0");
+    out.Pair("  3", dimension.blockName);
+    out.Pair("  1", " ");
+    dimension.geometry.WriteDxf(sink);
+    out.Pair("  0", "ENDBLK");
+}
+
+}  // namespace
+
+// ---- Lines and file ----
+
+void DxfLines::Real(double value)
+{
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    out_.append(text, result.ptr);
+    out_.append("\r\n");
+}
+
+void DxfLines::Integer(int64_t value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out_.append(text, result.ptr);
+    out_.append("\r\n");
+}
+
+void DxfLines::Hex(uint64_t value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value, 16);
+    for (char* c = text; c != result.ptr; ++c)
+        *c = char(std::toupper(static_cast<unsigned char>(*c)));
+    out_.append(text, result.ptr);
+    out_.append("\r\n");
+}
+
+bool DxfFile::Open(const std::string& path)
+{
+    text_.clear();
+    text_.reserve(2 * kFlushSize);
+    failed_ = false;
+    return writer_.Open(path);
+}
+
+bool DxfFile::Flush(bool force)
+{
+    if (failed_)
+        return false;
+    if (!force && text_.size() < kFlushSize)
+        return true;
+    failed_ = !writer_.Write(text_.data(), text_.size());
+    text_.clear();
+    return !failed_;
+}
+
+bool DxfFile::Commit()
+{
+    if (!Flush(true)) {
+        writer_.Abandon();
+        return false;
+    }
+    return writer_.Commit();
+}
+
+// ---- Sink ----
+
+void DxfTextSink::AddPolyline(int32_t count, const Point2d* points)
+{
+    DxfLines out(*out_);
+    for (int32_t i = 1; i < count; ++i) {
+        const Point2d a = Relative(points[i - 1], origin_);
+        const Point2d b = Relative(points[i], origin_);
+        out.Pair("  0", "LINE");
+        out.Pair("  8", "0");
+        out.PairReal("  10", a.x);
+        out.PairReal("  20", a.y);
+        out.PairReal("  11", b.x);
+        out.PairReal("  21", b.y);
+    }
+}
+
+void DxfTextSink::AddPolygon(int32_t count, const Point2d* points)
+{
+    if (count != 3)
+        return;
+    DxfLines out(*out_);
+    out.Pair("  0", "SOLID");
+    out.Pair("  8", "0");
+    static constexpr const char* kGroups[4][2] = {{"  10", "  20"}, {"  11", "  21"}, {"  12", "  22"}, {"  13", "  23"}};
+    for (int corner = 0; corner < 4; ++corner) {
+        const Point2d p = Relative(points[corner < 3 ? corner : 2], origin_);
+        out.PairReal(kGroups[corner][0], p.x);
+        out.PairReal(kGroups[corner][1], p.y);
+    }
+}
+
+void DxfTextSink::AddArc(const Point2d& centre, double radius, double startAngle, double endAngle)
+{
+    DxfLines out(*out_);
+    const Point2d c = Relative(centre, origin_);
+    out.Pair("  0", "ARC");
+    out.Pair("  8", "0");
+    out.PairReal("  10", c.x);
+    out.PairReal("  20", c.y);
+    out.PairReal("  40", radius);
+    out.PairReal("  50", startAngle * kRadiansToDegrees);
+    out.PairReal("  51", endAngle * kRadiansToDegrees);
+}
+
+void DxfTextSink::AddCircle(const Point2d& centre, double radius)
+{
+    DxfLines out(*out_);
+    const Point2d c = Relative(centre, origin_);
+    out.Pair("  0", "CIRCLE");
+    out.Pair("  8", "0");
+    out.PairReal("  10", c.x);
+    out.PairReal("  20", c.y);
+    out.PairReal("  40", radius);
+}
+
+void DxfTextSink::AddText(const Point2d& insertion, double height, double angle, const char* text, bool centred,
+                          TextStyle* style)
+{
+    if (style)
+        style->WriteDxfText(insertion, height, angle, text, centred, *this);
+}
+
+// ---- Colours ----
+
+int16_t DxfColorIndexOf(uint32_t rgb)
+{
+    const int index = NearestPaletteIndex(rgb);
+    return int16_t(index <= 0 || index > 255 ? kForegroundIndex : index);
+}
+
+int16_t DxfEntityColor(const GxEntity& entity)
+{
+    const int16_t index = entity.ColorIndex();
+    return index < 0 ? DxfColorIndexOf(entity.Rgb()) : index;
+}
+
+// ---- Sections ----
+
+bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const Point2d& origin)
+{
+    Point2d low, high;
+    database.View().GetExtents(low, high);
+    low = Relative(low, origin);
+    high = Relative(high, origin);
+    DxfLines out = file.Lines();
+    Lines(out, {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1006", "9", "$INSBASE", "10", "0.0", "20",
+                "0.0", "30", "0.0", "  9", "$LIMMIN"});
+    out.PairReal(" 10", low.x);
+    out.PairReal(" 20", low.y);
+    out.Pair("  9", "$LIMMAX");
+    out.PairReal(" 10", high.x);
+    out.PairReal(" 20", high.y);
+    // $OSMODE is the input request's third word, which every request reset leaves at 0.
+    Lines(out, {"9", "$ORTHOMODE", "70", "1", "9", "$OSMODE", "70", "0", "9", "$CECOLOR", "62", "7", "9",
+                "$LTSCALE", "40", "1.0", "9", "$CLAYER", "8", "0", "9", "$DIMSCALE"});
+    const GxDimStyle* style = database.DimStyle();
+    out.PairReal("40", style ? style->dimScale : GxDimStyle().dimScale);
+    Lines(out, {"0", "ENDSEC"});
+
+    Lines(out, {"0", "SECTION", "2", "TABLES"});
+    Lines(out, {"0", "TABLE", "  2", "VPORT", "70", "  1", "  0", "VPORT", "  2", "*ACTIVE", " 70", "  0", " 10", "0.0",
+                " 20", "0.0", " 11", "1.0", " 21", "1.0"});
+    out.PairReal(" 12", (low.x + high.x) / 2.0);
+    out.PairReal(" 22", (low.y + high.y) / 2.0);
+    out.PairReal(" 13", 0.0);
+    out.PairReal(" 23", 0.0);
+    out.PairReal(" 14", 0.1);
+    out.PairReal(" 24", 0.1);
+    out.PairReal(" 15", 0.1);
+    out.PairReal(" 25", 0.1);
+    Lines(out, {" 16", "0.0", " 26", "0.0", " 36", "1.0", " 17", "0.0", " 27", "0.0", " 37", "0.0", " 42", "50.0",
+                " 43", "0.0", " 44", "0.0"});
+    out.PairReal(" 50", 0.0);
+    Lines(out, {" 51", " 0", " 75", "  1", " 76", "  1"});
+    const double height = std::fabs(high.y - low.y);
+    out.PairReal(" 40", height);
+    out.PairReal(" 41", height / std::fabs(high.x - low.x));
+    Lines(out, {" 71", "   0", " 72", " 100", " 73", "   1", " 74", "   1", " 77", "   0", " 78", "   0", "  0",
+                "ENDTAB"});
+
+    Lines(out, {"0", "TABLE", "2", "LTYPE", "70", "1", "0", "LTYPE", "2", "CONTINUOUS", "70", "64", "3", "Solid line",
+                "72", "65", "73", "0", "40", "0.000", "0", "ENDTAB"});
+
+    const GxLayerList* layers = database.LayerList();
+    Lines(out, {"0", "TABLE", "2", "LAYER"});
+    out.PairInteger("70", layers ? layers->Count() : 0);
+    for (int32_t i = 0; layers && i < layers->Count(); ++i) {
+        const GxLayer* layer = layers->At(i);
+        out.Pair("0", "LAYER");
+        out.Pair("2", ValueText(layer->Name()));
+        out.Pair("70", "64");
+        out.PairInteger("62", layer->ColorIndex());
+        out.Pair("6", "CONTINUOUS");
+    }
+    Lines(out, {"0", "ENDTAB"});
+
+    Lines(out, {"0", "TABLE", "2", "STYLE", "70", "1", "0", "STYLE", "2", "STANDARD", "70", "0", "40", "0.0", "41",
+                "1.0", "50", "0.0", "71", "0", "42", "2.5", "3", "txt", "4", " ", "0", "ENDTAB"});
+
+    Lines(out, {"0", "TABLE", "2", "DIMSTYLE", "70", "2", "0", "DIMSTYLE", "2", "ISO-25", "70", "0", "3", " ", "4", " ",
+                "5", " ", "6", " ", "7", " ", "40", "1.0", "41", "2.5", "42", "0.625", "43", "3.75", "44", "1.25",
+                "45", "0.0", "46", "0.0", "47", "0.0", "48", "0.0", "140", "2.5", "141", "2.5", "142", "0.0", "143",
+                "0.03937007874016", "144", "1.0", "145", "0.0", "146", "1.0", "147", "0.625", "71", "0", "72", "0",
+                "73", "0", "74", "0", "75", "0", "76", "0", "77", "1", "78", "8", "170", "0", "171", "3", "172", "1",
+                "173", "0", "174", "0", "175", "0", "176", "0", "177", "0", "178", "0", "0", "ENDTAB"});
+    Lines(out, {"0", "ENDSEC"});
+
+    Lines(out, {"0", "SECTION", "2", "BLOCKS"});
+    return file.Flush();
+}
+
+bool WriteDxfBlocks(DxfFile& file, DrawingDatabase& database, const Point2d& origin)
+{
+    DxfTextSink sink(file.Text(), origin);
+    if (GxBlock* model = database.CurrentBlock()) {
+        const EntityArray& entities = model->Entities();
+        for (int32_t k = 0; k < entities.Count(); ++k) {
+            GxEntity* entity = entities.At(k);
+            if (!entity->IsKindOf(&GxDimension::classDescriptor))
+                continue;
+            auto* dimension = static_cast<GxDimension*>(entity);
+            dimension->blockName = "*U" + std::to_string(k);
+            WriteBlock(file.Text(), sink, *dimension);
+            if (!file.Flush())
+                return false;
+        }
+    }
+    DxfLines out = file.Lines();
+    Lines(out, {"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"});
+    return file.Flush();
+}
+
+bool WriteDxfLine(DxfFile& file, const GxLine& line, const Point2d& origin)
+{
+    DxfLines out = file.Lines();
+    const Point2d start = Relative(line.Start(), origin);
+    const Point2d end = Relative(line.End(), origin);
+    EntityHead(out, "LINE", line);
+    out.PairReal("  10", start.x);
+    out.PairReal("  20", start.y);
+    out.PairReal("  11", end.x);
+    out.PairReal("  21", end.y);
+    return file.Flush();
+}
+
+bool WriteDxfArc(DxfFile& file, const GxArc& arc, const Point2d& origin)
+{
+    DxfLines out = file.Lines();
+    const Point2d centre = Relative(arc.Centre(), origin);
+    EntityHead(out, "ARC", arc);
+    out.PairReal("  10", centre.x);
+    out.PairReal("  20", centre.y);
+    out.PairReal("  40", arc.Radius());
+    out.PairReal("  50", arc.StartAngle() * kRadiansToDegrees);
+    out.PairReal("  51", arc.EndAngle() * kRadiansToDegrees);
+    return file.Flush();
+}
+
+bool WriteDxfCircle(DxfFile& file, const GxCircle& circle, const Point2d& origin)
+{
+    DxfLines out = file.Lines();
+    const Point2d centre = Relative(circle.Centre(), origin);
+    EntityHead(out, "CIRCLE", circle);
+    out.PairReal("  10", centre.x);
+    out.PairReal("  20", centre.y);
+    out.PairReal("  40", circle.Radius());
+    return file.Flush();
+}
+
+bool WriteDxfDimension(DxfFile& file, const GxDimension& dimension, const Point2d& origin)
+{
+    DxfLines out = file.Lines();
+    out.Pair("  0", "DIMENSION");
+    out.Line("  5");
+    out.Hex(dimension.Handle().Value());
+    out.Pair("  8", LayerName(dimension));
+    out.Pair("  2", dimension.blockName);
+    const DimensionGeometry& g = dimension.geometry;
+    auto point = [&](const char* x, const char* y, int16_t code) {
+        const Point2d p = Relative(g.DefPoint(code), origin);
+        out.PairReal(x, p.x);
+        out.PairReal(y, p.y);
+    };
+    switch (g.kind) {
+    case DimensionGeometry::kRotated:
+    case DimensionGeometry::kAligned:
+        point("  10", "  20", 10);
+        point("  11", "  21", 11);
+        out.Pair("  70", g.kind == DimensionGeometry::kRotated ? "0" : "1");
+        point("  13", "  23", 13);
+        point("  14", "  24", 14);
+        break;
+    case DimensionGeometry::kRadial:
+        point("  10", "  20", 13);
+        point("  11", "  21", 10);
+        out.Pair("  70", "132");
+        point("  15", "  25", 14);
+        break;
+    case DimensionGeometry::kAngular:
+        point("  10", "  20", 10);
+        point("  11", "  21", 11);
+        out.Pair("  70", "5");
+        point("  13", "  23", 15);
+        point("  14", "  24", 12);
+        point("  15", "  25", 13);
+        break;
+    case DimensionGeometry::kDiameter:
+        point("  10", "  20", 14);
+        point("  11", "  21", 10);
+        out.Pair("  70", "131");
+        point("  15", "  25", 15);
+        break;
+    default:
+        break;
+    }
+    return file.Flush();
+}
+
+bool WriteDxfPolyline(DxfFile& file, const GxPolyline& polyline, const GxEntity& owner, const Point2d& origin)
+{
+    WritePolylineRecord(file.Lines(), polyline, polyline.IsClosed(), owner, origin);
+    return file.Flush();
+}
+
+bool WriteDxfPolyPolygon(DxfFile& file, const GxPolyPolygon& polygon, const Point2d& origin)
+{
+    // Rings are closed outlines whatever their flag says. The first carries the poly-polygon's handle;
+    // a handle is unique in a file, so the reader numbers the others.
+    bool first = true;
+    for (int32_t i = 0; i < polygon.RingCount(); ++i) {
+        const GxPolyline* ring = polygon.Ring(i);
+        if (ring && ring->VertexCount() > 0) {
+            WritePolylineRecord(file.Lines(), *ring, true, polygon, origin, first);
+            first = false;
+        }
+    }
+    return file.Flush();
+}
+
+bool WriteDxfText(DxfFile& file, const GxText& text, const Point2d& origin)
+{
+    DxfLines out = file.Lines();
+    const Point2d insertion = Relative(text.Insertion(), origin);
+    EntityHead(out, "TEXT", text);
+    out.PairReal("  10", insertion.x);
+    out.PairReal("  20", insertion.y);
+    out.PairReal("  40", GxText::kCellHeight);
+    out.Pair("  1", ValueText(text.Text()));
+    return file.Flush();
+}
+
+bool WriteDxfTail(DxfFile& file)
+{
+    DxfLines out = file.Lines();
+    Lines(out, {"0", "ENDSEC", "0", "EOF"});
+    return file.Flush();
+}
+
+int ExportDxf(DrawingDatabase& database, const std::string& path)
+{
+    const Point2d origin = database.WorkAreaCentre();
+    GxBlock* model = database.CurrentBlock();
+    DxfFile file;
+    if (!file.Open(path))
+        return kDxfCannotCreate;
+    bool written = WriteDxfHeader(file, database, origin) && WriteDxfBlocks(file, database, origin);
+    if (model) {
+        for (GxEntity* entity : model->Entities()) {
+            if (!written)
+                break;
+            if (entity->IsKindOf(&GxLine::classDescriptor))
+                written = WriteDxfLine(file, static_cast<const GxLine&>(*entity), origin);
+            else if (entity->IsKindOf(&GxArc::classDescriptor))
+                written = WriteDxfArc(file, static_cast<const GxArc&>(*entity), origin);
+            else if (entity->IsKindOf(&GxCircle::classDescriptor))
+                written = WriteDxfCircle(file, static_cast<const GxCircle&>(*entity), origin);
+            else if (entity->IsKindOf(&GxDimension::classDescriptor))
+                written = WriteDxfDimension(file, static_cast<const GxDimension&>(*entity), origin);
+            else if (entity->IsKindOf(&GxPolyline::classDescriptor))
+                written = WriteDxfPolyline(file, static_cast<const GxPolyline&>(*entity), *entity, origin);
+            else if (entity->IsKindOf(&GxPolyPolygon::classDescriptor))
+                written = WriteDxfPolyPolygon(file, static_cast<const GxPolyPolygon&>(*entity), origin);
+            else if (entity->IsKindOf(&GxText::classDescriptor))
+                written = WriteDxfText(file, static_cast<const GxText&>(*entity), origin);
+        }
+    }
+    written = written && WriteDxfTail(file);
+    if (!written) {
+        file.Abandon();
+        return kDxfWriteFailed;
+    }
+    return file.Commit() ? kDxfSaved : kDxfWriteFailed;
+}

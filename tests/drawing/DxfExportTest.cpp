@@ -1,0 +1,330 @@
+#include "DxfReader.h"
+#include "EntityDrawing.h"
+
+#include "common/FileSizeLimit.h"
+#include "common/ScratchDir.h"
+#include "drawing/Angle.h"
+#include "drawing/DxfExport.h"
+#include "drawing/GxArc.h"
+#include "drawing/GxBlock.h"
+#include "drawing/GxCircle.h"
+#include "drawing/GxDimStyle.h"
+#include "drawing/GxDimension.h"
+#include "drawing/GxLayer.h"
+#include "drawing/GxLayerList.h"
+#include "drawing/GxLine.h"
+#include "drawing/GxPolyPolygon.h"
+#include "drawing/GxPolyline.h"
+#include "drawing/GxText.h"
+#include "drawing/IndexColorTable.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll().toStdString();
+}
+
+// The lines of a file whose every line ends with CR LF; a bare LF or CR fails the test.
+std::vector<std::string> SplitCrLf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "the file does not end with CR LF";
+            break;
+        }
+        const std::string line = text.substr(start, end - start);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "a line break other than CR LF: " << line;
+        lines.push_back(line);
+        start = end + 2;
+    }
+    return lines;
+}
+
+// Where the sequence starts in the lines, or -1.
+int Find(const std::vector<std::string>& lines, const std::vector<std::string>& sequence, size_t from = 0)
+{
+    if (sequence.size() > lines.size())
+        return -1;
+    for (size_t i = from; i + sequence.size() <= lines.size(); ++i) {
+        if (std::equal(sequence.begin(), sequence.end(), lines.begin() + long(i)))
+            return int(i);
+    }
+    return -1;
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& line)
+{
+    return int(std::count(lines.begin(), lines.end(), line));
+}
+
+class DxfExport : public EntityDrawingTest {
+protected:
+    DxfExport() { Database().New(); }
+
+    template <class Entity>
+    Entity* Add(std::unique_ptr<Entity> entity, const char* layer = "0")
+    {
+        Entity* raw = entity.release();
+        raw->SetLayer(Database().LayerList()->FindLayer(layer));
+        EXPECT_TRUE(Database().CurrentBlock()->AddEntity(raw));
+        return raw;
+    }
+    GxDimension* AddDimension(int32_t kind, std::initializer_list<std::pair<int16_t, Point2d>> points, double value = 0)
+    {
+        auto dimension = std::make_unique<GxDimension>();
+        DimensionGeometry& g = dimension->geometry;
+        g.kind = kind;
+        g.keepAngle = 0;
+        g.value = value;
+        for (const auto& [code, point] : points)
+            g.SetDefPoint(code, point);
+        g.Generate(10);
+        g.keepAngle = 1;
+        return Add(std::move(dimension), "dim");
+    }
+    std::unique_ptr<GxPolyline> Polyline(std::initializer_list<PolylineVertex> vertices, bool closed)
+    {
+        auto polyline = std::make_unique<GxPolyline>();
+        for (const PolylineVertex& vertex : vertices)
+            polyline->AddVertex(vertex);
+        polyline->SetClosed(closed);
+        return polyline;
+    }
+    // Exports into the scratch folder; the file's lines.
+    std::vector<std::string> Export(const std::string& name = "out.dxf")
+    {
+        path_ = scratch_.File(name);
+        EXPECT_EQ(ExportDxf(Database(), path_), kDxfSaved);
+        return SplitCrLf(ReadFile(path_));
+    }
+    void ExpectEzdxfAccepts(const char* what, const std::vector<std::string>& expectedLines = {})
+    {
+        const DxfReadResult read = ReadDxfWithEzdxf(path_);
+        if (!read.available) {
+            GTEST_SKIP() << "python3-ezdxf is not installed";
+        }
+        EXPECT_TRUE(read.ok) << what << ":\n" << read.output;
+        for (const std::string& line : expectedLines)
+            EXPECT_NE(read.output.find(line + "\n"), std::string::npos) << what << ": " << line << "\n" << read.output;
+    }
+
+    ScratchDir scratch_;
+    std::string path_;
+};
+
+TEST_F(DxfExport, ANewDrawingGivesTheHeaderTablesAndEmptySections)
+{
+    const std::vector<std::string> lines = Export();
+    ASSERT_GT(lines.size(), 20u);
+    EXPECT_EQ(Find(lines, {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1006", "9", "$INSBASE", "10", "0.0",
+                           "20", "0.0", "30", "0.0", "  9", "$LIMMIN", " 10"}),
+              0);
+    EXPECT_GE(Find(lines, {"9", "$ORTHOMODE", "70", "1", "9", "$OSMODE", "70", "0", "9", "$CECOLOR", "62", "7", "9",
+                           "$LTSCALE", "40", "1.0", "9", "$CLAYER", "8", "0", "9", "$DIMSCALE", "40", "0.100000", "0",
+                           "ENDSEC", "0", "SECTION", "2", "TABLES", "0", "TABLE", "  2", "VPORT", "70", "  1", "  0",
+                           "VPORT", "  2", "*ACTIVE", " 70", "  0", " 10", "0.0", " 20", "0.0", " 11", "1.0", " 21",
+                           "1.0", " 12"}),
+              0);
+    EXPECT_GE(Find(lines, {" 71", "   0", " 72", " 100", " 73", "   1", " 74", "   1", " 77", "   0", " 78", "   0",
+                           "  0", "ENDTAB", "0", "TABLE", "2", "LTYPE", "70", "1", "0", "LTYPE", "2", "CONTINUOUS",
+                           "70", "64", "3", "Solid line", "72", "65", "73", "0", "40", "0.000", "0", "ENDTAB"}),
+              0);
+    // The layers of a new drawing: "0" black (the foreground index) and "dim" with its own index.
+    const std::string dimIndex = std::to_string(DxfColorIndexOf(0x005000));
+    EXPECT_NE(dimIndex, "7");
+    EXPECT_GE(Find(lines, {"0", "TABLE", "2", "LAYER", "70", "2", "0", "LAYER", "2", "0", "70", "64", "62", "7", "6",
+                           "CONTINUOUS", "0", "LAYER", "2", "dim", "70", "64", "62", dimIndex, "6", "CONTINUOUS", "0",
+                           "ENDTAB", "0", "TABLE", "2", "STYLE"}),
+              0);
+    EXPECT_GE(Find(lines, {"178", "0", "0", "ENDTAB", "0", "ENDSEC", "0", "SECTION", "2", "BLOCKS", "0", "ENDSEC", "0",
+                           "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0", "EOF"}),
+              0);
+    EXPECT_EQ(lines.back(), "EOF");
+    ExpectEzdxfAccepts("new drawing");
+}
+
+TEST_F(DxfExport, LinesArcsAndCirclesAsTheirRecords)
+{
+    GxLine* line = Add(std::make_unique<GxLine>(Point2d(0, 0), Point2d(10, 5)));
+    line->SetHandle(ObjectHandle(0x2A));
+    Add(std::make_unique<GxArc>(Point2d(1, 2), 3, kHalfPi, kPi));
+    GxCircle* circle = Add(std::make_unique<GxCircle>(Point2d(-4, 0.5), 2.25), "dim");
+    circle->SetColorIndex(-1);
+    circle->SetRgb(MakeColorRef(255, 0, 0));
+    Database().CurrentBlock()->Entities();
+
+    const std::vector<std::string> lines = Export();
+    EXPECT_GE(Find(lines, {"  0", "LINE", "5", "2A", "8", "0", "62", "256", "  10", "0.000000", "  20", "0.000000",
+                           "  11", "10.000000", "  21", "5.000000"}),
+              0);
+    const int arc = Find(lines, {"  0", "ARC"});
+    ASSERT_GE(arc, 0);
+    EXPECT_EQ(Find(lines, {"8", "0", "62", "256", "  10", "1.000000", "  20", "2.000000", "  40", "3.000000", "  50",
+                           "90.000000", "  51", "180.000000"}, size_t(arc)),
+              arc + 4);
+    // An RGB colour is written as the nearest colour index, never as a negative number.
+    const int red = Find(lines, {"  0", "CIRCLE"});
+    ASSERT_GE(red, 0);
+    EXPECT_EQ(Find(lines, {"8", "dim", "62", "1", "  10", "-4.000000", "  20", "0.500000", "  40", "2.250000"},
+                   size_t(red)),
+              red + 4);
+    ExpectEzdxfAccepts("lines, arcs, circles", {"LINE 0 256 0,0 10,5", "CIRCLE dim 1"});
+}
+
+TEST_F(DxfExport, DimensionsBecomeBlocksOfTheirPrimitives)
+{
+    Add(std::make_unique<GxLine>(Point2d(0, 0), Point2d(1, 0)));
+    Add(std::make_unique<GxLine>(Point2d(0, 1), Point2d(1, 1)));
+    Add(std::make_unique<GxLine>(Point2d(0, 2), Point2d(1, 2)));
+    GxDimension* aligned = AddDimension(DimensionGeometry::kAligned, {{13, {0, 0}}, {14, {10, 0}}, {10, {5, 5}}});
+    AddDimension(DimensionGeometry::kRotated, {{13, {0, 0}}, {14, {4, 3}}, {10, {9, 1}}});
+    AddDimension(DimensionGeometry::kRadial, {{13, {0, 0}}, {14, {5, 0}}, {10, {8, 6}}}, 5);
+    AddDimension(DimensionGeometry::kDiameter, {{13, {0, 0}}, {10, {1, 1}}}, 10);
+    AddDimension(DimensionGeometry::kAngular,
+                 {{13, {1, 0}}, {15, {10, 0}}, {14, {0, 1}}, {12, {0, 10}}, {10, {5, 5}}});
+
+    const std::vector<std::string> lines = Export();
+    // Block names count every entity of the Model block: the first dimension is the fourth entity.
+    EXPECT_EQ(aligned->blockName, "*U3");
+    for (const char* name : {"*U3", "*U4", "*U5", "*U6", "*U7"}) {
+        EXPECT_GE(Find(lines, {"  0", "BLOCK", "  8", "0", "  2", name, "  70", "1", "  10", "0", "  20", "0", "  3",
+                               name, "  1", " "}),
+                  0)
+            << name;
+    }
+    EXPECT_EQ(Count(lines, "ENDBLK"), 5);
+    EXPECT_EQ(Count(lines, "DIMENSION"), 5);
+    // The aligned dimension's record.
+    EXPECT_GE(Find(lines, {"  8", "dim", "  2", "*U3", "  10", "10.000000", "  20", "5.062500", "  11", "5.000000",
+                           "  21", "5.250000", "  70", "1", "  13", "0.000000", "  23", "0.000000", "  14",
+                           "10.000000", "  24", "0.000000"}),
+              0);
+    for (const char* flag : {"0", "132", "131", "5"})
+        EXPECT_GE(Find(lines, {"  70", flag}), 0) << flag;
+
+    // Blocks hold only LINE, ARC and SOLID (texts as strokes); each SOLID repeats its third corner.
+    const int blocks = Find(lines, {"2", "BLOCKS"});
+    const int entities = Find(lines, {"2", "ENTITIES"});
+    ASSERT_GE(blocks, 0);
+    ASSERT_GT(entities, blocks);
+    int solids = 0;
+    for (int i = blocks; i < entities; ++i) {
+        if (lines[size_t(i)] != "  0")
+            continue;
+        const std::string& type = lines[size_t(i) + 1];
+        EXPECT_TRUE(type == "LINE" || type == "ARC" || type == "SOLID" || type == "BLOCK" || type == "ENDBLK") << type;
+        if (type == "SOLID") {
+            ++solids;
+            EXPECT_EQ(lines[size_t(i) + 13], lines[size_t(i) + 17]);  // x of corners 3 and 4
+            EXPECT_EQ(lines[size_t(i) + 15], lines[size_t(i) + 19]);  // y
+        }
+    }
+    EXPECT_EQ(solids, 8);  // two arrows each, one for the radius and the diameter with the text inside
+    ExpectEzdxfAccepts("dimensions");
+}
+
+TEST_F(DxfExport, TracedPolylinesRingsAndTextsAreExported)
+{
+    Add(Polyline({{{0, 0}, 0.5, 0.1, 0.2}, {{10, 0}, 0, 0.2, 0.3}, {{10, 10}, -1, 0, 0}}, false));
+    auto outer = Polyline({{{0, 0}, 0, 0, 0}, {{20, 0}, 0, 0, 0}, {{20, 20}, 0, 0, 0}, {{0, 20}, 0, 0, 0}}, false);
+    auto hole = Polyline({{{5, 5}, 1, 0, 0}, {{15, 5}, 1, 0, 0}}, true);
+    auto polygon = std::make_unique<GxPolyPolygon>();
+    polygon->AddRing(*outer);
+    polygon->AddRing(*hole);
+    Add(std::move(polygon), "dim");
+    Add(std::make_unique<GxText>(Point2d(1, 2), "Tag \xE4\xB8\xAD\nline"));
+
+    const std::vector<std::string> lines = Export();
+    EXPECT_EQ(Count(lines, "POLYLINE"), 3);
+    EXPECT_EQ(Count(lines, "VERTEX"), 9);
+    EXPECT_EQ(Count(lines, "SEQEND"), 3);
+    EXPECT_GE(Find(lines, {"  0", "VERTEX", "  8", "0", "  10", "0.000000", "  20", "0.000000", "  40", "0.100000",
+                           "  41", "0.200000", "  42", "0.500000"}),
+              0);
+    // A text's line break cannot end its value early; other characters are written as \U+ codes.
+    EXPECT_GE(Find(lines, {"  1", "Tag \\U+4E2D line"}), 0);
+    ExpectEzdxfAccepts("traced output", {"POLYLINE 0 256 open 0,0,0.1,0.2,0.5 10,0,0.2,0.3,0 10,10,0,0,-1",
+                                         "POLYLINE dim 256 closed 0,0,0,0,0 20,0,0,0,0 20,20,0,0,0 0,20,0,0,0",
+                                         "POLYLINE dim 256 closed 5,5,0,0,1 15,5,0,0,1", "TEXT 0 256 Tag \\U+4E2D line"});
+}
+
+TEST_F(DxfExport, CoordinatesAreRelativeToTheOrigin)
+{
+    Database().SetWorkAreaCentre(Point2d(100, 50));
+    Add(std::make_unique<GxLine>(Point2d(100, 50), Point2d(110, 55)));
+    Add(std::make_unique<GxCircle>(Point2d(101, 52), 1));
+    GxDimension* dimension =
+        AddDimension(DimensionGeometry::kAligned, {{13, {100, 50}}, {14, {110, 50}}, {10, {105, 55}}});
+    const std::vector<std::string> lines = Export();
+    EXPECT_GE(Find(lines, {"  10", "0.000000", "  20", "0.000000", "  11", "10.000000", "  21", "5.000000"}), 0);
+    EXPECT_GE(Find(lines, {"  10", "1.000000", "  20", "2.000000", "  40", "1.000000"}), 0);
+    EXPECT_GE(Find(lines, {"  2", dimension->blockName, "  10", "10.000000", "  20", "5.062500"}), 0);
+    // The block's first extension line starts at the offset above the first origin.
+    EXPECT_GE(Find(lines, {"  0", "LINE", "  8", "0", "  10", "0.000000", "  20", "0.062500"}), 0);
+    ExpectEzdxfAccepts("origin", {"LINE 0 256 0,0 10,5"});
+}
+
+TEST_F(DxfExport, TheReaderRejectsAFileWithTwoEntitiesOfOneHandle)
+{
+    // The reader's verdict means something: an export whose two lines share a handle is refused.
+    GxLine* first = Add(std::make_unique<GxLine>(Point2d(0, 0), Point2d(1, 0)));
+    GxLine* second = Add(std::make_unique<GxLine>(Point2d(0, 1), Point2d(1, 1)));
+    Export();
+    std::string text = ReadFile(path_);
+    const std::string own = "5\r\n" + second->Handle().ToHexString() + "\r\n";
+    const size_t at = text.find(own);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, own.size(), "5\r\n" + first->Handle().ToHexString() + "\r\n");
+    ASSERT_TRUE(SafeFileWriter::WriteFile(path_, text));
+    const DxfReadResult read = ReadDxfWithEzdxf(path_);
+    if (!read.available)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    EXPECT_FALSE(read.ok) << read.output;
+}
+
+TEST_F(DxfExport, AFailedWriteLeavesNoFileAndSaysSo)
+{
+    for (int i = 0; i < 2000; ++i)
+        Add(std::make_unique<GxLine>(Point2d(i, 0), Point2d(i, 1)));
+    const std::string path = scratch_.File("drawing.dxf");
+    // A disk that fills up at any byte: no file, and none beside it.
+    for (rlim_t limit : {rlim_t(0), rlim_t(10), rlim_t(4000), rlim_t(150000)}) {
+        int result = kDxfSaved;
+        {
+            FileSizeLimit guard(limit);
+            result = ExportDxf(Database(), path);
+        }
+        EXPECT_EQ(result, kDxfWriteFailed) << limit;
+        EXPECT_TRUE(QDir(QString::fromStdString(scratch_.Path())).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            << limit;
+    }
+    // An existing file stays as it was.
+    ASSERT_TRUE(SafeFileWriter::WriteFile(path, "old"));
+    {
+        FileSizeLimit guard(4000);
+        EXPECT_EQ(ExportDxf(Database(), path), kDxfWriteFailed);
+    }
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(ExportDxf(Database(), scratch_.File("missing/folder/x.dxf")), kDxfCannotCreate);
+    EXPECT_EQ(ExportDxf(Database(), path), kDxfSaved);
+    EXPECT_NE(ReadFile(path).find("EOF"), std::string::npos);
+}
+
+}  // namespace
