@@ -1,5 +1,7 @@
 #include "engine/WorkerThread.h"
 
+#include "platform/GuiThreadCall.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
@@ -226,7 +228,7 @@ void WorkerThread::Wait()
     while (running_) {
         if (sendInFlight_) {
             lock.unlock();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            DeliverQueuedCalls();
             lock.lock();
         }
         changed_.wait_for(lock, std::chrono::milliseconds(5), [this] { return !running_; });

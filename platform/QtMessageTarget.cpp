@@ -7,7 +7,7 @@
 #include <QThread>
 
 QtMessageTarget::QtMessageTarget(MessageHandler handler)
-    : handler_(std::move(handler)), receiver_(std::make_unique<QObject>())
+    : handler_(std::move(handler)), receiver_(MakeCallReceiver())
 {
     Q_ASSERT(QCoreApplication::instance());
     receiver_->moveToThread(QCoreApplication::instance()->thread());

@@ -4,6 +4,7 @@
 #include "display/DisplayDevice.h"
 #include "display/ViewContext.h"
 #include "engine/CommandEngine.h"
+#include "engine/RedrawThread.h"
 #include "platform/Messages.h"
 #include "platform/QtMessageTarget.h"
 #include "platform/VirtualKeys.h"
@@ -168,9 +169,13 @@ void CMainView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     ViewContext& view = frame_.Engine().Database().View();
-    view.Transform().SetViewport(0, width(), height(), 0);
-    if (DisplayDevice* device = view.Device())
-        device->Resize(width(), height());
+    {
+        // The redraw thread renders through this transform and device.
+        RedrawHalt halt(&frame_.Engine().GetRedrawThread());
+        view.Transform().SetViewport(0, width(), height(), 0);
+        if (DisplayDevice* device = view.Device())
+            device->Resize(width(), height());
+    }
     view.Redraw();
     if (fontPending_)
         GiveDynamicInputItsFont();

@@ -74,8 +74,9 @@ TEST_F(QtMessageTargetTest, DestroyingTheTargetReleasesAWaitingSender)
 {
     intptr_t result = -1;
     Event returned(Event::ManualReset);
+    MessageTarget* sendTo = target.get();  // the test's own pointer is reset below
     std::thread worker([&] {
-        result = target->Send(kAsk, 4);
+        result = sendTo->Send(kAsk, 4);
         returned.Set();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the call is queued, never pumped

@@ -7,6 +7,7 @@
 #include "common/Waiting.h"
 #include "hostsim/SimHost.h"
 #include "hostsim/SimMachine.h"
+#include "platform/GuiThreadCall.h"
 #include "scanplugin/CCameraDevice.h"
 #include "scanplugin/CameraSource.h"
 #include "scanplugin/HostServices.h"
@@ -58,11 +59,7 @@ protected:
 // Runs `work` on the GUI thread and waits for it, from whichever thread.
 inline void OnGuiThread(const std::function<void()>& work)
 {
-    QObject* app = QCoreApplication::instance();
-    if (QThread::currentThread() == app->thread())
-        work();
-    else
-        QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+    CallOnGuiThread(work);
 }
 
 // The simulated host with its machine in the host unit, a synthetic camera over a table picture in

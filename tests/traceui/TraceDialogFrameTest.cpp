@@ -4,6 +4,7 @@
 #include "drawing/GxBlock.h"
 #include "drawing/GxImage.h"
 #include "engine/HeadlessTestSupport.h"
+#include "platform/GuiThreadCall.h"
 #include "trace/TraceCommands.h"
 #include "trace/TraceDialogs.h"
 #include "trace/TraceOptions.h"
@@ -38,7 +39,7 @@ protected:
             if (!dynamic_cast<SetParameterDialog*>(&dialog))
                 return dialog.DoModal();  // the progress dialog's plain form runs the trace
             int32_t result = 0;
-            QMetaObject::invokeMethod(qApp, [&] { result = dialog.DoModal(); }, Qt::BlockingQueuedConnection);
+            CallOnGuiThread([&] { result = dialog.DoModal(); });
             return result;
         });
     }
