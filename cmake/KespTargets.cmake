@@ -43,9 +43,11 @@ set(KESP_FILE_OWNERS
     controls/TreeListRowData.h controls/TreeListEditInfo.h
     # The tracer's vertex record and point-in-polygon test, read by the kernel's rectangle clippers.
     trace/Point3d.h trace/PointInTracePolygon.h
+    # The background-image commands, their plain dialogs and the number questions they ask.
+    raster/BackgroundImageCommands raster/BackgroundImageDialogs.h shell/InputDialog
   # The windows and dialogs of core subsystems.
   kesp_rasterui
-    raster/CResampleDlg raster/ResampleLinkLabel
+    raster/CResampleDlg raster/ResampleLinkLabel raster/CRasterInfoDlg raster/BackgroundImageDialogRunners
   kesp_scanui
     scanplugin/CCameraDevice
   kesp_hostsimui
@@ -81,7 +83,7 @@ kesp_library(kesp_hostsim PUBLIC kesp_scan)
 kesp_library(kesp_hostsimui PUBLIC kesp_hostsim Qt6::Widgets)
 
 add_executable(kespcad shell/main.cpp)
-target_link_libraries(kespcad PRIVATE kesp_shell kesp_traceui Qt6::Widgets)
+target_link_libraries(kespcad PRIVATE kesp_shell kesp_traceui kesp_rasterui Qt6::Widgets)
 
 # The plug-in: a shared library that the machine-control host loads; every object of its libraries
 # goes in, as the host calls the exported entry points by name.

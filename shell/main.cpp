@@ -1,6 +1,9 @@
 // kespcad: the 2D CAD program.
 #include "commands/DrawingCommands.h"
 #include "commands/FileCommands.h"
+#include "raster/BackgroundImageCommands.h"
+#include "raster/BackgroundImageDialogRunners.h"
+#include "shell/CInputDlg.h"
 #include "shell/CCadApp.h"
 #include "shell/CMainFrm.h"
 #include "shell/MenuBarBuilder.h"
@@ -28,12 +31,16 @@ int main(int argc, char** argv)
     QtUiServicesInstaller uiServices;
     RegisterTraceProgressDialog();
     RegisterTraceDialogs();
+    RegisterBackgroundImageDialogs();
+    RegisterInputDialog();
+    InstallBackgroundImageOpener([](const std::string& path) { return OpenBackgroundImageFile(path) == CMD_OK; });
     InstallShellFileServices();
     InstallMenuBarHooks();
     CCadApp::LoadSettings();
 
     CMainFrm::Options options;
-    options.commandSets = {&RegisterDrawingCommands, &RegisterFileCommands, &RegisterTraceCommands};
+    options.commandSets = {&RegisterDrawingCommands, &RegisterFileCommands, &RegisterTraceCommands,
+                           &RegisterBackgroundImageCommands};
     options.arguments = arguments;
     int result = 0;
     {
