@@ -64,7 +64,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/KespLayers.cmake)
 
 kesp_library(kesp_platform PUBLIC Qt6::Core PRIVATE Threads::Threads)
 kesp_library(kesp_shared PUBLIC kesp_platform PRIVATE ZLIB::ZLIB)
-kesp_library(kesp_raster PUBLIC kesp_shared Qt6::Gui FreeImage::FreeImage)
+kesp_library(kesp_raster PUBLIC kesp_shared Qt6::Gui FreeImage::FreeImage PRIVATE ${CMAKE_DL_LIBS})
 kesp_library(kesp_cad PUBLIC kesp_raster kesp_shared kesp_platform Qt6::Gui
   PRIVATE Freetype::Freetype ${GLU_LIBRARY} ZLIB::ZLIB)
 kesp_library(kesp_trace PUBLIC kesp_cad kesp_raster)
