@@ -272,6 +272,10 @@ intptr_t CMainFrm::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     if (closed_)
         return 0;
+    // The TWAIN source's events come as the frame's messages; the scanner bridge sees every one first.
+    const auto& scannerMessage = GetMainFrameHooks().scannerMessage;
+    if (scannerMessage && scannerMessage(*this, msg, wParam, lParam))
+        return 0;
     intptr_t result = 0;
     if (engine_.Input().FilterMessage(frameWindow_.get(), msg, wParam, lParam, result)) {
         // Keys typed ahead go to the request once the command thread has it back.

@@ -4,6 +4,7 @@
 #include "raster/BackgroundImageCommands.h"
 #include "raster/BackgroundImageDialogRunners.h"
 #include "shell/CInputDlg.h"
+#include "shell/MainFrameScanner.h"
 #include "shell/CCadApp.h"
 #include "shell/CMainFrm.h"
 #include "shell/MenuBarBuilder.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     InstallBackgroundImageOpener([](const std::string& path) { return OpenBackgroundImageFile(path) == CMD_OK; });
     InstallShellFileServices();
     InstallMenuBarHooks();
+    InstallScannerBridge();
     CCadApp::LoadSettings();
 
     CMainFrm::Options options;
