@@ -86,6 +86,16 @@ intptr_t ChangeKeepingPixelSize(uintptr_t args, Change change)
     return kImageChanged;
 }
 
+// A raster change that cannot fail: mirror, flip and invert.
+intptr_t ChangeInPlace(uintptr_t args, void (RasterImage::*change)())
+{
+    GxImage* image = ImageOf(args);
+    if (!image || !image->HasRaster())
+        return kImageUnchanged;
+    (image->Raster().*change)();
+    return kImageChanged;
+}
+
 ProgressSink* EngineProgress()
 {
     return GetCommandEngine();
@@ -356,29 +366,17 @@ intptr_t SetImageFadeOnUI(uintptr_t args)
 
 intptr_t MirrorImageOnUI(uintptr_t args)
 {
-    GxImage* image = ImageOf(args);
-    if (!image || !image->HasRaster())
-        return kImageUnchanged;
-    image->Raster().Mirror();
-    return kImageChanged;
+    return ChangeInPlace(args, &RasterImage::Mirror);
 }
 
 intptr_t FlipImageOnUI(uintptr_t args)
 {
-    GxImage* image = ImageOf(args);
-    if (!image || !image->HasRaster())
-        return kImageUnchanged;
-    image->Raster().FlipVertical();
-    return kImageChanged;
+    return ChangeInPlace(args, &RasterImage::FlipVertical);
 }
 
 intptr_t InvertImageOnUI(uintptr_t args)
 {
-    GxImage* image = ImageOf(args);
-    if (!image || !image->HasRaster())
-        return kImageUnchanged;
-    image->Raster().Invert();
-    return kImageChanged;
+    return ChangeInPlace(args, &RasterImage::Invert);
 }
 
 // ---- Shared operations ----
@@ -465,7 +463,7 @@ CommandResult BkInfoCommand()
     GxImage* image = edit.Picture();
     if (!image)
         return CMD_OK;
-    auto dialog = MakeBackgroundImageDialog<RasterInfoDialog>(kRasterInfoDialog);
+    auto dialog = MakeCommandDialogAs<RasterInfoDialog>(kRasterInfoDialog);
     dialog->raster = &image->Raster();
     if (CmdDoModal(*dialog) == IDOK) {
         image->ScaleToResolution();  // the new resolution has no undo step
@@ -523,7 +521,7 @@ CommandResult BkSizeCommand()
         if (CmdMessageBox(question.c_str(), MB_OKCANCEL, 0) != IDOK)
             return CMD_OK;
     }
-    auto dialog = MakeBackgroundImageDialog<ResampleDialog>(kResampleDialog);
+    auto dialog = MakeCommandDialogAs<ResampleDialog>(kResampleDialog);
     dialog->raster = &image->Raster();
     if (CmdDoModal(*dialog) != IDOK || !dialog->changed)
         return CMD_OK;

@@ -9,7 +9,6 @@
 #include "engine/CommandDialog.h"
 
 #include <cstdint>
-#include <memory>
 
 class RasterImage;
 
@@ -37,15 +36,3 @@ public:
     double pixelsPerInch = 0.0;
     int32_t filterIndex = 0;  // MakeResampleFilter's index
 };
-
-// The registered dialog of that name when it is of type T, otherwise the plain T.
-template <class T>
-std::unique_ptr<T> MakeBackgroundImageDialog(const char* name)
-{
-    std::unique_ptr<CommandDialog> made = MakeCommandDialog(name);
-    if (auto* typed = dynamic_cast<T*>(made.get())) {
-        made.release();
-        return std::unique_ptr<T>(typed);
-    }
-    return std::make_unique<T>();
-}

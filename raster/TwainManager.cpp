@@ -70,19 +70,18 @@ TW_UINT16 Manager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT3
     std::lock_guard lock(mutex_);
     if (!origin)
         return Fail(TWCC_BADPROTOCOL);
+    if (dg == DG_CONTROL && dat == DAT_STATUS) {
+        // The condition of the last failed call, whether the manager or the source refused it.
+        if (msg != MSG_GET || !data)
+            return Fail(TWCC_BADPROTOCOL);
+        static_cast<TW_STATUS*>(data)->ConditionCode = condition_;
+        condition_ = TWCC_SUCCESS;
+        return TWRC_SUCCESS;
+    }
     if (destination && !(dg == DG_CONTROL && dat == DAT_IDENTITY)) {
         // A triplet for the source: it must be the open one.
-        if (!openSource_ || destination->Id != openSource_->Identity().Id) {
-            if (dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET && data) {
-                static_cast<TW_STATUS*>(data)->ConditionCode = condition_;
-                return TWRC_SUCCESS;
-            }
+        if (!openSource_ || destination->Id != openSource_->Identity().Id)
             return Fail(TWCC_BADDEST);
-        }
-        if (dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET && data) {
-            static_cast<TW_STATUS*>(data)->ConditionCode = condition_;
-            return TWRC_SUCCESS;
-        }
         TW_UINT16 condition = TWCC_SUCCESS;
         const TW_UINT16 code = openSource_->Handle(dg, dat, msg, data, condition);
         if (code != TWRC_SUCCESS && code != TWRC_DSEVENT && code != TWRC_NOTDSEVENT)
@@ -98,12 +97,6 @@ TW_UINT16 Manager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT3
         if (msg == MSG_CLOSEDSM)
             return Close();
         return Fail(TWCC_BADPROTOCOL);
-    case DAT_STATUS:
-        if (msg != MSG_GET || !data)
-            return Fail(TWCC_BADPROTOCOL);
-        static_cast<TW_STATUS*>(data)->ConditionCode = condition_;
-        condition_ = TWCC_SUCCESS;
-        return TWRC_SUCCESS;
     case DAT_IDENTITY:
         if (!open_)
             return Fail(TWCC_SEQERROR);

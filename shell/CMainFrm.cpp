@@ -231,6 +231,8 @@ CMainFrm::~CMainFrm()
     if (!closed_) {
         // Destroyed without closing (the program ends otherwise): a running command is told to close.
         StopEngineThreads();
+        if (GetMainFrameHooks().endScanner)
+            GetMainFrameHooks().endScanner(*this);  // the scanner's window is going
         RegisterInstanceWindow(instanceId_, false);
         GetTempFolder().DeleteInstanceFolder(instanceId_);
     }

@@ -13,14 +13,7 @@ namespace {
 // otherwise the entered text.
 bool AskText(const std::string& caption, const std::string& prompt, const std::string& initial, std::string& text)
 {
-    std::unique_ptr<InputDialog> dialog;
-    std::unique_ptr<CommandDialog> made = MakeCommandDialog(kInputDialog);
-    if (auto* typed = dynamic_cast<InputDialog*>(made.get())) {
-        made.release();
-        dialog.reset(typed);
-    } else {
-        dialog = std::make_unique<InputDialog>();
-    }
+    std::unique_ptr<InputDialog> dialog = MakeCommandDialogAs<InputDialog>(kInputDialog);
     dialog->value = initial;
     dialog->prompt = prompt;
     dialog->caption = caption;

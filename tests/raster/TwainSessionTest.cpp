@@ -1,5 +1,6 @@
 // The TWAIN session against our manager and the synthetic source: start-up, source choice, the
 // transfer loop with its cancels, skips and close requests, the transfer count and the shutdown.
+#include "common/QueuedWindow.h"
 #include "platform/MessageTarget.h"
 #include "platform/Messages.h"
 #include "platform/UiServices.h"
@@ -17,21 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The application's window: posted messages wait in a queue until the test pumps them.
-class QueuedWindow : public MessageTarget {
-public:
-    bool IsTargetThread() const override { return true; }
-    std::deque<TwainMessage> queue;
-
-protected:
-    intptr_t DoSend(uint32_t, uintptr_t, intptr_t) override { return 0; }
-    bool DoPost(uint32_t msg, uintptr_t wParam, intptr_t lParam) override
-    {
-        queue.push_back({msg, wParam, lParam});
-        return true;
-    }
-};
 
 // A session that keeps what it received and answers ShouldTransfer from a list.
 class RecordingSession : public TwainSession {

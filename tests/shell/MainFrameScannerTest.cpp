@@ -6,6 +6,7 @@
 #include "drawing/GxImage.h"
 #include "drawing/UndoHistory.h"
 #include "drawing/UndoRecord.h"
+#include "common/QueuedWindow.h"
 #include "platform/MessageTarget.h"
 #include "platform/UiServices.h"
 #include "raster/RasterImage.h"
@@ -16,21 +17,6 @@
 #include <deque>
 
 namespace {
-
-// The frame window as the source sees it: its posts wait until the test hands them to the scanner.
-class QueuedWindow : public MessageTarget {
-public:
-    bool IsTargetThread() const override { return true; }
-    std::deque<TwainMessage> queue;
-
-protected:
-    intptr_t DoSend(uint32_t, uintptr_t, intptr_t) override { return 0; }
-    bool DoPost(uint32_t msg, uintptr_t wParam, intptr_t lParam) override
-    {
-        queue.push_back({msg, wParam, lParam});
-        return true;
-    }
-};
 
 std::vector<uint8_t> ColourPicture(int32_t width, int32_t height)
 {
