@@ -172,6 +172,21 @@ public:
         return changed_;
     }
 
+    // Apply, then the end of every editing command: the bracket ended, then the view zoomed to the
+    // changed picture (its size changed) or refreshed.
+    enum class After { kZoom, kRefresh };
+    void Finish(ImageOperation operation, ImageOperationArgs& args, const char* label, bool withRaster, After after)
+    {
+        Apply(operation, args, label, withRaster);
+        End();
+        if (!changed_)
+            return;
+        if (after == After::kZoom)
+            ZoomToExtents();
+        else if (CommandEngine* engine = GetCommandEngine())
+            engine->RefreshView(true);
+    }
+
     // Ends the bracket, handing the changed picture to the view.
     void End()
     {
@@ -205,12 +220,6 @@ void RefreshAfter(const ImageEdit& edit)
         engine->RefreshView(true);
 }
 
-void ZoomAfter(const ImageEdit& edit)
-{
-    if (edit.Changed())
-        ZoomToExtents();
-}
-
 // The steps of bkinv, bkmir and bkflp.
 CommandResult RunSimpleChange(const char* name, ImageOperation operation)
 {
@@ -218,9 +227,7 @@ CommandResult RunSimpleChange(const char* name, ImageOperation operation)
     if (!edit.Picture())
         return CMD_OK;
     ImageOperationArgs args;
-    edit.Apply(operation, args, name, true);
-    edit.End();
-    RefreshAfter(edit);
+    edit.Finish(operation, args, name, true, ImageEdit::After::kRefresh);
     return CMD_OK;
 }
 
@@ -502,9 +509,7 @@ CommandResult BkCropCommand()
     args.right = std::clamp(std::max(column1, column2), 0, width);
     args.top = std::clamp(std::min(row1, row2), 0, height);
     args.bottom = std::clamp(std::max(row1, row2), 0, height);
-    edit.Apply(&CropImageOnUI, args, "", true);
-    edit.End();
-    ZoomAfter(edit);
+    edit.Finish(&CropImageOnUI, args, "", true, ImageEdit::After::kZoom);
     return CMD_OK;
 }
 
@@ -532,9 +537,7 @@ CommandResult BkSizeCommand()
     args.pixelsPerMetre = static_cast<int32_t>(std::trunc(dialog->pixelsPerInch * 100.0 / 2.54));
     args.filter = filter.get();
     RepaintBeforeLongWork();
-    edit.Apply(&ResampleImageOnUI, args, "", true);
-    edit.End();
-    ZoomAfter(edit);
+    edit.Finish(&ResampleImageOnUI, args, "", true, ImageEdit::After::kZoom);
     return CMD_OK;
 }
 
@@ -587,9 +590,7 @@ CommandResult BkScaleCommand()
     ImageOperationArgs args;
     args.scaleX = newX;
     args.scaleY = newY;
-    edit.Apply(&ScaleImageOnUI, args, "BKSCALE", true);
-    edit.End();
-    ZoomAfter(edit);
+    edit.Finish(&ScaleImageOnUI, args, "BKSCALE", true, ImageEdit::After::kZoom);
     return CMD_OK;
 }
 
@@ -609,9 +610,7 @@ CommandResult BkAngCommand()
     ImageOperationArgs args;
     args.angle = turn;
     RepaintBeforeLongWork();
-    edit.Apply(&RotateImageOnUI, args, "BKANG", true);
-    edit.End();
-    ZoomAfter(edit);
+    edit.Finish(&RotateImageOnUI, args, "BKANG", true, ImageEdit::After::kZoom);
     return CMD_OK;
 }
 
@@ -636,9 +635,7 @@ CommandResult BkAng2Command()
         return CMD_OK;
     ImageOperationArgs args;
     args.angle = radians * 180.0 / kPi;
-    edit.Apply(&RotateImageOnUI, args, "BKANG2", true);
-    edit.End();
-    ZoomAfter(edit);
+    edit.Finish(&RotateImageOnUI, args, "BKANG2", true, ImageEdit::After::kZoom);
     return CMD_OK;
 }
 
@@ -671,9 +668,7 @@ CommandResult BkFadeCommand()
     } while (fade < GxImage::kMinimumFade || fade > GxImage::kMaximumFade);
     ImageOperationArgs args;
     args.fade = static_cast<int16_t>(fade);
-    edit.Apply(&SetImageFadeOnUI, args, "BKCHROMA", false);
-    edit.End();
-    RefreshAfter(edit);
+    edit.Finish(&SetImageFadeOnUI, args, "BKCHROMA", false, ImageEdit::After::kRefresh);
     return CMD_OK;
 }
 
