@@ -148,6 +148,7 @@ void CRasterInfoDlg::OnInitDialog()
     unitBox_->setCurrentIndex(PixelsPerInch);
     WriteTexts();
     UpdateFields(kNone);
+    printWidthEdit_->setFocus();  // the pixel size is only shown
 }
 
 CRasterInfoDlg::Unit CRasterInfoDlg::CurrentUnit() const
