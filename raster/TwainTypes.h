@@ -3,7 +3,7 @@
 // the manager's one entry point.
 //
 // On this platform the data source manager is our own (TwainManager); the values are those of the
-// published TWAIN 1.x specification. Two things stand in for Windows: a window handle is the
+// TWAIN 1.x standard. Two things stand in for Windows: a window handle is the
 // application's MessageTarget, to which a source posts WM_TWAIN_SOURCE_EVENT; and a global memory
 // handle is a TW_HANDLE from TwainAlloc, which knows its own size.
 #pragma once
