@@ -45,12 +45,14 @@ set(KESP_FILE_OWNERS
     trace/Point3d.h trace/PointInTracePolygon.h
     # The bitmap class and its packed-DIB functions and quantiser: core picture code over QImage.
     controls/DibFunctions controls/CDib controls/OctreeQuantizer
+    # The background-image commands, their plain dialogs and the number questions they ask.
+    raster/BackgroundImageCommands raster/BackgroundImageDialogs.h shell/InputDialog
   # The user's separators and the program's cursors, which the controls' number filters use too.
   kesp_controls
     shell/AppLocale
   # The windows and dialogs of core subsystems.
   kesp_rasterui
-    raster/CResampleDlg raster/ResampleLinkLabel
+    raster/CResampleDlg raster/ResampleLinkLabel raster/CRasterInfoDlg raster/BackgroundImageDialogRunners
   kesp_scanui
     scanplugin/CCameraDevice
   kesp_hostsimui
@@ -67,7 +69,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/KespLayers.cmake)
 
 kesp_library(kesp_platform PUBLIC Qt6::Core PRIVATE Threads::Threads)
 kesp_library(kesp_shared PUBLIC kesp_platform PRIVATE ZLIB::ZLIB)
-kesp_library(kesp_raster PUBLIC kesp_shared Qt6::Gui FreeImage::FreeImage)
+kesp_library(kesp_raster PUBLIC kesp_shared Qt6::Gui FreeImage::FreeImage PRIVATE ${CMAKE_DL_LIBS})
 kesp_library(kesp_cad PUBLIC kesp_raster kesp_shared kesp_platform Qt6::Gui
   PRIVATE Freetype::Freetype ${GLU_LIBRARY} ZLIB::ZLIB)
 kesp_library(kesp_trace PUBLIC kesp_cad kesp_raster)
@@ -88,7 +90,7 @@ kesp_library(kesp_hostsim PUBLIC kesp_scan)
 kesp_library(kesp_hostsimui PUBLIC kesp_hostsim Qt6::Widgets)
 
 add_executable(kespcad shell/main.cpp)
-target_link_libraries(kespcad PRIVATE kesp_shell kesp_traceui Qt6::Widgets)
+target_link_libraries(kespcad PRIVATE kesp_shell kesp_traceui kesp_rasterui Qt6::Widgets)
 
 # The plug-in: a shared library that the machine-control host loads; every object of its libraries
 # goes in, as the host calls the exported entry points by name.

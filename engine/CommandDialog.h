@@ -29,3 +29,16 @@ using CommandDialogMaker = std::unique_ptr<CommandDialog> (*)();
 void RegisterCommandDialog(std::string_view name, CommandDialogMaker maker);
 // Any thread. A new dialog of the name, or null when no library registered one.
 std::unique_ptr<CommandDialog> MakeCommandDialog(std::string_view name);
+
+// Any thread. The registered dialog of the name when it is a T (the plain settings class a command
+// fills), otherwise a plain T, whose own DoModal answers without a window.
+template <class T>
+std::unique_ptr<T> MakeCommandDialogAs(std::string_view name)
+{
+    std::unique_ptr<CommandDialog> made = MakeCommandDialog(name);
+    if (auto* typed = dynamic_cast<T*>(made.get())) {
+        made.release();
+        return std::unique_ptr<T>(typed);
+    }
+    return std::make_unique<T>();
+}

@@ -83,7 +83,9 @@ constexpr uint32_t WM_CAD_TREELIST_DBLCLK = 0x8021;   // lParam the TreeListEdit
 constexpr uint32_t WM_CAD_LAYER_STATE_CHANGED = 0x8022;  // lParam the TreeListEditInfo; non-zero accepts
 constexpr uint32_t WM_CAD_COMVIEW_ENDEDIT = 0x8023;
 constexpr uint32_t WM_CAD_COMVIEW_DBLCLK = 0x8024;
-constexpr uint32_t WM_CAD_NOTIFY_OBSERVERS = 0x8026;  // wParam the event (4 selection, 5 started, 6 ended)
+constexpr uint32_t WM_CAD_NOTIFY_OBSERVERS = 0x8026;
+constexpr uint32_t WM_TWAIN_SOURCE_EVENT = 0x8027;   // a TWAIN source to its application's window: wParam the
+                                                      // TWAIN message (transfer ready, close request), lParam the source's id  // wParam the event (4 selection, 5 started, 6 ended)
 constexpr uint32_t WM_CAD_PROCESS_RESULT = 0x8064;   // wParam the result code below
 constexpr uint32_t WM_CAD_DIALOG_START = 0x80A0;     // a progress dialog to itself once shown: start the work
 constexpr uint32_t WM_CAD_STEP_TITLE = 0x80AA;       // lParam the step text (const char*)

@@ -200,8 +200,9 @@ void RasterImage::Detach()
 
 bool RasterImage::Attach(FIBITMAP* bitmap)
 {
-    Free();
-    if (!bitmap || FreeImage_GetImageType(bitmap) != FIT_BITMAP)
+    // The old bitmap goes only once the new one is known to be usable, so a refused bitmap (or no
+    // memory for its row table) leaves the picture as it was.
+    if (!bitmap || bitmap == bitmap_ || FreeImage_GetImageType(bitmap) != FIT_BITMAP)
         return false;
     const unsigned bitsPerPixel = FreeImage_GetBPP(bitmap);
     BITMAPINFOHEADER* info = FreeImage_GetInfoHeader(bitmap);
@@ -220,6 +221,7 @@ bool RasterImage::Attach(FIBITMAP* bitmap)
     for (int32_t i = 0; i < height; ++i)
         rows[height - 1 - i] = FreeImage_GetScanLine(bitmap, i);
 
+    Free();
     bitmap_ = bitmap;
     info_ = info;
     bits_ = bits;

@@ -231,6 +231,8 @@ CMainFrm::~CMainFrm()
     if (!closed_) {
         // Destroyed without closing (the program ends otherwise): a running command is told to close.
         StopEngineThreads();
+        if (GetMainFrameHooks().endScanner)
+            GetMainFrameHooks().endScanner(*this);  // the scanner's window is going
         RegisterInstanceWindow(instanceId_, false);
         GetTempFolder().DeleteInstanceFolder(instanceId_);
     }
@@ -275,6 +277,10 @@ std::set<int32_t> CMainFrm::ArmedTimers() const
 intptr_t CMainFrm::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     if (closed_)
+        return 0;
+    // The TWAIN source's events come as the frame's messages; the scanner bridge sees every one first.
+    const auto& scannerMessage = GetMainFrameHooks().scannerMessage;
+    if (scannerMessage && scannerMessage(*this, msg, wParam, lParam))
         return 0;
     intptr_t result = 0;
     if (engine_.Input().FilterMessage(frameWindow_.get(), msg, wParam, lParam, result)) {

@@ -4,6 +4,7 @@
 #include "engine/CommandEngine.h"
 #include "engine/CommandFrame.h"
 #include "platform/Messages.h"
+#include "raster/BackgroundImageCommands.h"
 #include "shell/CMainFrm.h"
 
 #include <QFileDialog>
@@ -43,7 +44,7 @@ int DefaultOpenProject(CMainFrm& frame, const std::string& path)
 
 bool DefaultOpenBackgroundImage(CMainFrm& frame, const std::string& path)
 {
-    const bool loaded = frame.Engine().Database().LoadBackgroundImage(path);
+    const bool loaded = OpenBackgroundImageFile(path) == CMD_OK;
     frame.Engine().RefreshView(true);
     return loaded;
 }

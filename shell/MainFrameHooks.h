@@ -6,8 +6,9 @@
 // - createPropertyView, createLayerView: the Property and Layers tabs of the Ctrl bar (step 14); a
 //   Property view that is also an EngineObserver becomes the engine's observer (step 19). Default:
 //   an empty page.
-// - startScanner, endScanner, scanner: the scanner bridge (step 17, close step 6, WM_CAD_SCANNER).
-//   Default: none.
+// - startScanner, endScanner, scanner, scannerMessage: the scanner bridge (step 17, close step 6,
+//   WM_CAD_SCANNER, and every message of the frame window first, so the TWAIN source's events arrive;
+//   true consumes the message). Default: none.
 // - quickSave: the quick-save command run when the user answers Yes at close. Default: saves to the
 //   project path, or asks for one with a file dialog.
 // - openProject, openBackgroundImage: the file named on the command line (timer 7). Default: loads the
@@ -29,6 +30,7 @@ struct MainFrameHooks {
     std::function<void(CMainFrm&)> startScanner;
     std::function<void(CMainFrm&)> endScanner;
     std::function<intptr_t(CMainFrm&, uintptr_t request)> scanner;
+    std::function<bool(CMainFrm&, uint32_t msg, uintptr_t wParam, intptr_t lParam)> scannerMessage;
     std::function<void(CMainFrm&)> quickSave;
     std::function<int(CMainFrm&, const std::string& path)> openProject;
     std::function<bool(CMainFrm&, const std::string& path)> openBackgroundImage;

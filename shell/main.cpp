@@ -1,9 +1,13 @@
 // kespcad: the 2D CAD program.
 #include "commands/DrawingCommands.h"
 #include "commands/FileCommands.h"
+#include "raster/BackgroundImageCommands.h"
+#include "raster/BackgroundImageDialogRunners.h"
 #include "shell/CCadApp.h"
+#include "shell/CInputDlg.h"
 #include "shell/CLayerView.h"
 #include "shell/CMainFrm.h"
+#include "shell/MainFrameScanner.h"
 #include "shell/MenuBarBuilder.h"
 #include "shell/QtUiServices.h"
 #include "shell/ShellCommands.h"
@@ -31,14 +35,19 @@ int main(int argc, char** argv)
     QtUiServicesInstaller uiServices;
     RegisterTraceProgressDialog();
     RegisterTraceDialogs();
+    RegisterBackgroundImageDialogs();
+    RegisterInputDialog();
+    InstallBackgroundImageOpener([](const std::string& path) { return OpenBackgroundImageFile(path) == CMD_OK; });
     InstallShellFileServices();
     InstallMenuBarHooks();
     InstallLayerViewHook();
     RegisterShellDialogs();
+    InstallScannerBridge();
     CCadApp::LoadSettings();
 
     CMainFrm::Options options;
-    options.commandSets = {&RegisterDrawingCommands, &RegisterFileCommands, &RegisterTraceCommands, &RegisterShellCommands};
+    options.commandSets = {&RegisterDrawingCommands, &RegisterFileCommands, &RegisterTraceCommands,
+                           &RegisterShellCommands, &RegisterBackgroundImageCommands};
     options.arguments = arguments;
     int result = 0;
     {

@@ -128,6 +128,22 @@ TEST(RasterImage, AttachRefusesWhatItCannotHold)
     FreeImage_Unload(floats); // the caller keeps a refused bitmap
 }
 
+TEST(RasterImage, ARefusedAttachKeepsThePicture)
+{
+    // A resize or rotation that cannot take its result must not have freed the old picture already.
+    RasterImage image;
+    ASSERT_TRUE(image.Create(5, 3, 8));
+    image.SetPixel(4, 2, 77);
+    FIBITMAP* floats = FreeImage_AllocateT(FIT_FLOAT, 4, 4);
+    EXPECT_FALSE(image.Attach(floats));
+    EXPECT_FALSE(image.Attach(nullptr));
+    EXPECT_FALSE(image.Attach(image.Bitmap()));
+    ASSERT_FALSE(image.IsEmpty());
+    EXPECT_EQ(image.Width(), 5);
+    EXPECT_EQ(image.GetPixel(4, 2), 77);
+    FreeImage_Unload(floats);
+}
+
 TEST(RasterImage, PixelAccessByDepth)
 {
     RasterImage gray;

@@ -1,0 +1,166 @@
+// The frame's scanner part on the headless frame: the requests of selscanner and acquire, and the
+// scanned images put in as background, each as one undo step.
+#include "engine/HeadlessTestSupport.h"
+
+#include "drawing/DrawingDatabase.h"
+#include "drawing/GxImage.h"
+#include "drawing/UndoHistory.h"
+#include "drawing/UndoRecord.h"
+#include "common/QueuedWindow.h"
+#include "platform/MessageTarget.h"
+#include "platform/UiServices.h"
+#include "raster/RasterImage.h"
+#include "raster/SyntheticTwainSource.h"
+#include "raster/TwainManager.h"
+#include "shell/MainFrameScanner.h"
+
+#include <deque>
+
+namespace {
+
+std::vector<uint8_t> ColourPicture(int32_t width, int32_t height)
+{
+    RasterImage image;
+    EXPECT_TRUE(image.Create(width, height, 24));
+    image.SetPixelRGB(0, 0, 200, 100, 50);
+    std::vector<uint8_t> dib;
+    EXPECT_TRUE(image.GetPackedDib(dib));
+    return dib;
+}
+
+class ScannerBridge : public HeadlessFrameTest {
+protected:
+    ScannerBridge()
+    {
+        RegisterTwainSourceProvider("sane", nullptr);
+        Frame().RunOnUiThread([this] { scanner_ = std::make_unique<MainFrameScanner>(Engine(), window_); });
+    }
+    ~ScannerBridge() override
+    {
+        Frame().RunOnUiThread([this] { scanner_.reset(); });
+        RegisterTwainSourceProvider("test", nullptr);
+    }
+    void Offer(SyntheticTwainSource::Script script)
+    {
+        RegisterTwainSourceProvider("test", [script] {
+            std::vector<std::unique_ptr<TwainDataSource>> sources;
+            sources.push_back(std::make_unique<SyntheticTwainSource>("Flatbed", script));
+            return sources;
+        });
+    }
+    // The start-up thread, run to its end.
+    void StartUp()
+    {
+        Frame().RunOnUiThread([this] {
+            scanner_->StartScannerThread();
+            scanner_->EndScannerThread();
+        });
+    }
+    std::vector<std::string> Request(uintptr_t request)
+    {
+        const size_t mark = Frame().HistorySize();
+        Frame().RunOnUiThread([&] { scanner_->OnScanner(request); });
+        return Frame().HistorySince(mark);
+    }
+    // The frame's message loop: every queued message goes to the scanner first.
+    void Pump()
+    {
+        Frame().RunOnUiThread([this] {
+            while (!window_.queue.empty()) {
+                const TwainMessage m = window_.queue.front();
+                window_.queue.pop_front();
+                scanner_->PreTranslateMessage(m.message, m.wParam, m.lParam);
+            }
+        });
+    }
+    std::vector<std::string> UndoLabels()
+    {
+        std::vector<std::string> labels;
+        Frame().RunOnUiThread([&] {
+            for (UndoRecord* record = Database().Undo().First(); record; record = record->next)
+                labels.push_back(record->label);
+        });
+        return labels;
+    }
+
+    QueuedWindow window_;
+    std::unique_ptr<MainFrameScanner> scanner_;
+};
+
+} // namespace
+
+TEST_F(ScannerBridge, RequestsBeforeTheManagerIsReadyOnlySaySo)
+{
+    const int beeps = Frame().BeepCount();
+    EXPECT_EQ(Request(0), (std::vector<std::string>{"扫描仪正在初始化..."}));
+    EXPECT_EQ(Request(1), (std::vector<std::string>{"扫描仪正在初始化..."}));
+    EXPECT_EQ(Frame().BeepCount(), beeps + 2);
+}
+
+TEST_F(ScannerBridge, WithoutAScannerAcquireSaysNoneIsChosen)
+{
+    StartUp();
+    EXPECT_EQ(Request(1), (std::vector<std::string>{"没有选择扫描仪，请先选择扫描仪 !"}));
+    EXPECT_EQ(Request(0), (std::vector<std::string>{"选择扫描仪"}));  // the list is empty: nothing chosen
+    EXPECT_EQ(Request(7), std::vector<std::string>{});
+}
+
+TEST_F(ScannerBridge, AScanBecomesTheGreyBackgroundWithOneUndoStep)
+{
+    SyntheticTwainSource::Script script;
+    script.pictures = {ColourPicture(30, 20)};
+    Offer(script);
+    StartUp();
+    Frame().RunOnUiThread([&] {
+        GxImage* image = Database().BeginModify();
+        image->insertion = Point2d(3, 4);
+        Database().EndModify(false);
+    });
+    EXPECT_EQ(Request(1), (std::vector<std::string>{"扫描图象"}));
+    const size_t mark = Frame().HistorySize();
+    Pump();
+    EXPECT_TRUE(Contains(Frame().HistorySince(mark), "保存Undo数据..."));
+    Frame().RunOnUiThread([&] {
+        const GxImage* image = Database().BackgroundImage();
+        ASSERT_TRUE(image->HasRaster());
+        EXPECT_EQ(image->Raster().BitsPerPixel(), 8);
+        EXPECT_TRUE(image->Raster().HasGrayRampPalette());
+        EXPECT_EQ(image->width, 30.0);  // one drawing unit per pixel
+        EXPECT_EQ(image->height, 20.0);
+        EXPECT_EQ(image->insertion, Point2d(3, 4));
+        EXPECT_TRUE(Database().IsModified());
+    });
+    EXPECT_EQ(UndoLabels().size(), 1u);
+    Frame().RunOnUiThread([&] {
+        EXPECT_TRUE(Database().Undo().Undo(UndoLabels().back()));
+        EXPECT_FALSE(Database().BackgroundImage()->HasRaster());
+    });
+}
+
+TEST_F(ScannerBridge, EveryImageOfAScanIsItsOwnStep)
+{
+    SyntheticTwainSource::Script script;
+    script.pictures = {ColourPicture(30, 20), ColourPicture(12, 10)};
+    Offer(script);
+    StartUp();
+    Request(1);
+    Pump();
+    EXPECT_EQ(UndoLabels().size(), 2u);
+    Frame().RunOnUiThread([&] { EXPECT_EQ(Database().BackgroundImage()->Raster().Width(), 12); });
+
+    // A source that cannot be enabled.
+    script.refuseEnable = true;
+    Offer(script);
+    Frame().RunOnUiThread([this] { scanner_ = std::make_unique<MainFrameScanner>(Engine(), window_); });
+    StartUp();
+    EXPECT_EQ(Request(1), (std::vector<std::string>{"扫描图象", "该扫描仪不存在 !"}));
+}
+
+TEST_F(ScannerBridge, AnImageThatIsNoDibChangesNothing)
+{
+    StartUp();
+    TW_HANDLE junk = TwainAlloc(10);
+    Frame().RunOnUiThread([&] { scanner_->ImageReceived(junk, TW_IMAGEINFO{}); });
+    TwainFree(junk);
+    EXPECT_TRUE(UndoLabels().empty());
+}
