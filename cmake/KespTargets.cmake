@@ -47,7 +47,10 @@ set(KESP_FILE_OWNERS
   kesp_rasterui
     raster/CResampleDlg raster/ResampleLinkLabel
   kesp_scanui
-    scanplugin/CCameraDevice
+    scanplugin/CCameraDevice scanplugin/ScanMessageBox scanplugin/CIPicture scanplugin/CKbcBmp
+    scanplugin/CPicButton scanplugin/CFontStatic scanplugin/CDibButton scanplugin/CFocusEdit
+    scanplugin/DialogUnits scanplugin/CDoScanDlg scanplugin/CScanCompleteDlg scanplugin/CScaleByImage
+    scanplugin/CTakePictureDlg scanplugin/CPictureCtrl scanplugin/CScaleByMotion
   kesp_hostsimui
     hostsim/HostMainWindow
 )
@@ -72,6 +75,8 @@ kesp_library(kesp_scan PUBLIC kesp_shared Qt6::Gui PRIVATE ZLIB::ZLIB)
 kesp_library(kesp_controls PUBLIC kesp_cad Qt6::Widgets)
 kesp_library(kesp_rasterui PUBLIC kesp_raster kesp_controls Qt6::Widgets)
 kesp_library(kesp_scanui PUBLIC kesp_scan Qt6::Widgets)
+# The plug-in's picture strips and bitmaps.
+target_sources(kesp_scanui PRIVATE ${PROJECT_SOURCE_DIR}/scanplugin/resources/kesptools.qrc)
 kesp_library(kesp_traceui PUBLIC kesp_trace kesp_controls Qt6::Widgets)
 kesp_library(kesp_shell PUBLIC kesp_cad kesp_controls Qt6::Widgets
   PRIVATE kesp_trace kesp_traceui kesp_rasterui kesp_expr Qt6::PrintSupport Qt6::Xml)
