@@ -196,10 +196,11 @@ CScaleByImage::CScaleByImage(QWidget* parent)
     length_->setGeometry(310, row1, 80, 24);
     unit_ = new QComboBox(this);
     unit_->setGeometry(395, row1, 60, 24);
+    const int row3 = 565;
     firstButton_ = new CPicButton(this);
-    firstButton_->move(465, row1 - 2);
+    firstButton_->move(8, row3);
     secondButton_ = new CPicButton(this);
-    secondButton_->move(465, row1 + 28);
+    secondButton_->move(112, row3);
     auto* scaleLabel = new QLabel("Scale:", this);
     scaleLabel->setGeometry(8, row2, 40, 24);
     scaleEdit_ = new QLineEdit(this);
@@ -217,7 +218,8 @@ CScaleByImage::CScaleByImage(QWidget* parent)
     zoomFit_ = new CDibButton(this);
     zoomFit_->setGeometry(406, row2, 24, 24);
     info_ = new QLabel(this);
-    info_->setGeometry(8, row2 + 30, 440, 24);
+    info_->setGeometry(215, row3, 240, 27);
+    info_->setWordWrap(true);
     status_ = new QLabel("initializing camera...", this);
     status_->hide();
     goBack_ = new CPicButton(this);

@@ -156,7 +156,7 @@ CTakePictureDlg::CTakePictureDlg(QWidget* parent)
     go_ = new CPicButton(this);
     go_->move(360, top);
     note_ = new CFontStatic(this);
-    note_->setGeometry(10, top + 92, 440, 60);
+    note_->setGeometry(10, top + 92, 370, 60);
     cancel_ = new CPicButton(this);
     snap_ = new CPicButton(this);
 
