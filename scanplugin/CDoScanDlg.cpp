@@ -50,7 +50,7 @@ CDoScanDlg::~CDoScanDlg()
     thread_.SetNotifyWindow(nullptr);
     thread_.RequestStop();
     thread_.Join();
-    view_.Close();
+    CloseCamera();
 }
 
 void CDoScanDlg::SetScanPlan(ScanPlan* plan)
@@ -89,6 +89,7 @@ void CDoScanDlg::OnOpenCameraTimer()
 {
     repaint();
     const QSize inside = frame_->contentsRect().size();
+    cameraStarted_ = true;
     if (!view_.init(this, inside.width(), inside.height()))
         ScanMessageBox(this, "Can not find camera.\nCheck to see if camera software is installed correctly.");
     start_->setEnabled(true);
@@ -196,6 +197,16 @@ void CDoScanDlg::EndDialog(bool ok)
     // without waiting for this dialog, and Wait keeps serving a report it may still be sending.
     if (!thread_.IsFinished())
         thread_.Wait();
-    view_.Close();
+    CloseCamera();
     done(ok ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void CDoScanDlg::CloseCamera()
+{
+    // Each open pushed the view on the live-preview list once: close it once, so no other
+    // window's preview is taken off the list.
+    if (!cameraStarted_)
+        return;
+    cameraStarted_ = false;
+    view_.Close();
 }

@@ -58,6 +58,7 @@ protected:
 
 private:
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    void CloseCamera();
     void OnOpenCameraTimer();
     void OnVideoSize(int width, int height);
     void OnScanStatus(uintptr_t code, intptr_t index);
@@ -75,6 +76,7 @@ private:
     CPicButton* start_;
     CPicButton* cancel_;
     QTimer openCameraTimer_;
+    bool cameraStarted_ = false;  // init ran: one Close is due, and only one
     bool timerStarted_ = false;
     bool ending_ = false;
 };

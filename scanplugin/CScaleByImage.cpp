@@ -285,7 +285,7 @@ CScaleByImage::CScaleByImage(QWidget* parent)
 
 CScaleByImage::~CScaleByImage()
 {
-    view_.Close();
+    CloseCamera();
 }
 
 void CScaleByImage::showEvent(QShowEvent* event)
@@ -310,6 +310,7 @@ QString CScaleByImage::CalibrationLabel() const { return calibration_->text(); }
 void CScaleByImage::OnOpenCameraTimer()
 {
     repaint();
+    cameraStarted_ = true;
     if (!view_.init(this, kVideoWidth, kVideoHeight))
         ScanMessageBox(this, "can not open camera!");
     RefreshStatus();
@@ -496,6 +497,16 @@ void CScaleByImage::reject()
 
 void CScaleByImage::EndDialog(bool ok)
 {
-    view_.Close();
+    CloseCamera();
     done(ok ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void CScaleByImage::CloseCamera()
+{
+    // Each open pushed the view on the live-preview list once: close it once, so no other
+    // window's preview is taken off the list.
+    if (!cameraStarted_)
+        return;
+    cameraStarted_ = false;
+    view_.Close();
 }

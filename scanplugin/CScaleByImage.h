@@ -99,6 +99,7 @@ protected:
 
 private:
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    void CloseCamera();
     void OnOpenCameraTimer();
     void OnVideoSize(int width, int height);
     void OnModeChange(int index);
@@ -129,6 +130,7 @@ private:
     QLabel* calibration_;
     QLabel* info_;
     QTimer openCameraTimer_;
+    bool cameraStarted_ = false;  // init ran: one Close is due, and only one
     bool timerStarted_ = false;
     int previousUnit_ = 0;
 };

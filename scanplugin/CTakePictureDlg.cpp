@@ -190,7 +190,7 @@ CTakePictureDlg::CTakePictureDlg(QWidget* parent)
 
 CTakePictureDlg::~CTakePictureDlg()
 {
-    view_.Close();
+    CloseCamera();
 }
 
 void CTakePictureDlg::showEvent(QShowEvent* event)
@@ -221,6 +221,7 @@ void CTakePictureDlg::OnOpenCameraTimer()
 {
     repaint();
     const QSize size = placeholder_->geometry().size();
+    cameraStarted_ = true;
     if (!view_.init(this, size.width(), size.height()))
         ScanMessageBox(this, "Can not open camera device!");
 }
@@ -284,7 +285,7 @@ void CTakePictureDlg::OnSnapShot()
 {
     MachinePosition(x_, y_, z_);
     view_.StopTracking();
-    view_.Close();
+    CloseCamera();
     // The typed distances must be numbers between -100 and 100 before the dialog ends.
     for (CFocusEdit* edit : {xEdit_, yEdit_}) {
         const std::optional<double> v = NumberText::ParseDouble(edit->text().trimmed().toStdString());
@@ -304,7 +305,7 @@ void CTakePictureDlg::OnSnapShot()
 
 void CTakePictureDlg::reject()
 {
-    view_.Close();
+    CloseCamera();
     done(QDialog::Rejected);
 }
 
@@ -334,4 +335,14 @@ bool CTakePictureDlg::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CTakePictureDlg::CloseCamera()
+{
+    // Each open pushed the view on the live-preview list once: close it once, so no other
+    // window's preview is taken off the list.
+    if (!cameraStarted_)
+        return;
+    cameraStarted_ = false;
+    view_.Close();
 }

@@ -80,6 +80,7 @@ protected:
 
 private:
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    void CloseCamera();
     void OnOpenCameraTimer();
     void OnVideoSize(int width, int height);
 
@@ -99,6 +100,7 @@ private:
     CPicButton* go_;
     CFontStatic* note_;
     QTimer openCameraTimer_;
+    bool cameraStarted_ = false;  // init ran: one Close is due, and only one
     QTimer positionTimer_;
     bool timersStarted_ = false;
 };
