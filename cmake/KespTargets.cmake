@@ -50,7 +50,7 @@ set(KESP_FILE_OWNERS
     scanplugin/CCameraDevice scanplugin/ScanMessageBox scanplugin/CIPicture scanplugin/CKbcBmp
     scanplugin/CPicButton scanplugin/CFontStatic scanplugin/CDibButton scanplugin/CFocusEdit
     scanplugin/DialogUnits scanplugin/CDoScanDlg scanplugin/CScanCompleteDlg scanplugin/CScaleByImage
-    scanplugin/CTakePictureDlg scanplugin/CPictureCtrl scanplugin/CScaleByMotion
+    scanplugin/CTakePictureDlg scanplugin/CPictureCtrl scanplugin/CScaleByMotion scanplugin/LiveViewFrame
   kesp_hostsimui
     hostsim/HostMainWindow
 )

@@ -20,6 +20,7 @@ CDoScanDlg::CDoScanDlg(QWidget* parent)
     frame_->setFrameShape(QFrame::Box);
     frame_->setStyleSheet("QFrame { border: 1px solid black; background: black; }");
     frame_->setGeometry(Dlu(7, 7, 272, 198));
+    live_.SetPlaceholder(frame_);
     info_ = new QLabel(this);
     info_->setGeometry(Dlu(286, 7, 67, 28));
     info_->hide();
@@ -50,7 +51,7 @@ CDoScanDlg::~CDoScanDlg()
     thread_.SetNotifyWindow(nullptr);
     thread_.RequestStop();
     thread_.Join();
-    CloseCamera();
+    live_.Close();
 }
 
 void CDoScanDlg::SetScanPlan(ScanPlan* plan)
@@ -89,30 +90,17 @@ void CDoScanDlg::OnOpenCameraTimer()
 {
     repaint();
     const QSize inside = frame_->contentsRect().size();
-    cameraStarted_ = true;
-    if (!view_.init(this, inside.width(), inside.height()))
+    if (!live_.Open(this, inside.width(), inside.height()))
         ScanMessageBox(this, "Can not find camera.\nCheck to see if camera software is installed correctly.");
     start_->setEnabled(true);
     start_->setFocus();
     SetStatus("Please click 'Start' button to start the scan.");
 }
 
-void CDoScanDlg::OnVideoSize(int width, int height)
-{
-    if (width < 100 || height < 100)
-        return;
-    const QPoint corner = frame_->geometry().topLeft();
-    frame_->setGeometry(QRect(corner, QSize(width + 2, height + 2)));
-    view_.setGeometry(QRect(corner + QPoint(1, 1), QSize(width, height)));
-    view_.raise();
-    frame_->show();
-    repaint();
-}
-
 intptr_t CDoScanDlg::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     if (msg == WM_CAM_VIDEO_SIZE)
-        OnVideoSize(int(wParam), int(lParam));
+        live_.Place(int(wParam), int(lParam));
     else if (msg == WM_SCAN_STATUS)
         OnScanStatus(wParam, lParam);
     return 0;
@@ -197,16 +185,7 @@ void CDoScanDlg::EndDialog(bool ok)
     // without waiting for this dialog, and Wait keeps serving a report it may still be sending.
     if (!thread_.IsFinished())
         thread_.Wait();
-    CloseCamera();
+    live_.Close();
     done(ok ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void CDoScanDlg::CloseCamera()
-{
-    // Each open pushed the view on the live-preview list once: close it once, so no other
-    // window's preview is taken off the list.
-    if (!cameraStarted_)
-        return;
-    cameraStarted_ = false;
-    view_.Close();
-}

@@ -9,6 +9,7 @@
 
 #include "platform/QtMessageTarget.h"
 #include "scanplugin/CCameraDevice.h"
+#include "scanplugin/LiveViewFrame.h"
 #include "scanplugin/ScanThread.h"
 
 #include <QDialog>
@@ -58,9 +59,7 @@ protected:
 
 private:
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
-    void CloseCamera();
     void OnOpenCameraTimer();
-    void OnVideoSize(int width, int height);
     void OnScanStatus(uintptr_t code, intptr_t index);
     void SetStatus(const QString& text);
     void StartUsableAgain();
@@ -76,7 +75,7 @@ private:
     CPicButton* start_;
     CPicButton* cancel_;
     QTimer openCameraTimer_;
-    bool cameraStarted_ = false;  // init ran: one Close is due, and only one
+    LiveViewFrame live_{view_};
     bool timerStarted_ = false;
     bool ending_ = false;
 };

@@ -184,6 +184,7 @@ CScaleByImage::CScaleByImage(QWidget* parent)
     placeholder_->setFrameShape(QFrame::Box);
     placeholder_->setGeometry(5, 5, kVideoWidth + 2, kVideoHeight + 2);
     placeholder_->hide();
+    live_.SetPlaceholder(placeholder_);
 
     const int row1 = 495, row2 = 530;
     auto* typeLabel = new QLabel("Type:", this);
@@ -285,7 +286,7 @@ CScaleByImage::CScaleByImage(QWidget* parent)
 
 CScaleByImage::~CScaleByImage()
 {
-    CloseCamera();
+    live_.Close();
 }
 
 void CScaleByImage::showEvent(QShowEvent* event)
@@ -293,6 +294,7 @@ void CScaleByImage::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (setup_ && !timerStarted_) {
         view_.SetFovFraction(setup_->GetFovPercent() / 100.0);
+        const QSignalBlocker quiet(unit_);  // the setup's unit, not a change of the typed length's
         unit_->setCurrentIndex(setup_->IsInch() ? 0 : 1);
         previousUnit_ = unit_->currentIndex();
     }
@@ -310,28 +312,15 @@ QString CScaleByImage::CalibrationLabel() const { return calibration_->text(); }
 void CScaleByImage::OnOpenCameraTimer()
 {
     repaint();
-    cameraStarted_ = true;
-    if (!view_.init(this, kVideoWidth, kVideoHeight))
+    if (!live_.Open(this, kVideoWidth, kVideoHeight))
         ScanMessageBox(this, "can not open camera!");
     RefreshStatus();
-}
-
-void CScaleByImage::OnVideoSize(int width, int height)
-{
-    if (width < 100 || height < 100)
-        return;
-    const QPoint corner = placeholder_->geometry().topLeft();
-    placeholder_->setGeometry(QRect(corner, QSize(width + 2, height + 2)));
-    view_.setGeometry(QRect(corner + QPoint(1, 1), QSize(width, height)));
-    placeholder_->show();
-    view_.raise();
-    repaint();
 }
 
 intptr_t CScaleByImage::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     if (msg == WM_CAM_VIDEO_SIZE)
-        OnVideoSize(int(wParam), int(lParam));
+        live_.Place(int(wParam), int(lParam));
     else if (msg == WM_CAM_MEASURE_CHANGED)
         Recalculate();
     else if (msg == WM_CAM_MEASURE_STATUS)
@@ -497,16 +486,7 @@ void CScaleByImage::reject()
 
 void CScaleByImage::EndDialog(bool ok)
 {
-    CloseCamera();
+    live_.Close();
     done(ok ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void CScaleByImage::CloseCamera()
-{
-    // Each open pushed the view on the live-preview list once: close it once, so no other
-    // window's preview is taken off the list.
-    if (!cameraStarted_)
-        return;
-    cameraStarted_ = false;
-    view_.Close();
-}

@@ -5,6 +5,7 @@
 
 #include "platform/QtMessageTarget.h"
 #include "scanplugin/CCameraDevice.h"
+#include "scanplugin/LiveViewFrame.h"
 #include "scanplugin/ZoomViewport.h"
 
 #include <QDialog>
@@ -99,9 +100,7 @@ protected:
 
 private:
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
-    void CloseCamera();
     void OnOpenCameraTimer();
-    void OnVideoSize(int width, int height);
     void OnModeChange(int index);
     void OnUnitChange(int index);
     void RefreshModeControls();
@@ -130,7 +129,7 @@ private:
     QLabel* calibration_;
     QLabel* info_;
     QTimer openCameraTimer_;
-    bool cameraStarted_ = false;  // init ran: one Close is due, and only one
+    LiveViewFrame live_{view_};
     bool timerStarted_ = false;
     int previousUnit_ = 0;
 };

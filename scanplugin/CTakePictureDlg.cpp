@@ -119,6 +119,7 @@ CTakePictureDlg::CTakePictureDlg(QWidget* parent)
     placeholder_->setFrameShape(QFrame::Box);
     placeholder_->setGeometry(Dlu(7, 7, 384, 268));
     placeholder_->hide();
+    live_.SetPlaceholder(placeholder_);
     const int top = Dlu(0, 282, 0, 0).y();
 
     position_ = new CFontStatic(this);
@@ -190,7 +191,7 @@ CTakePictureDlg::CTakePictureDlg(QWidget* parent)
 
 CTakePictureDlg::~CTakePictureDlg()
 {
-    CloseCamera();
+    live_.Close();
 }
 
 void CTakePictureDlg::showEvent(QShowEvent* event)
@@ -221,27 +222,14 @@ void CTakePictureDlg::OnOpenCameraTimer()
 {
     repaint();
     const QSize size = placeholder_->geometry().size();
-    cameraStarted_ = true;
-    if (!view_.init(this, size.width(), size.height()))
+    if (!live_.Open(this, size.width(), size.height()))
         ScanMessageBox(this, "Can not open camera device!");
-}
-
-void CTakePictureDlg::OnVideoSize(int width, int height)
-{
-    if (width < 100 || height < 100)
-        return;
-    const QPoint corner = placeholder_->geometry().topLeft();
-    placeholder_->setGeometry(QRect(corner, QSize(width + 2, height + 2)));
-    view_.setGeometry(QRect(corner + QPoint(1, 1), QSize(width, height)));
-    placeholder_->show();
-    view_.raise();
-    repaint();
 }
 
 intptr_t CTakePictureDlg::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     if (msg == WM_CAM_VIDEO_SIZE)
-        OnVideoSize(int(wParam), int(lParam));
+        live_.Place(int(wParam), int(lParam));
     return 0;
 }
 
@@ -285,7 +273,7 @@ void CTakePictureDlg::OnSnapShot()
 {
     MachinePosition(x_, y_, z_);
     view_.StopTracking();
-    CloseCamera();
+    live_.Close();
     // The typed distances must be numbers between -100 and 100 before the dialog ends.
     for (CFocusEdit* edit : {xEdit_, yEdit_}) {
         const std::optional<double> v = NumberText::ParseDouble(edit->text().trimmed().toStdString());
@@ -305,7 +293,7 @@ void CTakePictureDlg::OnSnapShot()
 
 void CTakePictureDlg::reject()
 {
-    CloseCamera();
+    live_.Close();
     done(QDialog::Rejected);
 }
 
@@ -337,12 +325,3 @@ bool CTakePictureDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void CTakePictureDlg::CloseCamera()
-{
-    // Each open pushed the view on the live-preview list once: close it once, so no other
-    // window's preview is taken off the list.
-    if (!cameraStarted_)
-        return;
-    cameraStarted_ = false;
-    view_.Close();
-}

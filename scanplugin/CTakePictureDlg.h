@@ -5,6 +5,7 @@
 
 #include "platform/QtMessageTarget.h"
 #include "scanplugin/CCameraDevice.h"
+#include "scanplugin/LiveViewFrame.h"
 #include "scanplugin/ZoomViewport.h"
 
 #include <QDialog>
@@ -80,9 +81,7 @@ protected:
 
 private:
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
-    void CloseCamera();
     void OnOpenCameraTimer();
-    void OnVideoSize(int width, int height);
 
     ScanSetup* setup_ = nullptr;
     double x_ = 0.0, y_ = 0.0, z_ = 0.0;
@@ -100,7 +99,7 @@ private:
     CPicButton* go_;
     CFontStatic* note_;
     QTimer openCameraTimer_;
-    bool cameraStarted_ = false;  // init ran: one Close is due, and only one
+    LiveViewFrame live_{view_};
     QTimer positionTimer_;
     bool timersStarted_ = false;
 };

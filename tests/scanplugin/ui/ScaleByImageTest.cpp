@@ -136,3 +136,17 @@ TEST_F(ScaleByImageTest, DigitKeysChooseThePointUnlessTypingTheLength)
         EXPECT_FALSE(dialog.View().IsFirstActive());
     }
 }
+
+TEST_F(ScaleByImageTest, EndingAndDestroyingCloseTheLiveViewOnce)
+{
+    dialog.reject();
+    ASSERT_TRUE(bench->OpenCamera());  // another window's preview, below the next dialog's
+    {
+        CScaleByImage other;
+        other.show();
+        ASSERT_TRUE(WaitUntil([&] { return other.View().IsConnected(); }, 5000));
+        EXPECT_EQ(GetActivePreview(), &other.View());
+        other.reject();
+    }
+    EXPECT_EQ(GetActivePreview(), &bench->View());
+}
