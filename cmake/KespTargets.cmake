@@ -54,7 +54,10 @@ set(KESP_FILE_OWNERS
   kesp_rasterui
     raster/CResampleDlg raster/ResampleLinkLabel raster/CRasterInfoDlg raster/BackgroundImageDialogRunners
   kesp_scanui
-    scanplugin/CCameraDevice
+    scanplugin/CCameraDevice scanplugin/ScanMessageBox scanplugin/CIPicture scanplugin/CKbcBmp
+    scanplugin/CPicButton scanplugin/CFontStatic scanplugin/CDibButton scanplugin/CFocusEdit
+    scanplugin/DialogUnits scanplugin/CDoScanDlg scanplugin/CScanCompleteDlg scanplugin/CScaleByImage
+    scanplugin/CTakePictureDlg scanplugin/CPictureCtrl scanplugin/CScaleByMotion scanplugin/LiveViewFrame
   kesp_hostsimui
     hostsim/HostMainWindow
 )
@@ -79,6 +82,8 @@ kesp_library(kesp_scan PUBLIC kesp_shared Qt6::Gui PRIVATE ZLIB::ZLIB)
 kesp_library(kesp_controls PUBLIC kesp_cad Qt6::Widgets)
 kesp_library(kesp_rasterui PUBLIC kesp_raster kesp_controls Qt6::Widgets)
 kesp_library(kesp_scanui PUBLIC kesp_scan Qt6::Widgets)
+# The plug-in's picture strips and bitmaps.
+target_sources(kesp_scanui PRIVATE ${PROJECT_SOURCE_DIR}/scanplugin/resources/kesptools.qrc)
 kesp_library(kesp_traceui PUBLIC kesp_trace kesp_controls Qt6::Widgets)
 # The pictures of the tracing dialogs' buttons.
 target_sources(kesp_traceui PRIVATE ${PROJECT_SOURCE_DIR}/traceui/resources/traceui.qrc)

@@ -200,8 +200,12 @@ bool GxImageDef::LoadKsi(const std::string& path, ProgressSink* progress)
         return Fail(path + ": each picture of " + SizeText(file.GetPictureWidth(), file.GetPictureHeight())
                     + " pixels would fill a cell of " + SizeText(cellWidth, cellHeight)
                     + " pixels, more than a picture can cover; the scan file is damaged.");
-    const double width = cellWidth * file.GetCountX();
-    const double height = cellHeight * file.GetCountY();
+    // The pictures stand stepX apart on the table, which need not be a whole number of pixels: the
+    // image spans the grid's true extent, so every cell keeps its place on the table.
+    const double width = std::max(cellWidth * file.GetCountX(),
+                                  std::trunc(file.GetStepX() / file.GetScale() * file.GetCountX() + kPixelEdgeTolerance));
+    const double height = std::max(cellHeight * file.GetCountY(),
+                                   std::trunc(file.GetStepY() / file.GetScale() * file.GetCountY() + kPixelEdgeTolerance));
     const bool representable = width <= std::numeric_limits<int32_t>::max()
         && height <= std::numeric_limits<int32_t>::max()
         && double(ImageView24::Stride(static_cast<int32_t>(std::min(width, 2147483647.0)))) * height
@@ -215,8 +219,7 @@ bool GxImageDef::LoadKsi(const std::string& path, ProgressSink* progress)
     if (!assembled.Create(static_cast<int32_t>(width), static_cast<int32_t>(height), 24))
         return Fail(path + ": not enough memory for a picture of " + SizeText(width, height)
                     + " pixels.");
-    if (!AssemblePictures(file, assembled, static_cast<int32_t>(cellWidth), static_cast<int32_t>(cellHeight),
-                          progress)) {
+    if (!AssemblePictures(file, assembled, progress)) {
         lastError_ = path + ": " + lastError_;
         return false;
     }
@@ -232,18 +235,17 @@ bool GxImageDef::LoadKsi(const std::string& path, ProgressSink* progress)
 
 namespace {
 
-// Where the cell pixels find their picture pixels. A cell point (l x scale, m x scale), measured in
-// the file's unit from the cell's lower-left corner, goes through the inverse of the scan's matrix to
-// a picture point (u, v) from the picture's lower-left corner; its pixel is column trunc(u / scale)
-// and row (from the top) pictureHeight - trunc(v / scale) - 1, held inside the picture. A point a
-// hair below a pixel edge counts as on it, so that l x scale / scale gives back l.
+// Where the cell pixels find their picture pixels. A cell point (x, y), measured in the file's unit
+// from the cell's lower-left corner, goes through the inverse of the scan's matrix to a picture point
+// (u, v) from the picture's lower-left corner; its pixel is column trunc(u / scale) and row (from the
+// top) pictureHeight - trunc(v / scale) - 1, held inside the picture.
 class CellSampler {
 public:
     CellSampler(const AffineMatrix& inverse, double scale, int32_t pictureWidth, int32_t pictureHeight)
         : m_(inverse), scale_(scale), width_(pictureWidth), height_(pictureHeight)
     {
     }
-    // Without rotation or shear a column depends only on l and a row only on the cell row.
+    // Without rotation or shear a column depends only on x and a row only on y.
     bool IsSeparable() const { return m_.b == 0.0 && m_.d == 0.0; }
 
     int32_t Column(double x, double y) const { return Held(PixelOf(m_.a * x + m_.b * y + m_.c), width_ - 1); }
@@ -276,41 +278,71 @@ struct CellJob {
     std::string error;
 };
 
-// What every cell shares: the image, the cell size and where a cell pixel finds its picture pixel.
+// The first image pixel (along one axis, from the image's left or bottom edge) of every cell, and the
+// image's size as the last entry: a pixel belongs to the cell its centre lies in on the table. With a
+// step of a whole number of pixels the cells are exactly that many pixels wide.
+std::vector<int32_t> CellStarts(int32_t count, double step, double scale, int32_t imageSize)
+{
+    std::vector<int32_t> starts(size_t(count) + 1, imageSize);
+    starts[0] = 0;
+    for (int32_t n = 1; n < count; ++n) {
+        const double first = std::ceil(double(n) * step / scale - 0.5 - kPixelEdgeTolerance);
+        starts[size_t(n)] = static_cast<int32_t>(std::clamp(first, 0.0, double(imageSize)));
+    }
+    return starts;
+}
+
+// What every cell shares: the image, the grid and where a cell pixel finds its picture pixel.
 struct CellLayout {
     const ImageView24* image;
-    int32_t countX, countY, tileW, tileH, pictureWidth, pictureHeight;
-    double scale;
+    int32_t countX, countY, pictureWidth, pictureHeight;
+    double scale, stepX, stepY;
     const CellSampler* sampler;
-    std::vector<uint32_t> columnBytes;  // separable sampling: byte offset of each cell column's source
-    std::vector<int32_t> rows;          // and the source row (from the top) of each cell row
+    std::vector<int32_t> columnStarts;  // from the image's left edge
+    std::vector<int32_t> rowStarts;     // from the image's bottom edge
 };
 
-// Copies one picture into its cell. Row i, column j of the grid (file order) lands i cells up and j
-// cells right of the image's lower-left corner.
+// Copies one picture into its cell. Row i, column j of the grid (file order) is the cell whose
+// lower-left corner stands i steps up and j steps right of the image's lower-left corner; each image
+// pixel takes the picture pixel under its centre.
 void FillCell(const CellLayout& layout, const ImageView24& picture, int64_t index)
 {
     const int32_t i = static_cast<int32_t>(index / layout.countX);
     const int32_t j = static_cast<int32_t>(index % layout.countX);
-    const int32_t x0 = j * layout.tileW;
-    const int32_t y0 = (layout.countY - i - 1) * layout.tileH;
+    const int32_t x0 = layout.columnStarts[size_t(j)], x1 = layout.columnStarts[size_t(j) + 1];
+    const int32_t y0 = layout.rowStarts[size_t(i)], y1 = layout.rowStarts[size_t(i) + 1];
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const int32_t imageHeight = layout.image->Height();
     const CellSampler& sampler = *layout.sampler;
-    for (int32_t k = 0; k < layout.tileH; ++k) {
-        uint8_t* out = layout.image->Row(y0 + k) + 3 * size_t(x0);
-        if (!layout.columnBytes.empty()) {
-            const uint8_t* in = picture.Row(layout.rows[k]);
-            for (int32_t l = 0; l < layout.tileW; ++l, out += 3) {
-                const uint8_t* p = in + layout.columnBytes[l];
+    // Cell coordinates of the centre of an image column or row.
+    const auto cellX = [&](int32_t x) { return (double(x) + 0.5) * layout.scale - double(j) * layout.stepX; };
+    const auto cellY = [&](int32_t y) { return (double(y) + 0.5) * layout.scale - double(i) * layout.stepY; };
+
+    if (sampler.IsSeparable()) {
+        // Every row of the cell samples the same picture columns: work them out once.
+        std::vector<uint32_t> columnBytes(size_t(x1 - x0));
+        for (int32_t x = x0; x < x1; ++x)
+            columnBytes[size_t(x - x0)] = 3u * uint32_t(sampler.Column(cellX(x), 0.0));
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint8_t* in = picture.Row(sampler.RowFromTop(0.0, cellY(y)));
+            uint8_t* out = layout.image->Row(imageHeight - 1 - y) + 3 * size_t(x0);
+            for (uint32_t offset : columnBytes) {
+                const uint8_t* p = in + offset;
                 out[0] = p[0];
                 out[1] = p[1];
                 out[2] = p[2];
+                out += 3;
             }
-            continue;
         }
-        const double y = double(layout.tileH - k - 1) * layout.scale;
-        for (int32_t l = 0; l < layout.tileW; ++l, out += 3) {
-            const double x = double(l) * layout.scale;
-            const uint8_t* p = picture.Row(sampler.RowFromTop(x, y)) + 3 * size_t(sampler.Column(x, y));
+        return;
+    }
+    for (int32_t y = y0; y < y1; ++y) {
+        const double cy = cellY(y);
+        uint8_t* out = layout.image->Row(imageHeight - 1 - y) + 3 * size_t(x0);
+        for (int32_t x = x0; x < x1; ++x, out += 3) {
+            const double cx = cellX(x);
+            const uint8_t* p = picture.Row(sampler.RowFromTop(cx, cy)) + 3 * size_t(sampler.Column(cx, cy));
             out[0] = p[0];
             out[1] = p[1];
             out[2] = p[2];
@@ -354,8 +386,7 @@ void RunJobs(const CellLayout& layout, std::vector<CellJob>& jobs, int32_t count
 
 }  // namespace
 
-bool GxImageDef::AssemblePictures(KsiFile& file, RasterImage& image, int32_t tileW, int32_t tileH,
-                                  ProgressSink* progress)
+bool GxImageDef::AssemblePictures(KsiFile& file, RasterImage& image, ProgressSink* progress)
 {
     const double scale = file.GetScale();
     const int64_t total = file.GetPictureCount();
@@ -370,18 +401,10 @@ bool GxImageDef::AssemblePictures(KsiFile& file, RasterImage& image, int32_t til
     ImageView24 target;
     if (!target.Set(image.Width(), image.Height(), image.Bits()))
         return Fail("not enough memory to assemble the pictures.");
-    CellLayout layout{&target, file.GetCountX(), file.GetCountY(), tileW, tileH, file.GetPictureWidth(),
-                      file.GetPictureHeight(), scale, &sampler, {}, {}};
-    // Every cell samples its picture at the same places: worked out once for all cells when they
-    // separate into columns and rows.
-    if (sampler.IsSeparable()) {
-        layout.columnBytes.resize(size_t(tileW));
-        layout.rows.resize(size_t(tileH));
-        for (int32_t l = 0; l < tileW; ++l)
-            layout.columnBytes[l] = 3u * uint32_t(sampler.Column(double(l) * scale, 0.0));
-        for (int32_t k = 0; k < tileH; ++k)
-            layout.rows[k] = sampler.RowFromTop(0.0, double(tileH - k - 1) * scale);
-    }
+    CellLayout layout{&target, file.GetCountX(), file.GetCountY(), file.GetPictureWidth(), file.GetPictureHeight(),
+                      scale, file.GetStepX(), file.GetStepY(), &sampler,
+                      CellStarts(file.GetCountX(), file.GetStepX(), scale, image.Width()),
+                      CellStarts(file.GetCountY(), file.GetStepY(), scale, image.Height())};
 
     // Records are read in file order a batch at a time; the batch is decompressed and placed in
     // parallel. At most one batch of pictures is held besides the image.

@@ -69,7 +69,7 @@ private:
     bool Fail(std::string message);
     // Fills the raster cell by cell from the file's pictures; false, with a message, at the first
     // picture that cannot be read.
-    bool AssemblePictures(KsiFile& file, RasterImage& image, int32_t tileW, int32_t tileH, ProgressSink* progress);
+    bool AssemblePictures(KsiFile& file, RasterImage& image, ProgressSink* progress);
     void TakeScanValues(const KsiFile& file);
 
     RasterImage raster_;

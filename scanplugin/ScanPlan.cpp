@@ -116,9 +116,8 @@ bool ScanPlan::BuildAxisAligned()
 
 namespace {
 
-// The machine-aligned rectangle P1 P2 P3 P4 inside the field of view A (0, 0), B (0, h), C (w, h),
-// D (w, 0) for a camera angle a in (-pi, pi]: sides P1P4 and P2P3 run along machine X (direction
-// -a), P1P2 and P4P3 along machine Y. Construction A starts from the corner on edge AB (a > 0) or CD
+// The rectangle P1 P2 P3 P4 inside the field of view A (0, 0), B (0, h), C (w, h), D (w, 0) whose
+// sides P1P4 and P2P3 run in direction -a, P1P2 and P4P3 in direction pi/2 - a, for a in [-pi, pi]. Construction A starts from the corner on edge AB (a > 0) or CD
 // (a <= 0) and fits while that corner lies on its edge; construction B starts from a corner of the
 // field of view. False when a line crossing fails.
 bool InscribedRectangle(double a, double w, double h, Point2d p[4])
@@ -156,22 +155,25 @@ bool ScanPlan::BuildRotated()
     const double fov = setup_.GetFovPercent();
     const double w = fov * (setup_.GetCameraWidth() * setup_.GetScale()) / 100.0;
     const double h = fov * (setup_.GetCameraHeight() * setup_.GetScale()) / 100.0;
-    const Point2d A(0, 0), B(0, h), C(w, h), D(w, 0);
 
     double a = setup_.GetAngle();
     NormalizeAngle(a);
     if (a > kPi)
         a -= kTwoPi;
+    // The camera angle is the one calibration measures: a machine move along X shows in the picture
+    // in direction +a. The rectangle's construction takes the angle whose opposite its machine-X
+    // sides run along, so it gets -a; the plan, the file's transform and the reader then agree.
+    const double b = -a;
 
     Point2d p[4];
     bool sidesSwapped = false;
-    if (!InscribedRectangle(a, w, h, p) || !InsideFieldOfView(p, w, h)) {
+    if (!InscribedRectangle(b, w, h, p) || !InsideFieldOfView(p, w, h)) {
         // Beyond about 53 degrees neither construction fits. The rectangle's sides only depend on
         // the angle up to quarter turns: build it from the angle brought into [-45, 45] degrees;
         // after an odd number of quarter turns its machine-X sides are the other pair.
-        const long quarterTurns = std::lround(a / kHalfPi);
+        const long quarterTurns = std::lround(b / kHalfPi);
         sidesSwapped = quarterTurns % 2 != 0;
-        if (!InscribedRectangle(a - double(quarterTurns) * kHalfPi, w, h, p) || !InsideFieldOfView(p, w, h)) {
+        if (!InscribedRectangle(b - double(quarterTurns) * kHalfPi, w, h, p) || !InsideFieldOfView(p, w, h)) {
             error_ = "The camera angle leaves no usable picture area.";
             return false;
         }
@@ -189,23 +191,15 @@ bool ScanPlan::BuildRotated()
     if (!SetCounts())
         return false;
 
+    // From the picture onto the machine axes: the rectangle turned by -a about its centre, which
+    // then moves to the middle of the cell. The start is where the field of view's centre, the
+    // camera's position, lands in the cell.
     AffineMatrix shift;
     shift.SetTranslation(stepX_ / 2.0 - centre_.x, stepY_ / 2.0 - centre_.y);
-    // The field of view's centre, turned onto the machine axes about the rectangle's centre.
-    AffineMatrix m;
-    m.SetRotationAbout(centre_.x, centre_.y, a);
-    m.Append(shift);
-    Point2d a2 = A, b2 = B, c2 = C, d2 = D;
-    a2.Transform(m);
-    b2.Transform(m);
-    c2.Transform(m);
-    d2.Transform(m);
-    if (!CrossLines(a2, c2, b2, d2, start_)) {
-        error_ = "The camera angle leaves no usable picture area.";
-        return false;
-    }
-    transform_.SetRotationAbout(centre_.x, centre_.y, -a);
+    transform_.SetRotationAbout(centre_.x, centre_.y, b);
     transform_.Append(shift);
+    start_ = Point2d(w / 2.0, h / 2.0);
+    start_.Transform(transform_);
     return true;
 }
 

@@ -149,7 +149,9 @@ int ScanThread::Run()
             Report(SCAN_STATUS_MOVING, i);
             if (c == 0)
                 Report(SCAN_STATUS_WAIT_STOP, i);
-            const double step = c == 0 ? plan_->GetStepX() / 2.0 : plan_->GetStepX();
+            // Column 0 stands at the plan's start: half a step for a straight camera, and for a
+            // turned one where its usable rectangle's cell begins at X = 0.
+            const double step = c == 0 ? plan_->GetStart().x : plan_->GetStepX();
             if (!RapidMove(step, 0.0, false, inch)) {
                 Report(SCAN_STATUS_MOVE_FAILED);
                 return 0;

@@ -182,7 +182,8 @@ TEST_F(BackgroundImageTest, CellsSampleTheirPicturesThroughTheInverseMatrix)
         const char* name;
         AffineMatrix matrix;
         int32_t pictureWidth, pictureHeight;
-        // What the top-left pixel of the lower-left cell and the pixel (7, 9 from its top) show.
+        // What the top-left pixel of the lower-left cell and the pixel (7, 9 from its top) show; each
+        // takes the picture pixel under its centre.
         Bgr topLeft, inner;
     };
     AffineMatrix shifted;
@@ -193,7 +194,8 @@ TEST_F(BackgroundImageTest, CellsSampleTheirPicturesThroughTheInverseMatrix)
         {"identity, pictures larger than the cell: the lower-left part", AffineMatrix(), 16, 12, Bgr{0, 9, 0},
          Bgr{7, 0, 0}},
         {"cell points left of the picture repeat its edge", shifted, 10, 10, Bgr{0, 9, 0}, Bgr{4, 0, 0}},
-        {"a quarter turn", turned, 10, 10, Bgr{9, 9, 0}, Bgr{0, 3, 0}},
+        // Cell column 7 covers picture rows 2..3 from the bottom, turned: its centre lies in row 2.
+        {"a quarter turn", turned, 10, 10, Bgr{9, 9, 0}, Bgr{0, 2, 0}},
     };
     for (const Case& c : cases) {
         Scan scan;

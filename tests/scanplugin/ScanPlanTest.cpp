@@ -75,16 +75,23 @@ TEST(ScanPlan, RotatedExampleUsesConstructionA)
     EXPECT_NEAR(plan.GetStepY(), 4.03680, 1e-5);
     EXPECT_EQ(plan.GetColumnCount(), 2);
     EXPECT_EQ(plan.GetRowCount(), 2);
-    EXPECT_NEAR(plan.GetStart().x, 2.78285, 1e-5);
+    // The rectangle's machine-X sides run in picture direction +angle (the calibration's sense), so
+    // the field of view's centre, 0.00505 below the rectangle's centre, lands left of the cell's middle.
+    EXPECT_NEAR(plan.GetStart().x, 2.78235, 1e-5);
     EXPECT_NEAR(plan.GetStart().y, 2.01336, 1e-5);
 
-    // The transform turns by -angle about the centre, then moves the centre to the cell's middle.
+    // The transform turns by -angle about the centre, then moves the centre to the cell's middle; the
+    // start is where it puts the field of view's centre.
     Point2d centre = plan.GetCentre();
     centre.Transform(plan.GetTransform());
     EXPECT_NEAR(centre.x, plan.GetStepX() / 2, 1e-9);
     EXPECT_NEAR(centre.y, plan.GetStepY() / 2, 1e-9);
     EXPECT_NEAR(plan.GetTransform().a, std::cos(0.05), 1e-12);
     EXPECT_NEAR(plan.GetTransform().b, std::sin(0.05), 1e-12);
+    Point2d fovCentre(2.88, 2.16);
+    fovCentre.Transform(plan.GetTransform());
+    EXPECT_NEAR(fovCentre.x, plan.GetStart().x, 1e-12);
+    EXPECT_NEAR(fovCentre.y, plan.GetStart().y, 1e-12);
 }
 
 TEST(ScanPlan, TinyAngleIsAxisAlignedAndAFullTurnGivesTheSamePlan)

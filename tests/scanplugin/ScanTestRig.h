@@ -76,6 +76,9 @@ public:
         double cameraAngle = 0.0;     // radians
         int cameraWidth = 64;
         int cameraHeight = 48;
+        // Each sleep waits until the GUI thread has delivered a fresh frame. Off, the frame is only
+        // queued: for tests whose GUI thread itself waits for the scan thread (a dialog ending).
+        bool waitForFrames = true;
     };
 
     explicit ScanBench(const Options& options)
@@ -106,10 +109,16 @@ public:
         SetCameraSourceFactory([this] { return std::make_unique<SyntheticCamera>(rig_); });
         clock_.onSleep = [this] {
             host_.Refresh();
-            OnGuiThread([this] {
-                if (view_ && view_->IsConnected())
-                    view_->DeliverFrame();
-            });
+            const auto deliver = [] {
+                // The live preview, whichever window opened it.
+                if (CCameraDevice* live = GetActivePreview(); live && live->IsConnected())
+                    live->DeliverFrame();
+            };
+            if (!options_.waitForFrames) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), deliver, Qt::QueuedConnection);
+                return;
+            }
+            OnGuiThread(deliver);
         };
     }
 

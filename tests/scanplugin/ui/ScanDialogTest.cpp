@@ -1,0 +1,246 @@
+#include "scanplugin/ScanTestRig.h"
+
+#include "common/ScratchDir.h"
+#include "platform/Messages.h"
+#include "scanplugin/CDoScanDlg.h"
+#include "scanplugin/CPicButton.h"
+#include "scanplugin/CScanCompleteDlg.h"
+#include "scanplugin/ScanMessageBox.h"
+#include "scanplugin/ScanPlan.h"
+#include "scanplugin/ui/WidgetInput.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+// Finds the visible dialog of a type among the top-level windows.
+template <typename Dialog>
+Dialog* VisibleDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// Runs `step` on the GUI thread every few milliseconds until it answers true (or the test gives up).
+void Every(QObject* owner, const std::function<bool()>& step)
+{
+    auto* timer = new QTimer(owner);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, step] {
+        if (step())
+            timer->stop();
+    });
+    timer->start();
+}
+
+class ScanDialogTest : public ::testing::Test {
+protected:
+    ScanDialogTest()
+    {
+        ScanBench::Options options;
+        options.cameraWidth = 200;
+        options.cameraHeight = 150;
+        options.tableWidth = 6;
+        options.tableHeight = 5;
+        options.waitForFrames = false;  // the dialog waits for the thread when it ends
+        bench = std::make_unique<ScanBench>(options);
+        ScanSetup& s = plan.GetSetup();
+        s.SetPath(dir.File("scan; rm -rf x $(y).ksi"));
+        s.SetInch(true);
+        s.SetWidth(3.0);
+        s.SetDepth(2.0);
+        s.SetCameraWidth(200);
+        s.SetCameraHeight(150);
+        s.SetScale(0.01);
+        s.SetFovPercent(90);
+        EXPECT_TRUE(plan.Build());
+        SetScanMessageBoxHandler([this](const std::string& text, const std::string&, ScanBoxButtons buttons) {
+            boxes.push_back(text);
+            return buttons == ScanBoxButtons::YesNo ? answer : IDOK;
+        });
+        SetProgramLauncher([this](const QString& program, const QStringList& arguments) {
+            launched.push_back(arguments);
+            return true;
+        });
+        SetWizardResult(WIZARD_GO_BACK);
+    }
+    ~ScanDialogTest() override
+    {
+        SetScanMessageBoxHandler({});
+        SetProgramLauncher({});
+    }
+
+    // The scan dialog, run modally: `drive` steers it until it ends; answers its result.
+    int RunDialog(CDoScanDlg& dialog, const std::function<bool()>& drive)
+    {
+        dialog.SetScanPlan(&plan);
+        dialog.SetSettingsPath(dir.File("kesptools.ini"));
+        Every(&dialog, drive);
+        QTimer::singleShot(60000, &dialog, [&dialog] { ADD_FAILURE() << "the dialog hangs"; dialog.done(99); });
+        return dialog.exec();
+    }
+
+    ScratchDir dir;
+    std::unique_ptr<ScanBench> bench;
+    ScanPlan plan;
+    std::vector<std::string> boxes;
+    std::vector<QStringList> launched;
+    int answer = IDYES;
+};
+
+}  // namespace
+
+TEST_F(ScanDialogTest, ScanShowsProgressAndEndsInTheCompletionDialog)
+{
+    CDoScanDlg dialog;
+    std::vector<int> progress;
+    bool started = false;
+    const int result = RunDialog(dialog, [&] {
+        if (!started && dialog.StartButton()->isEnabled()) {
+            EXPECT_EQ(dialog.StatusText(), "Please click 'Start' button to start the scan.");
+            started = true;
+            Click(*dialog.StartButton());
+            EXPECT_EQ(dialog.StartButton()->CurrentFace(), 3);
+        }
+        progress.push_back(dialog.ProgressValue());
+        if (CScanCompleteDlg* complete = VisibleDialog<CScanCompleteDlg>()) {
+            Click(*complete->Button(CScanCompleteDlg::IDC_SEE_RESULT));
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(dialog.StatusText(), "Process complete");
+    EXPECT_EQ(dialog.ProgressMaximum(), int(plan.GetPictureCount() - 1));
+    EXPECT_GT(*std::max_element(progress.begin(), progress.end()), 0);
+    EXPECT_NE(dialog.InfoText().indexOf("pic array"), -1);
+    EXPECT_TRUE(dialog.IsScanFinished());
+    EXPECT_EQ(GetWizardResult(false), WIZARD_OPEN_FILE);
+    // kespcad gets the file as one argument, however the name looks to a shell.
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], QStringList{QString::fromStdString(plan.GetSetup().GetPath())});
+}
+
+TEST_F(ScanDialogTest, CancelMidScanStopsCleanlyAndNoLetsItGoOn)
+{
+    // No: the scan goes on. Then Yes: the dialog ends at once, the thread has ended, no completion.
+    CDoScanDlg dialog;
+    bool started = false, askedNo = false;
+    const auto begun = std::chrono::steady_clock::now();
+    const int result = RunDialog(dialog, [&] {
+        if (!started && dialog.StartButton()->isEnabled()) {
+            started = true;
+            Click(*dialog.StartButton());
+        }
+        if (started && dialog.ProgressValue() >= 1 && !askedNo) {
+            askedNo = true;
+            answer = IDNO;
+            dialog.reject();
+            EXPECT_TRUE(dialog.isVisible());
+            return false;
+        }
+        if (askedNo && dialog.ProgressValue() >= 2) {
+            answer = IDYES;
+            Click(*dialog.CancelButton());
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+    EXPECT_TRUE(dialog.IsScanFinished());
+    EXPECT_EQ(VisibleDialog<CScanCompleteDlg>(), nullptr);
+    EXPECT_EQ(GetWizardResult(false), WIZARD_GO_BACK);  // as the wizard steps left it
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "ARE YOU SURE\n   YOU WISH\n  TO QUIT?");
+}
+
+TEST_F(ScanDialogTest, CancelBeforeStartClosesAtOnce)
+{
+    CDoScanDlg dialog;
+    const int result = RunDialog(dialog, [&] {
+        if (!dialog.StartButton()->isEnabled())
+            return false;
+        dialog.reject();
+        return true;
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(ScanDialogTest, StatusCodesShowTheirTextsAndErrorsLetStartAgain)
+{
+    CDoScanDlg dialog;
+    dialog.SetScanPlan(&plan);
+    dialog.StartButton()->SetDisabledFace();
+    struct Case {
+        ScanStatus code;
+        const char* text;
+        bool startUsable;
+    };
+    const Case cases[] = {
+        {SCAN_STATUS_BEGIN, "Beginning to scan...", false},
+        {SCAN_STATUS_SETTLING, "Waiting for the camera to be steady.", false},
+        {SCAN_STATUS_MOVE_FAILED, "Error on scanning, time out!", true},
+        {SCAN_STATUS_APPEND_FAILED, "Allocation memory failed", true},
+        {SCAN_STATUS_NO_PICTURE, "No picture from the camera: check its connection, then start again.", true},
+    };
+    for (const Case& c : cases) {
+        dialog.StartButton()->SetDisabledFace();
+        dialog.Send(WM_SCAN_STATUS, c.code, 3);
+        EXPECT_EQ(dialog.StatusText(), c.text);
+        EXPECT_EQ(dialog.ProgressValue(), 3);
+        EXPECT_EQ(dialog.StartButton()->HasDisabledFace(), !c.startUsable) << c.text;
+    }
+}
+
+TEST_F(ScanDialogTest, FileThatCannotBeCreatedIsNamedAndEndsTheDialog)
+{
+    plan.GetSetup().SetPath(dir.File("no such folder/scan.ksi"));
+    CDoScanDlg dialog;
+    bool started = false;
+    const int result = RunDialog(dialog, [&] {
+        if (!started && dialog.StartButton()->isEnabled()) {
+            started = true;
+            Click(*dialog.StartButton());
+        }
+        return false;
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Can not create file:\n" + dir.File("no such folder/scan.ksi"));
+}
+
+TEST(ScanCompleteDialog, EachButtonGivesItsWizardResult)
+{
+    SetProgramLauncher([](const QString&, const QStringList&) { return true; });
+    struct Case {
+        const char* name;
+        std::function<void(CScanCompleteDlg&)> act;
+        int result;
+    };
+    const Case cases[] = {
+        {"do another scan", [](CScanCompleteDlg& d) { Click(*d.Button(1)); }, WIZARD_NEW_SCAN},
+        {"see the result", [](CScanCompleteDlg& d) { Click(*d.Button(CScanCompleteDlg::IDC_SEE_RESULT)); },
+         WIZARD_OPEN_FILE},
+        {"quit", [](CScanCompleteDlg& d) { Click(*d.Button(2)); }, WIZARD_QUIT},
+        {"Esc", [](CScanCompleteDlg& d) { Key(d, Qt::Key_Escape); }, WIZARD_QUIT},
+        {"Enter", [](CScanCompleteDlg& d) { Key(d, Qt::Key_Return); }, WIZARD_NEW_SCAN},
+    };
+    for (const Case& c : cases) {
+        CScanCompleteDlg dialog;
+        EXPECT_EQ(dialog.GetResult(), WIZARD_NEW_SCAN);
+        dialog.show();
+        c.act(dialog);
+        EXPECT_EQ(dialog.GetResult(), c.result) << c.name;
+        EXPECT_FALSE(dialog.isVisible()) << c.name;
+    }
+    SetProgramLauncher({});
+}
