@@ -1,5 +1,7 @@
 #include "scanplugin/CDib.h"
 
+namespace kesptools {
+
 namespace {
 
 int RoundedBitCount(int bitsPerPixel)
@@ -91,3 +93,5 @@ void BitmapPaint(QPainter& dc, const QRect& destination, const QImage& bitmap, c
     else
         dc.drawImage(destination, bitmap, source);
 }
+
+}  // namespace kesptools

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <memory>
 
+// The plug-in has its own, smaller class of this name; the namespace keeps it apart from kespcad's.
+namespace kesptools {
+
 class CDib {
 public:
     CDib();
@@ -51,3 +54,5 @@ void BlitBitmapTransparent(QPainter& dc, const QImage& bitmap, int x, int y, uin
 void BitmapPaint(QPainter& dc, const QRect& destination, const QImage& bitmap, const QRect& source);
 // The image with every pixel of exactly the given colour made fully transparent.
 QImage WithTransparentColor(const QImage& image, uint32_t colorRef);
+
+}  // namespace kesptools

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+using namespace kesptools;
+
 namespace {
 
 uint32_t ToRef(const QColor& c)

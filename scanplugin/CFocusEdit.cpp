@@ -4,6 +4,8 @@
 #include "platform/Messages.h"
 #include "scanplugin/CDib.h"
 
+namespace kesptools {
+
 const FocusBrushes& GetFocusBrushes()
 {
     static const FocusBrushes brushes;
@@ -46,3 +48,5 @@ void CFocusEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     TellParent(false);
 }
+
+}  // namespace kesptools

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 // The plug-in's two focus-edit backgrounds, made once for all edits.
+// The plug-in has its own, smaller class of this name; the namespace keeps it apart from kespcad's.
+namespace kesptools {
+
 struct FocusBrushes {
     uint32_t normal = 0xFFFFFF;
     uint32_t focus = 0xD2FFD2;  // RGB(210, 255, 210)
@@ -33,3 +36,5 @@ private:
     int controlId_;
     uint32_t current_;
 };
+
+}  // namespace kesptools

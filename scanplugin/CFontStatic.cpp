@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+using namespace kesptools;
+
 CFontStatic::CFontStatic(QWidget* parent) : QLabel(parent) {}
 
 void CFontStatic::SetFont(const QString& face, int height, uint32_t colour, int flags)

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+using namespace kesptools;
+
 bool CKbcBmp::LoadFromResource(int id, const QString& type)
 {
     const bool loaded = picture_.LoadFromResource(id, type);

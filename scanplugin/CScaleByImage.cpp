@@ -21,6 +21,8 @@
 
 #include <cmath>
 
+using kesptools::CFocusEdit;
+
 namespace {
 
 constexpr double kMmPerInch = 25.4;

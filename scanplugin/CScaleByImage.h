@@ -12,7 +12,9 @@
 #include <QTimer>
 
 class CDibButton;
+namespace kesptools {
 class CFocusEdit;
+}
 class CPicButton;
 class QComboBox;
 class QFrame;
@@ -82,7 +84,7 @@ public:
     CMeasureView& View() { return view_; }
     QComboBox* TypeCombo() const { return type_; }
     QComboBox* UnitCombo() const { return unit_; }
-    CFocusEdit* LengthEdit() const { return length_; }
+    kesptools::CFocusEdit* LengthEdit() const { return length_; }
     QString ScaleText() const;
     QString ResText() const;
     QString StatusText() const;
@@ -114,7 +116,7 @@ private:
     CMeasureView view_;
     QFrame* placeholder_;
     QComboBox* type_;
-    CFocusEdit* length_;
+    kesptools::CFocusEdit* length_;
     CDibButton* zoomIn_;
     CDibButton* zoomOut_;
     CDibButton* zoomFit_;

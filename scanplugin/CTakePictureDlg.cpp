@@ -21,6 +21,8 @@
 
 #include <cmath>
 
+using kesptools::CFocusEdit;
+
 namespace {
 
 constexpr uint32_t kTitleColour = MakeColorRef(0, 0, 128);

@@ -11,7 +11,9 @@
 #include <QDialog>
 #include <QTimer>
 
+namespace kesptools {
 class CFocusEdit;
+}
 class CFontStatic;
 class CPicButton;
 class QComboBox;
@@ -63,12 +65,12 @@ public:
     void GetMachinePos(double& x, double& y, double& z) const;
 
     CSnapshotView& View() { return view_; }
-    CFocusEdit* XEdit() const { return xEdit_; }
-    CFocusEdit* YEdit() const { return yEdit_; }
+    kesptools::CFocusEdit* XEdit() const { return xEdit_; }
+    kesptools::CFocusEdit* YEdit() const { return yEdit_; }
     QComboBox* StepCombo() const { return step_; }
     QString PositionText() const;
     QString NoteText() const;
-    void StepDistance(CFocusEdit* edit, int direction);
+    void StepDistance(kesptools::CFocusEdit* edit, int direction);
     void OnGo();
     void OnSnapShot();
     void RefreshPosition();
@@ -89,8 +91,8 @@ private:
     CSnapshotView view_;
     QFrame* placeholder_;
     CFontStatic* position_;
-    CFocusEdit* xEdit_;
-    CFocusEdit* yEdit_;
+    kesptools::CFocusEdit* xEdit_;
+    kesptools::CFocusEdit* yEdit_;
     QComboBox* step_;
     QRadioButton* inch_;
     QRadioButton* mm_;

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QEnterEvent>
 
+using namespace kesptools;
+
 namespace {
 
 constexpr uint32_t kBlue = MakeColorRef(0, 0, 255);

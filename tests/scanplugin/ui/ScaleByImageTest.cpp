@@ -13,6 +13,8 @@
 
 #include <QComboBox>
 
+using kesptools::CFocusEdit;
+
 namespace {
 
 // A camera 0.01 inch per pixel over a 6 x 4 inch table, standing at (3, 2): table point (x, y) shows

@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+using kesptools::CFocusEdit;
+
 namespace {
 
 constexpr double kPiValue = 3.14159265358979323846;
