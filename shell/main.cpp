@@ -3,6 +3,7 @@
 #include "commands/FileCommands.h"
 #include "shell/CCadApp.h"
 #include "shell/CMainFrm.h"
+#include "shell/CPropertyView.h"
 #include "shell/MenuBarBuilder.h"
 #include "shell/QtUiServices.h"
 #include "shell/ShellFileServices.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     RegisterTraceDialogs();
     InstallShellFileServices();
     InstallMenuBarHooks();
+    InstallPropertyViewHook();
     CCadApp::LoadSettings();
 
     CMainFrm::Options options;
