@@ -3,6 +3,7 @@
 #include "commands/FileCommands.h"
 #include "shell/CCadApp.h"
 #include "shell/CMainFrm.h"
+#include "shell/CLayerView.h"
 #include "shell/CPropertyView.h"
 #include "shell/MenuBarBuilder.h"
 #include "shell/QtUiServices.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     InstallShellFileServices();
     InstallMenuBarHooks();
     InstallPropertyViewHook();
+    InstallLayerViewHook();
     CCadApp::LoadSettings();
 
     CMainFrm::Options options;
