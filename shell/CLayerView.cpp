@@ -8,6 +8,8 @@
 #include "shell/CMainFrm.h"
 #include "shell/MainFrameHooks.h"
 
+#include <QTimer>
+
 CLayerView::CLayerView(MessageTarget& mainWindow, QWidget* parent)
     : QWidget(parent), mainWindow_(mainWindow), list_(this)
 {
@@ -51,7 +53,9 @@ void InstallLayerViewHook()
 {
     GetMainFrameHooks().createLayerView = [](CMainFrm& frame) -> QWidget* {
         auto* view = new CLayerView(frame.FrameWindow());
-        frame.Engine().Database().FillLayerList(view->List());
+        // The frame makes its first drawing after the tabs: the rows come once it is there. Later
+        // layer changes refill the list through the database.
+        QTimer::singleShot(0, view, [&frame, view] { frame.Engine().Database().FillLayerList(view->List()); });
         return view;
     };
 }
