@@ -39,7 +39,7 @@ set(KESP_FILE_OWNERS
     drawing/LanguageTable shell/ProgressSink.h
   # Records and interfaces of the shell and the controls that the drawing and the engine use.
   kesp_cad
-    shell/TempFolder shell/PropertyItem.h shell/EntityGroup.h
+    shell/TempFolder shell/PropertyItem.h shell/EntityTypeGroup
     controls/TreeListRowData.h controls/TreeListEditInfo.h
     # The tracer's vertex record and point-in-polygon test, read by the kernel's rectangle clippers.
     trace/Point3d.h trace/PointInTracePolygon.h

@@ -22,7 +22,7 @@ void CCustomTreeCtrl::Commit()
     if (!caret || caret->childCount() > 0)
         return;
     if (owner_)
-        owner_->SetChosenText(caret->text(0).toStdString());
+        owner_->SetValueText(caret->text(0).toStdString());
     close();
 }
 

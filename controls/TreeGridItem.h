@@ -1,17 +1,19 @@
-// The tree item of the property grid: a row whose value is chosen from a tree that drops down under
-// its cell.
-//
-// Stands in for the property grid's tree item until the property grid is built: it only keeps the
-// chosen text, which is what the drop-down tree hands it.
+// A sample custom item of the property grid: its value is a leaf chosen from a tree that drops down
+// under the row (CCustomTreeCtrl), which hands the leaf's text back through SetValueText.
 #pragma once
+
+#include "controls/GridCustomItem.h"
 
 #include <string>
 
-class TreeGridItem {
+class TreeGridItem : public GridCustomItem {
 public:
-    virtual ~TreeGridItem() = default;
-    // Stores the text as the item's value (the grid repaints the row).
-    virtual void SetChosenText(const std::string& text) { value_ = text; }
+    int GetEditKind() override;
+    void DrawValue(QPainter& dc, const QRect& rect, bool selected) override;
+    // Opens the tree from the row's bottom edge, 100 pixels high, with two folders of sample leaves.
+    void ShowDropDown(const QRect& rect) override;
+    // The chosen text becomes the value and the grid repaints; the grid's owner is not told.
+    virtual void SetValueText(const std::string& text);
     const std::string& GetValue() const { return value_; }
 
 private:

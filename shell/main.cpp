@@ -7,6 +7,7 @@
 #include "shell/CInputDlg.h"
 #include "shell/CLayerView.h"
 #include "shell/CMainFrm.h"
+#include "shell/CPropertyView.h"
 #include "shell/MainFrameScanner.h"
 #include "shell/MenuBarBuilder.h"
 #include "shell/QtUiServices.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     InstallBackgroundImageOpener([](const std::string& path) { return OpenBackgroundImageFile(path) == CMD_OK; });
     InstallShellFileServices();
     InstallMenuBarHooks();
+    InstallPropertyViewHook();
     InstallLayerViewHook();
     RegisterShellDialogs();
     InstallScannerBridge();

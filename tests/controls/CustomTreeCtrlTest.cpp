@@ -18,7 +18,7 @@ struct DropDown {
 
     DropDown()
     {
-        owner.SetChosenText("unchanged");
+        owner.SetValueText("unchanged");
         tree->SetOwnerItem(&owner);
         metals = new QTreeWidgetItem(tree, QStringList{"Metals"});
         steel = new QTreeWidgetItem(metals, QStringList{"Steel"});
