@@ -5,7 +5,9 @@
 #include "display/DisplayDevice.h"
 #include "display/ViewContext.h"
 #include "display/ViewTransform.h"
+#include "drawing/CCameraArraySim.h"
 #include "drawing/DrawingDatabase.h"
+#include "drawing/EntityUndoRecord.h"
 #include "drawing/GxImage.h"
 #include "drawing/ImageUndoRecord.h"
 #include "drawing/LanguageTable.h"
@@ -32,6 +34,7 @@ using ImageOperation = intptr_t (*)(uintptr_t);
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kCropCornerPrompt = "Specify the first corner of the crop area:";
+constexpr double kDemoFovPercent = 0.8;
 
 std::string Capitalised(const char* key, const char* defaultText)
 {
@@ -686,6 +689,35 @@ CommandResult ImageToggleCommand()
     return CMD_OK;
 }
 
+CommandResult CarrCommand()
+{
+    DrawingDatabase* database = GetCurrentDatabase();
+    if (!database)
+        return CMD_OK;
+    GxImage* image = database->BeginModify();
+    if (!image || !image->HasRaster()) {
+        CmdPrint("Please open a picture first! then do this demo.");
+        database->EndModify(false);
+        return CMD_OK;
+    }
+    auto camera = std::make_unique<CCameraArraySim>();
+    camera->areaWidth = image->width;
+    camera->areaHeight = image->height;
+    camera->resolution = static_cast<uint32_t>(image->Def().GetDpi());  // never below 1: a raster without resolution counts as 200 dpi
+    camera->fovPercent = kDemoFovPercent;
+    camera->angle = 0.0;
+    auto undo = std::make_unique<EntityUndoRecord>();
+    AddNewEntity(*database, *undo, std::move(camera), "0");
+    const bool added = !undo->Nodes().empty();
+    PushUndoStep(*database, std::move(undo), "Camera Array");
+    if (added) {
+        RefreshView(*database, true);
+        CmdPrint("You can adjust the angle of Camera by moveing the blue grip point.");
+    }
+    database->EndModify(false);
+    return CMD_OK;
+}
+
 CommandResult PlineCommand()
 {
     return CMD_OK;
@@ -707,5 +739,6 @@ void RegisterBackgroundImageCommands(CommandCatalog& catalog)
     catalog.Add("bkscale", &BkScaleCommand);
     catalog.Add("bkfade", &BkFadeCommand);
     catalog.Add("_imagetoggle", &ImageToggleCommand);
+    catalog.Add("carr", &CarrCommand);
     catalog.Add("pline", &PlineCommand);
 }

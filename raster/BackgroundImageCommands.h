@@ -1,6 +1,7 @@
 // The background-image commands: insertimage, selscanner, acquire, bkinfo, bkcrop, bksize, bkscale,
-// bkang, bkang2, bkinv, bkmir, bkflp, bkfade, _imagetoggle and pline; and the loader that the open
-// command and the frame's start-up use for every file that is not a project.
+// bkang, bkang2, bkinv, bkmir, bkflp, bkfade, _imagetoggle, the camera-array demonstration carr and
+// pline; and the loader that the open command and the frame's start-up use for every file that is not a
+// project.
 //
 // Threads: the handlers run on the command thread and reach the user only through the command API.
 // Every change of the picture runs on the UI thread (CmdCallOnUIThread) between BeginModify and
@@ -31,6 +32,8 @@ CommandResult BkMirCommand();
 CommandResult BkFlpCommand();
 CommandResult BkFadeCommand();
 CommandResult ImageToggleCommand();
+// Puts a camera-array simulation over the picture (its size and resolution) as one undo step.
+CommandResult CarrCommand();
 CommandResult PlineCommand();
 
 // The values a command hands to its UI-thread operation; only those of the one operation are read.

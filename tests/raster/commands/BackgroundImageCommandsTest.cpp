@@ -5,6 +5,7 @@
 
 #include "common/ScratchDir.h"
 #include "commands/FileChooserDialog.h"
+#include "drawing/CCameraArraySim.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxImage.h"
 #include "drawing/KsiFile.h"
@@ -457,4 +458,65 @@ TEST_F(BackgroundImageCommands, AFailedOperationLeavesPictureAndHistory)
     Enter({"bkcrop", "3,3", "3,7"});
     EXPECT_EQ(Current(), before);
     EXPECT_EQ(UndoSteps(), 0);
+}
+
+TEST_F(BackgroundImageCommands, CameraArrayWithoutAPictureOnlySaysSo)
+{
+    const size_t mark = Frame().HistorySize();
+    const int beeps = Frame().BeepCount();
+    Enter({"carr"});
+    EXPECT_TRUE(Contains(Frame().HistorySince(mark), "Please open a picture first! then do this demo."));
+    EXPECT_EQ(Frame().BeepCount(), beeps);
+    EXPECT_EQ(UndoSteps(), 0);
+    int32_t entities = -1;
+    Frame().RunOnUiThread([&] { entities = Database().CurrentBlock()->Entities().Count(); });
+    EXPECT_EQ(entities, 0);
+}
+
+TEST_F(BackgroundImageCommands, CameraArrayCoversThePictureOnLayerZeroAsOneUndoStep)
+{
+    MakePicture(40, 30, 0.1, 0.1);  // 4 x 3 drawing units
+    Frame().RunOnUiThread([&] {
+        Database().BackgroundImage()->Raster().SetResolution(7874);  // 200 dpi
+        Database().SetCurrentLayer(Database().LayerList()->GetOrCreateLayer("walls"));
+    });
+    const Picture before = Current();
+    const size_t mark = Frame().HistorySize();
+    Enter({"carr"});
+    EXPECT_TRUE(Contains(Frame().HistorySince(mark),
+                         "You can adjust the angle of Camera by moveing the blue grip point."));
+
+    struct Seen {
+        double width = 0, height = 0, fovPercent = 0, angle = 1;
+        uint32_t resolution = 0, columns = 0, rows = 0;
+        std::string layer;
+    };
+    auto cameras = [&] {
+        std::vector<Seen> seen;
+        Frame().RunOnUiThread([&] {
+            for (GxEntity* entity : Database().CurrentBlock()->Entities())
+                if (auto* camera = dynamic_cast<CCameraArraySim*>(entity))
+                    seen.push_back({camera->areaWidth, camera->areaHeight, camera->fovPercent, camera->angle,
+                                    camera->resolution, camera->columns, camera->rows,
+                                    camera->Layer() ? camera->Layer()->Name() : ""});
+        });
+        return seen;
+    };
+    const std::vector<Seen> seen = cameras();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_DOUBLE_EQ(seen[0].width, 4.0);
+    EXPECT_DOUBLE_EQ(seen[0].height, 3.0);
+    EXPECT_EQ(seen[0].resolution, 200u);
+    EXPECT_DOUBLE_EQ(seen[0].fovPercent, 0.8);
+    EXPECT_EQ(seen[0].angle, 0.0);
+    EXPECT_EQ(seen[0].layer, "0");
+    // Drawn at once: steps of 3.2 x 0.8 by 2.4 x 0.8 need 2 x 2 positions over 4 x 3.
+    EXPECT_EQ(seen[0].columns, 2u);
+    EXPECT_EQ(seen[0].rows, 2u);
+    EXPECT_EQ(Current(), before);
+
+    EXPECT_EQ(UndoLabels(), (std::vector<std::string>{"Camera Array"}));
+    EXPECT_EQ(UndoOnce(), "Camera Array");
+    EXPECT_TRUE(cameras().empty());
+    EXPECT_EQ(Current(), before);
 }
