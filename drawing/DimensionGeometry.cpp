@@ -336,44 +336,31 @@ void DimensionGeometry::GenerateDiameter(int16_t code, const Sizes& s)
 
 // ---- Emission ----
 
-bool DimensionGeometry::Draw(ViewContext& view)
-{
-    DrawingDatabase* database = GetCurrentDatabase();
-    Sizes s;
-    if (!database || !CurrentSizes(s))
-        return false;
-    if (primitives.IsEmpty())
-        Regenerate();
-    for (const DimPrimitive& primitive : primitives) {
-        switch (primitive.type) {
-        case DimPrimitive::kLine: {
-            const Point2d line[2] = {primitive.p, Point2d(primitive.d1, primitive.d2)};
-            view.DrawPolyline(2, line);
-            break;
-        }
-        case DimPrimitive::kArc:
-            view.DrawArc(primitive.p, primitive.d3, primitive.d1, primitive.d2);
-            break;
-        case DimPrimitive::kArrow: {
-            const Point2d base = Along(primitive.p, s.a, primitive.d3);
-            const double w = s.a * s.widthRatio;
-            const Point2d arrow[3] = {primitive.p, Along(base, w, primitive.d3 - kHalfPi),
-                                      Along(base, w, primitive.d3 + kHalfPi)};
-            view.DrawPolygon(3, arrow);
-            break;
-        }
-        case DimPrimitive::kText:
-            view.DrawText(primitive.p, primitive.d3, primitive.d1, text.c_str(), primitive.d2 > 0.0,
-                          database->GetTextStyle());
-            break;
-        default:
-            break;
-        }
-    }
-    return true;
-}
+namespace {
 
-bool DimensionGeometry::WriteDxf(DxfEntitySink& sink)
+// The view's drawing calls under the names the export's sink uses, so one walk serves both.
+class ViewPrimitiveSink {
+public:
+    explicit ViewPrimitiveSink(ViewContext& view) : view_(view) {}
+    void AddPolyline(int32_t count, const Point2d* points) { view_.DrawPolyline(count, points); }
+    void AddPolygon(int32_t count, const Point2d* points) { view_.DrawPolygon(count, points); }
+    void AddArc(const Point2d& centre, double radius, double start, double end)
+    {
+        view_.DrawArc(centre, radius, start, end);
+    }
+    void AddText(const Point2d& at, double height, double angle, const char* text, bool centred, TextStyle* style)
+    {
+        view_.DrawText(at, height, angle, text, centred, style);
+    }
+
+private:
+    ViewContext& view_;
+};
+
+}  // namespace
+
+template <typename Sink>
+bool DimensionGeometry::EmitPrimitives(Sink& sink)
 {
     DrawingDatabase* database = GetCurrentDatabase();
     Sizes s;
@@ -408,6 +395,17 @@ bool DimensionGeometry::WriteDxf(DxfEntitySink& sink)
         }
     }
     return true;
+}
+
+bool DimensionGeometry::Draw(ViewContext& view)
+{
+    ViewPrimitiveSink sink(view);
+    return EmitPrimitives(sink);
+}
+
+bool DimensionGeometry::WriteDxf(DxfEntitySink& sink)
+{
+    return EmitPrimitives(sink);
 }
 
 // ---- Editing ----

@@ -108,6 +108,8 @@ public:
     int32_t pos = 0;        // angular: the placement case 1 to 4 of the last generation
 
 private:
+    template <typename Sink>
+    bool EmitPrimitives(Sink& sink);
     // The style's sizes times its scale.
     struct Sizes {
         double h, g, e, o, a, widthRatio;
