@@ -2,6 +2,7 @@
 // and how the records of an evaluation reach the caller.
 #include "expr/ExprEvaluator.h"
 
+#include "common/Slowdown.h"
 #include "expr/ExprBuiltinTable.h"
 #include "ExprTablesFixture.h"
 #include "ExprTestSupport.h"
@@ -211,7 +212,7 @@ TEST_F(ExprEvaluatorTables, RecursionEndsWithARecordInsteadOfACrash)
         EXPECT_TRUE(std::isfinite(value));
         EXPECT_FALSE(records.empty());
         EXPECT_EQ(records.front().kind, EXPR_KIND_NOT_APPLIED);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2) * kCheckingBuildSlowdown);
     }
     EXPECT_EQ(Eval("f2(1)"), 0) << "later calls are not affected";
     EXPECT_EQ(Eval("g20(1)"), 1024) << "a call of 2^11 calls stays within the bound";
