@@ -14,6 +14,7 @@
 #include "scanplugin/ScanPlan.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QLabel>
 #include <QPainter>
@@ -150,6 +151,15 @@ void CSetStartPointDlg::showEvent(QShowEvent* event)
         timerStarted_ = true;
         openCameraTimer_.start();
     }
+}
+
+void CSetStartPointDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter means Next, also while Next only looks disabled.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        OnNext();
+    else
+        QDialog::keyPressEvent(event);
 }
 
 void CSetStartPointDlg::OnOpenCameraTimer()

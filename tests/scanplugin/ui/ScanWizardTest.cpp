@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace {
@@ -31,6 +32,12 @@ Dialog* VisibleDialog()
         if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
             return d;
     return nullptr;
+}
+
+void PressEnter(QWidget& w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
 }
 
 // Clicks after the current event, so that a click that runs a modal step does not block the caller.
@@ -179,4 +186,171 @@ TEST_F(ScanWizardTest, WholeWizardScansTheTableAndOpensTheResultOnce)
         }
         EXPECT_GT(double(same) / double(total), 0.97) << "picture " << i;
     }
+}
+
+TEST_F(ScanWizardTest, StartPointJogSetAndReturnSendTheLinesInTheHostUnit)
+{
+    struct Case {
+        bool setupInch, hostInch;
+        const char* step;
+        const char* jogRight;
+        const char* set;
+        const char* previous;
+    };
+    const Case cases[] = {
+        {false, false, "0.254", "G91 G00 X0.25400 Y0.00000", "G92 X1.25200 Y1.25200", "G0 X1.25200 Y1.25200"},
+        {false, true, "0.254", "G91 G00 X0.01000 Y0.00000", "G92 X0.04929 Y0.04929", "G0 X0.04929 Y0.04929"},
+        {true, false, "0.01", "G91 G00 X0.25400 Y0.00000", "G92 X1.27000 Y1.27000", "G0 X1.27000 Y1.27000"},
+    };
+    for (const Case& c : cases) {
+        MakeBench(c.hostInch);
+        ScanPlan plan;
+        plan.GetSetup().SetInch(c.setupInch);
+        CSetStartPointDlg dialog;
+        dialog.SetScanPlan(&plan);
+        EXPECT_EQ(dialog.StepEdit()->text(), c.step);
+        EXPECT_TRUE(dialog.Button(CSetStartPointDlg::IDC_NEXT)->HasDisabledFace());
+        size_t before = bench->Machine().ReceivedLines().size();
+        Click(*dialog.Button(CSetStartPointDlg::IDC_RIGHT));
+        std::vector<std::string> lines = LinesSince(before);
+        ASSERT_GE(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.jogRight);
+        // An idle host in absolute mode goes back to it after the relative jog.
+        EXPECT_EQ(lines.back(), "G90");
+        before = bench->Machine().ReceivedLines().size();
+        Click(*dialog.Button(CSetStartPointDlg::IDC_SET));
+        Click(*dialog.Button(CSetStartPointDlg::IDC_PREVIOUS_START));
+        EXPECT_EQ(LinesSince(before), (std::vector<std::string>{c.set, c.previous}));
+        EXPECT_FALSE(dialog.Button(CSetStartPointDlg::IDC_NEXT)->HasDisabledFace());
+        EXPECT_TRUE(boxes.empty());
+        bench.reset();
+    }
+}
+
+TEST_F(ScanWizardTest, StartPointRefusesBadStepsAndRotatedHosts)
+{
+    MakeBench(true);
+    ScanPlan plan;
+    CSetStartPointDlg dialog;
+    dialog.SetScanPlan(&plan);
+    const size_t before = bench->Machine().ReceivedLines().size();
+    for (const char* step : {"0", "11", "abc"}) {
+        dialog.StepEdit()->setText(step);
+        Click(*dialog.Button(CSetStartPointDlg::IDC_UP));
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Please enter a number between 1e-006 and 10.",
+                                               "Please enter a number between 1e-006 and 10.",
+                                               "Please enter a number."}));
+    boxes.clear();
+    bench->Host().SetRotation(0.1);
+    dialog.StepEdit()->setText("0.5");
+    Click(*dialog.Button(CSetStartPointDlg::IDC_DOWN));
+    Click(*dialog.Button(CSetStartPointDlg::IDC_SET));
+    EXPECT_EQ(boxes, std::vector<std::string>(2, "_setup->Rotation must be 0"));
+    EXPECT_EQ(LinesSince(before), std::vector<std::string>());
+    EXPECT_FALSE(dialog.IsStartPointSet());
+}
+
+TEST_F(ScanWizardTest, NextWithoutSetAsksFirstAndGoBackReturnsToTheStartPoint)
+{
+    MakeBench(true);
+    StoreSetup(true, 0.0);
+    ScanPlan plan;
+    plan.GetSetup().Load();
+    CSetStartPointDlg dialog;
+    dialog.SetScanPlan(&plan);
+    dialog.StepEdit()->setText("0.5");
+    bool sawStep3 = false, askedOnce = false;
+    auto* timer = new QTimer(&dialog);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        QWidget* active = QApplication::activeModalWidget();
+        if (auto* step = qobject_cast<CStep2Dlg*>(active); step && !sawStep3) {
+            sawStep3 = true;
+            // Never calibrated: nothing to reuse.
+            EXPECT_FALSE(step->Button(CStep2Dlg::IDC_PREVIOUS)->isEnabled());
+            ClickLater(step->GoBackButton());
+        } else if (active == &dialog && !askedOnce) {
+            askedOnce = true;
+            answer = IDNO;
+            // Before Set, Next looks disabled and takes no click; Enter still means Next.
+            Click(*dialog.Button(CSetStartPointDlg::IDC_NEXT));
+            EXPECT_TRUE(boxes.empty());
+            PressEnter(dialog);  // No: the step stays
+            EXPECT_TRUE(dialog.isVisible());
+            answer = IDYES;
+            QTimer::singleShot(0, &dialog, [&dialog] { PressEnter(dialog); });
+        } else if (active == &dialog && sawStep3) {
+            // Back again: the step amount it had, the camera open again in the same view.
+            EXPECT_EQ(dialog.StepEdit()->text(), "0.5");
+            if (dialog.View().IsOpen())
+                ClickLater(dialog.Button(CSetStartPointDlg::IDC_GO_BACK));
+        }
+    });
+    timer->start();
+    QTimer::singleShot(20000, &dialog, [&dialog] { ADD_FAILURE() << "the step hangs"; dialog.done(99); });
+    SetWizardResult(WIZARD_GO_BACK);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_TRUE(sawStep3);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("start point has not been set"), std::string::npos);
+    EXPECT_EQ(GetWizardResult(false), WIZARD_GO_BACK);
+}
+
+TEST_F(ScanWizardTest, ScalingStepDisablesPreviousOnlyWithoutACalibration)
+{
+    MakeBench(true);
+    for (const auto& [scale, enabled] : {std::pair{0.0, false}, {1e-7, false}, {2e-7, true}, {0.01, true}}) {
+        ScanPlan plan;
+        plan.GetSetup().SetScale(scale);
+        CStep2Dlg step;
+        step.SetScanPlan(&plan);
+        EXPECT_EQ(step.Button(CStep2Dlg::IDC_PREVIOUS)->isEnabled(), enabled) << scale;
+    }
+}
+
+TEST_F(ScanWizardTest, PlanStepChecksNameAndSizeBeforeNext)
+{
+    MakeBench(true);
+    CScannerDlg wizard;
+    struct Case {
+        const char* name;
+        const char* width;
+        const char* message;  // null: valid
+    };
+    const Case cases[] = {
+        {"/scans/part.KSI", "1", nullptr},
+        {"part.ksi", "1", "Error file name!"},
+        {"", "1", "Error file name!"},
+        {"/scans/part.ksi.bak", "1", "The file ext name must be 'ksi'"},
+        {"/scans/part.ksi", "0", "Please enter a number between 0.0001 to 1000"},
+        {"/scans/part.ksi", "600", "Please enter a number between 0 and 500."},
+        {"/scans/part.ksi", "wide", "Please enter a number."},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        wizard.Edit(CScannerDlg::IDC_FILE)->setText(c.name);
+        wizard.Edit(CScannerDlg::IDC_WIDTH)->setText(c.width);
+        EXPECT_EQ(wizard.Validate(true), c.message == nullptr) << c.name << " " << c.width;
+        EXPECT_EQ(boxes, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>()) << c.name;
+        // Silent checks change only the look of Next.
+        EXPECT_EQ(wizard.Validate(false), c.message == nullptr);
+        EXPECT_EQ(wizard.Button(CScannerDlg::IDC_NEXT)->HasDisabledFace(), c.message != nullptr);
+    }
+    // Changing the unit converts no numbers.
+    wizard.UnitCombo()->setCurrentIndex(1);
+    EXPECT_EQ(wizard.UnitLabelText(), "mm");
+    EXPECT_EQ(wizard.Edit(CScannerDlg::IDC_WIDTH)->text(), "wide");
+}
+
+TEST_F(ScanWizardTest, PlanStepWithoutCameraSaysSoAndStoredMillimetreSetupShowsMm)
+{
+    MakeBench(true);
+    StoreSetup(false, 0.0);
+    SetCameraSourceFactory([] { return std::unique_ptr<CameraSource>(); });
+    CScannerDlg wizard;
+    EXPECT_TRUE(wizard.Button(CScannerDlg::IDC_CAMERA_SETTING)->HasDisabledFace());
+    EXPECT_EQ(wizard.UnitCombo()->currentIndex(), 1);
+    EXPECT_EQ(wizard.UnitLabelText(), "mm");
+    EXPECT_EQ(wizard.Edit(CScannerDlg::IDC_WIDTH)->text(), "1");
 }
