@@ -78,15 +78,14 @@ KESP_EXPORT const char* SetProName(const char* name)
 
 KESP_EXPORT void PostInitControl()
 {
+    // Once the entries are in, later calls add nothing; a host without its menu yet may call again.
     if (menuInserted)
         return;
-    menuInserted = true;
     QMainWindow* frame = GetHostMainFrame();
-    if (!frame)
-        return;
-    QMenu* menu = FindMenuItem(frame->menuBar(), kPluginMenu);
+    QMenu* menu = frame ? FindMenuItem(frame->menuBar(), kPluginMenu) : nullptr;
     if (!menu)
         return;
+    menuInserted = true;
     const int32_t base = GetMenuBaseId();
     menu->addAction("Velmora Tablescope")->setData(base);
     menu->addAction("Velmora Tablescan")->setData(base + 1);
