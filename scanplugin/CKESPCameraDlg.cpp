@@ -5,7 +5,6 @@
 #include "scanplugin/CFocusEdit.h"
 #include "scanplugin/CFontStatic.h"
 #include "scanplugin/CPicButton.h"
-#include "scanplugin/DialogUnits.h"
 #include "scanplugin/MachineMotion.h"
 #include "scanplugin/ScanMessageBox.h"
 
@@ -137,7 +136,8 @@ CKESPCameraDlg::CKESPCameraDlg(QWidget* parent)
     : QDialog(parent), QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return OnMessage(m, w, l); })
 {
     setWindowTitle("Velmora Tablescope");
-    setFixedSize(DluSize(513, 348));
+    // The 640 x 480 view and the panel beside it.
+    setFixedSize(900, 600);
     placeholder_ = new QFrame(this);
     placeholder_->setStyleSheet("background: black");
     placeholder_->setGeometry(6, 6, kDisplayWidth + 2, kDisplayHeight + 2);
@@ -220,10 +220,10 @@ CKESPCameraDlg::CKESPCameraDlg(QWidget* parent)
     snapshotLabel_->setGeometry(px, jy + 3 * bh + 86, 200, 24);
     snapshot_->move(px + 70, jy + 3 * bh + 112);
     source_->move(px, snapshot_->y() + snapshot_->height() + 10);
-    machineReadout_->setGeometry(px, 420, 200, 60);
-    reset->setGeometry(656, 530, 60, 26);
-    save->setGeometry(720, 530, 60, 26);
-    close_->move(width() - close_->width() - 8, 490 - close_->height());
+    machineReadout_->setGeometry(px, source_->y() + source_->height() + 8, 120, 60);
+    reset->setGeometry(px, 520, 70, 26);
+    save->setGeometry(px + 76, 520, 70, 26);
+    close_->move(width() - close_->width() - 10, height() - close_->height() - 10);
 
     // Steps 4 to 6: read-outs, the presets' titles, preset One.
     RefreshReadouts();

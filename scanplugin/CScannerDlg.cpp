@@ -318,21 +318,34 @@ void CScannerDlg::OnNext()
     SetWizardResult(WIZARD_NEW_SCAN);
     if (!Validate(true))
         return;
+    // The later steps run once this dialog's own modal loop has ended (see exec).
+    nextPending_ = true;
+    hide();
+}
+
+int CScannerDlg::exec()
+{
+    for (;;) {
+        const int result = QDialog::exec();
+        if (!nextPending_)
+            return result;
+        nextPending_ = false;
+        if (!RunLaterSteps())
+            return QDialog::Rejected;
+    }
+}
+
+bool CScannerDlg::RunLaterSteps()
+{
     CSetStartPointDlg step(GetHostMainFrame());
     step.SetScanPlan(&plan_);
     step.SetSettingsPath(settingsPath_);
-    hide();
     step.exec();
     switch (GetWizardResult(false)) {
     case WIZARD_QUIT:
-        reject();
-        break;
-    case WIZARD_OPEN_FILE:
-        // The completion dialog has started kespcad with the file already.
-        reject();
-        break;
+    case WIZARD_OPEN_FILE:  // the completion dialog has started kespcad with the file already
+        return false;
     default:
-        show();  // a new scan or back to this step, with the values entered
-        break;
+        return true;  // a new scan or back to this step, with the values entered
     }
 }

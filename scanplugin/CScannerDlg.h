@@ -36,6 +36,8 @@ public:
     // Checks the fields and copies them into the setup; with `showMessages` the user hears why not.
     bool Validate(bool showMessages);
     void OnNext();
+    // Runs this step, and the later steps after each Next, until the wizard ends.
+    int exec() override;
     // The file chosen in the save dialog (CREATE FILE) goes into the name field.
     void OnCreateFile();
     void OnCameraSetting(bool formatDialog);
@@ -54,6 +56,8 @@ protected:
 
 private:
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    // The start point step and what follows it; false when the wizard ends.
+    bool RunLaterSteps();
     void CheckCamera();
     // Reads the connected camera's picture size into the setup.
     void ReadVideoFormat();
@@ -86,4 +90,5 @@ private:
     QPushButton* source_;
     int helpPicture_ = 0;
     bool hasFormatDialog_ = false;
+    bool nextPending_ = false;
 };

@@ -7,7 +7,6 @@
 #include "scanplugin/CPicButton.h"
 #include "scanplugin/CStep2Dlg.h"
 #include "scanplugin/CScanCompleteDlg.h"
-#include "scanplugin/DialogUnits.h"
 #include "scanplugin/HostServices.h"
 #include "scanplugin/MachineMotion.h"
 #include "scanplugin/ScanMessageBox.h"
@@ -49,10 +48,10 @@ CSetStartPointDlg::CSetStartPointDlg(QWidget* parent)
     : QDialog(parent), QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return OnMessage(m, w, l); })
 {
     setWindowTitle("Set the start point");
-    setFixedSize(DluSize(438, 298));
+    setFixedSize(720, 560);
     title_ = new CFontStatic(this);
     title_->setText("STEP 2: SET THE START POINT");
-    title_->setGeometry(10, 8, 500, 34);
+    title_->setGeometry(10, 8, 700, 36);
     placeholder_ = new QFrame(this);
     placeholder_->setGeometry(10, 50, 402, 362);
     placeholder_->setStyleSheet("background: black");
@@ -63,7 +62,7 @@ CSetStartPointDlg::CSetStartPointDlg(QWidget* parent)
     hint_->setText("Use the arrow buttons to move the machine.\n"
                    "The start point needs to be the lowest left hand corner of the part you wish to scan.");
     hint_->setWordWrap(true);
-    hint_->setGeometry(10, 418, 402, 40);
+    hint_->setGeometry(10, 418, 440, 80);
 
     up_ = new CPicButton(this);
     down_ = new CPicButton(this);
@@ -248,17 +247,27 @@ void CSetStartPointDlg::OnNext()
     if (!ConfirmUnsetStartPoint())
         return;
     live_.Close();
-    CStep2Dlg step(GetHostMainFrame());
-    step.SetScanPlan(plan_);
-    step.SetSettingsPath(settingsPath_);
-    hide();
-    step.exec();
-    if (GetWizardResult(false) == WIZARD_GO_BACK) {
+    // The scaling step runs once this dialog's own modal loop has ended (see exec).
+    nextPending_ = true;
+    done(QDialog::Rejected);
+}
+
+int CSetStartPointDlg::exec()
+{
+    for (;;) {
+        const int result = QDialog::exec();
+        if (!nextPending_)
+            return result;
+        nextPending_ = false;
+        CStep2Dlg step(GetHostMainFrame());
+        step.SetScanPlan(plan_);
+        step.SetSettingsPath(settingsPath_);
+        step.exec();
+        // 0, 1 and 2 end this step and go on to the plan step, which reads the same result.
+        if (GetWizardResult(false) != WIZARD_GO_BACK)
+            return QDialog::Rejected;
         openCameraTimer_.start();  // the camera reopens in the same view window
-        show();
-        return;
     }
-    EndDialog(false);  // the result goes on to step 1
 }
 
 void CSetStartPointDlg::accept()

@@ -57,6 +57,8 @@ public:
     void OnSet();
     void OnPreviousStartPoint();
     void OnNext();
+    // Runs this step, and the scaling step after each Next, until the user leaves this step.
+    int exec() override;
     void accept() override;
     void reject() override;
 
@@ -92,4 +94,5 @@ private:
     LiveViewFrame live_{view_};
     bool timerStarted_ = false;
     bool startPointSet_ = false;
+    bool nextPending_ = false;
 };

@@ -116,8 +116,9 @@ TEST_F(ScanWizardTest, WholeWizardScansTheTableAndOpensTheResultOnce)
         if (!active || !active->isVisible())
             return;
         const std::string name = active->metaObject()->className();
-        if (seen.empty() || seen.back() != name)
+        if (seen.empty() || seen.back() != name) {
             seen.push_back(name);
+        }
         else if (name != "CDoScanDlg")
             return;  // one action per step
         if (auto* scanner = qobject_cast<CScannerDlg*>(active)) {
@@ -260,7 +261,7 @@ TEST_F(ScanWizardTest, NextWithoutSetAsksFirstAndGoBackReturnsToTheStartPoint)
     CSetStartPointDlg dialog;
     dialog.SetScanPlan(&plan);
     dialog.StepEdit()->setText("0.5");
-    bool sawStep3 = false, askedOnce = false;
+    bool sawStep3 = false, askedOnce = false, backAgain = false;
     auto* timer = new QTimer(&dialog);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [&] {
@@ -283,8 +284,10 @@ TEST_F(ScanWizardTest, NextWithoutSetAsksFirstAndGoBackReturnsToTheStartPoint)
         } else if (active == &dialog && sawStep3) {
             // Back again: the step amount it had, the camera open again in the same view.
             EXPECT_EQ(dialog.StepEdit()->text(), "0.5");
-            if (dialog.View().IsOpen())
+            if (dialog.View().IsOpen() && !backAgain) {
+                backAgain = true;
                 ClickLater(dialog.Button(CSetStartPointDlg::IDC_GO_BACK));
+            }
         }
     });
     timer->start();
@@ -292,6 +295,7 @@ TEST_F(ScanWizardTest, NextWithoutSetAsksFirstAndGoBackReturnsToTheStartPoint)
     SetWizardResult(WIZARD_GO_BACK);
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_TRUE(sawStep3);
+    EXPECT_TRUE(backAgain);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[0].find("start point has not been set"), std::string::npos);
     EXPECT_EQ(GetWizardResult(false), WIZARD_GO_BACK);
@@ -353,4 +357,31 @@ TEST_F(ScanWizardTest, PlanStepWithoutCameraSaysSoAndStoredMillimetreSetupShowsM
     EXPECT_EQ(wizard.UnitCombo()->currentIndex(), 1);
     EXPECT_EQ(wizard.UnitLabelText(), "mm");
     EXPECT_EQ(wizard.Edit(CScannerDlg::IDC_WIDTH)->text(), "1");
+}
+
+TEST_F(ScanWizardTest, GoingBackFromTheStartPointShowsThePlanStepAgain)
+{
+    MakeBench(true);
+    StoreSetup(true, 0.01);
+    CScannerDlg wizard;
+    wizard.Edit(CScannerDlg::IDC_FILE)->setText(QString::fromStdString(dir.File("back.ksi")));
+    int planShown = 0;
+    auto* timer = new QTimer(&wizard);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        QWidget* active = QApplication::activeModalWidget();
+        if (active == &wizard) {
+            if (++planShown == 1)
+                ClickLater(wizard.Button(CScannerDlg::IDC_NEXT));
+            else
+                ClickLater(wizard.Button(CScannerDlg::IDC_QUIT));
+        } else if (auto* start = qobject_cast<CSetStartPointDlg*>(active)) {
+            ClickLater(start->Button(CSetStartPointDlg::IDC_GO_BACK));
+        }
+    });
+    timer->start();
+    QTimer::singleShot(20000, &wizard, [&wizard] { ADD_FAILURE() << "the wizard hangs"; wizard.done(99); });
+    EXPECT_EQ(wizard.exec(), QDialog::Rejected);
+    EXPECT_EQ(planShown, 2);
+    EXPECT_EQ(wizard.Edit(CScannerDlg::IDC_FILE)->text().toStdString(), dir.File("back.ksi"));
 }
