@@ -17,18 +17,20 @@
 CStep2Dlg::CStep2Dlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("KESP Scan");
-    setFixedSize(DluSize(350, 242));
+    // Wide enough for the title in its large font.
+    setFixedSize(620, DluSize(350, 242).height());
     title_ = new CFontStatic(this);
     title_->setText("STEP 3: CHOOSE SCALING METHOD");
-    title_->setGeometry(Dlu(7, 7, 330, 22));
+    title_->setGeometry(10, 10, 600, 36);
     auto* group = new QGroupBox(this);
-    group->setGeometry(Dlu(7, 32, 336, 150));
+    group->setGeometry(10, 52, 600, 240);
+    const QSize method = DluSize(102, 125);
     previous_ = new CDibButton(this);
-    previous_->setGeometry(Dlu(12, 45, 102, 125));
+    previous_->setGeometry(QRect(QPoint(28, 68), method));
     byImage_ = new CDibButton(this);
-    byImage_->setGeometry(Dlu(124, 45, 102, 125));
+    byImage_->setGeometry(QRect(QPoint(233, 68), method));
     byMotion_ = new CDibButton(this);
-    byMotion_->setGeometry(Dlu(236, 45, 102, 125));
+    byMotion_->setGeometry(QRect(QPoint(438, 68), method));
     goBack_ = new CPicButton(this);
 
     title_->SetFont("Tahoma Bold", 30, MakeColorRef(0, 0, 128), CFontStatic::kBold | CFontStatic::kLeft);

@@ -317,6 +317,7 @@ TEST_F(ScanWizardTest, PlanStepChecksNameAndSizeBeforeNext)
 {
     MakeBench(true);
     CScannerDlg wizard;
+    wizard.Edit(CScannerDlg::IDC_DEPTH)->setText("2");
     struct Case {
         const char* name;
         const char* width;
