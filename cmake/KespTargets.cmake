@@ -34,6 +34,8 @@ set(KESP_FILE_OWNERS
   kesp_shared
     drawing/AffineMatrix drawing/Angle drawing/Point2d.h drawing/KsiFile engine/WorkerThread
     drawing/LinkedList.h drawing/NodeIterator.h
+    # The three-coordinate point: the tracer's vertices and the plug-in's machine positions.
+    trace/Point3d.h
   # What the raster library needs of the drawing's common services and of the shell's interfaces.
   kesp_raster
     drawing/LanguageTable shell/ProgressSink.h
@@ -41,8 +43,8 @@ set(KESP_FILE_OWNERS
   kesp_cad
     shell/TempFolder shell/PropertyItem.h shell/EntityTypeGroup
     controls/TreeListRowData.h controls/TreeListEditInfo.h
-    # The tracer's vertex record and point-in-polygon test, read by the kernel's rectangle clippers.
-    trace/Point3d.h trace/PointInTracePolygon.h
+    # The tracer's point-in-polygon test, read by the kernel's rectangle clippers.
+    trace/PointInTracePolygon.h
     # The bitmap class and its packed-DIB functions and quantiser: core picture code over QImage.
     controls/DibFunctions controls/CDib controls/OctreeQuantizer
     # The background-image commands, their plain dialogs and the number questions they ask.
@@ -58,6 +60,8 @@ set(KESP_FILE_OWNERS
     scanplugin/CPicButton scanplugin/CFontStatic scanplugin/CDibButton scanplugin/CFocusEdit
     scanplugin/DialogUnits scanplugin/CDoScanDlg scanplugin/CScanCompleteDlg scanplugin/CScaleByImage
     scanplugin/CTakePictureDlg scanplugin/CPictureCtrl scanplugin/CScaleByMotion scanplugin/LiveViewFrame
+    scanplugin/CStep2Dlg scanplugin/CSetStartPointDlg scanplugin/CScannerDlg scanplugin/CKESPCameraDlg
+    scanplugin/CPluginApp
   kesp_hostsimui
     hostsim/HostMainWindow
 )

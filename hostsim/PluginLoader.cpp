@@ -2,6 +2,9 @@
 
 #include "hostsim/SimHost.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include <dlfcn.h>
 
 namespace {
@@ -52,8 +55,9 @@ bool PluginLoader::Load(const std::string& path, SimHost& host, const std::strin
     CallSetter(*this, "SetGetDRO", &SimHost::GetDroProc);
     CallSetter(*this, "SetSetDRO", &SimHost::SetDroProc);
     CallSetter(*this, "SetDoButton", &SimHost::DoButtonProc);
+    profilePath_ = ProfilePath(profileName);
     if (const auto setProName = reinterpret_cast<SetProNameEntry>(Entry("SetProName"))) {
-        const char* name = setProName(profileName.c_str());
+        const char* name = setProName(profilePath_.c_str());
         displayName_ = name ? name : "";
     }
     host.Refresh();
@@ -61,6 +65,13 @@ bool PluginLoader::Load(const std::string& path, SimHost& host, const std::strin
     if (const auto post = reinterpret_cast<VoidEntry>(Entry("PostInitControl")))
         post();
     return true;
+}
+
+std::string PluginLoader::ProfilePath(const std::string& profileName)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kesp/profiles";
+    QDir().mkpath(folder);
+    return (folder + "/" + QString::fromStdString(profileName) + ".xml").toStdString();
 }
 
 bool PluginLoader::Notify(int32_t commandId)

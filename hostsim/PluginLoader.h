@@ -24,6 +24,10 @@ public:
     bool IsLoaded() const { return handle_ != nullptr; }
     // The address of an exported entry point, or null.
     void* Entry(const char* name) const;
+    // The host's profile file of a profile name, handed to the plug-in's SetProName: "<name>.xml" in
+    // the user's configuration folder below "kesp/profiles".
+    static std::string ProfilePath(const std::string& profileName);
+    const std::string& GetProfilePath() const { return profilePath_; }
     // The name SetProName returned (empty when the plug-in has no SetProName).
     const std::string& DisplayName() const { return displayName_; }
     // Hands a chosen menu command to the plug-in; false when it has no Notify.
@@ -32,4 +36,5 @@ public:
 private:
     void* handle_ = nullptr;
     std::string displayName_;
+    std::string profilePath_;
 };

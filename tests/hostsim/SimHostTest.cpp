@@ -1,9 +1,16 @@
+#include "hostsim/HostMainWindow.h"
 #include "hostsim/PluginLoader.h"
 #include "hostsim/SimHost.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -90,4 +97,28 @@ TEST_F(SimHostTest, RefusesLibrariesThatAreNoPlugins)
     PluginLoader zlib;
     EXPECT_FALSE(zlib.Load("libz.so.1", host, "p", error));
     EXPECT_NE(error.find("InitControl"), std::string::npos);
+}
+
+TEST_F(SimHostTest, TheHostsMenuShowsThePluginsTwoEntriesOnce)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!QApplication::instance())
+        app = std::make_unique<QApplication>(argc, argv);
+    PluginLoader loader;
+    HostMainWindow window(host, loader);
+    std::string error;
+    ASSERT_TRUE(loader.Load(BuiltPlugin(), host, "Mill", error)) << error;
+    QStringList entries;
+    for (QAction* action : window.PluginMenu()->actions())
+        entries << action->text();
+    EXPECT_EQ(entries, (QStringList{"Velmora Tablescope", "Velmora Tablescan"}));
+    EXPECT_EQ(window.PluginMenu()->actions()[0]->data().toInt(), SimHost::kFirstMenuId);
+    // The host's profile file, with the root the plug-in gave it.
+    QFile profile(QString::fromStdString(loader.GetProfilePath()));
+    ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(profile.readAll().contains("<profile/>"));
+    EXPECT_TRUE(QString::fromStdString(loader.DisplayName()).endsWith(" Tablescope and Scan - ver 1.11"));
 }
