@@ -47,6 +47,8 @@ set(KESP_FILE_OWNERS
     controls/DibFunctions controls/CDib controls/OctreeQuantizer
     # The background-image commands, their plain dialogs and the number questions they ask.
     raster/BackgroundImageCommands raster/BackgroundImageDialogs.h shell/InputDialog
+    # The raster processing commands and the plain form of their dialog.
+    raster/RasterProcessCommands raster/RasterProcessDialogs.h
   # The user's separators and the program's cursors, which the controls' number filters use too.
   kesp_controls
     shell/AppLocale

@@ -2,6 +2,7 @@
 #include "commands/DrawingCommands.h"
 #include "commands/FileCommands.h"
 #include "raster/BackgroundImageCommands.h"
+#include "raster/RasterProcessCommands.h"
 #include "raster/BackgroundImageDialogRunners.h"
 #include "shell/CCadApp.h"
 #include "shell/CInputDlg.h"
@@ -47,7 +48,8 @@ int main(int argc, char** argv)
 
     CMainFrm::Options options;
     options.commandSets = {&RegisterDrawingCommands, &RegisterFileCommands, &RegisterTraceCommands,
-                           &RegisterShellCommands, &RegisterBackgroundImageCommands};
+                           &RegisterShellCommands, &RegisterBackgroundImageCommands,
+                           &RegisterRasterProcessCommands};
     options.arguments = arguments;
     int result = 0;
     {
