@@ -55,6 +55,10 @@ set(KESP_FILE_OWNERS
   # The windows and dialogs of core subsystems.
   kesp_rasterui
     raster/CResampleDlg raster/ResampleLinkLabel raster/CRasterInfoDlg raster/BackgroundImageDialogRunners
+    raster/CSelectRasterAreaDlg raster/CPickColorDlg raster/CPaletteColorDlg raster/CCommonRasterPage
+    raster/CRasterProcessDlg raster/CRasterThreshPage raster/CRasterSmartThresholdPage raster/CColorReplacePage
+    raster/CBrightContrastPage raster/CFillHolesPage raster/CMedianFilterPage raster/CFilterTemplatePage
+    raster/RasterProcessDialogRunners
   kesp_scanui
     scanplugin/CCameraDevice scanplugin/ScanMessageBox scanplugin/CIPicture scanplugin/CKbcBmp
     scanplugin/CPicButton scanplugin/CFontStatic scanplugin/CDibButton scanplugin/CFocusEdit

@@ -4,6 +4,7 @@
 #include "raster/BackgroundImageCommands.h"
 #include "raster/RasterProcessCommands.h"
 #include "raster/BackgroundImageDialogRunners.h"
+#include "raster/RasterProcessDialogRunners.h"
 #include "shell/CCadApp.h"
 #include "shell/CInputDlg.h"
 #include "shell/CLayerView.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     RegisterTraceProgressDialog();
     RegisterTraceDialogs();
     RegisterBackgroundImageDialogs();
+    RegisterRasterProcessDialogs();
     RegisterInputDialog();
     InstallBackgroundImageOpener([](const std::string& path) { return OpenBackgroundImageFile(path) == CMD_OK; });
     InstallShellFileServices();
