@@ -90,7 +90,7 @@ kesp_library(kesp_rasterui PUBLIC kesp_raster kesp_controls Qt6::Widgets)
 kesp_library(kesp_scanui PUBLIC kesp_scan Qt6::Widgets)
 # The plug-in's picture strips and bitmaps.
 target_sources(kesp_scanui PRIVATE ${PROJECT_SOURCE_DIR}/scanplugin/resources/kesptools.qrc)
-kesp_library(kesp_traceui PUBLIC kesp_trace kesp_controls Qt6::Widgets)
+kesp_library(kesp_traceui PUBLIC kesp_trace kesp_controls kesp_rasterui Qt6::Widgets)
 # The pictures of the tracing dialogs' buttons.
 target_sources(kesp_traceui PRIVATE ${PROJECT_SOURCE_DIR}/traceui/resources/traceui.qrc)
 kesp_library(kesp_shell PUBLIC kesp_cad kesp_controls Qt6::Widgets
