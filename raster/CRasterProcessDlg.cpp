@@ -141,7 +141,9 @@ void CRasterProcessDlg::OnInitDialog()
         page_->show();
         bottom = pageTop + page_->height();
     }
-    const int width = right + previewWidth_ + 4 + barSize + kMargin;
+    int width = right + previewWidth_ + 4 + barSize + kMargin;
+    if (page_)
+        width = std::max(width, page_->x() + page_->width() + kMargin);  // a wide page widens the dialog
     ok_->setGeometry(width - 2 * (90 + kMargin), bottom + kMargin, 90, 26);
     cancel_->setGeometry(width - 90 - kMargin, bottom + kMargin, 90, 26);
     setFixedSize(width, bottom + 26 + 2 * kMargin);
