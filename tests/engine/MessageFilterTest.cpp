@@ -103,10 +103,10 @@ TEST_F(MessageFilter, AliasesAndTheLiteralUnderscore)
         {"e", 0, "ERASE"},                              // "^C^Cerase": the erase command asks to select
         {"E", 0, "ERASE"},
         // An unknown command is named as it was typed, not by the name it was looked up under.
-        {"dimlinear", 0, "Unknown command: dimlinear"},  // an alias of a command not built yet (_dimlinear)
+        {"ii", 0, "Unknown command: ii"},               // an alias of a command this frame does not offer (insertimage)
         {"bw", 0, "Unknown command: bw"},               // an alias of a command that never existed (BPoly)
         {"_imagetoggle", 0, "Unknown command: _imagetoggle"},  // "_" keeps it from the alias table
-        {"_dimscale", 0, "Unknown command: _dimscale"},
+        {"_ii", 0, "Unknown command: _ii"},             // even a word that is an alias
         {"_count", 1, nullptr},
     };
     for (const Case& c : cases) {
