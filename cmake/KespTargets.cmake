@@ -49,12 +49,18 @@ set(KESP_FILE_OWNERS
     controls/DibFunctions controls/CDib controls/OctreeQuantizer
     # The background-image commands, their plain dialogs and the number questions they ask.
     raster/BackgroundImageCommands raster/BackgroundImageDialogs.h shell/InputDialog
+    # The raster processing commands and the plain form of their dialog.
+    raster/RasterProcessCommands raster/RasterProcessDialogs.h
   # The user's separators and the program's cursors, which the controls' number filters use too.
   kesp_controls
     shell/AppLocale
   # The windows and dialogs of core subsystems.
   kesp_rasterui
     raster/CResampleDlg raster/ResampleLinkLabel raster/CRasterInfoDlg raster/BackgroundImageDialogRunners
+    raster/CSelectRasterAreaDlg raster/CPickColorDlg raster/CPaletteColorDlg raster/CCommonRasterPage
+    raster/CRasterProcessDlg raster/CRasterThreshPage raster/CRasterSmartThresholdPage raster/CColorReplacePage
+    raster/CBrightContrastPage raster/CFillHolesPage raster/CMedianFilterPage raster/CFilterTemplatePage
+    raster/RasterProcessDialogRunners
   kesp_scanui
     scanplugin/CCameraDevice scanplugin/ScanMessageBox scanplugin/CIPicture scanplugin/CKbcBmp
     scanplugin/CPicButton scanplugin/CFontStatic scanplugin/CDibButton scanplugin/CFocusEdit
@@ -88,7 +94,7 @@ kesp_library(kesp_rasterui PUBLIC kesp_raster kesp_controls Qt6::Widgets)
 kesp_library(kesp_scanui PUBLIC kesp_scan Qt6::Widgets)
 # The plug-in's picture strips and bitmaps.
 target_sources(kesp_scanui PRIVATE ${PROJECT_SOURCE_DIR}/scanplugin/resources/kesptools.qrc)
-kesp_library(kesp_traceui PUBLIC kesp_trace kesp_controls Qt6::Widgets)
+kesp_library(kesp_traceui PUBLIC kesp_trace kesp_controls kesp_rasterui Qt6::Widgets)
 # The pictures of the tracing dialogs' buttons.
 target_sources(kesp_traceui PRIVATE ${PROJECT_SOURCE_DIR}/traceui/resources/traceui.qrc)
 kesp_library(kesp_shell PUBLIC kesp_cad kesp_controls Qt6::Widgets

@@ -2,7 +2,9 @@
 #include "commands/DrawingCommands.h"
 #include "commands/FileCommands.h"
 #include "raster/BackgroundImageCommands.h"
+#include "raster/RasterProcessCommands.h"
 #include "raster/BackgroundImageDialogRunners.h"
+#include "raster/RasterProcessDialogRunners.h"
 #include "shell/CCadApp.h"
 #include "shell/CInputDlg.h"
 #include "shell/CLayerView.h"
@@ -37,6 +39,7 @@ int main(int argc, char** argv)
     RegisterTraceProgressDialog();
     RegisterTraceDialogs();
     RegisterBackgroundImageDialogs();
+    RegisterRasterProcessDialogs();
     RegisterInputDialog();
     InstallBackgroundImageOpener([](const std::string& path) { return OpenBackgroundImageFile(path) == CMD_OK; });
     InstallShellFileServices();
@@ -49,7 +52,8 @@ int main(int argc, char** argv)
 
     CMainFrm::Options options;
     options.commandSets = {&RegisterDrawingCommands, &RegisterFileCommands, &RegisterTraceCommands,
-                           &RegisterShellCommands, &RegisterBackgroundImageCommands};
+                           &RegisterShellCommands, &RegisterBackgroundImageCommands,
+                           &RegisterRasterProcessCommands};
     options.arguments = arguments;
     int result = 0;
     {

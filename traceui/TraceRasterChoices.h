@@ -1,9 +1,9 @@
 // The raster choices that the tracing dialogs ask of the user: the part of the background raster that
 // the Set Parameter preview shows, the threshold picked on the threshold page, and a colour index.
 //
-// These stand in for the raster library's select-area dialog and raster processing dialog with its
-// threshold page, and for the controls library's colour selection dialog, until those are built: each
-// is a small modal dialog of its own. Tests answer them instead (an empty handler shows the dialogs).
+// They run the raster dialogs' select-area dialog, the raster processing dialog with its threshold page
+// and the controls' colour selection dialog. Tests answer them instead (an empty handler shows the
+// dialogs).
 #pragma once
 
 #include <QRect>

@@ -1,0 +1,232 @@
+// The raster processing dialog with its pages: zoom limits, scroll bars, previews of the visible part,
+// OK and Cancel, and each page's controls and parameters.
+#include "raster/CBrightContrastPage.h"
+#include "raster/CFillHolesPage.h"
+#include "raster/CFilterTemplatePage.h"
+#include "raster/CRasterProcessDlg.h"
+#include "raster/CRasterSmartThresholdPage.h"
+#include "raster/CRasterThreshPage.h"
+#include "raster/RasterProcessDialogRunners.h"
+#include "raster/RasterProcessDialogs.h"
+
+#include "common/ScratchDir.h"
+#include "controls/CHistogramCtrl.h"
+#include "platform/SettingsStore.h"
+#include "raster/RasterImage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void MakeGrey(RasterImage& raster, int32_t width, int32_t height)
+{
+    ASSERT_TRUE(raster.Create(width, height, 8));
+    raster.SetGrayRampPalette();
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            raster.SetPixel(x, y, (x * 7 + y * 3) % 256);
+}
+
+void Type(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    emit edit->textEdited(text);
+}
+
+} // namespace
+
+TEST(CRasterProcessDlg, ZoomStopsAtItsLimitsAndOneToOneEnablesBoth)
+{
+    RasterImage raster;
+    MakeGrey(raster, 1000, 800);
+    BrightContrastProcess parameters;
+    CBrightContrastPage page(&parameters);
+    CRasterProcessDlg dialog(&raster);
+    dialog.SetPage("Adjust", kBrightContrastPageId, &page, false);
+    dialog.OnInitDialog();
+    EXPECT_TRUE(dialog.HScrollShown());
+    EXPECT_EQ(dialog.HorizontalBar()->maximum(), 1000 - CRasterProcessDlg::PreviewWidth());
+    EXPECT_EQ(dialog.windowTitle(), "Adjust - [Scale: 1.0]");
+    EXPECT_EQ(dialog.PreviewImage().Width(), CRasterProcessDlg::PreviewWidth());
+    for (int i = 0; i < 9; ++i)
+        dialog.OnZoomIn();
+    EXPECT_NEAR(dialog.Scale(), 0.1, 1e-9);
+    EXPECT_TRUE(dialog.ZoomInButton()->isEnabled());
+    dialog.OnZoomIn();
+    EXPECT_NEAR(dialog.Scale(), 0.1, 1e-9);
+    EXPECT_FALSE(dialog.ZoomInButton()->isEnabled());
+    dialog.OnZoomOut();
+    EXPECT_TRUE(dialog.ZoomInButton()->isEnabled());
+    for (int i = 0; i < 30; ++i)
+        dialog.OnZoomOut();
+    EXPECT_NEAR(dialog.Scale(), 2.0, 1e-9);
+    EXPECT_FALSE(dialog.ZoomOutButton()->isEnabled());
+    dialog.OnOneToOne();
+    EXPECT_TRUE(dialog.ZoomInButton()->isEnabled());
+    EXPECT_TRUE(dialog.ZoomOutButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(dialog.Scale(), 1.0);
+
+    // Dragging left of the start halts at 0, beyond the end at the maximum.
+    dialog.OnButtonDown(100, 100);
+    dialog.OnDragMove(50, 100);
+    EXPECT_EQ(dialog.HorizontalBar()->value(), 50);
+    dialog.OnDragMove(60, 100);
+    EXPECT_EQ(dialog.HorizontalBar()->value(), 40);
+    dialog.OnDragMove(500, 100);
+    EXPECT_EQ(dialog.HorizontalBar()->value(), 0);
+    dialog.OnButtonUp();
+}
+
+TEST(CRasterProcessDlg, SmallRasterHasNoScrollBarsAndOkAsksThePage)
+{
+    RasterImage raster;
+    MakeGrey(raster, 40, 30);
+    FillHolesProcess parameters;
+    CFillHolesPage page(&parameters);
+    CRasterProcessDlg dialog(&raster);
+    dialog.SetPage("Fill", kFillHolesPageId, &page, false);
+    dialog.OnInitDialog();
+    EXPECT_FALSE(dialog.HScrollShown());
+    EXPECT_FALSE(dialog.VScrollShown());
+    EXPECT_EQ(dialog.VisibleWidth(), 40);
+    page.SizeBox()->setEditText("0");
+    dialog.OnOk();
+    EXPECT_TRUE(page.quiet);
+    EXPECT_FALSE(page.hasEffect);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(CRasterProcessDlg, CancelReturnsTwoAndLeavesThePageUnhosted)
+{
+    RasterImage raster;
+    MakeGrey(raster, 50, 50);
+    MedianFilterProcess parameters;
+    std::unique_ptr<CCommonRasterPage> page(MakeRasterPage(kMedianFilterPageId, &parameters));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(MakeRasterPage(kFillHolesPageId, &parameters), nullptr);  // parameters of another page
+    CRasterProcessDlg dialog(&raster);
+    dialog.SetPage("Median", kMedianFilterPageId, page.get(), false);
+    QTimer::singleShot(50, [] { static_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+    EXPECT_EQ(dialog.DoModal(), 2);
+    EXPECT_TRUE(page->hostWindow.isNull());
+    EXPECT_GE(dialog.PreviewsComputed(), 1);
+}
+
+TEST(CRasterThreshPage, AutoShowsTheAutomaticThresholdAndAPresetSurvives)
+{
+    RasterImage raster;
+    MakeGrey(raster, 64, 64);
+    ThresholdProcess automatic;
+    CRasterThreshPage page(&automatic);
+    page.OnInitDialog();
+    page.SetSource(&raster);
+    EXPECT_EQ(automatic.threshold, raster.GetAutoThreshold());
+    EXPECT_FALSE(page.ThresholdEdit()->isEnabled());
+    EXPECT_FALSE(page.Histogram()->isEnabled());
+    page.AutoBox()->setChecked(false);
+    page.ApplyAutomatic();
+    EXPECT_TRUE(page.ThresholdEdit()->isEnabled());
+    Type(page.ThresholdEdit(), "77");
+    EXPECT_EQ(page.Histogram()->threshold, 77);
+    EXPECT_EQ(automatic.threshold, 77);
+
+    ThresholdProcess preset;
+    preset.threshold = 120;
+    preset.automatic = false;
+    CRasterThreshPage presetPage(&preset);
+    presetPage.OnInitDialog();
+    presetPage.SetSource(&raster);
+    EXPECT_EQ(presetPage.ThresholdEdit()->text(), "120");
+    EXPECT_EQ(presetPage.Histogram()->threshold, 120);
+}
+
+TEST(CRasterSmartThresholdPage, SlidersSetBoxSizeAndRatio)
+{
+    DynamicThresholdProcess parameters;
+    parameters.boxSize = 31;  // the window's defaults replace a caller's values
+    CRasterSmartThresholdPage page(&parameters);
+    page.OnInitDialog();
+    EXPECT_EQ(parameters.boxSize, 200);
+    page.RatioSlider()->setValue(50);
+    EXPECT_EQ(page.RatioText(), "0.50");
+    page.RatioSlider()->setValue(500);
+    EXPECT_EQ(page.RatioText(), "2.00");
+    EXPECT_FLOAT_EQ(parameters.contrastRatio, 2.0f);
+    page.BoxSlider()->setValue(5);
+    EXPECT_EQ(parameters.boxSize, 20);
+    EXPECT_EQ(page.BoxText(), "20");
+}
+
+TEST(CBrightContrastPage, TypingBeyondTheRangeMovesTheSliderToItsEnd)
+{
+    BrightContrastProcess parameters;
+    CBrightContrastPage page(&parameters);
+    page.OnInitDialog();
+    Type(page.BrightnessEdit(), "150");
+    EXPECT_EQ(page.BrightnessSlider()->value(), 100);
+    EXPECT_EQ(page.BrightnessEdit()->text(), "100");
+    EXPECT_EQ(parameters.brightness, 100);
+    Type(page.ContrastEdit(), "abc");
+    EXPECT_EQ(page.ContrastSlider()->value(), 0);
+    page.UpdateEffect();
+    EXPECT_TRUE(page.hasEffect);
+}
+
+TEST(CFilterTemplatePage, AddModifyAndDeleteKeepTheStoreInStep)
+{
+    ScratchDir scratch;
+    SettingsStore store(scratch.File("settings.reg"));
+    TemplateProcess parameters;
+    CFilterTemplatePage page(&parameters, &store);
+    std::vector<QString> messages;
+    page.message = [&](const QString& text, bool) {
+        messages.push_back(text);
+        return true;
+    };
+    page.OnInitDialog();
+    EXPECT_FALSE(page.ModifyButton()->isEnabled());
+    EXPECT_EQ(page.NameEdit()->text(), "noname template");
+    EXPECT_FALSE(page.Cell(3)->isEnabled());  // 3 x 3: the outer cells are off
+
+    page.NameEdit()->setText("sharpen");
+    page.Cell(6)->setText("5");
+    page.FactorEdit()->setText("0.5");
+    page.OnAdd();
+    ASSERT_EQ(page.Templates().size(), 1u);
+    EXPECT_DOUBLE_EQ(page.Templates()[0].coefficients[4], 5.0);
+    EXPECT_TRUE(page.ModifyButton()->isEnabled());
+    TemplateList stored;
+    ASSERT_TRUE(LoadTemplates(store, stored));
+    EXPECT_EQ(stored.size(), 1u);
+
+    page.OnAdd();  // the same name again
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Name already exist ! please input again");
+
+    page.SizeBox()->setCurrentIndex(1);
+    page.OnSizeChanged();
+    EXPECT_TRUE(page.Cell(24)->isEnabled());
+    page.OnModify();  // the selected template keeps its name
+    ASSERT_TRUE(LoadTemplates(store, stored));
+    EXPECT_EQ(stored[0].width, 5);
+
+    page.NameEdit()->clear();
+    EXPECT_FALSE(page.ReadControls());
+    EXPECT_EQ(messages.back(), "name can't empty !");
+
+    page.OnDelete();
+    EXPECT_EQ(messages.back(), "Delete < sharpen >");
+    EXPECT_TRUE(page.Templates().empty());
+    EXPECT_FALSE(page.DeleteButton()->isEnabled());
+    ASSERT_TRUE(LoadTemplates(store, stored));
+    EXPECT_TRUE(stored.empty());
+}
