@@ -9,6 +9,7 @@
 #include "drawing/GxLayerList.h"
 #include "drawing/LanguageTable.h"
 #include "engine/CommandEngine.h"
+#include "engine/RedrawThread.h"
 
 std::string LangPrompt(const char* key, const char* defaultText)
 {
@@ -80,7 +81,12 @@ void OnUiThread(DrawingDatabase& database, const std::function<void()>& work)
 void OnViewThread(DrawingDatabase& database, const std::function<void(ViewContext&)>& work)
 {
     ViewContext& view = database.View();
-    OnUiThread(database, [&] { work(view); });
+    CommandEngine* engine = database.Engine();
+    OnUiThread(database, [&] {
+        // The redraw thread renders through the same transform.
+        RedrawHalt halt(engine ? &engine->GetRedrawThread() : nullptr);
+        work(view);
+    });
 }
 
 JigLink::~JigLink()

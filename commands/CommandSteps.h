@@ -42,7 +42,7 @@ void RefreshView(DrawingDatabase& database, bool regenerate);
 // Runs the work on the UI thread (directly without a frame): what the UI thread reads while it paints
 // or handles input, such as the view and the preferences, changes there.
 void OnUiThread(DrawingDatabase& database, const std::function<void()>& work);
-// The same with the drawing's view.
+// The same with the drawing's view, the redraw thread halted meanwhile.
 void OnViewThread(DrawingDatabase& database, const std::function<void(ViewContext&)>& work);
 
 // A command's jig for the length of one construction step: linked into the view's overlay list

@@ -115,7 +115,7 @@ public:
                     live->DeliverFrame();
             };
             if (!options_.waitForFrames) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), deliver, Qt::QueuedConnection);
+                PostToThreadOf(QCoreApplication::instance(), deliver);
                 return;
             }
             OnGuiThread(deliver);
