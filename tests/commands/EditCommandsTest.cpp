@@ -136,8 +136,9 @@ TEST_F(EditCommands, CopiesKeepTheirSourceLayer)
     Enter({"copy", "150,400", "", "0,0", "0,10", ""});
     Frame().RunOnUiThread([&] {
         for (GxEntity* entity : Database().CurrentBlock()->Entities())
-            if (entity->Handle() != onDim && static_cast<GxLine*>(entity)->Start().y == 410)
+            if (entity->Handle() != onDim && static_cast<GxLine*>(entity)->Start().y == 410) {
                 EXPECT_EQ(entity->Layer()->Name(), "dim");
+            }
     });
     EXPECT_EQ(EntityCount(), 5);
 }

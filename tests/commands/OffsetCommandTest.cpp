@@ -69,8 +69,9 @@ TEST_F(OffsetCommand, CirclesAndArcs)
         Enter({c.inputs, ""});
         const auto circles = Circles();
         ASSERT_EQ(circles.size(), c.radius > 0 ? 2u : 1u) << c.name;
-        if (c.radius > 0)
+        if (c.radius > 0) {
             EXPECT_DOUBLE_EQ(circles[1].radius, c.radius) << c.name;
+        }
         EXPECT_EQ(UndoLabels().size(), c.radius > 0 ? 1u : 0u) << c.name;
     }
 

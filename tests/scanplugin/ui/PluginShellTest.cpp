@@ -93,8 +93,9 @@ TEST_F(PluginShellTest, ProfileGetsItsRootButAnUnreadableOneIsLeftAlone)
     QFile::setPermissions(QString::fromStdString(locked), QFileDevice::WriteOwner);
     {
         const ProfileXml profile(locked);
-        if (!profile.GetError().empty())
+        if (!profile.GetError().empty()) {
             EXPECT_TRUE(profile.GetDocument().empty());
+        }
     }
     QFile::setPermissions(QString::fromStdString(locked), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(ReadAll(locked), content);
