@@ -29,10 +29,10 @@ CDoScanDlg::CDoScanDlg(QWidget* parent)
     progress_ = new QProgressBar(this);
     progress_->setGeometry(Dlu(7, 221, 271, 11));
     progress_->setTextVisible(false);
-    start_ = new CPicButton(this);
+    start_ = WithControlId(new CPicButton(this), 4206);
     start_->move(Dlu(285, 94, 74, 67).topLeft());
     start_->setEnabled(false);
-    cancel_ = new CPicButton(this);
+    cancel_ = WithControlId(new CPicButton(this), 2);
     cancel_->move(Dlu(288, 176, 69, 56).topLeft());
     connect(start_, &QAbstractButton::clicked, this, &CDoScanDlg::OnStart);
     connect(cancel_, &QAbstractButton::clicked, this, &CDoScanDlg::reject);

@@ -14,6 +14,7 @@ const FocusBrushes& GetFocusBrushes()
 
 CFocusEdit::CFocusEdit(QWidget* parent, int controlId) : QLineEdit(parent), controlId_(controlId)
 {
+    setObjectName(QString::number(controlId));
     current_ = GetFocusBrushes().normal;
     UseBackground(current_);
 }

@@ -84,8 +84,7 @@ CScanCompleteDlg::CScanCompleteDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle("SCAN COMPLETE");
     setFixedSize(DluSize(264, 74));
     const auto make = [this](int id, int x, int strip, uint32_t transparent) {
-        auto* button = new CPicButton(this);
-        button->setObjectName(QString::number(id));
+        auto* button = WithControlId(new CPicButton(this), id);
         button->move(Dlu(x, 7, 70, 60).topLeft());
         button->LoadPicture(strip, "PIC", transparent);
         return button;

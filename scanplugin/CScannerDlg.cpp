@@ -95,9 +95,9 @@ CScannerDlg::CScannerDlg(QWidget* parent)
     format_->hide();
     source_ = new QPushButton("Source...", this);
     source_->hide();
-    cameraSetting_ = new CPicButton(this);
-    next_ = new CPicButton(this);
-    quit_ = new CPicButton(this);
+    cameraSetting_ = WithControlId(new CPicButton(this), IDC_CAMERA_SETTING);
+    next_ = WithControlId(new CPicButton(this), IDC_NEXT);
+    quit_ = WithControlId(new CPicButton(this), IDC_QUIT);
 
     // The dialog data: the stored setup; the file name starts empty.
     width_->setText(Number(setup.GetWidth()));

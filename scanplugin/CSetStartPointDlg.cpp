@@ -7,6 +7,7 @@
 #include "scanplugin/CPicButton.h"
 #include "scanplugin/CStep2Dlg.h"
 #include "scanplugin/CScanCompleteDlg.h"
+#include "scanplugin/DialogUnits.h"
 #include "scanplugin/HostServices.h"
 #include "scanplugin/MachineMotion.h"
 #include "scanplugin/ScanMessageBox.h"
@@ -64,14 +65,14 @@ CSetStartPointDlg::CSetStartPointDlg(QWidget* parent)
     hint_->setWordWrap(true);
     hint_->setGeometry(10, 418, 440, 80);
 
-    up_ = new CPicButton(this);
-    down_ = new CPicButton(this);
-    left_ = new CPicButton(this);
-    right_ = new CPicButton(this);
-    set_ = new CPicButton(this);
-    previousStart_ = new CPicButton(this);
-    next_ = new CPicButton(this);
-    goBack_ = new CPicButton(this);
+    up_ = WithControlId(new CPicButton(this), IDC_UP);
+    down_ = WithControlId(new CPicButton(this), IDC_DOWN);
+    left_ = WithControlId(new CPicButton(this), IDC_LEFT);
+    right_ = WithControlId(new CPicButton(this), IDC_RIGHT);
+    set_ = WithControlId(new CPicButton(this), IDC_SET);
+    previousStart_ = WithControlId(new CPicButton(this), IDC_PREVIOUS_START);
+    next_ = WithControlId(new CPicButton(this), IDC_NEXT);
+    goBack_ = WithControlId(new CPicButton(this), IDC_GO_BACK);
     auto* stepLabel = new QLabel("Step amount:", this);
     stepEdit_ = new CFocusEdit(this, 4171);
 

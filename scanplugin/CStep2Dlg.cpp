@@ -25,13 +25,13 @@ CStep2Dlg::CStep2Dlg(QWidget* parent) : QDialog(parent)
     auto* group = new QGroupBox(this);
     group->setGeometry(10, 52, 600, 240);
     const QSize method = DluSize(102, 125);
-    previous_ = new CDibButton(this);
+    previous_ = WithControlId(new CDibButton(this), IDC_PREVIOUS);
     previous_->setGeometry(QRect(QPoint(28, 68), method));
-    byImage_ = new CDibButton(this);
+    byImage_ = WithControlId(new CDibButton(this), IDC_SCALE_BY_IMAGE);
     byImage_->setGeometry(QRect(QPoint(233, 68), method));
-    byMotion_ = new CDibButton(this);
+    byMotion_ = WithControlId(new CDibButton(this), IDC_SCALE_BY_MOTION);
     byMotion_->setGeometry(QRect(QPoint(438, 68), method));
-    goBack_ = new CPicButton(this);
+    goBack_ = WithControlId(new CPicButton(this), 4216);
 
     title_->SetFont("Tahoma Bold", 30, MakeColorRef(0, 0, 128), CFontStatic::kBold | CFontStatic::kLeft);
     const struct {

@@ -4,6 +4,8 @@
 
 #include <QRect>
 #include <QSize>
+#include <QString>
+#include <QWidget>
 
 inline QRect Dlu(int x, int y, int width, int height)
 {
@@ -13,4 +15,12 @@ inline QRect Dlu(int x, int y, int width, int height)
 inline QSize DluSize(int width, int height)
 {
     return QSize(width * 3 / 2, height * 13 / 8);
+}
+
+// A control's dialog id as its object name, so a script or a test finds each control of a step by id.
+template <typename Control>
+Control* WithControlId(Control* control, int id)
+{
+    control->setObjectName(QString::number(id));
+    return control;
 }
