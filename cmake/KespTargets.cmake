@@ -105,7 +105,7 @@ kesp_library(kesp_hostsim PUBLIC kesp_scan)
 kesp_library(kesp_hostsimui PUBLIC kesp_hostsim Qt6::Widgets)
 
 add_executable(kespcad shell/main.cpp)
-target_link_libraries(kespcad PRIVATE kesp_shell kesp_traceui kesp_rasterui Qt6::Widgets)
+target_link_libraries(kespcad PRIVATE kesp_shell Qt6::Widgets)
 
 # The plug-in: a shared library that the machine-control host loads; every object of its libraries
 # goes in, as the host calls the exported entry points by name.

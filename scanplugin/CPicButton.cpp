@@ -90,7 +90,7 @@ void CPicButton::leaveEvent(QEvent* event)
 
 void CPicButton::mousePressEvent(QMouseEvent* event)
 {
-    if (disabledFace_) {
+    if (IgnoresClicks()) {
         event->accept();
         return;
     }
@@ -99,7 +99,7 @@ void CPicButton::mousePressEvent(QMouseEvent* event)
 
 void CPicButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (disabledFace_) {
+    if (IgnoresClicks()) {
         event->accept();
         return;
     }
@@ -108,7 +108,7 @@ void CPicButton::mouseReleaseEvent(QMouseEvent* event)
 
 void CPicButton::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (disabledFace_) {
+    if (IgnoresClicks()) {
         event->accept();
         return;
     }
@@ -117,7 +117,7 @@ void CPicButton::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CPicButton::keyPressEvent(QKeyEvent* event)
 {
-    if (disabledFace_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select)) {
+    if (IgnoresClicks() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select)) {
         event->accept();
         return;
     }

@@ -27,6 +27,9 @@ public:
     void SetDisabledFace();
     void ClearDisabledFace();
     bool HasDisabledFace() const { return disabledFace_; }
+    // By default a button with its disabled face ignores clicks; a clickable one only looks disabled
+    // and still runs its handler (which then checks and explains what is missing).
+    void SetDisabledFaceClickable(bool clickable) { disabledFaceClickable_ = clickable; }
     void SetOwnCursor(const QCursor& cursor);
     // Hint texts are accepted and not shown.
     void SetTooltipText(const QString&) {}
@@ -46,10 +49,12 @@ protected:
 
 private:
     void TakeFaceSize();
+    bool IgnoresClicks() const { return disabledFace_ && !disabledFaceClickable_; }
 
     CKbcBmp faces_;
     uint32_t transparent_ = 0;
     bool disabledFace_ = false;
+    bool disabledFaceClickable_ = false;
     bool hover_ = false;
     bool twoState_ = false;
     bool checked_ = false;

@@ -127,6 +127,9 @@ CScannerDlg::CScannerDlg(QWidget* parent)
     connect(cameraSetting_, &QAbstractButton::clicked, this, [this] { OnCameraSetting(false); });
     connect(source_, &QPushButton::clicked, this, [this] { OnCameraSetting(false); });
     connect(format_, &QPushButton::clicked, this, [this] { OnCameraSetting(true); });
+    // Next's face follows the fields only when one takes the focus; a click after typing must still
+    // reach OnNext, which checks the fields again and says what is wrong.
+    next_->SetDisabledFaceClickable(true);
     connect(next_, &QAbstractButton::clicked, this, &CScannerDlg::OnNext);
     connect(quit_, &QAbstractButton::clicked, this, &QDialog::reject);
 }

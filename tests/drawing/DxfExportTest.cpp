@@ -1,6 +1,6 @@
-#include "DxfReader.h"
 #include "EntityDrawing.h"
 
+#include "common/DxfReader.h"
 #include "common/FileSizeLimit.h"
 #include "common/ScratchDir.h"
 #include "drawing/Angle.h"
@@ -185,7 +185,7 @@ TEST_F(DxfExport, LinesArcsAndCirclesAsTheirRecords)
     EXPECT_EQ(Find(lines, {"8", "dim", "62", "1", "  10", "-4.000000", "  20", "0.500000", "  40", "2.250000"},
                    size_t(red)),
               red + 4);
-    ExpectEzdxfAccepts("lines, arcs, circles", {"LINE 0 256 0,0 10,5", "CIRCLE dim 1"});
+    ExpectEzdxfAccepts("lines, arcs, circles", {"LINE 0 256 0,0 10,5", "ARC 0 256 1,2 3 90 180", "CIRCLE dim 1 -4,0.5 2.25"});
 }
 
 TEST_F(DxfExport, DimensionsBecomeBlocksOfTheirPrimitives)

@@ -28,6 +28,7 @@
 #include "shell/TempFolder.h"
 
 #include "common/ScratchDir.h"
+#include "shell/FrameTyping.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -47,30 +48,6 @@
 
 namespace {
 
-// The user's keys and clicks, as the window system delivers them.
-void KeyClick(QWidget* widget, Qt::Key key, const QString& text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &release);
-}
-
-Qt::Key KeyOf(char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<Qt::Key>(Qt::Key_A + (c - 'a'));
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<Qt::Key>(Qt::Key_A + (c - 'A'));
-    return static_cast<Qt::Key>(static_cast<unsigned char>(c));  // digits, blank and punctuation share ASCII
-}
-
-void KeyClicks(QWidget* widget, const std::string& text)
-{
-    for (const char c : text)
-        KeyClick(widget, KeyOf(c), QString(QChar(c)));
-}
-
 void MouseClick(QWidget* widget, Qt::MouseButton button, const QPoint& position)
 {
     const QPointF local(position);
@@ -79,13 +56,6 @@ void MouseClick(QWidget* widget, Qt::MouseButton button, const QPoint& position)
     QApplication::sendEvent(widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
-}
-
-void Wait(int milliseconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // "quit" as the quit command does it: ask to save, then ask the frame to close.
@@ -184,23 +154,9 @@ protected:
     }
     std::string LastHistoryLine() const { return History().back(); }
 
-    bool IsSettled()
-    {
-        CommandThread& thread = Engine().GetCommandThread();
-        if (thread.IsBusy())
-            return Engine().Input().IsRequestActive() && !Engine().Input().IsRequestAnswered();
-        return thread.IsIdle();
-    }
+    bool IsSettled() { return IsFrameSettled(Engine()); }
     // Lets the GUI thread answer the engine until no command runs or the running one waits for input.
-    void Settle()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        int settledRounds = 0;
-        while (settledRounds < 3 && std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            settledRounds = IsSettled() ? settledRounds + 1 : 0;
-        }
-    }
+    void Settle() { SettleFrame(Engine()); }
     // Types into the drawing view as the user does; the engine gets time after every blank.
     void Type(const std::string& text)
     {

@@ -348,6 +348,27 @@ TEST_F(ScanWizardTest, PlanStepChecksNameAndSizeBeforeNext)
     EXPECT_EQ(wizard.Edit(CScannerDlg::IDC_WIDTH)->text(), "wide");
 }
 
+TEST_F(ScanWizardTest, NextOfThePlanStepRunsAlthoughItLooksDisabled)
+{
+    MakeBench(true);
+    CScannerDlg wizard;
+    wizard.show();
+    CPicButton& next = *wizard.Button(CScannerDlg::IDC_NEXT);
+    ASSERT_TRUE(next.HasDisabledFace());  // no file name yet
+    Click(next);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error file name!"});
+    // Typed without the focus leaving the field: the face is still disabled, the click goes on.
+    boxes.clear();
+    wizard.Edit(CScannerDlg::IDC_FILE)->setText(QString::fromStdString(dir.File("typed.ksi")));
+    wizard.Edit(CScannerDlg::IDC_WIDTH)->setText("2");
+    wizard.Edit(CScannerDlg::IDC_DEPTH)->setText("1");
+    ASSERT_TRUE(next.HasDisabledFace());
+    Click(next);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(next.HasDisabledFace());
+    EXPECT_FALSE(wizard.isVisible());  // on to the start point step
+}
+
 TEST_F(ScanWizardTest, PlanStepWithoutCameraSaysSoAndStoredMillimetreSetupShowsMm)
 {
     MakeBench(true);

@@ -40,6 +40,11 @@ for entity in doc.modelspace():
         line += ["closed" if entity.is_closed else "open"]
         line += ["%g,%g,%g,%g,%g" % (v.dxf.location.x, v.dxf.location.y, v.dxf.start_width, v.dxf.end_width,
                                      v.dxf.bulge) for v in entity.vertices]
+    elif entity.dxftype() == "CIRCLE":
+        line += ["%g,%g" % (entity.dxf.center.x, entity.dxf.center.y), "%g" % entity.dxf.radius]
+    elif entity.dxftype() == "ARC":
+        line += ["%g,%g" % (entity.dxf.center.x, entity.dxf.center.y), "%g" % entity.dxf.radius,
+                 "%g" % entity.dxf.start_angle, "%g" % entity.dxf.end_angle]
     elif entity.dxftype() == "TEXT":
         line += [entity.dxf.text]
     elif entity.dxftype() == "DIMENSION":
