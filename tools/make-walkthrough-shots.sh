@@ -27,28 +27,36 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 bash tools/setup.sh
 
-tmp=$(mktemp -d /tmp/walkthrough.XXXXXX)
+tmp=$(mktemp -d -t walkthrough.XXXXXX)
 pids=()
+# Whether the process runs (an ended child of ours that is not yet reaped does not).
+running() { [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
+
+# Stops what this script started, by pid, the X server last: kespcad, hostsim, Xvfb.
 cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
+  local pid i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
     kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
     # A program that ignores the polite request within 5 seconds is stopped hard.
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 50); do running "$pid" || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true  # our own children: reaped
   done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The programs see only the temporary home: settings, the scan wizard's record and Qt's runtime folder.
-export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_RUNTIME_DIR=$tmp/run TMPDIR=$tmp/tmp
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$TMPDIR" "$XDG_RUNTIME_DIR"
+# The programs see only the temporary home: settings, the scan wizard's record, the file associations kespcad
+# registers, Qt's runtime folder and the temporary files.
+export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/run TMPDIR=$tmp/tmp
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$TMPDIR" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset KESP_CAMERA  # the synthetic camera of hostsim
+# The X server below, and the synthetic camera of hostsim.
+export QT_QPA_PLATFORM=xcb
+unset KESP_CAMERA WAYLAND_DISPLAY
 
 # A display number the X server picks itself, so two runs never collide.
 Xvfb -displayfd 3 -screen 0 1100x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
@@ -228,8 +236,9 @@ done
 print("make-walkthrough-shots: table.dxf:", len(d.modelspace()), "entities,", len(a.errors), "audit errors")' \
   "$HOME/table.dxf" >&2
 enter "$cad" quit
-for _ in $(seq 50); do kill -0 "$cadPid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$cadPid" 2>/dev/null && fail "quit: kespcad did not end"
+for _ in $(seq 50); do running "$cadPid" || break; sleep 0.2; done
+running "$cadPid" && fail "quit: kespcad did not end"
+unset 'pids[-1]'  # ended: its number is no longer ours
 
 # Only a whole run replaces the pictures.
 mkdir -p "$out"
