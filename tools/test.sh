@@ -4,8 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cd "${KESP_BUILD_DIR:-build}"
-# A ThreadSanitizer build reads the suppressions of Qt's internals.
+# A ThreadSanitizer build reads the suppressions of Qt's internals. The plug-in starts kespcad with
+# QProcess::startDetached, whose child only calls exec; the tool would stop that child otherwise.
 if grep -q "^KESP_TSAN:BOOL=ON" CMakeCache.txt; then
-  export TSAN_OPTIONS="suppressions=$OLDPWD/tools/tsan.supp ${TSAN_OPTIONS:-}"
+  export TSAN_OPTIONS="suppressions=$OLDPWD/tools/tsan.supp die_after_fork=0 ${TSAN_OPTIONS:-}"
 fi
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 300
