@@ -101,12 +101,6 @@ private:
     QElapsedTimer shownClock_, clock_;
 };
 
-void ClickLater(QWidget* button)
-{
-    if (button)
-        QTimer::singleShot(0, button, [button] { Click(*button); });
-}
-
 template <typename Widget>
 Widget* Control(QWidget& dialog, int id)
 {

@@ -40,12 +40,6 @@ void PressEnter(QWidget& w)
     QApplication::sendEvent(&w, &press);
 }
 
-// Clicks after the current event, so that a click that runs a modal step does not block the caller.
-void ClickLater(QAbstractButton* button)
-{
-    QTimer::singleShot(0, button, [button] { Click(*button); });
-}
-
 class ScanWizardTest : public ::testing::Test {
 protected:
     void MakeBench(bool hostInch)

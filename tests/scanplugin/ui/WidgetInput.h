@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -34,6 +35,13 @@ inline void Click(QWidget& w, QPoint at, Qt::MouseButton button = Qt::LeftButton
 inline void Click(QWidget& w)
 {
     Click(w, w.rect().center());
+}
+
+// Clicks after the current event, so that a click that runs a modal step does not block the caller.
+inline void ClickLater(QWidget* button)
+{
+    if (button)
+        QTimer::singleShot(0, button, [button] { Click(*button); });
 }
 
 inline void MoveMouse(QWidget& w, QPoint at, Qt::MouseButtons held = Qt::NoButton)
