@@ -14,18 +14,7 @@ limit=${KESP_SHOT_TIMEOUT:-60}  # seconds to wait for each window
 say() { printf 'make-walkthrough-shots: %s\n' "$*" >&2; }
 fail() { say "FAILED: $*"; exit 1; }
 
-packages=(xvfb xdotool imagemagick)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-bash tools/setup.sh
+KESP_EXTRA_PACKAGES="xvfb xdotool imagemagick" bash tools/setup.sh
 
 tmp=$(mktemp -d -t walkthrough.XXXXXX)
 pids=()

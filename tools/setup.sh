@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev libgl-dev libfreeimage-dev zlib1g-dev libfreetype-dev libglu1-mesa-dev fonts-dejavu-core hershey-fonts-data
   libgtest-dev libgmock-dev libbenchmark-dev locales poppler-utils python3-ezdxf
 )
+# A tool that needs more (the walk-through's screenshots) names it here.
+read -r -a extra <<<"${KESP_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
