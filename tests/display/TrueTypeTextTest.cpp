@@ -190,8 +190,8 @@ TEST(TrueTypeText, StringsAdvanceGlyphByGlyph)
 TEST(TrueTypeText, CubicOutlinesOfACffFont)
 {
     const std::string cff = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
-    if (!FileExists(cff))
-        GTEST_SKIP() << "no CFF font installed";
+    // tools/setup.sh installs fonts-urw-base35 for this face: PostScript (CFF) outlines in an OpenType file.
+    ASSERT_TRUE(FileExists(cff)) << cff << " is missing: install fonts-urw-base35";
     TrueTypeText text;
     double x = 0.0, y = 0.0;
     ASSERT_TRUE(text.BuildOutlines("o", cff.c_str(), 320, 160, false, false, false, x, y, 10));
