@@ -13,7 +13,9 @@
 #include <string>
 #include <thread>
 
-constexpr int kWaitLimitMs = 10000;
+// Generous: a condition that holds ends the wait at once, and a loaded machine (CI with two cores, a
+// sanitizer build) can take seconds for what takes milliseconds here.
+constexpr int kWaitLimitMs = 30000;
 
 // Polls `done` until it holds or `limitMs` (real time) has passed; true when it held. On the GUI
 // thread it delivers Qt's events meanwhile, so work queued for that thread goes on.

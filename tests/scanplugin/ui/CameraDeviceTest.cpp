@@ -154,7 +154,7 @@ TEST_F(CameraDevice, OpensPreviewsAndCloses)
 TEST_F(CameraDevice, PreviewTimerDeliversFrames)
 {
     ASSERT_TRUE(view.init(&parent, 640, 480));
-    EXPECT_TRUE(WaitUntil([&] { return view.IsOpen(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return view.IsOpen(); }));
 }
 
 TEST_F(CameraDevice, MissingCameraFailsWithAReason)

@@ -39,7 +39,7 @@ protected:
         });
         dialog.SetScanSetup(&setup);
         dialog.show();
-        EXPECT_TRUE(WaitUntil([this] { return dialog.View().IsOpen(); }, 5000));
+        EXPECT_TRUE(WaitUntil([this] { return dialog.View().IsOpen(); }));
         dialog.View().DeliverFrame();
     }
     ~ScaleByImageTest() override { SetScanMessageBoxHandler({}); }
@@ -146,7 +146,7 @@ TEST_F(ScaleByImageTest, EndingAndDestroyingCloseTheLiveViewOnce)
     {
         CScaleByImage other;
         other.show();
-        ASSERT_TRUE(WaitUntil([&] { return other.View().IsConnected(); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return other.View().IsConnected(); }));
         EXPECT_EQ(GetActivePreview(), &other.View());
         other.reject();
     }

@@ -186,7 +186,7 @@ TEST(TakePicture, JogsByTypedStepsMovesAndKeepsTheRegionAndPosition)
     dialog.SetScanSetup(&setup);
     dialog.SetRegionSize(200, 150);
     dialog.show();
-    ASSERT_TRUE(WaitUntil([&] { return dialog.View().IsOpen(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return dialog.View().IsOpen(); }));
     dialog.View().DeliverFrame();
     EXPECT_EQ(dialog.View().RegionOrigin(), QPoint(220, 165));
     EXPECT_NE(dialog.NoteText().indexOf("ONE SIDE"), -1);
