@@ -3,8 +3,7 @@
 // model space entities with their numbers. Tests compare those numbers with the drawing.
 #pragma once
 
-#include <QProcess>
-#include <QStringList>
+#include "common/EzdxfScript.h"
 
 #include <locale>
 #include <sstream>
@@ -30,13 +29,6 @@ struct DxfGeometry {
 inline DxfGeometry ReadDxfGeometry(const std::string& path)
 {
     static const char* const kScript = R"(
-import sys
-try:
-    import ezdxf
-    from ezdxf import recover
-except ImportError:
-    print("NO-EZDXF")
-    sys.exit(3)
 try:
     doc, auditor = recover.readfile(sys.argv[1])
 except Exception as error:
@@ -74,18 +66,11 @@ for e in doc.modelspace():
         print("TEXT", e.dxf.text)
 sys.exit(1 if problems else 0)
 )";
+    const EzdxfRun run = RunEzdxfScript(kScript, path);
     DxfGeometry result;
-    QProcess process;
-    process.start("/usr/bin/python3", QStringList{"-c", kScript, QString::fromStdString(path)});
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.report = process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
-    result.available = process.error() != QProcess::FailedToStart && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() != 3;
-    result.clean = result.available && process.exitCode() == 0;
+    result.report = run.output;
+    result.available = run.available;
+    result.clean = run.available && run.exitCode == 0;
     std::istringstream lines(result.report);
     std::string line;
     while (std::getline(lines, line)) {
