@@ -160,15 +160,21 @@ void PrintJob(DrawingDatabase& database, const PrintRegion& region, const PrintP
 {
     const PrinterOpener opener = installedOpener.load();
     OpenedPrinter printer = opener ? opener("KESP CAD - Test document") : OpenedPrinter();
-    if (!printer.device) {
+    const auto sayRefused = [&printer] {
         if (!printer.outputFile.empty())
             CmdPrint("Cannot write the file " + printer.outputFile);
+    };
+    if (!printer.device) {
+        sayRefused();
         return;
     }
     QPainter painter;
     if (!painter.begin(printer.device.get())) {
-        if (!printer.outputFile.empty())
-            CmdPrint("Cannot write the file " + printer.outputFile);
+        printer.device.reset();
+        // The opener made the file empty for this job: a page that never came leaves no empty file.
+        if (!printer.outputFile.empty() && QFileInfo(QString::fromStdString(printer.outputFile)).size() == 0)
+            QFile::remove(QString::fromStdString(printer.outputFile));
+        sayRefused();
         return;
     }
     PlotPrintPage(painter, database, region, placement);

@@ -63,7 +63,8 @@ void PlotPrintPage(QPainter& painter, DrawingDatabase& database, const PrintRegi
                    const PrintPlacement& placement);
 
 // The printer of the print setup, opened for one job: no device without a printer. A job printed
-// into a file names the file, so the user learns where the page went.
+// into a file names the file (made for this job by ReservePrintFile), so the user learns where the page
+// went; without a device it names the file that could not be made.
 struct OpenedPrinter {
     std::unique_ptr<QPagedPaintDevice> device;
     std::string outputFile;
