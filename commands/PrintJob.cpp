@@ -7,6 +7,9 @@
 #include "drawing/DrawingDatabase.h"
 #include "engine/CommandApi.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -75,18 +78,11 @@ private:
     bool background_ = true;
 };
 
-// The print device turns rotation 1 clockwise on a y-down page; on paper, rotation 1 turns the
-// drawing counter-clockwise.
-int32_t DeviceRotation(int32_t rotation)
+// The page height that the plotted area takes: the region's plot is turned on its side by quarter
+// turns 1 and 3.
+int32_t TurnedHeight(int32_t rotation, int32_t width, int32_t height)
 {
-    switch (rotation) {
-    case 1:
-        return 3;
-    case 3:
-        return 1;
-    default:
-        return rotation;
-    }
+    return rotation == 1 || rotation == 3 ? width : height;
 }
 
 void CopyLayerStates(const LayerStateArray& from, LayerStateArray& to)
@@ -121,12 +117,15 @@ void PlotPrintPage(QPainter& painter, DrawingDatabase& database, const PrintRegi
 
     GdiPrintDevice device(&painter);
     device.SetExtent(width, height);
-    device.SetRotation(DeviceRotation(placement.rotation));
-    // Positive Y offsets move the drawing up the page.
-    device.SetOffsets(placement.offsetX, -placement.offsetY);
+    device.SetRotation(placement.rotation);
+    device.SetOffsets(placement.offsetX, placement.offsetY);
     PrintColorFilter printed(device, placement.colorMode);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // The plot counts y up from the area's lower edge, the page y down from its top: the flip puts the
+    // turned area's top edge on the printable area's top edge, and a positive Y offset moves it up.
+    painter.translate(0.0, TurnedHeight(placement.rotation, width, height));
+    painter.scale(1.0, -1.0);
     display->Plot(transform, printed);
     painter.restore();
 }
@@ -136,17 +135,52 @@ void InstallPrinterOpener(PrinterOpener opener)
     installedOpener.store(opener);
 }
 
+std::string ReservePrintFile(const std::string& wanted)
+{
+    if (wanted.empty())
+        return {};
+    const QFileInfo info(QString::fromStdString(wanted));
+    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    const QString stem = info.dir().filePath(info.completeBaseName());
+    // A thousand numbered files beside one name are far more than any user prints into one folder.
+    constexpr int kMostNumbers = 1000;
+    for (int number = 1; number <= kMostNumbers; ++number) {
+        const QString path = number == 1 ? info.filePath() : stem + "-" + QString::number(number) + suffix;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path.toStdString();
+        if (file.exists() || QFileInfo(path).isSymLink())
+            continue;
+        return {};  // not there and not makeable: the folder refuses
+    }
+    return {};
+}
+
 void PrintJob(DrawingDatabase& database, const PrintRegion& region, const PrintPlacement& placement)
 {
     const PrinterOpener opener = installedOpener.load();
-    std::unique_ptr<QPagedPaintDevice> printer = opener ? opener("KESP CAD - Test document") : nullptr;
-    if (!printer)
+    OpenedPrinter printer = opener ? opener("KESP CAD - Test document") : OpenedPrinter();
+    const auto sayRefused = [&printer] {
+        if (!printer.outputFile.empty())
+            CmdPrint("Cannot write the file " + printer.outputFile);
+    };
+    if (!printer.device) {
+        sayRefused();
         return;
+    }
     QPainter painter;
-    if (!painter.begin(printer.get()))
+    if (!painter.begin(printer.device.get())) {
+        printer.device.reset();
+        // The opener made the file empty for this job: a page that never came leaves no empty file.
+        if (!printer.outputFile.empty() && QFileInfo(QString::fromStdString(printer.outputFile)).size() == 0)
+            QFile::remove(QString::fromStdString(printer.outputFile));
+        sayRefused();
         return;
+    }
     PlotPrintPage(painter, database, region, placement);
     painter.end();
-    printer.reset();
+    printer.device.reset();
     CmdPrint("Prints OK!");
+    if (!printer.outputFile.empty())
+        CmdPrint("The page is in the file " + printer.outputFile);
 }

@@ -62,11 +62,23 @@ bool HasPrintArea(const PrintRegion& region);
 void PlotPrintPage(QPainter& painter, DrawingDatabase& database, const PrintRegion& region,
                    const PrintPlacement& placement);
 
-// The printer of the print setup, opened for one job of the name; null without a printer.
-using PrinterOpener = std::unique_ptr<QPagedPaintDevice> (*)(const std::string& jobName);
+// The printer of the print setup, opened for one job: no device without a printer. A job printed
+// into a file names the file (made for this job by ReservePrintFile), so the user learns where the page
+// went; without a device it names the file that could not be made.
+struct OpenedPrinter {
+    std::unique_ptr<QPagedPaintDevice> device;
+    std::string outputFile;
+};
+using PrinterOpener = OpenedPrinter (*)(const std::string& jobName);
 // Any thread, at start-up (the shell); null removes it.
 void InstallPrinterOpener(PrinterOpener opener);
 
-// Prints one page; "Prints OK!" after it. Without a printer, or when the printer refuses the job, it
-// returns quietly.
+// A file for a printed page that overwrites nothing: the wanted path when no file is there, else the
+// first free one of "name-2.ext", "name-3.ext" ... beside it. The file is made (empty) at once, so no
+// other job takes the name. Empty when none can be made.
+std::string ReservePrintFile(const std::string& wanted);
+
+// Prints one page; "Prints OK!" after it, and the file's path when it went into a file. Without a
+// printer, or when the printer refuses the job, it returns quietly; a file that cannot be written is
+// named.
 void PrintJob(DrawingDatabase& database, const PrintRegion& region, const PrintPlacement& placement);

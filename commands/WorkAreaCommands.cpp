@@ -5,6 +5,7 @@
 #include "drawing/DrawingDatabase.h"
 #include "drawing/Preference.h"
 #include "drawing/SnapFeature.h"
+#include "drawing/StringHelpers.h"
 #include "engine/CommandApi.h"
 #include "engine/CommandEngine.h"
 #include "engine/CommandFrame.h"
@@ -40,8 +41,11 @@ CommandResult SetOriginCommand()
 
     Point2d origin;
     std::string text;
-    if (CmdGetPoint(nullptr, "请输入导出时的参照基准点:", origin, text) == CMD_OK)
+    if (CmdGetPoint(nullptr, "请输入导出时的参照基准点:", origin, text) == CMD_OK) {
         database->SetWorkAreaCentre(origin);
+        // The export's coordinates count from here: the user sees where it is now.
+        CmdPrint("DXF Origin: X=" + FormatRealTrimmed(origin.x, 4) + ", Y=" + FormatRealTrimmed(origin.y, 4));
+    }
     return CMD_OK;
 }
 

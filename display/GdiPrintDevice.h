@@ -1,12 +1,13 @@
 // The print device of printing and print preview: draws the plotted display list with a QPainter
 // that paints on a QPrinter (or on a preview image).
 //
-// The display list hands over page pixels (y down). Before plotting, the print code sets the page
-// extent and the placement: a rotation by quarter turns of the page and offsets added to every point.
-// Mapping of a page point (x, y) with extent w x h:
-//   rotation 1: (h - y, x), a quarter turn clockwise as seen on the page;
+// The display list hands over the pixels of its print transform: y up from the area's lower-left
+// corner. Before plotting, the print code sets the extent and the placement: a rotation by quarter
+// turns and offsets added to every point; the painter's own transform then flips y onto the page.
+// Mapping of a point (x, y) with extent w x h, y up:
+//   rotation 1: (h - y, x), a quarter turn counter-clockwise;
 //   rotation 2: (w - x, h - y), a half turn;
-//   rotation 3: (y, w - x), a quarter turn counter-clockwise;
+//   rotation 3: (y, w - x), a quarter turn clockwise;
 //   any other value leaves the point;
 // then x += x offset and y += y offset + printer y offset, both truncated to integers.
 // Pictures (SetDIBits, StretchDIBits) are mapped the same way, so a raster lands where the lines

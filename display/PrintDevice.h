@@ -1,6 +1,7 @@
 // The abstract output of printing and print preview, as the display list plots into it.
 //
-// Coordinates are page pixels, y down; the implementation maps them onto the printer's page. The
+// Coordinates are the pixels of the print transform, y up from the printed area's lower-left corner;
+// the implementation maps them onto the printer's page. The
 // printer and preview device itself comes with the printing work; the display list only needs this
 // interface.
 #pragma once

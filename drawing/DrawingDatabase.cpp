@@ -373,7 +373,6 @@ void DrawingDatabase::SetExtents(const Point2d& p1, const Point2d& p2)
         return;
     workAreaMin_ = Point2d(std::min(p1.x, p2.x), std::min(p1.y, p2.y));
     workAreaMax_ = Point2d(std::max(p1.x, p2.x), std::max(p1.y, p2.y));
-    workAreaCentre_ = Point2d((workAreaMin_.x + workAreaMax_.x) / 2.0, (workAreaMin_.y + workAreaMax_.y) / 2.0);
 }
 
 bool DrawingDatabase::IsCentreInExtents() const

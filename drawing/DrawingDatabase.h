@@ -153,8 +153,8 @@ public:
         minimum = workAreaMin_;
         maximum = workAreaMax_;
     }
-    // Sets the work area from two opposite corners and centres it; a span below 1 unit in x or in y
-    // changes nothing.
+    // Sets the work area from two opposite corners; a span below 1 unit in x or in y changes nothing.
+    // The origin point stays where "setorg" put it: the work area does not move the export's origin.
     void SetExtents(const Point2d& p1, const Point2d& p2);
     const Point2d& WorkAreaCentre() const { return workAreaCentre_; }
     // The origin point (the reference base point of the export, shown by the origin marker).

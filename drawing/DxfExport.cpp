@@ -103,6 +103,17 @@ void EntityHead(DxfLines& out, const char* type, const GxEntity& entity, bool wi
     out.PairInteger("62", DxfEntityColor(entity));
 }
 
+// A DXF vertex carries the widths of the segment that starts at it. Ours draw the segment from vertex
+// i to vertex i + 1 with i's start width and i + 1's end width; the last vertex of an open polyline
+// starts no segment and keeps its own.
+double SegmentEndWidth(const VertexArray& vertices, int32_t i, bool closed)
+{
+    const int32_t n = vertices.Count();
+    if (i + 1 < n)
+        return vertices[i + 1].endWidth;
+    return closed ? vertices[0].endWidth : vertices[i].endWidth;
+}
+
 // POLYLINE with the owner's handle, layer and colour, a VERTEX per vertex with its widths and bulge,
 // and SEQEND.
 void WritePolylineRecord(DxfLines out, const GxPolyline& polyline, bool closed, const GxEntity& owner,
@@ -115,14 +126,17 @@ void WritePolylineRecord(DxfLines out, const GxPolyline& polyline, bool closed, 
     out.Pair("  30", "0.0");
     out.Pair("  70", closed ? "1" : "0");
     const std::string& layer = LayerName(owner);
-    for (const PolylineVertex& vertex : polyline.Vertices()) {
+    const VertexArray& vertices = polyline.Vertices();
+    const int32_t n = vertices.Count();
+    for (int32_t i = 0; i < n; ++i) {
+        const PolylineVertex& vertex = vertices[i];
         const Point2d p = Relative(vertex, origin);
         out.Pair("  0", "VERTEX");
         out.Pair("  8", layer);
         out.PairReal("  10", p.x);
         out.PairReal("  20", p.y);
         out.PairReal("  40", vertex.startWidth);
-        out.PairReal("  41", vertex.endWidth);
+        out.PairReal("  41", SegmentEndWidth(vertices, i, closed));
         out.PairReal("  42", vertex.bulge);
     }
     out.Pair("  0", "SEQEND");
@@ -489,7 +503,7 @@ bool WriteDxfText(DxfFile& file, const GxText& text, const Point2d& origin)
     EntityHead(out, "TEXT", text);
     out.PairReal("  10", insertion.x);
     out.PairReal("  20", insertion.y);
-    out.PairReal("  40", GxText::kCellHeight);
+    out.PairReal("  40", GxText::CapHeight());
     out.Pair("  1", ValueText(text.Text()));
     return file.Flush();
 }

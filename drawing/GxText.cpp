@@ -64,6 +64,23 @@ bool GxText::Draw(ViewContext& view)
     return true;
 }
 
+double GxText::CapHeight()
+{
+    static const double height = [] {
+        TrueTypeText outlines;
+        double x = 0.0, y = 0.0;
+        double top = 0.0;
+        if (outlines.BuildOutlines("H", kFaceName, kCellHeight, kCharacterWidth, false, false, false, x, y,
+                                   kCurveSteps))
+            for (const GlyphOutline& glyph : outlines.Glyphs())
+                for (const GlyphContour& contour : glyph.Contours())
+                    for (int32_t i = 0; i < contour.Count(); ++i)
+                        top = std::max(top, contour.Points()[i].y);
+        return top > 0.0 ? top : kCellHeight;
+    }();
+    return height;
+}
+
 void GxText::GetExtents(Point2d& minimum, Point2d& maximum) const
 {
     minimum = insertion_;

@@ -15,6 +15,9 @@ public:
     static constexpr double kCellHeight = 320.0;
     static constexpr double kCharacterWidth = 160.0;
     static constexpr int32_t kCurveSteps = 10;
+    // How tall a capital letter is drawn above the baseline (the insertion point's y): the height a DXF
+    // text carries. Measured once from the outline of "H".
+    static double CapHeight();
 
     GxText() = default;
     GxText(const Point2d& insertion, std::string text) : insertion_(insertion), text_(std::move(text)) {}

@@ -54,21 +54,30 @@ std::optional<PrinterMetrics> ShellPrinterMetrics()
 
 namespace {
 
-std::unique_ptr<QPagedPaintDevice> OpenShellPrinter(const std::string& jobName)
+OpenedPrinter OpenShellPrinter(const std::string& jobName)
 {
     const QPrinter& setup = ShellPrinter();
     if (!setup.isValid())
-        return nullptr;
+        return {};
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(setup.outputFormat());
-    if (setup.outputFormat() == QPrinter::NativeFormat)
+    OpenedPrinter opened;
+    if (setup.outputFormat() == QPrinter::NativeFormat) {
         printer->setPrinterName(setup.printerName());
-    else
-        printer->setOutputFileName(setup.outputFileName());
+    } else {
+        // Each job gets a file of its own: an earlier page is never overwritten.
+        opened.outputFile = ReservePrintFile(setup.outputFileName().toStdString());
+        if (opened.outputFile.empty()) {
+            opened.outputFile = setup.outputFileName().toStdString();
+            return opened;
+        }
+        printer->setOutputFileName(QString::fromStdString(opened.outputFile));
+    }
     printer->setPageLayout(setup.pageLayout());
     printer->setCopyCount(setup.copyCount());
     printer->setDocName(QString::fromStdString(jobName));
-    return printer;
+    opened.device = std::move(printer);
+    return opened;
 }
 
 // "Description(*.ext)|*.ext||" as a Qt name filter.

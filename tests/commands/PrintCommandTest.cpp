@@ -1,18 +1,24 @@
 #include "CommandTestSupport.h"
 
+#include "../common/AsymmetricFigure.h"
+#include "../common/InkGrid.h"
 #include "../common/ScratchDir.h"
 #include "commands/FileCommands.h"
 #include "commands/PrintJob.h"
 #include "drawing/PathHelpers.h"
 #include "engine/CommandDialog.h"
 #include "engine/CommandFrame.h"
+#include "platform/SafeFileWriter.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 #include <deque>
 #include <functional>
@@ -34,13 +40,28 @@ std::unique_ptr<CommandDialog> MakeScriptedPrintDialog()
 std::string pdfPath;
 
 // A PDF page of A4 at 72 dots per inch without margins: one printer pixel is one point.
-std::unique_ptr<QPagedPaintDevice> OpenPdfPrinter(const std::string& jobName)
+OpenedPrinter OpenPdfPrinter(const std::string& jobName)
 {
     auto writer = std::make_unique<QPdfWriter>(QString::fromStdString(pdfPath));
     writer->setTitle(QString::fromStdString(jobName));
     writer->setResolution(72);
     writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    return writer;
+    return {std::move(writer), {}};
+}
+
+// A printer that prints into files as the shell's does without a printer: a new file per job.
+std::string wantedPdf;
+OpenedPrinter OpenFilePrinter(const std::string& jobName)
+{
+    OpenedPrinter opened;
+    opened.outputFile = ReservePrintFile(wantedPdf);
+    if (opened.outputFile.empty()) {
+        opened.outputFile = wantedPdf;
+        return opened;
+    }
+    pdfPath = opened.outputFile;
+    opened.device = OpenPdfPrinter(jobName).device;
+    return opened;
 }
 
 struct Show {
@@ -111,6 +132,12 @@ TEST_F(PrintCommand, WindowPickStoresThePickedCornersAndShowsTheDialogAgain)
     EXPECT_TRUE(shows_[1].noWindowPicked);
     EXPECT_TRUE(AnyContains(Frame().History(), "no area"));
     EXPECT_FALSE(FileExists(pdfPath));  // cancelled: nothing printed
+}
+
+std::string ReadTextFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>";
 }
 
 // The dark pixels of the PDF's only page, rendered by poppler at 72 dpi.
@@ -187,6 +214,94 @@ TEST_F(PrintCommand, PrintsOnePageWithTheLineWherePlacementAndRotationPutIt)
         EXPECT_NEAR(ink.width(), c.expected.width() + 1, 4) << c.rotation;
         EXPECT_NEAR(ink.height(), c.expected.height() + 1, 4) << c.rotation;
     }
+}
+
+// The printed page shows what the view shows, turned as asked and the right way up: compared cell by
+// cell with an offscreen render of the view, and far from its mirror images.
+TEST_F(PrintCommand, PrintedPageIsTheViewTheRightWayUp)
+{
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftoppm) is not installed";
+    QImage view;
+    QRgb background = 0;
+    Frame().RunOnUiThread([&] {
+        AddAsymmetricFigure(Database());
+        view = RenderFigureView(Database());
+        background = view.isNull() ? 0 : view.pixel(0, 0);
+    });
+    ASSERT_FALSE(view.isNull());
+    const auto viewInk = [background](QRgb pixel) { return (pixel & 0xFFFFFFu) != (background & 0xFFFFFFu); };
+    const auto paperInk = [](QRgb pixel) { return qGray(pixel) < 160; };
+    for (const int32_t rotation : {0, 1}) {
+        answers_ = {[&](PrintConfigDialog& dialog) {
+            dialog.windowActive = false;  // the view's window, as shown
+            dialog.placement.scale = 0.2;  // 320 x 200 points, like the view's pixels
+            dialog.placement.offsetX = 40;
+            dialog.placement.offsetY = -60;
+            dialog.placement.rotation = rotation;
+            return IDOK;
+        }};
+        Enter({"print"});
+        const QImage page = RenderPdf(pdfPath, scratch_.File("turned"));
+        ASSERT_FALSE(page.isNull());
+        const QSize area = rotation == 1 ? QSize(200, 320) : QSize(320, 200);
+        const QImage printed = page.copy(QRect(QPoint(40, 60), area));
+        const InkMatch match = MatchInk(printed, paperInk, TurnedCounterClockwise(view, rotation), viewInk, 16, 16);
+        EXPECT_LT(match.distance, 0.02) << "rotation " << rotation;
+        EXPECT_LT(match.distance, match.mirrorDistance / 3) << "rotation " << rotation;
+        // Nothing printed outside the area.
+        EXPECT_TRUE(QRect(QPoint(38, 58), area + QSize(4, 4)).contains(InkBox(page))) << "rotation " << rotation;
+    }
+}
+
+int32_t PrintTheView(PrintConfigDialog& dialog)
+{
+    dialog.windowActive = false;
+    dialog.placement.scale = 1.0;
+    return IDOK;
+}
+
+TEST_F(PrintCommand, PrintingIntoFilesOverwritesNothingAndNamesTheFile)
+{
+    InstallPrinterOpener(&OpenFilePrinter);
+    wantedPdf = scratch_.File("kespcad-print.pdf");
+    ASSERT_TRUE(SafeFileWriter::WriteFile(wantedPdf, "an earlier page"));
+    Enter({"line", "0,0", "100,50", ""});
+    for (const char* expected : {"kespcad-print-2.pdf", "kespcad-print-3.pdf"}) {
+        answers_ = {&PrintTheView};
+        const size_t mark = Frame().HistorySize();
+        Enter({"print"});
+        const std::vector<std::string> printed = Frame().HistorySince(mark);
+        EXPECT_TRUE(Contains(printed, "Prints OK!"));
+        EXPECT_TRUE(Contains(printed, "The page is in the file " + scratch_.File(expected))) << expected;
+        EXPECT_EQ(PdfPageCount(scratch_.File(expected)), 1) << expected;
+    }
+    EXPECT_EQ(ReadTextFile(wantedPdf), "an earlier page");
+
+    // A folder that cannot take the file: the history says so, and no success.
+    wantedPdf = scratch_.File("missing/kespcad-print.pdf");
+    answers_ = {&PrintTheView};
+    const size_t mark = Frame().HistorySize();
+    Enter({"print"});
+    const std::vector<std::string> printed = Frame().HistorySince(mark);
+    EXPECT_TRUE(Contains(printed, "Cannot write the file " + wantedPdf));
+    EXPECT_FALSE(Contains(printed, "Prints OK!"));
+}
+
+TEST(PrintFile, ReservesTheFirstFreeNameAndMakesIt)
+{
+    ScratchDir scratch;
+    const std::string wanted = scratch.File("page.pdf");
+    EXPECT_EQ(ReservePrintFile(wanted), wanted);
+    EXPECT_TRUE(FileExists(wanted));  // made at once: the next job cannot take it
+    EXPECT_EQ(ReservePrintFile(wanted), scratch.File("page-2.pdf"));
+    EXPECT_EQ(ReservePrintFile(wanted), scratch.File("page-3.pdf"));
+    // A dangling link is a name taken, never a way to write elsewhere.
+    ASSERT_EQ(::symlink(scratch.File("elsewhere.pdf").c_str(), scratch.File("link.pdf").c_str()), 0);
+    EXPECT_EQ(ReservePrintFile(scratch.File("link.pdf")), scratch.File("link-2.pdf"));
+    EXPECT_FALSE(FileExists(scratch.File("elsewhere.pdf")));
+    EXPECT_EQ(ReservePrintFile(scratch.File("no-such-folder/page.pdf")), "");
+    EXPECT_EQ(ReservePrintFile(""), "");
 }
 
 }  // namespace

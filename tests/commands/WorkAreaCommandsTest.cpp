@@ -41,7 +41,7 @@ TEST_F(WorkAreaCommands, WorkAreaFromTwoCornersAsksAgainWhenTooSmall)
     const WorkArea area = Read();
     EXPECT_TRUE(Near(area.minimum, {0, 0}));
     EXPECT_TRUE(Near(area.maximum, {100, 50}));
-    EXPECT_TRUE(Near(area.origin, {50, 25}));
+    EXPECT_TRUE(Near(area.origin, {0, 0}));  // the export's origin is setorg's alone
     EXPECT_EQ(UndoSteps(), 0);
 
     // Esc at the second corner changes nothing.
@@ -60,6 +60,7 @@ TEST_F(WorkAreaCommands, ClearAsksFirstAndKeepsTheOrigin)
     EXPECT_EQ(Frame().BeepCount(), beeps + 1);
     EXPECT_TRUE(Frame().MessageBoxes().empty());
 
+    Frame().TypeLine("setorg 50,25");
     Frame().TypeLine("gzqy 0,0 100,50");
     Frame().SetMessageBoxAnswer(IDNO);
     Frame().TypeLine("qcgzqy");
@@ -105,15 +106,23 @@ TEST_F(WorkAreaCommands, SetOriginTurnsSnappingOnAndTakesThePoint)
     Frame().TypeLine("setorg");
     EXPECT_EQ(Frame().Prompt(), "请输入导出时的参照基准点:");
     EXPECT_EQ(preference.OSnapMode, 37u);
-    Frame().TypeLine("12,34");
+    size_t mark = Frame().HistorySize();
+    Frame().TypeLine("12.5,-34");
     ASSERT_TRUE(Frame().WaitUntilSettled());
     EXPECT_GT(Frame().FrameMessageCount(WM_CAD_INIT_PANES), panes);
-    EXPECT_TRUE(Near(Read().origin, {12, 34}));
+    EXPECT_TRUE(Near(Read().origin, {12.5, -34}));
+    EXPECT_TRUE(Contains(Frame().HistorySince(mark), "DXF Origin: X=12.5, Y=-34"));
 
-    // Esc leaves the origin where it was.
+    // A work area drawn later leaves it where it is.
+    Frame().TypeLine("gzqy 100,100 300,200");
+    EXPECT_TRUE(Near(Read().origin, {12.5, -34}));
+
+    // Esc leaves the origin where it was, and says nothing.
+    mark = Frame().HistorySize();
     Frame().TypeLine("setorg");
     Frame().PressKey(VK_ESCAPE);
-    EXPECT_TRUE(Near(Read().origin, {12, 34}));
+    EXPECT_TRUE(Near(Read().origin, {12.5, -34}));
+    EXPECT_FALSE(AnyContains(Frame().HistorySince(mark), "DXF Origin"));
     Frame().RunOnUiThread([&] { preference.OSnapMode = saved; });
 }
 

@@ -2,8 +2,7 @@
 // strictly and audits it. Tests skip this check when the package is not installed.
 #pragma once
 
-#include <QProcess>
-#include <QStringList>
+#include "common/EzdxfScript.h"
 
 #include <string>
 
@@ -16,12 +15,6 @@ struct DxfReadResult {
 inline DxfReadResult ReadDxfWithEzdxf(const std::string& path)
 {
     static const char* const kScript = R"(
-import sys
-try:
-    import ezdxf
-except ImportError:
-    print("NO-EZDXF")
-    sys.exit(3)
 try:
     doc = ezdxf.readfile(sys.argv[1])
 except Exception as error:
@@ -53,16 +46,10 @@ for entity in doc.modelspace():
     print(" ".join(line))
 sys.exit(1 if auditor.has_errors or auditor.has_fixes else 0)
 )";
+    const EzdxfRun run = RunEzdxfScript(kScript, path);
     DxfReadResult result;
-    QProcess process;
-    process.start("/usr/bin/python3", QStringList{"-c", kScript, QString::fromStdString(path)});
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        return result;
-    }
-    result.output = process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
-    result.available = process.exitStatus() == QProcess::NormalExit && process.exitCode() != 3
-        && process.error() != QProcess::FailedToStart;
-    result.ok = result.available && process.exitCode() == 0;
+    result.output = run.output;
+    result.available = run.available;
+    result.ok = run.available && run.exitCode == 0;
     return result;
 }

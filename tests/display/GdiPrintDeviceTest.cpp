@@ -27,12 +27,12 @@ struct MapCase {
 
 TEST(GdiPrintDevice, MapsRotationsAndOffsets)
 {
-    // Page 1000 x 800, printer y offset 3.
+    // Extent 1000 x 800, printer y offset 3.
     const MapCase cases[] = {
         {"unturned", 0, 5, 7, QPoint(5, 10), QPoint(15, 30)},
-        {"quarter turn clockwise", 1, 5, 7, QPoint(805, 10), QPoint(785, 20)},
+        {"quarter turn counter-clockwise (y up)", 1, 5, 7, QPoint(805, 10), QPoint(785, 20)},
         {"half turn", 2, 5, 7, QPoint(1005, 810), QPoint(995, 790)},
-        {"quarter turn counter-clockwise", 3, 5, 7, QPoint(5, 1010), QPoint(25, 1000)},
+        {"quarter turn clockwise (y up)", 3, 5, 7, QPoint(5, 1010), QPoint(25, 1000)},
         {"unknown mode: unturned", 7, 5, 7, QPoint(5, 10), QPoint(15, 30)},
         {"fractions truncate toward zero", 0, 0.75, -3.5, QPoint(0, 0), QPoint(10, 19)},
     };

@@ -169,7 +169,8 @@ TEST_F(Overlays, OriginMarker)
 {
     DrawingDatabase database;
     database.New();
-    database.SetExtents(Point2d(100, 100), Point2d(300, 200));  // centre (200, 150): pixel (200, 450)
+    database.SetExtents(Point2d(100, 100), Point2d(300, 200));
+    database.SetWorkAreaCentre(Point2d(200, 150));  // pixel (200, 450)
     OriginMarker marker;
     marker.SetDatabase(&database);
     marker.Draw(view_, device_);
@@ -183,7 +184,7 @@ TEST_F(Overlays, OriginMarker)
 
     // A centre outside the viewport draws no marker.
     device_.ops.clear();
-    database.SetExtents(Point2d(1000, 1000), Point2d(1200, 1100));
+    database.SetWorkAreaCentre(Point2d(1100, 1050));
     marker.Draw(view_, device_);
     EXPECT_FALSE(device_.Has("Text DXF Origin"));
 }

@@ -101,27 +101,27 @@ TEST(DrawingDatabase, SetExtents)
     struct Case {
         Point2d p1;
         Point2d p2;
-        bool changes;
         Point2d minimum;
         Point2d maximum;
-        Point2d centre;
     };
     const Case cases[] = {
-        {{0, 0}, {0.5, 10}, false, {}, {}, {}},      // x span below 1
-        {{0, 0}, {10, 0.999}, false, {}, {}, {}},    // y span below 1
-        {{10, 0}, {0, 10}, true, {0, 0}, {10, 10}, {5, 5}},
-        {{-3, 7}, {5, -1}, true, {-3, -1}, {5, 7}, {1, 3}},
-        {{0, 0}, {1, 1}, true, {0, 0}, {1, 1}, {0.5, 0.5}},  // exactly 1 is enough
+        {{0, 0}, {0.5, 10}, {}, {}},    // x span below 1: no change
+        {{0, 0}, {10, 0.999}, {}, {}},  // y span below 1: no change
+        {{10, 0}, {0, 10}, {0, 0}, {10, 10}},
+        {{-3, 7}, {5, -1}, {-3, -1}, {5, 7}},
+        {{0, 0}, {1, 1}, {0, 0}, {1, 1}},  // exactly 1 is enough
     };
     for (const Case& c : cases) {
         DrawingDatabase database;
+        database.SetWorkAreaCentre({7, -2});
         database.SetExtents(c.p1, c.p2);
         Point2d minimum;
         Point2d maximum;
         database.GetExtents(minimum, maximum);
         EXPECT_EQ(minimum, c.minimum) << c.p1.x << "," << c.p1.y << " " << c.p2.x << "," << c.p2.y;
         EXPECT_EQ(maximum, c.maximum);
-        EXPECT_EQ(database.WorkAreaCentre(), c.centre);
+        // The export's origin point is setorg's: a work area does not move it.
+        EXPECT_EQ(database.WorkAreaCentre(), Point2d(7, -2));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "EntityDrawing.h"
 
+#include "common/DxfGeometry.h"
 #include "common/DxfReader.h"
 #include "common/FileSizeLimit.h"
 #include "common/ScratchDir.h"
@@ -255,14 +256,75 @@ TEST_F(DxfExport, TracedPolylinesRingsAndTextsAreExported)
     EXPECT_EQ(Count(lines, "POLYLINE"), 3);
     EXPECT_EQ(Count(lines, "VERTEX"), 9);
     EXPECT_EQ(Count(lines, "SEQEND"), 3);
+    // The first segment is drawn from the first vertex's start width to the second one's end width.
     EXPECT_GE(Find(lines, {"  0", "VERTEX", "  8", "0", "  10", "0.000000", "  20", "0.000000", "  40", "0.100000",
-                           "  41", "0.200000", "  42", "0.500000"}),
+                           "  41", "0.300000", "  42", "0.500000"}),
               0);
     // A text's line break cannot end its value early; other characters are written as \U+ codes.
     EXPECT_GE(Find(lines, {"  1", "Tag \\U+4E2D line"}), 0);
-    ExpectEzdxfAccepts("traced output", {"POLYLINE 0 256 open 0,0,0.1,0.2,0.5 10,0,0.2,0.3,0 10,10,0,0,-1",
+    ExpectEzdxfAccepts("traced output", {"POLYLINE 0 256 open 0,0,0.1,0.3,0.5 10,0,0.2,0,0 10,10,0,0,-1",
                                          "POLYLINE dim 256 closed 0,0,0,0,0 20,0,0,0,0 20,20,0,0,0 0,20,0,0,0",
                                          "POLYLINE dim 256 closed 5,5,0,0,1 15,5,0,0,1", "TEXT 0 256 Tag \\U+4E2D line"});
+}
+
+// An asymmetric figure read back by ezdxf: every number as kespcad draws it, counted from the origin
+// point that setorg sets (a work area drawn afterwards leaves it).
+TEST_F(DxfExport, AnOutsideReaderSeesTheFigureAsDrawn)
+{
+    const Point2d origin(20, 10);
+    Database().SetWorkAreaCentre(origin);
+    Database().SetExtents(Point2d(-100, -100), Point2d(300, 200));
+    Add(std::make_unique<GxLine>(Point2d(0, 0), Point2d(100, 0)));  // an L
+    Add(std::make_unique<GxLine>(Point2d(0, 0), Point2d(0, 60)));
+    Add(std::make_unique<GxArc>(Point2d(50, 40), 10.0, 0.2, 1.3));  // in the first quadrant only
+    // A traced polyline: segment i runs from vertex i's start width to vertex i + 1's end width, so it
+    // is drawn 3 -> 3, 1 -> 1.5 and 2 -> 2, whatever the vertices' other widths are.
+    Add(Polyline({{{0, 0}, 0, 3, 0.5}, {{10, 0}, 0, 1, 3}, {{20, 5}, 0.25, 2, 1.5}, {{30, 5}, 0, 0, 2}}, false));
+    // Closed: the last segment ends with the first vertex's end width.
+    Add(Polyline({{{40, 0}, 0, 4, 0.5}, {{50, 0}, 0, 2, 1}, {{50, 8}, 0, 1, 6}}, true), "dim");
+    Add(std::make_unique<GxText>(Point2d(5, 70), "Hk"));
+    // How the text is drawn: the baseline and the height of a capital above it.
+    GxText capital(Point2d(5, 70), "H");
+    double bottom = 1e300, top = -1e300;
+    for (const RecordingDevice::Primitive& primitive : Draw(capital))
+        for (const Point2d& point : primitive.points) {
+            bottom = std::min(bottom, point.y);
+            top = std::max(top, point.y);
+        }
+    ASSERT_LT(bottom, top);
+
+    Export();
+    const DxfGeometry read = ReadDxfGeometry(path_);
+    if (!read.available)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    EXPECT_TRUE(read.clean) << read.report;
+    struct Expected {
+        const char* type;
+        const char* layer;
+        std::vector<double> numbers;
+        double tolerance;
+    };
+    const double ox = origin.x, oy = origin.y;
+    const Expected expected[] = {
+        {"LINE", "0", {0 - ox, 0 - oy, 100 - ox, 0 - oy}, 1e-6},
+        {"LINE", "0", {0 - ox, 0 - oy, 0 - ox, 60 - oy}, 1e-6},
+        {"ARC", "0", {50 - ox, 40 - oy, 10, 0.2 * kRadiansToDegrees, 1.3 * kRadiansToDegrees}, 1e-5},
+        {"POLYLINE", "0", {0, 0 - ox, 0 - oy, 3, 3, 0, 10 - ox, 0 - oy, 1, 1.5, 0, 20 - ox, 5 - oy, 2, 2, 0.25,
+                           30 - ox, 5 - oy, 0, 2, 0}, 1e-6},
+        {"POLYLINE", "dim", {1, 40 - ox, 0 - oy, 4, 1, 0, 50 - ox, 0 - oy, 2, 6, 0, 50 - ox, 8 - oy, 1, 0.5, 0}, 1e-6},
+        {"TEXT", "0", {5 - ox, bottom - oy, top - bottom}, 0.01 * (top - bottom)},
+    };
+    ASSERT_EQ(read.entities.size(), std::size(expected)) << read.report;
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Expected& e = expected[i];
+        const DxfEntityGeometry& got = read.entities[i];
+        EXPECT_EQ(got.type, e.type) << i;
+        EXPECT_EQ(got.layer, e.layer) << i;
+        ASSERT_EQ(got.numbers.size(), e.numbers.size()) << i << ": " << read.report;
+        for (size_t k = 0; k < e.numbers.size(); ++k)
+            EXPECT_NEAR(got.numbers[k], e.numbers[k], e.tolerance) << e.type << " " << i << " number " << k;
+    }
+    EXPECT_EQ(read.entities.back().text, "Hk");
 }
 
 TEST_F(DxfExport, CoordinatesAreRelativeToTheOrigin)

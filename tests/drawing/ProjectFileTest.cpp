@@ -1,5 +1,6 @@
 #include "RecordingEngine.h"
 
+#include "common/AsymmetricFigure.h"
 #include "common/FileSizeLimit.h"
 #include "common/ScratchDir.h"
 #include "display/ShxFontWriter.h"
@@ -24,6 +25,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <functional>
 #include <cstring>
@@ -90,6 +92,7 @@ protected:
         db.Settings().chamferMethod = 1;
         db.Settings().circleRadius = 7.5;
         db.SetExtents(Point2d(-10, -20), Point2d(30, 40));
+        db.SetWorkAreaCentre(Point2d(10, 10));
         db.SetUnit(1.0, "MM");
         db.View().Transform().ZoomWindow(Point2d(-50, -40), Point2d(150, 110));
     }
@@ -216,6 +219,62 @@ TEST_F(ProjectFileTest, SavedAndReopenedDrawingIsTheSame)
     std::fill_n(original.begin() + kViewWindowOffset, 32, 0);
     std::fill_n(resaved.begin() + kViewWindowOffset, 32, 0);
     EXPECT_EQ(resaved, original);
+}
+
+// One entity as its own getters tell it: class, handle, layer and every number of its geometry.
+std::string Described(const GxEntity& entity)
+{
+    std::string text = std::string(entity.ClassName()) + " " + entity.Handle().ToHexString() + " "
+        + (entity.Layer() ? entity.Layer()->Name() : "-");
+    const auto number = [&text](double value) {
+        char digits[32];
+        text += " " + std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);  // exact
+    };
+    const auto point = [&](const Point2d& p) { number(p.x), number(p.y); };
+    if (const auto* line = dynamic_cast<const GxLine*>(&entity)) {
+        point(line->Start());
+        point(line->End());
+    } else if (const auto* arc = dynamic_cast<const GxArc*>(&entity)) {
+        point(arc->Centre());
+        number(arc->Radius());
+        number(arc->StartAngle());
+        number(arc->EndAngle());
+    } else if (const auto* polyline = dynamic_cast<const GxPolyline*>(&entity)) {
+        text += polyline->IsClosed() ? " closed" : " open";
+        for (const PolylineVertex& vertex : polyline->Vertices()) {
+            point(vertex);
+            number(vertex.bulge);
+            number(vertex.startWidth);
+            number(vertex.endWidth);
+        }
+    } else if (const auto* label = dynamic_cast<const GxText*>(&entity)) {
+        point(label->Insertion());
+        text += " " + label->Text();
+    }
+    return text;
+}
+
+TEST_F(ProjectFileTest, AsymmetricFigureComesBackEntityByEntity)
+{
+    DrawingDatabase& db = Database();
+    db.New();
+    AddAsymmetricFigure(db);
+    db.SetWorkAreaCentre(Point2d(20, 10));
+    db.SetExtents(Point2d(-100, -100), Point2d(1500, 900));
+    std::vector<std::string> before;
+    for (const GxEntity* entity : db.CurrentBlock()->Entities())
+        before.push_back(Described(*entity));
+    ASSERT_EQ(before.size(), 6u);
+    const std::string path = dir_.File("figure.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+
+    db.New();
+    ASSERT_EQ(db.LoadProjectFile(path), kProjectOk);
+    std::vector<std::string> after;
+    for (const GxEntity* entity : db.CurrentBlock()->Entities())
+        after.push_back(Described(*entity));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(db.WorkAreaCentre(), Point2d(20, 10));  // the export's origin comes back where it was set
 }
 
 TEST_F(ProjectFileTest, HeaderLayout)

@@ -1,4 +1,8 @@
+#include "../common/AsymmetricFigure.h"
+#include "../common/InkGrid.h"
 #include "../common/ScratchDir.h"
+#include "engine/CommandEngine.h"
+#include "engine/SessionContext.h"
 #include "drawing/RegistryHelpers.h"
 #include "platform/SettingsStore.h"
 #include "shell/AppLocale.h"
@@ -161,6 +165,43 @@ TEST(PrintPreview, ZoomStepsStopAtTheirLimitsAndKeepTheCentre)
     EXPECT_EQ(preview.CursorSlot(), AppLocale::kOpenHandCursor);
     preview.ZoomFit();
     EXPECT_EQ(preview.Pan(), QPoint(440, 360));
+}
+
+// The preview shows the page as it prints: the figure the right way up and turned as asked, compared
+// cell by cell with an offscreen render of the view and far from its mirror images.
+TEST(PrintPreview, ShowsTheViewTheRightWayUpAndTurned)
+{
+    CommandEngine engine;
+    SessionContext* previous = SetThreadSessionContext(&engine.Context());
+    DrawingDatabase& database = engine.Database();
+    database.New();
+    AddAsymmetricFigure(database);
+    const QImage view = RenderFigureView(database);
+    ASSERT_FALSE(view.isNull());
+    const QRgb background = view.pixel(0, 0);
+    const auto viewInk = [background](QRgb pixel) { return (pixel & 0xFFFFFFu) != (background & 0xFFFFFFu); };
+    const auto paperInk = [](QRgb pixel) { return qGray(pixel) < 160; };
+    const ZoomWindowNode& window = database.View().Transform().CurrentWindow();
+    for (const int32_t rotation : {0, 1}) {
+        CPrintPreviewDlg preview;
+        preview.database = &database;
+        preview.region = {Point2d(window.x0, window.y1), Point2d(window.x1, window.y0), window.x1 - window.x0,
+                          window.y1 - window.y0};
+        preview.placement.scale = 0.2;
+        preview.placement.offsetX = 40;
+        preview.placement.offsetY = -60;
+        preview.placement.rotation = rotation;
+        preview.physicalWidth = 600;
+        preview.physicalHeight = 500;
+        preview.physicalOffsetX = 20;
+        preview.physicalOffsetY = 20;
+        preview.InitView(QSize(700, 600));
+        const QImage& page = preview.PageImage();
+        const InkMatch match = MatchInk(page, paperInk, TurnedCounterClockwise(view, rotation), viewInk, 16, 16);
+        EXPECT_LT(match.distance, 0.02) << "rotation " << rotation;
+        EXPECT_LT(match.distance, match.mirrorDistance / 3) << "rotation " << rotation;
+    }
+    SetThreadSessionContext(previous);
 }
 
 }  // namespace
