@@ -28,6 +28,7 @@
 #include "shell/TempFolder.h"
 
 #include "common/ScratchDir.h"
+#include "common/Waiting.h"
 #include "shell/FrameTyping.h"
 
 #include <QApplication>
@@ -41,7 +42,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -88,6 +91,35 @@ CommandResult TestProgressThenAskCommand()
     return CMD_OK;
 }
 
+// Stands in for a long save that reports every item it writes: steps until Esc (at most 10 s).
+struct LongProgressState {
+    std::atomic<int64_t> steps{0};
+    std::atomic<bool> sawCancel{false};
+};
+LongProgressState& LongProgress()
+{
+    static LongProgressState state;
+    return state;
+}
+
+CommandResult TestLongProgressCommand()
+{
+    CommandEngine* engine = GetCommandEngine();
+    LongProgressState& state = LongProgress();
+    constexpr int32_t kItems = 200000000;
+    engine->BeginProgress("Saving", kItems);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int32_t i = 0; i < kItems && !CmdIsCancelled(); ++i) {
+        if (i % 4096 == 0 && std::chrono::steady_clock::now() > deadline)
+            break;
+        engine->StepIt(0);
+        ++state.steps;
+    }
+    state.sawCancel = CmdIsCancelled();
+    engine->EndProgress();
+    return CMD_OK;
+}
+
 // Stands in for the tracer's layer separation: a command that adds a layer.
 CommandResult TestAddLayerCommand()
 {
@@ -103,6 +135,7 @@ void RegisterTestCommands(CommandCatalog& catalog)
     catalog.Add("seperatelayers", &TestAddLayerCommand);
     catalog.Add("new", &TestProgressCommand);
     catalog.Add("open", &TestProgressThenAskCommand);
+    catalog.Add("qsave", &TestLongProgressCommand);
 }
 
 class MainFrame : public ::testing::Test {
@@ -431,6 +464,30 @@ TEST_F(MainFrame, ProgressEndOfAnEarlierCommandLeavesTheNextOnesBar)
     EXPECT_EQ(control.right(), Frame().StatusBar().rect().right());
     EXPECT_EQ(control.width(), 100);
     Frame().EndProgressBar();
+}
+
+TEST_F(MainFrame, LongProgressMovesTheBarWithoutWaitingForTheWindowAndEscStopsIt)
+{
+    LongProgressState& state = LongProgress();
+    state.steps = 0;
+    state.sawCancel = false;
+    Type("qsave");
+    KeyClick(&Frame().View(), Qt::Key_Return, "\r");
+    auto barValue = [this] { return Frame().ProgressControl() ? Frame().ProgressControl()->value() : -1; };
+    ASSERT_TRUE(WaitUntil([&] { return barValue() > 0; })) << "the bar never moved";
+    // The window answers nothing for a while: a position that waited for it would stop the work.
+    const int64_t before = state.steps;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (state.steps - before < 1000000 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(state.steps - before, 1000000);
+    const int shown = barValue();
+    EXPECT_TRUE(WaitUntil([&] { return barValue() > shown; })) << "the bar stopped at " << shown;
+    ASSERT_TRUE(Engine().IsCommandRunning());
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(Engine().IsCommandRunning());
+    EXPECT_TRUE(state.sawCancel);
+    EXPECT_TRUE(WaitUntil([&] { return Frame().ProgressControl() == nullptr; }));
 }
 
 TEST_F(MainFrame, TitleCarriesTheProjectPathAfterASave)
