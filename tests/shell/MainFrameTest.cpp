@@ -28,6 +28,7 @@
 #include "shell/TempFolder.h"
 
 #include "common/ScratchDir.h"
+#include "engine/TestCommands.h"
 #include "common/Waiting.h"
 #include "shell/FrameTyping.h"
 
@@ -42,7 +43,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 #include <filesystem>
@@ -91,35 +91,6 @@ CommandResult TestProgressThenAskCommand()
     return CMD_OK;
 }
 
-// Stands in for a long save that reports every item it writes: steps until Esc (at most 10 s).
-struct LongProgressState {
-    std::atomic<int64_t> steps{0};
-    std::atomic<bool> sawCancel{false};
-};
-LongProgressState& LongProgress()
-{
-    static LongProgressState state;
-    return state;
-}
-
-CommandResult TestLongProgressCommand()
-{
-    CommandEngine* engine = GetCommandEngine();
-    LongProgressState& state = LongProgress();
-    constexpr int32_t kItems = 200000000;
-    engine->BeginProgress("Saving", kItems);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int32_t i = 0; i < kItems && !CmdIsCancelled(); ++i) {
-        if (i % 4096 == 0 && std::chrono::steady_clock::now() > deadline)
-            break;
-        engine->StepIt(0);
-        ++state.steps;
-    }
-    state.sawCancel = CmdIsCancelled();
-    engine->EndProgress();
-    return CMD_OK;
-}
-
 // Stands in for the tracer's layer separation: a command that adds a layer.
 CommandResult TestAddLayerCommand()
 {
@@ -135,7 +106,7 @@ void RegisterTestCommands(CommandCatalog& catalog)
     catalog.Add("seperatelayers", &TestAddLayerCommand);
     catalog.Add("new", &TestProgressCommand);
     catalog.Add("open", &TestProgressThenAskCommand);
-    catalog.Add("qsave", &TestLongProgressCommand);
+    catalog.Add("qsave", &LongProgressCommand);  // a long save that reports every item it writes
 }
 
 class MainFrame : public ::testing::Test {
@@ -468,25 +439,25 @@ TEST_F(MainFrame, ProgressEndOfAnEarlierCommandLeavesTheNextOnesBar)
 
 TEST_F(MainFrame, LongProgressMovesTheBarWithoutWaitingForTheWindowAndEscStopsIt)
 {
-    LongProgressState& state = LongProgress();
-    state.steps = 0;
-    state.sawCancel = false;
+    TestCommandState& state = TestCommandState::Instance();
+    state.Reset();
+    state.progressRange = 200000000;
     Type("qsave");
     KeyClick(&Frame().View(), Qt::Key_Return, "\r");
     auto barValue = [this] { return Frame().ProgressControl() ? Frame().ProgressControl()->value() : -1; };
     ASSERT_TRUE(WaitUntil([&] { return barValue() > 0; })) << "the bar never moved";
     // The window answers nothing for a while: a position that waited for it would stop the work.
-    const int64_t before = state.steps;
+    const int64_t before = state.progressSteps;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (state.steps - before < 1000000 && std::chrono::steady_clock::now() < limit)
+    while (state.progressSteps - before < 1000000 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GE(state.steps - before, 1000000);
+    EXPECT_GE(state.progressSteps - before, 1000000);
     const int shown = barValue();
     EXPECT_TRUE(WaitUntil([&] { return barValue() > shown; })) << "the bar stopped at " << shown;
     ASSERT_TRUE(Engine().IsCommandRunning());
     Press(Qt::Key_Escape);
     EXPECT_FALSE(Engine().IsCommandRunning());
-    EXPECT_TRUE(state.sawCancel);
+    EXPECT_TRUE(state.spinSawCancel);
     EXPECT_TRUE(WaitUntil([&] { return Frame().ProgressControl() == nullptr; }));
 }
 
