@@ -367,9 +367,12 @@ void DisplayListBuilder::ReleaseScratch()
     runLengths_.Release();
 }
 
-void DisplayListBuilder::Clear()
+void DisplayListBuilder::Clear(bool keepMemory)
 {
-    heap_.Destroy();
+    if (keepMemory)
+        heap_.Reset();
+    else
+        heap_.Destroy();
     lastItem_ = nullptr;
     for (void* raster : rasters_)
         delete static_cast<RasterItem*>(raster);

@@ -111,8 +111,9 @@ public:
     void RemoveRaster(RasterItem* raster);
     // Frees the scratch arrays; packed items stay.
     void ReleaseScratch();
-    // Destroys the heap, and with it every item at once, and deletes every raster item.
-    void Clear();
+    // Destroys the heap, and with it every item at once, and deletes every raster item. With
+    // `keepMemory` the heap keeps its chunks for a list that is built again at once.
+    void Clear(bool keepMemory = false);
 
     // Merging while building.
     bool MergeTriangle(DisplayPrimitive& last, const Point2d* triangle);

@@ -108,7 +108,7 @@ void GdiDisplayDevice::BeginBuild(bool clearAll)
     std::lock_guard lock(listMutex_);
     building_ = true;
     if (clearAll)
-        ClearItemsLocked();
+        ClearItemsLocked(true);  // the list is built again at once: its memory is kept
 }
 
 void GdiDisplayDevice::BeginItem(uint16_t mode, ObjectHandle handle, int32_t layerIndex, const Point2d* box)
@@ -323,12 +323,12 @@ int32_t GdiDisplayDevice::RemoveItemsWhere(Doomed doomed)
     return removed;
 }
 
-void GdiDisplayDevice::ClearItemsLocked()
+void GdiDisplayDevice::ClearItemsLocked(bool keepMemory)
 {
     grid_.Invalidate();
     items_.Clear();
     pendingInserts_.clear();  // their blocks go with the heap
-    mainBuilder_.Clear();
+    mainBuilder_.Clear(keepMemory);
     markedHandles_.Clear();
     markedCount_ = 0;
 }

@@ -144,7 +144,8 @@ public:
 private:
     class ListChange;
 
-    void ClearItemsLocked();
+    // With `keepMemory` the items' heap keeps its chunks (a rebuild follows at once).
+    void ClearItemsLocked(bool keepMemory = false);
     void InsertItem(DisplayItem* item);
     // Puts the items that came between others during the build into their places.
     void MergePendingInserts();

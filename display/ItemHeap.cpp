@@ -32,11 +32,14 @@ void* ItemHeap::AllocateSmall(uint32_t sizeClass)
         return block;
     }
     const size_t need = sizeof(BlockHeader) + static_cast<size_t>(sizeClass) * kGranule;
-    if (chunks_.empty() || chunks_.back().size - chunks_.back().used < need) {
+    while (current_ < chunks_.size() && chunks_[current_].size - chunks_[current_].used < need)
+        ++current_;
+    if (current_ == chunks_.size()) {
         if (!AddChunk(need))
             return nullptr;
+        current_ = chunks_.size() - 1;
     }
-    Chunk& chunk = chunks_.back();
+    Chunk& chunk = chunks_[current_];
     auto* header = reinterpret_cast<BlockHeader*>(chunk.base + chunk.used);
     chunk.used += need;
     header->sizeClass = sizeClass;
@@ -119,6 +122,20 @@ void ItemHeap::Destroy()
         std::free(chunk.base);
     chunks_.clear();
     chunks_.shrink_to_fit();
+    current_ = 0;
+    FreeLarge();
+}
+
+void ItemHeap::Reset()
+{
+    for (Chunk& chunk : chunks_)
+        chunk.used = 0;
+    current_ = 0;
+    FreeLarge();
+}
+
+void ItemHeap::FreeLarge()
+{
     while (large_) {
         LargeLinks* next = large_->next;
         std::free(large_);

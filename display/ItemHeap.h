@@ -4,6 +4,8 @@
 // items costs little more than a pointer bump per item, and Destroy releases the whole list at once.
 // A single block can be freed as well (an item replaced or removed): it goes back to a free list of
 // its size and the next item of that size reuses it. Blocks above 4 KB get their own allocation.
+// Reset empties the heap but keeps its chunks: a display list rebuilt at once (a regeneration) fills
+// memory that is already mapped instead of faulting in and zeroing hundreds of megabytes again.
 //
 // Like the heap it replaces, it is not serialised: one thread at a time allocates or frees.
 #pragma once
@@ -29,6 +31,8 @@ public:
     void Free(void* block);
     // Releases every block at once; the heap can be used again afterwards.
     void Destroy();
+    // Frees every block at once but keeps the chunks for the blocks that follow.
+    void Reset();
 
     bool IsCreated() const { return !chunks_.empty() || large_ != nullptr; }
     size_t BlocksInUse() const { return blocksInUse_; }
@@ -57,7 +61,11 @@ private:
     void* AllocateLarge(size_t size);
     bool AddChunk(size_t minimum);
 
+    void FreeLarge();
+
     std::vector<Chunk> chunks_;
+    // The chunk that small blocks are cut from; those after it are empty (kept by Reset).
+    size_t current_ = 0;
     std::array<void*, kSmallClasses + 1> freeLists_{};
     LargeLinks* large_ = nullptr;
     size_t blocksInUse_ = 0;

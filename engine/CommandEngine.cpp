@@ -385,6 +385,7 @@ void CommandEngine::BeginProgress(const char* caption, int32_t total)
 {
     progressTotal_.store(total);
     progressCount_.store(0);
+    progressThrottle_.Restart();
     const uintptr_t serial = progressSerial_.fetch_add(1) + 1;
     if (frame_.load())
         SendToFrame(WM_CAD_PROGRESS_BEGIN, serial, reinterpret_cast<intptr_t>(caption ? caption : ""));
@@ -392,8 +393,10 @@ void CommandEngine::BeginProgress(const char* caption, int32_t total)
 
 void CommandEngine::SetProgressPos(int32_t position)
 {
-    if (frame_.load())
-        SendToFrame(WM_CAD_PROGRESS_POS, 0, position);
+    // Posted, never sent: the operation goes on while the UI thread shows the bar, and the throttle
+    // keeps the posts to the changes a person can see.
+    if (frame_.load() && progressThrottle_.Admit(position))
+        PostToFrame(WM_CAD_PROGRESS_POS, 0, position);
 }
 
 void CommandEngine::EndProgress()

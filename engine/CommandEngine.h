@@ -26,6 +26,7 @@
 #include "engine/CommandResult.h"
 #include "engine/CommandThread.h"
 #include "engine/MenuFileManager.h"
+#include "engine/ProgressThrottle.h"
 #include "engine/RedrawThread.h"
 #include "engine/SessionContext.h"
 #include "shell/ProgressSink.h"
@@ -162,6 +163,9 @@ public:
     int32_t DoModal(CommandDialog& dialog);
 
     // ---- Progress ----
+    // Any thread. The begin is sent (once per step); positions are posted, only when the shown value
+    // changes and at most about 30 times a second (ProgressThrottle), so an operation that reports
+    // every item never waits for the UI thread; the end is posted.
     void BeginProgress(const char* caption, int32_t total);
     void SetProgressPos(int32_t position);
     void EndProgress();
@@ -204,6 +208,7 @@ private:
     std::atomic<LayerTreeList*> layerTreeList_{nullptr};
     std::atomic<int32_t> progressTotal_{0};
     std::atomic<int32_t> progressCount_{0};
+    ProgressThrottle progressThrottle_;
     // Numbers each progress: WM_CAD_PROGRESS_BEGIN and WM_CAD_PROGRESS_END carry it in wParam.
     std::atomic<uintptr_t> progressSerial_{0};
     std::string helpFileName_ = "kespcad.chm";

@@ -57,6 +57,39 @@ TEST(ItemHeap, LargeBlocksAndDestroyReleaseEverything)
     EXPECT_NE(heap.Allocate(10), nullptr);  // usable again
 }
 
+TEST(ItemHeap, ResetReusesTheChunksWithoutOverlapAndFreesTheRest)
+{
+    // Enough 3,000-byte blocks for three chunks, stamped with their number; a large block and a
+    // freed one too. After Reset the same sequence gets the same memory, and no block overlaps.
+    ItemHeap heap;
+    const size_t count = 3 * ItemHeap::kInitialSize / 3000;
+    const auto fill = [&] {
+        std::vector<void*> blocks;
+        for (size_t i = 0; i < count; ++i) {
+            void* block = heap.Allocate(3000);
+            if (!block)
+                return std::vector<void*>{};
+            std::memset(block, static_cast<int>(i % 251), 3000);
+            blocks.push_back(block);
+        }
+        return blocks;
+    };
+    const std::vector<void*> first = fill();
+    ASSERT_EQ(first.size(), count);
+    ASSERT_NE(heap.Allocate(100000), nullptr);
+    heap.Free(first[5]);
+    heap.Reset();
+    EXPECT_EQ(heap.BlocksInUse(), 0u);
+    EXPECT_TRUE(heap.IsCreated());
+    const std::vector<void*> second = fill();
+    EXPECT_EQ(second, first);  // the freed block is not handed out twice, the chunks are reused in order
+    for (size_t i = 0; i < count; ++i) {
+        const auto* bytes = static_cast<const uint8_t*>(second[i]);
+        ASSERT_TRUE(bytes[0] == i % 251 && bytes[2999] == i % 251) << i;
+    }
+    EXPECT_EQ(heap.BlocksInUse(), count);
+}
+
 TEST(ItemHeap, ManySmallBlocksSpanSeveralChunks)
 {
     ItemHeap heap;

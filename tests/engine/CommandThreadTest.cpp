@@ -9,7 +9,9 @@
 #include "platform/Messages.h"
 #include "platform/VirtualKeys.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -30,6 +32,7 @@ protected:
         EXPECT_EQ(AddCommand("probe", &ProbeCommand), CMD_OK);
         EXPECT_EQ(AddCommand("spin", &SpinCommand), CMD_OK);
         EXPECT_EQ(AddCommand("progress", &ProgressCommand), CMD_OK);
+        EXPECT_EQ(AddCommand("longprogress", &LongProgressCommand), CMD_OK);
     }
 
     void StartSpin()
@@ -169,8 +172,52 @@ TEST_F(CommandThreads, ProgressStepsMoveTheStatusBar)
     for (const Case& c : cases) {
         TestCommandState::Instance().progressRange = c.range;
         Frame().TypeLine("progress");
-        EXPECT_EQ(Frame().ProgressPositions(), c.positions) << c.range;
+        // Positions that come within a thirtieth of a second of the last shown one may be left out;
+        // the first and the full bar never are.
+        const std::vector<int32_t> shown = Frame().ProgressPositions();
+        EXPECT_TRUE(std::includes(c.positions.begin(), c.positions.end(), shown.begin(), shown.end())) << c.range;
+        if (!c.positions.empty()) {
+            ASSERT_FALSE(shown.empty()) << c.range;
+            EXPECT_EQ(shown.front(), c.positions.front()) << c.range;
+            EXPECT_EQ(shown.back(), c.positions.back()) << c.range;
+        }
         EXPECT_EQ(Frame().ProgressCaption(), "Working");
+        EXPECT_FALSE(Frame().IsProgressShown());
+    }
+}
+
+TEST_F(CommandThreads, ProgressOfEveryItemGoesOnWhileTheUiThreadIsBusyAndEscStopsIt)
+{
+    TestCommandState& state = TestCommandState::Instance();
+    struct Case {
+        int32_t range;
+        bool pressEsc;
+    };
+    for (const Case c : {Case{2000000, false}, Case{INT32_MAX, true}}) {
+        state.Reset();
+        state.progressRange = c.range;
+        Frame().RunOnUiThread([&] { Engine().RunMacro("longprogress", true); });
+        ASSERT_TRUE(WaitUntil([&] { return state.progressBegun.load(); }));
+        // The UI thread answers nothing for a while: a position that waited for it would stop the steps.
+        const int64_t before = state.progressSteps;
+        bool wentOn = false;
+        Frame().RunOnUiThread([&] { wentOn = WaitUntil([&] { return state.progressSteps - before >= 1000000; }, 5000); });
+        EXPECT_TRUE(wentOn) << c.range;
+        if (c.pressEsc) {
+            ASSERT_TRUE(Engine().IsCommandRunning());
+            Frame().PressKey(VK_ESCAPE);
+        }
+        ASSERT_TRUE(Frame().WaitUntilSettled());
+        EXPECT_EQ(state.spinSawCancel.load(), c.pressEsc) << c.range;
+        // Every item stepped, yet only changed positions were shown, never more than the bar has.
+        const std::vector<int32_t> shown = Frame().ProgressPositions();
+        EXPECT_LE(shown.size(), 101u) << c.range;
+        EXPECT_TRUE(std::adjacent_find(shown.begin(), shown.end(), std::greater_equal<>()) == shown.end()) << c.range;
+        if (!c.pressEsc) {
+            EXPECT_EQ(state.progressSteps, c.range);
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back(), 100);
+        }
         EXPECT_FALSE(Frame().IsProgressShown());
     }
 }

@@ -18,6 +18,8 @@ struct TestCommandState {
     std::atomic<CommandEngine*> engineOnCommandThread{nullptr};
     std::atomic<DrawingDatabase*> databaseOnCommandThread{nullptr};
     std::atomic<int> progressRange{10};
+    std::atomic<bool> progressBegun{false};
+    std::atomic<int64_t> progressSteps{0};
 
     static TestCommandState& Instance()
     {
@@ -33,6 +35,8 @@ struct TestCommandState {
         engineOnCommandThread = nullptr;
         databaseOnCommandThread = nullptr;
         progressRange = 10;
+        progressBegun = false;
+        progressSteps = 0;
     }
 };
 
@@ -68,6 +72,27 @@ inline CommandResult ProgressCommand()
     engine->BeginStep("Working", range);
     for (int32_t i = 0; i < range; ++i)
         engine->StepIt(0);
+    engine->EndStep(nullptr);
+    return CMD_OK;
+}
+
+// A long operation that reports every item: steps through the configured range unless it is
+// cancelled first (at most 10 s), counting its steps.
+inline CommandResult LongProgressCommand()
+{
+    CommandEngine* engine = GetCommandEngine();
+    TestCommandState& state = TestCommandState::Instance();
+    const int32_t range = state.progressRange;
+    engine->BeginStep("Working", range);
+    state.progressBegun = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int32_t i = 0; i < range && !CmdIsCancelled(); ++i) {
+        if (i % 4096 == 0 && std::chrono::steady_clock::now() > deadline)
+            break;
+        engine->StepIt(0);
+        ++state.progressSteps;
+    }
+    state.spinSawCancel = CmdIsCancelled();
     engine->EndStep(nullptr);
     return CMD_OK;
 }

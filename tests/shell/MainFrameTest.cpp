@@ -28,6 +28,8 @@
 #include "shell/TempFolder.h"
 
 #include "common/ScratchDir.h"
+#include "engine/TestCommands.h"
+#include "common/Waiting.h"
 #include "shell/FrameTyping.h"
 
 #include <QApplication>
@@ -42,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -103,6 +106,7 @@ void RegisterTestCommands(CommandCatalog& catalog)
     catalog.Add("seperatelayers", &TestAddLayerCommand);
     catalog.Add("new", &TestProgressCommand);
     catalog.Add("open", &TestProgressThenAskCommand);
+    catalog.Add("qsave", &LongProgressCommand);  // a long save that reports every item it writes
 }
 
 class MainFrame : public ::testing::Test {
@@ -431,6 +435,30 @@ TEST_F(MainFrame, ProgressEndOfAnEarlierCommandLeavesTheNextOnesBar)
     EXPECT_EQ(control.right(), Frame().StatusBar().rect().right());
     EXPECT_EQ(control.width(), 100);
     Frame().EndProgressBar();
+}
+
+TEST_F(MainFrame, LongProgressMovesTheBarWithoutWaitingForTheWindowAndEscStopsIt)
+{
+    TestCommandState& state = TestCommandState::Instance();
+    state.Reset();
+    state.progressRange = 200000000;
+    Type("qsave");
+    KeyClick(&Frame().View(), Qt::Key_Return, "\r");
+    auto barValue = [this] { return Frame().ProgressControl() ? Frame().ProgressControl()->value() : -1; };
+    ASSERT_TRUE(WaitUntil([&] { return barValue() > 0; })) << "the bar never moved";
+    // The window answers nothing for a while: a position that waited for it would stop the work.
+    const int64_t before = state.progressSteps;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (state.progressSteps - before < 1000000 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(state.progressSteps - before, 1000000);
+    const int shown = barValue();
+    EXPECT_TRUE(WaitUntil([&] { return barValue() > shown; })) << "the bar stopped at " << shown;
+    ASSERT_TRUE(Engine().IsCommandRunning());
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(Engine().IsCommandRunning());
+    EXPECT_TRUE(state.spinSawCancel);
+    EXPECT_TRUE(WaitUntil([&] { return Frame().ProgressControl() == nullptr; }));
 }
 
 TEST_F(MainFrame, TitleCarriesTheProjectPathAfterASave)
