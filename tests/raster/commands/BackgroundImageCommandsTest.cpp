@@ -212,8 +212,8 @@ TEST_F(BackgroundImageCommands, InsertImageThatFailsSaysSoAndUndoKeepsThePicture
     chosenFile_ = cut;
     const size_t cutMark = Frame().HistorySize();
     Enter({"insertimage"});
-    EXPECT_TRUE(AnyContains(Frame().HistorySince(cutMark), "Open file failure!! " + cut + ": ") ||
-                AnyContains(Frame().HistorySince(cutMark), "Open file failure!! Picture 6 is cut short: the file ends early."))
+    EXPECT_TRUE(Contains(Frame().HistorySince(cutMark),
+                         "Open file failure!! " + cut + ": Picture 6 is cut short: the file ends early."))
         << ::testing::PrintToString(Frame().HistorySince(cutMark));
     EXPECT_EQ(Current(), before);
 
