@@ -15,6 +15,7 @@
 #include "scanplugin/CStep2Dlg.h"
 #include "scanplugin/ScanMessageBox.h"
 #include "scanplugin/ScanPlan.h"
+#include "scanplugin/V4l2Camera.h"
 #include "scanplugin/ui/WidgetInput.h"
 
 #include <gtest/gtest.h>
@@ -397,9 +398,16 @@ TEST_F(ScanWizardTest, PlanStepWithoutCameraSaysSoAndStoredMillimetreSetupShowsM
     SetCameraSourceFactory([] { return std::unique_ptr<CameraSource>(); });
     CScannerDlg wizard;
     EXPECT_TRUE(wizard.Button(CScannerDlg::IDC_CAMERA_SETTING)->HasDisabledFace());
+    EXPECT_EQ(wizard.CameraPixelsText(), "No camera: No camera source is available.");  // why, not only that
     EXPECT_EQ(wizard.UnitCombo()->currentIndex(), 1);
     EXPECT_EQ(wizard.UnitLabelText(), "mm");
     EXPECT_EQ(wizard.Edit(CScannerDlg::IDC_WIDTH)->text(), "1");
+
+    // A camera that cannot be opened: the step names the device and the reason.
+    SetCameraSourceFactory([] { return std::unique_ptr<CameraSource>(new V4l2Camera("/dev/kesp-no-camera")); });
+    CScannerDlg withoutDevice;
+    EXPECT_EQ(withoutDevice.CameraPixelsText(),
+              "No camera: Cannot open the camera /dev/kesp-no-camera: No such file or directory.");
 }
 
 TEST_F(ScanWizardTest, GoingBackFromTheStartPointShowsThePlanStepAgain)
