@@ -122,6 +122,7 @@ QWidget* HostMainWindow::BuildPendant()
     jogStep_->setDecimals(3);
     jogStep_->setValue(1.0);
     jogStep_->setSuffix(" units");
+    jogStep_->setMinimumWidth(100);  // the step stays readable in a narrow window
     row->addWidget(new QLabel("Jog step:"));
     row->addWidget(jogStep_);
     const struct {
