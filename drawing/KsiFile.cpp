@@ -156,6 +156,7 @@ bool KsiFile::WriteHeader(const std::string& path)
         writer_.Abandon();
         return Fail("Cannot write the header of the scan image file " + path + ".");
     }
+    picturesWritten_ = 0;
     return true;
 }
 
@@ -185,9 +186,56 @@ bool KsiFile::WritePicture(const uint8_t* data, uint32_t rawLength)
     FieldWriter w;
     w.U32(rawLength);
     w.U32(static_cast<uint32_t>(packedLength));
-    if (!writer_.Write(w.bytes.data(), w.bytes.size()) || !writer_.Write(packed_.data(), packedLength))
+    w.bytes.insert(w.bytes.end(), packed_.begin(), packed_.begin() + std::ptrdiff_t(packedLength));
+    if (!writer_.Write(w.bytes.data(), w.bytes.size()))
         return Fail("The picture could not be written to the scan image file.");
+    lastRecord_ = std::move(w.bytes);
+    ++picturesWritten_;
     return true;
+}
+
+std::string KsiFile::KeepPartial()
+{
+    if (!writer_.IsOpen())
+        return {};
+    if (picturesWritten_ <= 0) {
+        writer_.Abandon();
+        return {};
+    }
+    // A reader accepts only a full grid: the missing pictures are written blank.
+    const uint64_t rawLength = PictureRawLength();
+    std::vector<uint8_t> blank;
+    try {
+        blank.assign(rawLength, 0xFF);
+    } catch (const std::bad_alloc&) {
+        writer_.Abandon();
+        Fail("Not enough memory to complete the partial scan image file.");
+        return {};
+    }
+    // Packed once, written as often as needed: a large grid cancelled early ends quickly.
+    if (!WritePicture(blank.data(), uint32_t(rawLength))) {
+        writer_.Abandon();
+        return {};
+    }
+    const std::vector<uint8_t> record = lastRecord_;
+    while (picturesWritten_ < GetPictureCount()) {
+        if (!writer_.Write(record.data(), record.size())) {
+            writer_.Abandon();
+            Fail("The partial scan image file could not be written.");
+            return {};
+        }
+        ++picturesWritten_;
+    }
+    std::string name = writer_.TargetPath().substr(writer_.TargetPath().find_last_of('/') + 1);
+    const size_t dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string(".ksi") : name.substr(dot);
+    const std::string kept = writer_.CommitUnderFreeName(
+        [&](int n) { return stem + "-partial" + (n > 1 ? "-" + std::to_string(n) : std::string()) + extension; },
+        1000);
+    if (kept.empty())
+        Fail("The partial scan image file could not be kept.");
+    return kept;
 }
 
 bool KsiFile::ReadHeader(const std::string& path)

@@ -66,6 +66,13 @@ public:
     static bool UnpackPicture(const std::vector<uint8_t>& packed, uint32_t rawLength, std::vector<uint8_t>& picture,
                               int64_t index, std::string& error);
 
+    // Ends a file being written that did not get all its pictures (a cancelled or failed scan) without
+    // touching the file at its path: the pictures not taken are written blank (white), and the file is
+    // kept beside it under a name of its own, "<name>-partial.ksi" (or "-partial-2.ksi", ... when that
+    // exists). Returns that path; empty, with no file kept, when no picture was written or it failed.
+    std::string KeepPartial();
+    int64_t PicturesWritten() const { return picturesWritten_; }
+
     // Closes the file if open; harmless otherwise. A file being written is put in place with what was
     // written so far; false when that failed (the file at its path is then left as it was).
     bool Close();
@@ -125,6 +132,8 @@ private:
     uint64_t fileSize_ = 0;      // of the file being read
     uint64_t readPosition_ = 0;  // bytes consumed so far
     int64_t picturesRead_ = 0;
+    int64_t picturesWritten_ = 0;
     std::vector<uint8_t> packed_;  // reused compressed-record buffer
+    std::vector<uint8_t> lastRecord_;  // the last record written, head and packed bytes
     std::string lastError_;
 };

@@ -1,6 +1,11 @@
 // The simulator's main window: the "PlugIn Control" menu the plug-in adds its entries to, the
 // machine's position read-outs and "moving" LED, a line for typing G-code, the log of every line the
 // machine received, and the host settings a plug-in depends on (unit, rotation, feed rate).
+//
+// Like a machine's pendant, the jog and the stop work while a plug-in dialog holds the window modal:
+// Ctrl+Shift+arrow keys jog X and Y by the jog step and the Pause key stops the machine, whichever
+// window has the keyboard (an application-wide event filter). The window's own JOG and STOP buttons
+// do the same while no dialog is open.
 #pragma once
 
 #include <QMainWindow>
@@ -23,10 +28,17 @@ public:
     QMenu* PluginMenu() const { return pluginMenu_; }
     // Shows a line in the log (plug-in load results, refused lines).
     void Log(const QString& text);
+    // The pendant: a jog of one step in a direction (-1, 0 or 1 on each axis), and the stop.
+    void JogStep(int xDirection, int yDirection);
+    void StopMachine();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
     QWidget* BuildMachinePanel();
+    QWidget* BuildPendant();
     void RefreshReadouts();
     void SendTypedLine();
 
@@ -42,6 +54,7 @@ private:
     QCheckBox* inch_ = nullptr;
     QDoubleSpinBox* rotation_ = nullptr;
     QDoubleSpinBox* feed_ = nullptr;
+    QDoubleSpinBox* jogStep_ = nullptr;
     QTimer refresh_;
     size_t linesShown_ = 0;
     size_t errorsShown_ = 0;

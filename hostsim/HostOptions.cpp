@@ -115,12 +115,21 @@ bool CheckTablePicture(const HostOptions& options, QString& error)
     return false;
 }
 
+QSizeF TableExtent(const HostOptions& options)
+{
+    if (options.table.isEmpty())
+        return QSizeF(kDrawnTableWidth, kDrawnTableHeight);
+    const QSize pixels = QImageReader(options.table).size();
+    return QSizeF(pixels.width() / options.tablePpu, pixels.height() / options.tablePpu);
+}
+
 QString HostOptionsHelp(const QString& defaultPlugin)
 {
     QString text = "Usage: hostsim [options]\n"
                    "Machine-control host simulator for the kesptools plug-in. The plug-in films a picture of the\n"
                    "machine table with a synthetic camera; the table picture's lower-left corner is machine zero\n"
-                   "(X 0, Y 0), X to the right and Y up. KESP_CAMERA=/dev/videoN uses a real camera instead.\n\n"
+                   "(X 0, Y 0), X to the right and Y up. The machine travels over the table and no further (its\n"
+                   "soft limits). KESP_CAMERA=/dev/videoN uses a real camera instead.\n\n"
                    "Options:\n";
     for (const QCommandLineOption& option : Options(defaultPlugin)) {
         QString name = "  --" + option.names().first();

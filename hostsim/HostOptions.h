@@ -2,6 +2,7 @@
 // option), with every value checked, and the help text with the defaults.
 #pragma once
 
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -27,5 +28,10 @@ bool ParseHostOptions(const QStringList& arguments, const QString& defaultPlugin
                       QString& error);
 // Checks what needs the GUI's image readers: the table picture must be readable as a picture.
 bool CheckTablePicture(const HostOptions& options, QString& error);
+// The drawn test table's size, host units.
+constexpr double kDrawnTableWidth = 400.0;
+constexpr double kDrawnTableHeight = 300.0;
+// The table's size in host units (the picture's, after CheckTablePicture): the machine's travel.
+QSizeF TableExtent(const HostOptions& options);
 // Usage and options with their defaults.
 QString HostOptionsHelp(const QString& defaultPlugin);

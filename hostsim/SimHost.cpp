@@ -31,6 +31,18 @@ void SimHost::Refresh()
     engine_.queueHead = queued;
     engine_.queueTail = done;
     setup_.IncrementalMode = machine_.IsIncremental() ? 1 : 0;
+    const SimPoint offset = machine_.Offset();
+    setup_.AxisOffsetX = offset.x;
+    setup_.AxisOffsetY = offset.y;
+    if (machine_.HasSoftLimits()) {
+        const SimPoint low = machine_.SoftMinimum();
+        const SimPoint high = machine_.SoftMaximum();
+        setup_.SoftMinX = low.x;
+        setup_.SoftMaxX = high.x;
+        setup_.SoftMinY = low.y;
+        setup_.SoftMaxY = high.y;
+    }
+    setup_.SoftLimitsOn = machine_.HasSoftLimits() ? 1 : 0;
 }
 
 void SimHost::SetRotation(double radians)

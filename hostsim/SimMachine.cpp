@@ -152,6 +152,39 @@ bool SimMachine::Execute(const std::string& line, std::string* error)
             continue;
         *targetAxis[k] = incremental_ ? endAxis[k] + axis[k] : axis[k] + *offset[k];
     }
+    return QueueMove(target, "\"" + line + "\"", now, error);
+}
+
+bool SimMachine::Jog(double dx, double dy, std::string* error)
+{
+    std::lock_guard lock(mutex_);
+    const int64_t now = clock_();
+    Advance(now);
+    SimPoint target = PlannedEnd();
+    target.x += dx;
+    target.y += dy;
+    return QueueMove(target, NumberText::Printf("The jog by X %g Y %g", dx, dy), now, error);
+}
+
+// Queues the travel from the planned end to `target`; refused, with the message kept, when the
+// target is not a finite point or lies beyond the soft limits. The caller holds the lock.
+bool SimMachine::QueueMove(const SimPoint& target, const std::string& what, int64_t now, std::string* error)
+{
+    std::string message;
+    if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z))
+        message = what + " has no finite end.";
+    else if (softLimits_ && (target.x < softMin_.x || target.x > softMax_.x || target.y < softMin_.y ||
+                             target.y > softMax_.y))
+        message = what + NumberText::Printf(" is refused: it ends at machine X %.4f Y %.4f, beyond the soft limits "
+                                            "X %g to %g, Y %g to %g.",
+                                            target.x, target.y, softMin_.x, softMax_.x, softMin_.y, softMax_.y);
+    if (!message.empty()) {
+        errors_.push_back(message);
+        if (error)
+            *error = message;
+        return false;
+    }
+    const SimPoint end = PlannedEnd();
     Move move;
     move.from = end;
     move.to = target;
@@ -242,6 +275,47 @@ void SimMachine::Teleport(const SimPoint& machinePosition)
     movesDone_ += int32_t(moves_.size());
     moves_.clear();
     position_ = machinePosition;
+}
+
+void SimMachine::Stop()
+{
+    std::lock_guard lock(mutex_);
+    const SimPoint here = PositionAt(clock_());
+    movesDone_ += int32_t(moves_.size());
+    moves_.clear();
+    position_ = here;
+}
+
+void SimMachine::SetSoftLimits(double minX, double maxX, double minY, double maxY)
+{
+    std::lock_guard lock(mutex_);
+    softLimits_ = true;
+    softMin_ = {minX, minY, 0.0};
+    softMax_ = {maxX, maxY, 0.0};
+}
+
+bool SimMachine::HasSoftLimits() const
+{
+    std::lock_guard lock(mutex_);
+    return softLimits_;
+}
+
+SimPoint SimMachine::SoftMinimum() const
+{
+    std::lock_guard lock(mutex_);
+    return softMin_;
+}
+
+SimPoint SimMachine::SoftMaximum() const
+{
+    std::lock_guard lock(mutex_);
+    return softMax_;
+}
+
+SimPoint SimMachine::Offset() const
+{
+    std::lock_guard lock(mutex_);
+    return offset_;
 }
 
 std::vector<std::string> SimMachine::ReceivedLines() const

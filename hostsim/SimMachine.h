@@ -3,6 +3,10 @@
 // feed rate, one queued move after another, so it is "moving" from the moment a move is accepted
 // until it stands still.
 //
+// Like a machine control, it has soft limits (when set, a move whose end lies outside them is refused
+// whole, before the carriage moves) and a stop (the carriage stands where it is, every queued move
+// dropped).
+//
 // Time comes from an injectable clock (milliseconds), so tests can run a scan in virtual time. All
 // operations are thread-safe: the plug-in's scan thread sends lines while the GUI shows the position.
 #pragma once
@@ -49,6 +53,19 @@ public:
     double GetFeedRate() const;
     // Puts the carriage at a machine position at once, ending any travel.
     void Teleport(const SimPoint& machinePosition);
+    // Ends the travel where the carriage is now and drops every queued move.
+    void Stop();
+    // A jog, as from a pendant: travel by (dx, dy) from where the queued moves end, with no G-code line
+    // and no change of mode. Refused like a line beyond the soft limits.
+    bool Jog(double dx, double dy, std::string* error = nullptr);
+    // The travel's X and Y limits in machine coordinates (host units); until set, none.
+    void SetSoftLimits(double minX, double maxX, double minY, double maxY);
+    bool HasSoftLimits() const;
+    // Minimum and maximum corners (only meaningful with HasSoftLimits).
+    SimPoint SoftMinimum() const;
+    SimPoint SoftMaximum() const;
+    // The G92 offset: machine = work + offset.
+    SimPoint Offset() const;
 
     // Every line received, in order, and the messages of the refused ones.
     std::vector<std::string> ReceivedLines() const;
@@ -66,6 +83,7 @@ private:
     };
 
     void Advance(int64_t now) const;  // drops finished moves
+    bool QueueMove(const SimPoint& target, const std::string& what, int64_t now, std::string* error);
     SimPoint PlannedEnd() const;     // where the carriage will be once every move is done
     SimPoint PositionAt(int64_t now) const;
 
@@ -79,6 +97,9 @@ private:
     bool incremental_ = false;
     bool inch_ = false;
     double feedRate_ = 50.0;  // units per second
+    bool softLimits_ = false;
+    SimPoint softMin_;
+    SimPoint softMax_;
     std::vector<std::string> received_;
     std::vector<std::string> errors_;
 };

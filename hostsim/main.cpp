@@ -54,6 +54,9 @@ int main(int argc, char** argv)
     SimMachine machine;
     machine.SetInch(options.inch);
     machine.SetFeedRate(options.feed);
+    // As a machine control does: the carriage never travels past the table.
+    const QSizeF table = TableExtent(options);
+    machine.SetSoftLimits(0.0, table.width(), 0.0, table.height());
     SimHost host(machine);
     PluginLoader plugin;
     HostMainWindow window(host, plugin);

@@ -178,6 +178,39 @@ bool SafeFileWriter::Commit()
     return true;
 }
 
+std::string SafeFileWriter::CommitUnderFreeName(const std::function<std::string(int)>& nameFor, int attempts)
+{
+    if (file_ < 0)
+        return {};
+    bool ok = !failed_ && ::fsync(file_) == 0;
+    ok = ::close(file_) == 0 && ok;
+    file_ = -1;
+    std::string given;
+    for (int attempt = 1; ok && given.empty() && attempt <= attempts; ++attempt) {
+        const std::string candidate = FolderOf(targetPath_) + "/" + nameFor(attempt);
+        // A hard link is made only where no file is: an existing one is never replaced. A file system
+        // without hard links gets the name by a rename once no file is seen under it.
+        if (::link(newPath_.c_str(), candidate.c_str()) == 0)
+            given = candidate;
+        else if (errno == EPERM || errno == ENOTSUP) {
+            struct stat existing {};
+            if (::lstat(candidate.c_str(), &existing) == 0)
+                continue;
+            if (::rename(newPath_.c_str(), candidate.c_str()) != 0)
+                ok = false;
+            else {
+                given = candidate;
+                newPath_.clear();
+            }
+        } else if (errno != EEXIST)
+            ok = false;
+    }
+    Abandon();  // removes the new file's own name; the given one stays
+    if (!given.empty())
+        SyncFolder(given);
+    return given;
+}
+
 void SafeFileWriter::Abandon()
 {
     if (file_ >= 0) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ public:
     bool Commit();
     // Closes and removes the new file; the target stays as it was.
     void Abandon();
+    // Flushes and closes the new file and gives it, in the target's folder, the first of the names
+    // `nameFor(1)`, `nameFor(2)`, ... (up to `attempts`) that no file has yet: nothing is ever replaced,
+    // and the target stays as it was. The path given, or empty (with the new file removed) on failure.
+    std::string CommitUnderFreeName(const std::function<std::string(int)>& nameFor, int attempts);
 
     bool IsOpen() const { return file_ >= 0; }
     const std::string& TargetPath() const { return targetPath_; }

@@ -253,9 +253,12 @@ bool LoadWithUndo(DrawingDatabase& database, const std::string& path)
     return database.LoadBackgroundImage(path);
 }
 
-void PrintOpenFailure()
+// The failure with the reader's own reason, so the user learns what is wrong with the file.
+void PrintOpenFailure(const DrawingDatabase& database)
 {
-    CmdPrint(Capitalised("OpenFileFail", "打开文件失败") + "!");
+    const GxImage* image = database.BackgroundImage();
+    const std::string reason = image ? image->LastError() : std::string();
+    CmdPrint(Capitalised("OpenFileFail", "打开文件失败") + "!" + (reason.empty() ? std::string() : " " + reason));
 }
 
 std::string InsertImageFilter()
@@ -288,7 +291,7 @@ intptr_t InsertChosenFileOnUI(uintptr_t pathArgument)
     if (!database)
         return CMD_NONE;
     if (!LoadWithUndo(*database, path)) {
-        PrintOpenFailure();
+        PrintOpenFailure(*database);
         return CMD_NONE;
     }
     ZoomToExtents();
@@ -421,7 +424,7 @@ CommandResult OpenBackgroundImageFile(const std::string& path)
     if (!database)
         return CMD_NONE;
     if (!LoadWithUndo(*database, path)) {
-        PrintOpenFailure();
+        PrintOpenFailure(*database);
         return CMD_NONE;
     }
     ZoomToExtents();

@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -36,6 +38,21 @@ struct SANE_Parameters {
     SANE_Int depth;
 };
 
+// The leading fields of an option's descriptor, as far as they are read here.
+struct SANE_Option_Descriptor {
+    const char* name;
+    const char* title;
+    const char* desc;
+    int type;  // SANE_Value_Type
+    int unit;  // SANE_Unit
+    SANE_Int size;
+    SANE_Int cap;
+};
+constexpr int SANE_TYPE_INT = 1;
+constexpr int SANE_TYPE_FIXED = 2;
+constexpr int SANE_ACTION_GET_VALUE = 0;
+constexpr double kSaneFixedScale = 65536.0;  // SANE_Fixed: 16 fraction bits
+
 // libsane's functions, or none when it is not installed.
 struct SaneLibrary {
     SANE_Status (*init)(SANE_Int*, void (*)(const char*, char*, char*)) = nullptr;
@@ -46,6 +63,8 @@ struct SaneLibrary {
     SANE_Status (*getParameters)(SANE_Handle, SANE_Parameters*) = nullptr;
     SANE_Status (*read)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*) = nullptr;
     void (*cancel)(SANE_Handle) = nullptr;
+    const SANE_Option_Descriptor* (*optionDescriptor)(SANE_Handle, SANE_Int) = nullptr;
+    SANE_Status (*controlOption)(SANE_Handle, SANE_Int, int, void*, SANE_Int*) = nullptr;
     bool loaded = false;
 };
 
@@ -67,7 +86,9 @@ const SaneLibrary& Sane()
                            Bind(module, "sane_open", lib.open) && Bind(module, "sane_close", lib.close) &&
                            Bind(module, "sane_start", lib.start) &&
                            Bind(module, "sane_get_parameters", lib.getParameters) &&
-                           Bind(module, "sane_read", lib.read) && Bind(module, "sane_cancel", lib.cancel);
+                           Bind(module, "sane_read", lib.read) && Bind(module, "sane_cancel", lib.cancel) &&
+                           Bind(module, "sane_get_option_descriptor", lib.optionDescriptor) &&
+                           Bind(module, "sane_control_option", lib.controlOption);
         SANE_Int version = 0;
         lib.loaded = bound && lib.init(&version, nullptr) == SANE_STATUS_GOOD;
         if (!lib.loaded)
@@ -82,8 +103,30 @@ struct Page {
     int32_t width = 0;
     int32_t height = 0;
     bool colour = false;
+    int32_t pixelsPerMetre = 0;  // 0: the scanner did not say
     std::vector<uint8_t> rows;
 };
+
+// The scanner's resolution in dots per inch (its "resolution" option, a whole number or a fixed-point
+// one); 0 when it has none or cannot say.
+double ScanResolution(SANE_Handle handle)
+{
+    SANE_Int count = 0;
+    if (Sane().controlOption(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        return 0.0;
+    for (SANE_Int n = 1; n < count; ++n) {
+        const SANE_Option_Descriptor* option = Sane().optionDescriptor(handle, n);
+        if (!option || !option->name || std::strcmp(option->name, "resolution") != 0 ||
+            (option->type != SANE_TYPE_INT && option->type != SANE_TYPE_FIXED) || option->size < SANE_Int(sizeof(SANE_Int)))
+            continue;
+        // A resolution may be a list (x, y): the first value is the horizontal one.
+        std::vector<SANE_Int> value(size_t(option->size) / sizeof(SANE_Int) + 1, 0);
+        if (Sane().controlOption(handle, n, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+            return 0.0;
+        return option->type == SANE_TYPE_FIXED ? value[0] / kSaneFixedScale : double(value[0]);
+    }
+    return 0.0;
+}
 
 // The sample of a SANE pixel at `index` (one channel) as a byte.
 uint8_t Sample(const std::vector<uint8_t>& line, const SANE_Parameters& p, int32_t index)
@@ -113,6 +156,8 @@ std::vector<uint8_t> PackedDib(const Page& page)
     put16(12, 1);
     put16(14, static_cast<uint16_t>(bits));
     put32(20, static_cast<int32_t>(stride * size_t(page.height)));
+    put32(24, page.pixelsPerMetre);
+    put32(28, page.pixelsPerMetre);
     for (size_t i = 0; i < paletteBytes / 4; ++i)
         for (int c = 0; c < 3; ++c)
             dib[40 + i * 4 + c] = static_cast<uint8_t>(i);
@@ -207,6 +252,11 @@ private:
 
     bool ReadPage(Page& page)
     {
+        // Read before the scan starts, while the options may still be asked; the page keeps it, so
+        // that it lands at its true size.
+        const double dpi = ScanResolution(handle_);
+        if (dpi > 0.0 && dpi < 1e6)
+            page.pixelsPerMetre = int32_t(std::lround(dpi / 0.0254));
         for (;;) {
             if (Sane().start(handle_) != SANE_STATUS_GOOD)
                 return false;
@@ -281,12 +331,27 @@ private:
     bool pending_ = false;
 };
 
+// A TWAIN product name holds 33 characters.
+constexpr size_t kProductNameLength = 33;
+
 std::string ProductName(const SANE_Device& device)
 {
     std::string name = std::string(device.vendor ? device.vendor : "") + " " + (device.model ? device.model : "");
     if (name == " ")
         name = device.name;
-    return name.substr(0, 33);
+    return name.substr(0, kProductNameLength);
+}
+
+// Scanners of the same make and model are told apart by a number after the name ("... #2"), which is
+// kept whole however long the name is.
+std::string DistinctName(const std::string& name, const std::vector<std::string>& taken)
+{
+    std::string candidate = name;
+    for (int n = 2; std::find(taken.begin(), taken.end(), candidate) != taken.end(); ++n) {
+        const std::string suffix = " #" + std::to_string(n);
+        candidate = name.substr(0, kProductNameLength - suffix.size()) + suffix;
+    }
+    return candidate;
 }
 
 } // namespace
@@ -300,9 +365,12 @@ std::vector<std::unique_ptr<TwainDataSource>> MakeSaneTwainSources()
     const SANE_Device** devices = nullptr;
     if (sane.getDevices(&devices, 0) != SANE_STATUS_GOOD || !devices)
         return sources;
+    std::vector<std::string> names;
     for (const SANE_Device** device = devices; *device; ++device) {
-        if ((*device)->name)
-            sources.push_back(std::make_unique<SaneTwainSource>((*device)->name, ProductName(**device)));
+        if (!(*device)->name)
+            continue;
+        names.push_back(DistinctName(ProductName(**device), names));
+        sources.push_back(std::make_unique<SaneTwainSource>((*device)->name, names.back()));
     }
     return sources;
 }

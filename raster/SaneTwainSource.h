@@ -3,7 +3,9 @@
 //
 // Enabling a source scans one page on a thread of its own and, once the page is read, posts
 // MSG_XFERREADY to the application (MSG_CLOSEDSREQ when the scan failed or was cancelled); the
-// transfer then hands over the page as a packed DIB (8-bit grey or 24-bit colour).
+// transfer then hands over the page as a packed DIB (8-bit grey or 24-bit colour) that carries the
+// scanner's resolution, so the page keeps its true size. Scanners of the same make and model get
+// numbered names.
 #pragma once
 
 #include "raster/TwainDataSource.h"

@@ -7,6 +7,7 @@
 #include "scanplugin/ScanMessageBox.h"
 #include "scanplugin/ScanPlan.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -75,6 +76,7 @@ int CDoScanDlg::ProgressMaximum() const { return progress_->maximum(); }
 void CDoScanDlg::SetStatus(const QString& text)
 {
     status_->setText(text);
+    status_->setToolTip(text);  // a long cause is read whole here
 }
 
 void CDoScanDlg::showEvent(QShowEvent* event)
@@ -91,7 +93,7 @@ void CDoScanDlg::OnOpenCameraTimer()
     repaint();
     const QSize inside = frame_->contentsRect().size();
     if (!live_.Open(this, inside.width(), inside.height()))
-        ScanMessageBox(this, "Can not find camera.\nCheck to see if camera software is installed correctly.");
+        ScanMessageBox(this, live_.FailureText("Can not find camera.\nCheck to see if camera software is installed correctly."));
     start_->setEnabled(true);
     start_->setFocus();
     SetStatus("Please click 'Start' button to start the scan.");
@@ -130,12 +132,15 @@ void CDoScanDlg::OnScanStatus(uintptr_t code, intptr_t index)
     switch (code) {
     case SCAN_STATUS_COMPLETE:
         SetStatus("Process complete");
-        GetWizardResult(true, plan_ ? plan_->GetSetup().GetPath() : std::string());
+        GetWizardResult(true, ScanPath(),
+                        plan_ ? DrawingOriginText(plan_->GetSetup().GetMargin(), plan_->GetSetup().IsInch()) : "");
         EndDialog(true);
         break;
     case SCAN_STATUS_BEGIN: SetStatus("Beginning to scan..."); break;
     case SCAN_STATUS_MOVE_FAILED:
-        SetStatus("Error on scanning, time out!");
+        SetStatus(WithPartialFile(thread_.GetMoveRefusal() == MoveRefusal::kNone
+                                      ? QString("Error on scanning, time out!")
+                                      : QString::fromStdString(MoveRefusalText(thread_.GetMoveRefusal()))));
         StartUsableAgain();
         break;
     case SCAN_STATUS_MOVING: SetStatus("Moving the camera..."); break;
@@ -146,20 +151,34 @@ void CDoScanDlg::OnScanStatus(uintptr_t code, intptr_t index)
     case SCAN_STATUS_WAIT_STOP: SetStatus("Waiting for the camera to stop."); break;
     case SCAN_STATUS_HEADER_WRITTEN: SetStatus("Creating a large raster buffer..."); break;
     case SCAN_STATUS_APPEND_FAILED:
-        SetStatus("Allocation memory failed");
+        SetStatus(WithPartialFile("Allocation memory failed"));
         StartUsableAgain();
         break;
     case SCAN_STATUS_CREATE_FAILED:
-        ScanMessageBox(this, "Can not create file:\n" + (plan_ ? plan_->GetSetup().GetPath() : std::string()));
+        ScanMessageBox(this, "Can not create file:\n" + ScanPath());
         EndDialog(false);
         break;
     case SCAN_STATUS_NO_PICTURE:
-        SetStatus("No picture from the camera: check its connection, then start again.");
+        SetStatus(WithPartialFile("No picture from the camera: check its connection, then start again."));
         StartUsableAgain();
         break;
     default:
         break;
     }
+}
+
+std::string CDoScanDlg::ScanPath() const
+{
+    return plan_ ? plan_->GetSetup().GetPath() : std::string();
+}
+
+// A failed scan's status names the file that keeps the pictures taken before it failed.
+QString CDoScanDlg::WithPartialFile(const QString& status) const
+{
+    const std::string& partial = thread_.GetPartialPath();
+    if (partial.empty())
+        return status;
+    return status + " Pictures taken: " + QFileInfo(QString::fromStdString(partial)).fileName();
 }
 
 void CDoScanDlg::reject()
@@ -175,6 +194,13 @@ void CDoScanDlg::reject()
     thread_.SetNotifyWindow(nullptr);
     thread_.RequestStop();
     thread_.Resume();
+    ending_ = true;
+    if (!thread_.IsFinished())
+        thread_.Wait();
+    const std::string& partial = thread_.GetPartialPath();
+    if (!partial.empty())
+        ScanMessageBox(this, "The scan was stopped. " + ScanPath() + " was not changed.\n\nThe pictures taken so far "
+                             "are kept in\n" + partial + "\n(the pictures not taken are left blank).");
     EndDialog(false);
 }
 

@@ -63,6 +63,8 @@ private:
     void OnScanStatus(uintptr_t code, intptr_t index);
     void SetStatus(const QString& text);
     void StartUsableAgain();
+    std::string ScanPath() const;
+    QString WithPartialFile(const QString& status) const;
     void EndDialog(bool ok);
 
     ScanPlan* plan_ = nullptr;

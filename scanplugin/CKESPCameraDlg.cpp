@@ -231,6 +231,7 @@ CKESPCameraDlg::CKESPCameraDlg(QWidget* parent)
         view_.Preset().SetName(kPresetNames[i]);
         view_.Preset().Load();
         titles_[i]->setText(QString::fromStdString(view_.Preset().GetTitle()));
+        presets_[i] = view_.Preset();
     }
     radios_[0]->setChecked(true);
     SelectPreset(0);
@@ -298,7 +299,7 @@ void CKESPCameraDlg::OnOpenCameraTimer()
     if (!live_.Open(this, kDisplayWidth, kDisplayHeight)) {
         snapshot_->SetDisabledFace();
         source_->SetDisabledFace();
-        ScanMessageBox(this, "Can not open camera device!");
+        ScanMessageBox(this, live_.FailureText("Can not open camera device!"));
     }
 }
 
@@ -354,8 +355,12 @@ QString CKESPCameraDlg::MachineText() const
 void CKESPCameraDlg::SelectPreset(int index)
 {
     CameraPreset& p = view_.Preset();
-    p.SetName(kPresetNames[index]);
-    p.Load();  // unsaved changes of the previous preset are dropped
+    if (index != currentPreset_) {
+        if (currentPreset_ >= 0)
+            presets_[currentPreset_] = p;  // unsaved values stay with their preset
+        p = presets_[index];
+        currentPreset_ = index;
+    }
     SetSpinQuietly(p.GetRadius());
     RefreshReadouts();
 }
@@ -391,6 +396,8 @@ void CKESPCameraDlg::OnSave()
     p.SetName(kPresetNames[index]);
     p.SetTitle(titles_[index]->text().toStdString());
     ScanMessageBox(this, p.Save() ? p.GetTitle() : "Failed");
+    presets_[index] = p;
+    currentPreset_ = index;
     const Point3d& m = p.GetMachinePos();
     machineReadout_->setText(QString::fromStdString(NumberText::Printf("X:%.4f\nY:%.4f\nZ:%.4f", m.x, m.y, m.z)));
 }

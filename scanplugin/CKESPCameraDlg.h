@@ -108,6 +108,10 @@ private:
     CPicButton* down_;
     CPicButton* centre_;
     kesptools::CFocusEdit* titles_[3];
+    // Each preset as the user left it, saved or not: choosing another preset (its button or its title
+    // box) keeps the values set for this one.
+    CameraPreset presets_[3];
+    int currentPreset_ = -1;
     QRadioButton* radios_[3];
     CPicButton* close_;
     CFontStatic* zeroLabel_;

@@ -257,7 +257,9 @@ CScaleByImage::CScaleByImage(QWidget* parent)
     connect(&openCameraTimer_, &QTimer::timeout, this, &CScaleByImage::OnOpenCameraTimer);
     info_->setText("Clicking mouse right button to set the radius of the circle.");
     view_.SetFocusKeeper(length_);
-    next_->setEnabled(false);
+    // Next looks disabled until a scale is measured, but a click still says what is missing.
+    next_->SetDisabledFaceClickable(true);
+    next_->SetDisabledFace();
     scaleEdit_->setText("Null");
     resEdit_->setText("Null");
 
@@ -315,7 +317,7 @@ void CScaleByImage::OnOpenCameraTimer()
 {
     repaint();
     if (!live_.Open(this, kVideoWidth, kVideoHeight))
-        ScanMessageBox(this, "can not open camera!");
+        ScanMessageBox(this, live_.FailureText("can not open camera!"));
     RefreshStatus();
 }
 
@@ -349,11 +351,11 @@ void CScaleByImage::Recalculate()
         scale_ = length / pixels;
         scaleEdit_->setText(QString::fromStdString(NumberText::Printf("%.6f / per pixel", scale_)));
         resEdit_->setText(QString::fromStdString(NumberText::Printf("%.6f", ResForScale(scale_))));
-        next_->setEnabled(true);
+        next_->ClearDisabledFace();
     } else {
         scaleEdit_->setText("Null");
         resEdit_->setText("Null");
-        next_->setEnabled(false);
+        next_->SetDisabledFace();
     }
 }
 
@@ -419,8 +421,6 @@ bool CScaleByImage::HandleKey(int key)
     case Qt::Key_Down: p.setY(std::min(h - 1, p.y() + 1)); break;
     case Qt::Key_1:
     case Qt::Key_2:
-        if (QApplication::focusWidget() == length_)
-            return false;
         view_.SetFirstActive(key == Qt::Key_1);
         RefreshModeControls();
         return true;
@@ -452,6 +452,13 @@ bool CScaleByImage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // What is typed into the calibration field is the user's number ("-20", "2.5"), not a view key:
+        // characters and the keys that move within the text stay with the field.
+        const bool intoCalibration = watched == length_ || QApplication::focusWidget() == length_;
+        const bool editingKey = !key->text().isEmpty() && key->text().at(0).isPrint();
+        const bool caretKey = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+        if (intoCalibration && (editingKey || caretKey))
+            return QDialog::eventFilter(watched, event);
         const bool keypadOne = key->key() == Qt::Key_1 && (key->modifiers() & Qt::KeypadModifier);
         if (keypadOne ? HandleKey(Qt::Key_A) : HandleKey(key->key()))
             return true;
@@ -467,11 +474,12 @@ void CScaleByImage::accept()
         return;
     }
     if (!(*typed >= 1e-9 && *typed <= 10000)) {
-        ScanMessageBox(this, "Please enter a number between 1e-009 and 10000.");
+        ScanMessageBox(this, "Please enter a number between 0.000000001 and 10000.");
         return;
     }
-    if (scale_ < 1e-9) {
-        ScanMessageBox(this, "Scale is uncorrect!");
+    if (scale_ < 1e-9 || next_->HasDisabledFace()) {
+        ScanMessageBox(this, "No scale yet: mark two points (or a circle) on the picture and type their distance "
+                             "(or its radius).");
         return;
     }
     if (setup_ && setup_->GetResolution() < setup_->GetPixelsPerRes() * scale_) {

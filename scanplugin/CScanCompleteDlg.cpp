@@ -1,13 +1,17 @@
 #include "scanplugin/CScanCompleteDlg.h"
 
 #include "scanplugin/CPicButton.h"
+#include "platform/NumberText.h"
 #include "scanplugin/DialogUnits.h"
+#include "scanplugin/HostServices.h"
+#include "scanplugin/MachineMotion.h"
 #include "scanplugin/MemBitmap.h"
 #include "scanplugin/ScanMessageBox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -50,15 +54,26 @@ void SetWizardResult(int value)
     wizardResult = value;
 }
 
-int GetWizardResult(bool show, const std::string& scanPath)
+int GetWizardResult(bool show, const std::string& scanPath, const std::string& origin)
 {
     if (show) {
         CScanCompleteDlg dialog;
         dialog.SetScanPath(scanPath);
+        dialog.SetOriginText(origin);
         dialog.exec();
         wizardResult = dialog.GetResult();
     }
     return wizardResult;
+}
+
+std::string DrawingOriginText(double margin, bool setupIsInch)
+{
+    const bool hostInch = HostUnitsAreInch();
+    const double x = hostSetup ? hostSetup->AxisOffsetX.load(std::memory_order_relaxed) : 0.0;
+    const double y = hostSetup ? hostSetup->AxisOffsetY.load(std::memory_order_relaxed) : 0.0;
+    return NumberText::Printf("The drawing's 0,0 lies %g %s left of and below the start point you set: at machine "
+                              "X %.4f, Y %.4f (%s).",
+                              margin, setupIsInch ? "inch" : "mm", x, y, hostInch ? "inch" : "mm");
 }
 
 ProgramLauncher SetProgramLauncher(ProgramLauncher launcher)
@@ -82,7 +97,7 @@ bool OpenScanResult(const std::string& scanPath)
 CScanCompleteDlg::CScanCompleteDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("SCAN COMPLETE");
-    setFixedSize(DluSize(264, 74));
+    setFixedSize(DluSize(264, 96));
     const auto make = [this](int id, int x, int strip, uint32_t transparent) {
         auto* button = WithControlId(new CPicButton(this), id);
         button->move(Dlu(x, 7, 70, 60).topLeft());
@@ -92,6 +107,9 @@ CScanCompleteDlg::CScanCompleteDlg(QWidget* parent) : QDialog(parent)
     seeResult_ = make(IDC_SEE_RESULT, 7, 11009, MakeColorRef(255, 0, 0));
     anotherScan_ = make(1, 98, 11010, MakeColorRef(0, 0, 255));
     quit_ = make(2, 187, 11001, MakeColorRef(0, 0, 255));
+    origin_ = new QLabel(this);
+    origin_->setGeometry(Dlu(7, 70, 250, 22));
+    origin_->setWordWrap(true);
     connect(seeResult_, &QAbstractButton::clicked, this, [this] {
         Choose(WIZARD_OPEN_FILE, false);
         if (!scanPath_.empty())
@@ -99,6 +117,16 @@ CScanCompleteDlg::CScanCompleteDlg(QWidget* parent) : QDialog(parent)
     });
     connect(anotherScan_, &QAbstractButton::clicked, this, [this] { Choose(WIZARD_NEW_SCAN, true); });
     connect(quit_, &QAbstractButton::clicked, this, [this] { Choose(WIZARD_QUIT, false); });
+}
+
+void CScanCompleteDlg::SetOriginText(const std::string& text)
+{
+    origin_->setText(QString::fromStdString(text));
+}
+
+QString CScanCompleteDlg::OriginText() const
+{
+    return origin_->text();
 }
 
 CPicButton* CScanCompleteDlg::Button(int id) const

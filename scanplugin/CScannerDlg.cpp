@@ -27,6 +27,8 @@ namespace {
 
 const char* const kNoCamera = " - Can not open camera device!";
 const char* const kBadFileName = "Error file name!";
+// The area's width and depth: above 0, at most 500 (in either unit).
+constexpr const char* kSizeRange = "Please enter a number greater than 0 and at most 500.";
 
 struct FieldRange {
     int id;
@@ -36,10 +38,10 @@ struct FieldRange {
 
 // The exchange's ranges and their messages, as the user reads them.
 constexpr FieldRange kRanges[] = {
-    {CScannerDlg::IDC_WIDTH, 0.0, 500.0, "Please enter a number between 0 and 500."},
-    {CScannerDlg::IDC_DEPTH, 0.0, 500.0, "Please enter a number between 0 and 500."},
-    {CScannerDlg::IDC_RESOLUTION, 1e-7, 1.0, "Please enter a number between 1e-007 and 1."},
-    {CScannerDlg::IDC_PIXELS_PER_RES, 0.00001, 100000.0, "Please enter a number between 1e-005 and 100000."},
+    {CScannerDlg::IDC_WIDTH, 0.0, 500.0, kSizeRange},
+    {CScannerDlg::IDC_DEPTH, 0.0, 500.0, kSizeRange},
+    {CScannerDlg::IDC_RESOLUTION, 1e-7, 1.0, "Please enter a number between 0.0000001 and 1."},
+    {CScannerDlg::IDC_PIXELS_PER_RES, 0.00001, 100000.0, "Please enter a number between 0.00001 and 100000."},
     {CScannerDlg::IDC_FOV, 1.0, 100.0, "Please enter a number between 1 and 100."},
 };
 
@@ -87,7 +89,7 @@ CScannerDlg::CScannerDlg(QWidget* parent)
     fov_ = new CFocusEdit(this, IDC_FOV);
     fov_->setGeometry(fieldX, top + 6 * rowH, 100, 24);
     cameraPixels_ = new QLabel(this);
-    cameraPixels_->setGeometry(left, top + 7 * rowH + 4, 300, 24);
+    cameraPixels_->setGeometry(left, top + 7 * rowH + 4, 500, 24);
     help_ = new QLabel(this);
     help_->setGeometry(fieldX + 160, top + 1 * rowH + 4, 180, 130);
     help_->setAlignment(Qt::AlignCenter);
@@ -151,6 +153,8 @@ void CScannerDlg::CheckCamera()
     next_->SetDisabledFace();
     if (query_)
         setWindowTitle(windowTitle() + kNoCamera);
+    // The title says that it failed; the dialog says which camera and why.
+    cameraError_ = query_ ? error : "No camera source is available.";
 }
 
 void CScannerDlg::ReadVideoFormat()
@@ -176,6 +180,10 @@ void CScannerDlg::OnCameraSetting(bool formatDialog)
 
 void CScannerDlg::RefreshCameraPixels()
 {
+    if (!cameraError_.empty()) {
+        cameraPixels_->setText(QString::fromStdString("No camera: " + cameraError_));
+        return;
+    }
     const ScanSetup& setup = plan_.GetSetup();
     cameraPixels_->setText(QString::fromStdString(
         NumberText::Printf("Camera pixels: %d, %d", setup.GetCameraWidth(), setup.GetCameraHeight())));
@@ -234,7 +242,7 @@ std::optional<double> CScannerDlg::ExchangeNumber(int id, double low, double hig
     return std::nullopt;
 }
 
-bool CScannerDlg::Refuse(const char* message, bool showMessages)
+bool CScannerDlg::Refuse(const std::string& message, bool showMessages)
 {
     if (showMessages)
         ScanMessageBox(this, message);
@@ -259,8 +267,17 @@ bool CScannerDlg::Validate(bool showMessages)
         return Refuse(kBadFileName, showMessages);
     if (QFileInfo(name).suffix().compare("ksi", Qt::CaseInsensitive) != 0 || name.endsWith('.'))
         return Refuse("The file ext name must be 'ksi'", showMessages);
+    // The folder is checked now, not when the scan starts after three more steps.
+    const QFileInfo folder(QFileInfo(name).absolutePath());
+    if (!folder.isDir())
+        return Refuse(("The folder " + folder.filePath() + " does not exist.").toStdString(), showMessages);
+    if (!folder.isWritable())
+        return Refuse(("The scan file cannot be written into the folder " + folder.filePath() + ".").toStdString(),
+                      showMessages);
+    if (QFileInfo(name).isDir())
+        return Refuse(kBadFileName, showMessages);
     if (!(values[0] > 0.0) || !(values[1] > 0.0))
-        return Refuse("Please enter a number between 0.0001 to 1000", showMessages);
+        return Refuse(kSizeRange, showMessages);
 
     ScanSetup& setup = plan_.GetSetup();
     setup.SetPath(name.toStdString());
@@ -321,9 +338,25 @@ void CScannerDlg::OnNext()
     SetWizardResult(WIZARD_NEW_SCAN);
     if (!Validate(true))
         return;
+    if (!ConfirmReplace())
+        return;
     // The later steps run once this dialog's own modal loop has ended (see exec).
     nextPending_ = true;
     hide();
+}
+
+// A file of the chosen name is replaced only if the user says so (a finished scan replaces it).
+bool CScannerDlg::ConfirmReplace()
+{
+    const std::string path = plan_.GetSetup().GetPath();
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        return true;
+    if (ScanMessageBox(this, path + " already exists.\nDo you want the new scan to replace it?", ScanBoxButtons::YesNo,
+                       ScanBoxIcon::Question) == IDYES)
+        return true;
+    file_->setFocus();
+    file_->selectAll();
+    return false;
 }
 
 int CScannerDlg::exec()

@@ -65,11 +65,14 @@ private:
     void RefreshUnitLabels();
     // One field through the exchange: nullopt, after the range message, when it does not fit.
     std::optional<double> ExchangeNumber(int id, double low, double high, bool showMessages);
-    bool Refuse(const char* message, bool showMessages);
+    bool Refuse(const std::string& message, bool showMessages);
+    // Asks before a scan goes to a file that exists; false when the user keeps it.
+    bool ConfirmReplace();
 
     ScanPlan plan_;
     std::unique_ptr<CameraSource> query_;
     std::string settingsPath_;
+    std::string cameraError_;  // why the camera check failed; empty when it did not
     kesptools::CFocusEdit* file_;
     kesptools::CFocusEdit* width_;
     kesptools::CFocusEdit* depth_;

@@ -26,7 +26,6 @@ namespace {
 constexpr int kDisplayWidth = 640;
 constexpr int kDisplayHeight = 480;
 constexpr int kCircleRadius = 18;
-const char* const kRotationRefused = "_setup->Rotation must be 0";
 
 }  // namespace
 
@@ -168,7 +167,7 @@ void CSetStartPointDlg::OnOpenCameraTimer()
     const QRect inside = placeholder_->contentsRect();
     view_.SetCropSize(inside.width(), inside.height());
     if (!live_.Open(this, kDisplayWidth, kDisplayHeight))
-        ScanMessageBox(this, "Can not open camera!");
+        ScanMessageBox(this, live_.FailureText("Can not open camera!"));
 }
 
 intptr_t CSetStartPointDlg::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
@@ -189,7 +188,7 @@ std::optional<double> CSetStartPointDlg::ReadStep()
         return std::nullopt;
     }
     if (!(*step >= kMinStep && *step <= kMaxStep)) {
-        ScanMessageBox(this, "Please enter a number between 1e-006 and 10.");
+        ScanMessageBox(this, "Please enter a number between 0.000001 and 10.");
         return std::nullopt;
     }
     return step;
@@ -209,7 +208,7 @@ void CSetStartPointDlg::Jog(int buttonId)
     default: return;
     }
     if (!RapidMove(dx, dy, false, plan_->GetSetup().IsInch()))
-        ScanMessageBox(this, kRotationRefused);
+        ScanMessageBox(this, MoveRefusalText(LastMoveRefusal()));
 }
 
 void CSetStartPointDlg::OnSet()
@@ -221,7 +220,7 @@ void CSetStartPointDlg::OnSet()
     if (SetPositionXY(setup.GetMargin(), setup.IsInch()))
         startPointSet_ = true;
     else
-        ScanMessageBox(this, kRotationRefused);
+        ScanMessageBox(this, MoveRefusalText(MoveRefusal::kRotation));
 }
 
 void CSetStartPointDlg::OnPreviousStartPoint()
@@ -230,7 +229,7 @@ void CSetStartPointDlg::OnPreviousStartPoint()
         return;
     const ScanSetup& setup = plan_->GetSetup();
     if (!RapidToXY(setup.GetMargin(), setup.IsInch()))
-        ScanMessageBox(this, kRotationRefused);
+        ScanMessageBox(this, MoveRefusalText(LastMoveRefusal()));
 }
 
 bool CSetStartPointDlg::ConfirmUnsetStartPoint()

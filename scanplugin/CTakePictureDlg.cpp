@@ -225,7 +225,7 @@ void CTakePictureDlg::OnOpenCameraTimer()
     repaint();
     const QSize size = placeholder_->geometry().size();
     if (!live_.Open(this, size.width(), size.height()))
-        ScanMessageBox(this, "Can not open camera device!");
+        ScanMessageBox(this, live_.FailureText("Can not open camera device!"));
 }
 
 intptr_t CTakePictureDlg::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
@@ -242,20 +242,29 @@ void CTakePictureDlg::StepDistance(CFocusEdit* edit, int direction)
     edit->setText(QString::fromStdString(TrimTrailingZeros(distance + direction * step)));
 }
 
+// A typed distance, checked as the dialog's OK checks it: a number between -100 and 100. Otherwise the
+// user hears why and the field takes the focus.
+std::optional<double> CTakePictureDlg::CheckedDistance(CFocusEdit* edit)
+{
+    const std::optional<double> v = NumberText::ParseDouble(edit->text().trimmed().toStdString());
+    if (v && *v >= -100 && *v <= 100)
+        return v;
+    ScanMessageBox(this, v ? "Please enter a number between -100 and 100." : "Please enter a number.");
+    edit->setFocus();
+    return std::nullopt;
+}
+
 void CTakePictureDlg::OnGo()
 {
-    const std::optional<double> x = NumberText::ParseDouble(xEdit_->text().trimmed().toStdString());
-    if (!x) {
-        ScanMessageBox(this, "X error");
+    // Checked before the move, not only when the dialog ends: a mistyped 1e9 never reaches the machine.
+    const std::optional<double> x = CheckedDistance(xEdit_);
+    if (!x)
         return;
-    }
-    const std::optional<double> y = NumberText::ParseDouble(yEdit_->text().trimmed().toStdString());
-    if (!y) {
-        ScanMessageBox(this, "Y error");
+    const std::optional<double> y = CheckedDistance(yEdit_);
+    if (!y)
         return;
-    }
     if (!RapidMove(*x, *y, false, inch_->isChecked()))
-        ScanMessageBox(this, "_setup->Rotation must be 0");
+        ScanMessageBox(this, MoveRefusalText(LastMoveRefusal()));
 }
 
 void CTakePictureDlg::RefreshPosition()
@@ -277,19 +286,9 @@ void CTakePictureDlg::OnSnapShot()
     view_.StopTracking();
     live_.Close();
     // The typed distances must be numbers between -100 and 100 before the dialog ends.
-    for (CFocusEdit* edit : {xEdit_, yEdit_}) {
-        const std::optional<double> v = NumberText::ParseDouble(edit->text().trimmed().toStdString());
-        if (!v) {
-            ScanMessageBox(this, "Please enter a number.");
-            edit->setFocus();
+    for (CFocusEdit* edit : {xEdit_, yEdit_})
+        if (!CheckedDistance(edit))
             return;
-        }
-        if (*v < -100 || *v > 100) {
-            ScanMessageBox(this, "Please enter a number between -100 and 100.");
-            edit->setFocus();
-            return;
-        }
-    }
     done(QDialog::Accepted);
 }
 

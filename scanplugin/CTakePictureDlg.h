@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <optional>
+
 namespace kesptools {
 class CFocusEdit;
 }
@@ -84,6 +86,7 @@ protected:
 private:
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
     void OnOpenCameraTimer();
+    std::optional<double> CheckedDistance(kesptools::CFocusEdit* edit);
 
     ScanSetup* setup_ = nullptr;
     double x_ = 0.0, y_ = 0.0, z_ = 0.0;

@@ -27,6 +27,16 @@ struct HostEngine {
 struct HostSetup {
     std::atomic<int32_t> IncrementalMode{0};  // nonzero in incremental (G91) mode
     std::atomic<double> Rotation{0.0};        // every plug-in move is refused unless exactly 0
+    // The G92 axis offsets, host units: machine position = work position + offset.
+    std::atomic<double> AxisOffsetX{0.0};
+    std::atomic<double> AxisOffsetY{0.0};
+    // The machine's reach: with SoftLimitsOn nonzero, X and Y machine positions (host units) outside
+    // these are refused by the host and never asked for by the plug-in.
+    std::atomic<int32_t> SoftLimitsOn{0};
+    std::atomic<double> SoftMinX{0.0};
+    std::atomic<double> SoftMaxX{0.0};
+    std::atomic<double> SoftMinY{0.0};
+    std::atomic<double> SoftMaxY{0.0};
 };
 
 // The host's trajectory planner.

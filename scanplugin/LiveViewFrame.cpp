@@ -30,3 +30,9 @@ void LiveViewFrame::Place(int width, int height)
     if (QWidget* dialog = placeholder_->parentWidget())
         dialog->repaint();
 }
+
+std::string LiveViewFrame::FailureText(const std::string& headline) const
+{
+    const std::string& reason = view_.GetOpenError();
+    return reason.empty() ? headline : headline + "\n" + reason;
+}

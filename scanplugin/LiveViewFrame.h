@@ -3,6 +3,8 @@
 // (opening pushes the view on the live-preview list even when it fails).
 #pragma once
 
+#include <string>
+
 class CCameraDevice;
 class QFrame;
 class QWidget;
@@ -14,6 +16,8 @@ public:
 
     // Opens the camera in `dialog` at the display size; false when it could not be opened.
     bool Open(QWidget* dialog, int displayWidth, int displayHeight);
+    // After a failed Open: `headline`, then the device and the reason the camera gave.
+    std::string FailureText(const std::string& headline) const;
     // Closes the camera when Open ran since the last close.
     void Close();
     // The video size message: the placeholder becomes (width + 2) x (height + 2) at its corner and the

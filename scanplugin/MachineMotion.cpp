@@ -4,11 +4,20 @@
 #include "scanplugin/HostServices.h"
 #include "scanplugin/WaitClock.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
 
 constexpr int kPollMs = 200;
+
+thread_local MoveRefusal lastRefusal = MoveRefusal::kNone;
+
+bool Refuse(MoveRefusal why)
+{
+    lastRefusal = why;
+    return false;
+}
 
 // A move is allowed only while the host's coordinate rotation is exactly 0 (NaN is not 0).
 bool MotionAllowed()
@@ -35,7 +44,41 @@ bool HostIsIncremental()
     return hostSetup->IncrementalMode.load(std::memory_order_relaxed) != 0;
 }
 
+// Whether the machine can reach the move's end (host units; by (x, y) from where it stands, or to the
+// work position (x, y)) as the host's soft limits say; always without them. A number that is not
+// finite is never sent.
+bool WithinReach(double x, double y, bool absolute)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    if (hostSetup->SoftLimitsOn.load(std::memory_order_relaxed) == 0)
+        return true;
+    const auto load = [](const std::atomic<double>& v) { return v.load(std::memory_order_relaxed); };
+    double tx = x + (absolute ? load(hostSetup->AxisOffsetX) : hostPlanner ? load(hostPlanner->MachineX) : 0.0);
+    double ty = y + (absolute ? load(hostSetup->AxisOffsetY) : hostPlanner ? load(hostPlanner->MachineY) : 0.0);
+    // The lines carry five decimals: the end is checked as the host will read it.
+    constexpr double kSlack = 1e-5;
+    return tx >= load(hostSetup->SoftMinX) - kSlack && tx <= load(hostSetup->SoftMaxX) + kSlack &&
+           ty >= load(hostSetup->SoftMinY) - kSlack && ty <= load(hostSetup->SoftMaxY) + kSlack;
+}
+
 }  // namespace
+
+MoveRefusal LastMoveRefusal()
+{
+    return lastRefusal;
+}
+
+std::string MoveRefusalText(MoveRefusal why)
+{
+    if (why != MoveRefusal::kBeyondReach)
+        return "_setup->Rotation must be 0";
+    const auto load = [](const std::atomic<double>& v) { return v.load(std::memory_order_relaxed); };
+    return NumberText::Printf("The machine cannot reach the end of this move: it travels from X %g to %g and from "
+                              "Y %g to %g (machine coordinates).",
+                              load(hostSetup->SoftMinX), load(hostSetup->SoftMaxX), load(hostSetup->SoftMinY),
+                              load(hostSetup->SoftMaxY));
+}
 
 bool HostUnitsAreInch()
 {
@@ -44,12 +87,15 @@ bool HostUnitsAreInch()
 
 bool RapidMove(double x, double y, bool absolute, bool setupIsInch)
 {
+    lastRefusal = MoveRefusal::kNone;
     if (!MotionAllowed())
-        return false;
+        return Refuse(MoveRefusal::kRotation);
     // The mode the host is in now is the one to give back, whether or not it is busy.
     const bool wasIncremental = HostIsIncremental();
     const double hx = ToHostUnit(x, setupIsInch);
     const double hy = ToHostUnit(y, setupIsInch);
+    if (!WithinReach(hx, hy, absolute))
+        return Refuse(MoveRefusal::kBeyondReach);
     if (absolute) {
         SendLine(NumberText::Printf("G90 G00 X%.5f Y%.5f", hx, hy));
         if (wasIncremental)
@@ -73,9 +119,12 @@ bool SetPositionXY(double value, bool setupIsInch)
 
 bool RapidToXY(double value, bool setupIsInch)
 {
+    lastRefusal = MoveRefusal::kNone;
     if (!MotionAllowed())
-        return false;
+        return Refuse(MoveRefusal::kRotation);
     const double v = ToHostUnit(value, setupIsInch);
+    if (!WithinReach(v, v, !HostIsIncremental()))
+        return Refuse(MoveRefusal::kBeyondReach);
     SendLine(NumberText::Printf("G0 X%.5f Y%.5f", v, v));
     return true;
 }

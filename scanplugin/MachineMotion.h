@@ -3,10 +3,18 @@
 //
 // Lengths are in the unit of the caller's scan setup (inches when `setupIsInch`) and are converted to
 // the host's unit. Every coordinate is written with "%.5f" in the C locale. Every sending operation is
-// refused, sending nothing, unless the host's Rotation is exactly 0.
+// refused, sending nothing, unless the host's Rotation is exactly 0; a move is refused as well when its
+// end lies beyond the machine's reach (the host's soft limits) or is not a finite number.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+// Why the last move of this thread was refused.
+enum class MoveRefusal { kNone, kRotation, kBeyondReach };
+MoveRefusal LastMoveRefusal();
+// The text the user reads for a refusal: the rotation rule, or the machine's reach.
+std::string MoveRefusalText(MoveRefusal why);
 
 // A rapid move to (x, y) (absolute) or by (x, y) (relative). Afterwards the host is back in the
 // distance mode (G90/G91) it was in before. False when refused.

@@ -29,6 +29,7 @@ int ScanMessageBox(QWidget* parent, const std::string& text, ScanBoxButtons butt
     box.setText(QString::fromStdString(text));
     box.setIcon(icon == ScanBoxIcon::Stop ? QMessageBox::Critical
                 : icon == ScanBoxIcon::Information ? QMessageBox::Information
+                : icon == ScanBoxIcon::Question    ? QMessageBox::Question
                                                    : QMessageBox::NoIcon);
     if (buttons == ScanBoxButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

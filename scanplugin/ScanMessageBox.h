@@ -12,7 +12,7 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
 enum class ScanBoxButtons { Ok, YesNo };
-enum class ScanBoxIcon { None, Information, Stop };
+enum class ScanBoxIcon { None, Information, Question, Stop };
 
 // Shows the text and answers IDOK, IDYES or IDNO. An empty caption shows the program's name.
 int ScanMessageBox(QWidget* parent, const std::string& text, ScanBoxButtons buttons = ScanBoxButtons::Ok,

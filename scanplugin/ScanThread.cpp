@@ -70,6 +70,8 @@ int ScanThread::Run()
     // The live preview's frames, held for the whole scan: the preview may close meanwhile, the
     // frames stay valid and then answer that no picture can be had.
     const std::shared_ptr<PreviewFrames> frames = GetActivePreviewFrames();
+    partialPath_.clear();
+    moveRefusal_ = MoveRefusal::kNone;
     if (!plan_ || !frames)
         return -1;
     ReadSettings();
@@ -102,79 +104,61 @@ int ScanThread::Run()
     Report(SCAN_STATUS_HEADER_WRITTEN);
     fovPicture_.Create(fovWidth, fovHeight, 3);
     if (fovPicture_.GetWidth() != fovWidth || fovPicture_.GetHeight() != fovHeight ||
-        fovPicture_.GetBytesPerPixel() != 3) {
-        Report(SCAN_STATUS_APPEND_FAILED);
-        return 0;
-    }
+        fovPicture_.GetBytesPerPixel() != 3)
+        return EndEarly(file, SCAN_STATUS_APPEND_FAILED);
     WaitClock& clock = GetWaitClock();
     clock.SleepMs(kStartDelayMs);
     if (CheckPoint())
-        return 0;
+        return EndEarly(file);
 
     Report(SCAN_STATUS_BEGIN);
     Report(SCAN_STATUS_NEXT_ROW, 0);
-    if (!RapidMove(0.0, 0.0, true, inch)) {
-        Report(SCAN_STATUS_MOVE_FAILED);
-        return 0;
-    }
+    if (!RapidMove(0.0, 0.0, true, inch))
+        return EndEarly(file, SCAN_STATUS_MOVE_FAILED);
     Report(SCAN_STATUS_WAIT_STOP, 0);
-    if (!WaitMachineStopped(kMachineStopTimeoutSeconds)) {
-        Report(SCAN_STATUS_MOVE_FAILED);
-        return 0;
-    }
+    if (!WaitMachineStopped(kMachineStopTimeoutSeconds))
+        return EndEarly(file, SCAN_STATUS_MOVE_FAILED);
 
     const int32_t columns = plan_->GetColumnCount();
     const int32_t rows = plan_->GetRowCount();
     for (int32_t r = 0; r < rows; ++r) {
         const int64_t rowIndex = int64_t(columns) * r;
         if (CheckPoint())
-            return 0;
+            return EndEarly(file);
         Report(SCAN_STATUS_NEXT_ROW, rowIndex);
         Point2d first;
         plan_->GetPictureCentre(0, r, first);
-        if (!RapidMove(0.0, first.y, true, inch)) {
-            Report(SCAN_STATUS_MOVE_FAILED);
-            return 0;
-        }
+        if (!RapidMove(0.0, first.y, true, inch))
+            return EndEarly(file, SCAN_STATUS_MOVE_FAILED);
         Report(SCAN_STATUS_WAIT_STOP, rowIndex);
-        if (!WaitMachineStopped(kMachineStopTimeoutSeconds)) {
-            Report(SCAN_STATUS_MOVE_FAILED);
-            return 0;
-        }
+        if (!WaitMachineStopped(kMachineStopTimeoutSeconds))
+            return EndEarly(file, SCAN_STATUS_MOVE_FAILED);
 
         for (int32_t c = 0; c < columns; ++c) {
             const int64_t i = rowIndex + c;
             if (CheckPoint())
-                return 0;
+                return EndEarly(file);
             Report(SCAN_STATUS_MOVING, i);
             if (c == 0)
                 Report(SCAN_STATUS_WAIT_STOP, i);
             // Column 0 stands at the plan's start: half a step for a straight camera, and for a
             // turned one where its usable rectangle's cell begins at X = 0.
             const double step = c == 0 ? plan_->GetStart().x : plan_->GetStepX();
-            if (!RapidMove(step, 0.0, false, inch)) {
-                Report(SCAN_STATUS_MOVE_FAILED);
-                return 0;
-            }
+            if (!RapidMove(step, 0.0, false, inch))
+                return EndEarly(file, SCAN_STATUS_MOVE_FAILED);
             Report(SCAN_STATUS_WAIT_STOP, i);
-            if (!WaitMachineStopped(kMachineStopTimeoutSeconds)) {
-                Report(SCAN_STATUS_MOVE_FAILED);
-                return 0;
-            }
+            if (!WaitMachineStopped(kMachineStopTimeoutSeconds))
+                return EndEarly(file, SCAN_STATUS_MOVE_FAILED);
             Report(SCAN_STATUS_SETTLING, i);
             if (CheckPoint())
-                return 0;
+                return EndEarly(file);
             WaitForSteadyPicture(*frames);
             clock.SleepMs(kAfterSettleMs);
             SendToWindow(WM_SCAN_STATUS, SCAN_STATUS_GRABBING, intptr_t(i));
-            if (!GrabPicture(*frames)) {
-                Report(SCAN_STATUS_NO_PICTURE, i);
-                return 0;
-            }
-            if (!file.WritePicture(fovPicture_.GetBits(), uint32_t(fovPicture_.GetImageSize()))) {
-                Report(SCAN_STATUS_APPEND_FAILED);
-                return 0;
-            }
+            if (!GrabPicture(*frames))
+                return EndEarly(file, SCAN_STATUS_NO_PICTURE, i);
+            if (!file.WritePicture(fovPicture_.GetBits(), uint32_t(fovPicture_.GetImageSize())))
+                return EndEarly(file, SCAN_STATUS_APPEND_FAILED);
         }
     }
 
@@ -185,6 +169,17 @@ int ScanThread::Run()
         return 0;
     }
     Report(SCAN_STATUS_COMPLETE);
+    return 0;
+}
+
+// A scan that ends before its last picture never replaces the file at the plan's path: what it took
+// is kept in a partial file of its own, and then the status (if any) is reported.
+int ScanThread::EndEarly(KsiFile& file, ScanStatus status, int64_t index)
+{
+    partialPath_ = file.KeepPartial();
+    moveRefusal_ = status == SCAN_STATUS_MOVE_FAILED ? LastMoveRefusal() : MoveRefusal::kNone;
+    if (status != SCAN_STATUS_COMPLETE)
+        Report(status, index);
     return 0;
 }
 

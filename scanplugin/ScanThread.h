@@ -8,11 +8,13 @@
 #pragma once
 
 #include "engine/WorkerThread.h"
+#include "scanplugin/MachineMotion.h"
 #include "scanplugin/MemBitmap.h"
 
 #include <cstdint>
 #include <string>
 
+class KsiFile;
 class PreviewFrames;
 class ScanPlan;
 
@@ -50,6 +52,11 @@ public:
     // The tuning values the last run used.
     double GetErrorForBright() const { return errorForBright_; }
     double GetTimeOut() const { return timeOut_; }
+    // Where the last run that ended early (stopped, or a failure after the first picture) kept what it
+    // scanned; empty when it kept nothing. Read once the run has reported its end or finished.
+    const std::string& GetPartialPath() const { return partialPath_; }
+    // Why the host refused the move that ended the last run (kNone: it timed out, or no move failed).
+    MoveRefusal GetMoveRefusal() const { return moveRefusal_; }
 
 protected:
     // -1 when it cannot start (no plan, no live preview); 0 otherwise.
@@ -57,6 +64,8 @@ protected:
 
 private:
     void ReadSettings();
+    // Keeps the partial file, then reports `status` (none for SCAN_STATUS_COMPLETE, as after a stop).
+    int EndEarly(KsiFile& file, ScanStatus status = SCAN_STATUS_COMPLETE, int64_t index = 0);
     void Report(ScanStatus status, int64_t index = 0);
     bool MoveAndWait(double x, double y, bool absolute, int64_t waitIndex);
     void WaitForSteadyPicture(PreviewFrames& frames);
@@ -67,6 +76,8 @@ private:
     int32_t fovLeft_ = 0;
     int32_t fovTop_ = 0;
     std::string settingsPath_;
+    std::string partialPath_;
+    MoveRefusal moveRefusal_ = MoveRefusal::kNone;
     double errorForBright_ = 0.1;
     double timeOut_ = 2.0;
 };

@@ -76,7 +76,7 @@ bool V4l2Camera::Connect(std::string& error)
 {
     Disconnect();
     if (devicePath_.empty()) {
-        error = "No camera was found.";
+        error = "No camera was found: no /dev/video device streams video (KESP_CAMERA names one).";
         return false;
     }
     fd_ = open(devicePath_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);

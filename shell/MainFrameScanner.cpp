@@ -103,7 +103,11 @@ void MainFrameScanner::ImageReceived(TW_HANDLE dib, const TW_IMAGEINFO&)
     database->PushUndo(record.release());
     if (image->Raster().IsColor())
         image->Raster().ConvertToGray();
-    if (image->HasRaster())
+    // A page that carries its scanner's resolution lands at its true size in the drawing's unit; one
+    // without keeps one drawing unit a pixel.
+    if (image->HasRaster() && image->Raster().GetXPelsPerMeter() / 100.0 * 2.54 > 1.0)
+        image->ScaleToResolution();
+    else if (image->HasRaster())
         image->SetPixelSize(1.0, 1.0);
     database->EndModify(true);
     engine_.RefreshView(true);

@@ -535,6 +535,33 @@ TEST_F(BackgroundImageTest, DrawingLoadsAScanAsItsBackground)
     EXPECT_NEAR(image->width, 0.3, 1e-9);
 }
 
+TEST_F(BackgroundImageTest, PartialScanOpensWithThePicturesNotTakenBlank)
+{
+    // A scan of 3 x 2 stopped after its fourth picture, as the scan plug-in keeps it.
+    const Scan s;
+    KsiFile file;
+    file.SetHeader(s.countX, s.countY, s.stepX, s.stepY, s.scale, s.pictureWidth, s.pictureHeight, 90.0, 640, 480,
+                   0.005, 3.2, 0.0, s.inch, s.matrix);
+    ASSERT_TRUE(file.WriteHeader(scratch.File("table.ksi")));
+    for (int32_t n = 0; n < 4; ++n) {
+        const std::vector<uint8_t> picture = ScanPicture(s.pictureWidth, s.pictureHeight, n);
+        ASSERT_TRUE(file.WritePicture(picture.data(), uint32_t(picture.size())));
+    }
+    const std::string partial = file.KeepPartial();
+    ASSERT_EQ(partial, scratch.File("table-partial.ksi"));
+
+    GxImage image;
+    ASSERT_TRUE(image.LoadFile(partial, nullptr)) << image.LastError();
+    const RasterImage& raster = image.Raster();
+    ASSERT_EQ(raster.Width(), 30);
+    ASSERT_EQ(raster.Height(), 20);
+    EXPECT_EQ(PixelOf(raster, 29, 19), (Bgr{9, 0, 2}));  // the first row, all taken
+    EXPECT_EQ(PixelOf(raster, 5, 4), (Bgr{5, 5, 3}));    // picture 3, the last one taken
+    EXPECT_EQ(PixelOf(raster, 15, 4), (Bgr{255, 255, 255}));
+    EXPECT_EQ(PixelOf(raster, 29, 0), (Bgr{255, 255, 255}));
+    EXPECT_NEAR(image.width, 0.3, 1e-6);
+}
+
 TEST_F(BackgroundImageTest, ProjectFileKeepsTheScanBackground)
 {
     Database().New();

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -426,4 +427,40 @@ TEST(KsiFile, ANewScanReplacesTheOldFileOnlyWhenClosed)
         EXPECT_FALSE(failing.IsOpen());
     }
     EXPECT_EQ(ReadBytes(path), current);
+}
+
+TEST(KsiFile, AnUnfinishedScanIsKeptBesideTheFileNeverOverIt)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("scan.ksi");
+    WriteBytes(path, {1, 2, 3});
+    WriteBytes(dir.File("scan-partial.ksi"), {4, 5});  // an earlier partial scan, kept as well
+    const std::vector<uint8_t> picture = Picture(4, 2, 9);
+    const auto unfinished = [&](int taken) {
+        KsiFile file;
+        file.SetHeader(3, 2, 1, 1, 0.01, 4, 2, 90, 640, 480, 0.005, 3.2, 0, true, AffineMatrix());
+        EXPECT_TRUE(file.WriteHeader(path));
+        for (int i = 0; i < taken; ++i)
+            EXPECT_TRUE(file.WritePicture(picture.data(), uint32_t(picture.size())));
+        return file.KeepPartial();
+    };
+
+    // Nothing taken: nothing kept, nothing left behind.
+    EXPECT_EQ(unfinished(0), "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+
+    const std::string kept = unfinished(2);
+    EXPECT_EQ(kept, dir.File("scan-partial-2.ksi"));
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadBytes(dir.File("scan-partial.ksi")), (std::vector<uint8_t>{4, 5}));
+    // The taken pictures, then blank ones up to the header's count: a whole file.
+    KsiFile reader;
+    ASSERT_TRUE(reader.ReadHeader(kept)) << reader.GetLastError();
+    std::vector<uint8_t> read;
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(reader.ReadPicture(read)) << i << reader.GetLastError();
+        EXPECT_EQ(read, i < 2 ? picture : std::vector<uint8_t>(picture.size(), 0xFF)) << i;
+    }
+    EXPECT_FALSE(reader.ReadPicture(read));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
 }

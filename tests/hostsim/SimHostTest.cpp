@@ -6,6 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QFile>
 #include <QMenu>
 
@@ -121,4 +125,44 @@ TEST_F(SimHostTest, TheHostsMenuShowsThePluginsTwoEntriesOnce)
     ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(profile.readAll().contains("<profile/>"));
     EXPECT_TRUE(QString::fromStdString(loader.DisplayName()).endsWith(" Tablescope and Scan - ver 1.11"));
+}
+
+TEST_F(SimHostTest, ThePendantJogsAndStopsWhileAPluginDialogIsModal)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!QApplication::instance())
+        app = std::make_unique<QApplication>(argc, argv);
+    PluginLoader loader;
+    HostMainWindow window(host, loader);
+    window.show();
+    const auto press = [](QWidget& target, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&target, &event);
+    };
+    // A plug-in dialog, modal over the host window, with the keyboard in one of its fields.
+    QDialog dialog(&window);
+    auto* field = new QLineEdit(&dialog);
+    bool ranModal = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        ranModal = QApplication::activeModalWidget() == &dialog;
+        const Qt::KeyboardModifiers jogKeys = Qt::ControlModifier | Qt::ShiftModifier;
+        press(*field, Qt::Key_Right, jogKeys);
+        press(*field, Qt::Key_Up, jogKeys);
+        press(*field, Qt::Key_Up, jogKeys);
+        now += 100;  // 1 unit of the 3 at 10 units a second
+        press(*field, Qt::Key_Pause, Qt::NoModifier);
+        press(*field, Qt::Key_Right, Qt::NoModifier);  // a plain arrow stays the dialog's
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_TRUE(ranModal);
+    EXPECT_FALSE(machine.IsMoving());
+    now += 1000;
+    const SimPoint p = machine.MachinePosition();
+    EXPECT_NEAR(p.x, 1.0, 1e-9);  // the first step of 1 unit, then stopped before the steps up
+    EXPECT_NEAR(p.y, 0.0, 1e-9);
+    EXPECT_TRUE(machine.ReceivedLines().empty());  // jogs send no G-code
 }

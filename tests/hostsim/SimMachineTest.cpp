@@ -119,3 +119,42 @@ TEST_F(SimMachineTest, UnitsFeedAndTeleport)
     EXPECT_FALSE(machine.IsMoving());
     EXPECT_EQ(machine.MachinePosition().y, 2.0);
 }
+
+TEST_F(SimMachineTest, SoftLimitsRefuseAMoveBeyondTheTableAndStopEndsTheTravel)
+{
+    machine.SetSoftLimits(0, 400, 0, 300);
+    // The runaway line typed into the host: refused whole, the carriage stays put.
+    std::string error;
+    EXPECT_FALSE(machine.Execute("G0 X1e9", &error));
+    EXPECT_EQ(error, "\"G0 X1e9\" is refused: it ends at machine X 1000000000.0000 Y 0.0000, beyond the soft "
+                     "limits X 0 to 400, Y 0 to 300.");
+    EXPECT_FALSE(machine.IsMoving());
+    // Relative moves and jogs are checked from where the queued moves end; the edges themselves are in.
+    struct Case {
+        const char* line;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"G91 G0 X400", true}, Case{"G0 X0.001", false}, Case{"G0 Y-0.001", false},
+                          Case{"G90 G0 X0 Y300", true}, Case{"G0 Y300.5", false}}) {
+        EXPECT_EQ(machine.Execute(c.line), c.accepted) << c.line;
+    }
+    EXPECT_FALSE(machine.Jog(0, 1));
+    EXPECT_TRUE(machine.Jog(10, -1));
+    // G92 moves the work origin, not the limits: they stay on the machine.
+    ASSERT_TRUE(machine.Execute("G92 X0 Y0"));
+    EXPECT_FALSE(machine.Execute("G0 X-10.001"));
+    Finish();
+    EXPECT_NEAR(machine.MachinePosition().x, 10, 1e-9);
+    EXPECT_NEAR(machine.MachinePosition().y, 299, 1e-9);
+
+    // The stop: the carriage stands where it is, the queued moves are gone.
+    ASSERT_TRUE(machine.Execute("G0 X90"));   // machine X 100
+    ASSERT_TRUE(machine.Execute("G0 X-10"));  // machine X 0
+    now += 2000;  // 10 units at 5 units a second
+    machine.Stop();
+    EXPECT_FALSE(machine.IsMoving());
+    Finish();
+    EXPECT_NEAR(machine.MachinePosition().x, 20, 1e-9);
+    EXPECT_NEAR(machine.MachinePosition().y, 299, 1e-9);
+    EXPECT_EQ(machine.MovesDone(), machine.MovesQueued());
+}

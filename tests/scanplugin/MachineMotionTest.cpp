@@ -156,6 +156,51 @@ TEST_F(MachineMotion, RefusesEveryMoveUnlessRotationIsExactlyZero)
     EXPECT_TRUE(ZeroAxis(0));
 }
 
+TEST_F(MachineMotion, RefusesMovesTheMachineCannotReach)
+{
+    // A 400 x 300 mm table; the machine stands at 100, 50 with its work 0,0 at machine 10, 20.
+    setup.SoftLimitsOn = 1;
+    setup.SoftMinX = 0.0;
+    setup.SoftMaxX = 400.0;
+    setup.SoftMinY = 0.0;
+    setup.SoftMaxY = 300.0;
+    setup.AxisOffsetX = 10.0;
+    setup.AxisOffsetY = 20.0;
+    planner.MachineX = 100.0;
+    planner.MachineY = 50.0;
+    struct Case {
+        double x, y;
+        bool absolute, setupInch, sent;
+    };
+    const Case cases[] = {
+        {1e9, 0, false, false, false},  // the mistyped distance
+        {300, 250, false, false, true},  // to the far corner exactly
+        {300.001, 0, false, false, false},
+        {-100, -50, false, false, true},
+        {0, -50.001, false, false, false},
+        {390, 280, true, false, true},   // work 390, 280 is machine 400, 300
+        {-10, 0, true, false, true},     // machine 0
+        {-10.01, 0, true, false, false},
+        {15.8, 0, false, true, false},   // 401.32 mm from X 100
+        {11.8, 0, false, true, true},
+        {std::numeric_limits<double>::infinity(), 0, false, false, false},
+        {std::numeric_limits<double>::quiet_NaN(), 0, true, false, false},
+    };
+    for (const Case& c : cases) {
+        RecordingHost::lines.clear();
+        EXPECT_EQ(RapidMove(c.x, c.y, c.absolute, c.setupInch), c.sent) << c.x << " " << c.y;
+        EXPECT_EQ(RecordingHost::lines.empty(), !c.sent) << c.x;
+        EXPECT_EQ(LastMoveRefusal(), c.sent ? MoveRefusal::kNone : MoveRefusal::kBeyondReach) << c.x;
+    }
+    EXPECT_EQ(MoveRefusalText(MoveRefusal::kBeyondReach),
+              "The machine cannot reach the end of this move: it travels from X 0 to 400 and from Y 0 to 300 "
+              "(machine coordinates).");
+    // Without soft limits the host knows no reach: any finite move goes.
+    setup.SoftLimitsOn = 0;
+    EXPECT_TRUE(RapidMove(1e6, 0, false, false));
+    EXPECT_FALSE(RapidMove(std::numeric_limits<double>::infinity(), 0, false, false));
+}
+
 TEST_F(MachineMotion, WritesNumbersInTheCLocale)
 {
     {

@@ -7,9 +7,11 @@
 #include "drawing/UndoHistory.h"
 #include "drawing/UndoRecord.h"
 #include "common/QueuedWindow.h"
+#include "common/SaneTestBackend.h"
 #include "platform/MessageTarget.h"
 #include "platform/UiServices.h"
 #include "raster/RasterImage.h"
+#include "raster/SaneTwainSource.h"
 #include "raster/SyntheticTwainSource.h"
 #include "raster/TwainManager.h"
 #include "shell/MainFrameScanner.h"
@@ -18,10 +20,12 @@
 
 namespace {
 
+// A scanned picture that says nothing of its resolution (0 pixels a metre).
 std::vector<uint8_t> ColourPicture(int32_t width, int32_t height)
 {
     RasterImage image;
     EXPECT_TRUE(image.Create(width, height, 24));
+    image.SetResolution(0);
     image.SetPixelRGB(0, 0, 200, 100, 50);
     std::vector<uint8_t> dib;
     EXPECT_TRUE(image.GetPackedDib(dib));
@@ -125,7 +129,7 @@ TEST_F(ScannerBridge, AScanBecomesTheGreyBackgroundWithOneUndoStep)
         ASSERT_TRUE(image->HasRaster());
         EXPECT_EQ(image->Raster().BitsPerPixel(), 8);
         EXPECT_TRUE(image->Raster().HasGrayRampPalette());
-        EXPECT_EQ(image->width, 30.0);  // one drawing unit per pixel
+        EXPECT_EQ(image->width, 30.0);  // no resolution given: one drawing unit per pixel
         EXPECT_EQ(image->height, 20.0);
         EXPECT_EQ(image->insertion, Point2d(3, 4));
         EXPECT_TRUE(Database().IsModified());
@@ -163,4 +167,65 @@ TEST_F(ScannerBridge, AnImageThatIsNoDibChangesNothing)
     Frame().RunOnUiThread([&] { scanner_->ImageReceived(junk, TW_IMAGEINFO{}); });
     TwainFree(junk);
     EXPECT_TRUE(UndoLabels().empty());
+}
+
+namespace {
+
+// Picks one entry of every list it is shown and keeps the entries.
+class PickingUi : public UiServices {
+public:
+    explicit PickingUi(int pick) : pick_(pick) {}
+    bool ChooseItem(const std::string&, const std::string&, const std::vector<std::string>& items, int& chosen) override
+    {
+        shown = items;
+        chosen = pick_;
+        return true;
+    }
+    std::vector<std::string> shown;
+
+private:
+    int pick_;
+};
+
+} // namespace
+
+TEST_F(ScannerBridge, ASanePageGoesFromTheSourceListIntoTheDrawingAtItsTrueSize)
+{
+    if (!SaneIsInstalled())
+        GTEST_SKIP() << "libsane is not installed";
+    ScratchDir config;
+    UseSaneTestBackend(config, 2);
+    RegisterTwainSourceProvider("sane", &MakeSaneTwainSources);
+    WaitingWindow window;
+    Frame().RunOnUiThread([&] {
+        scanner_ = std::make_unique<MainFrameScanner>(Engine(), window);
+        Database().SetUnit(1.0, "MM");
+    });
+    StartUp();
+
+    // selscanner lists both scanners under names of their own; the second is chosen.
+    PickingUi ui(1);
+    UiServices* previous = InstallUiServices(&ui);
+    Request(0);
+    InstallUiServices(previous);
+    EXPECT_EQ(ui.shown, (std::vector<std::string>{"Noname frontend-tester", "Noname frontend-tester #2"}));
+
+    // acquire: the page arrives as the frame's message and becomes the background.
+    EXPECT_EQ(Request(1), (std::vector<std::string>{"扫描图象"}));
+    TwainMessage message;
+    ASSERT_TRUE(window.Next(message)) << "the scanner sent no page";
+    Frame().RunOnUiThread([&] { scanner_->PreTranslateMessage(message.message, message.wParam, message.lParam); });
+    Frame().RunOnUiThread([&] {
+        const GxImage* image = Database().BackgroundImage();
+        ASSERT_TRUE(image->HasRaster());
+        EXPECT_EQ(image->Raster().Width(), 157);
+        EXPECT_EQ(image->Raster().Height(), 196);
+        // 80 x 100 mm within a pixel (0.508 mm at 50 dots per inch), and bkinfo's 50 dpi.
+        EXPECT_NEAR(image->width, 80.0, 0.508);
+        EXPECT_NEAR(image->height, 100.0, 0.508);
+        EXPECT_EQ(image->Def().GetDpi(), 50);
+    });
+    EXPECT_EQ(UndoLabels().size(), 1u);
+    Frame().RunOnUiThread([this] { scanner_.reset(); });
+    RegisterTwainSourceProvider("sane", nullptr);
 }

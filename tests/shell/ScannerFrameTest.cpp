@@ -30,6 +30,7 @@ std::vector<uint8_t> GreyPicture()
 {
     RasterImage image;
     EXPECT_TRUE(image.Create(16, 8, 8));
+    image.SetResolution(0);  // no resolution given: one drawing unit a pixel
     image.SetGrayRampPalette();
     std::vector<uint8_t> dib;
     EXPECT_TRUE(image.GetPackedDib(dib));

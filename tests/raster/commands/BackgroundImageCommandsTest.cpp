@@ -15,6 +15,7 @@
 #include "shell/InputDialog.h"
 
 #include <deque>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -196,12 +197,24 @@ TEST_F(BackgroundImageCommands, InsertImageThatFailsSaysSoAndUndoKeepsThePicture
     chosenFile_ = scratch_.File("absent.bmp");
     const size_t mark = Frame().HistorySize();
     Enter({"insertimage"});
-    EXPECT_TRUE(Contains(Frame().HistorySince(mark), "Open file failure!!"));
+    EXPECT_TRUE(AnyContains(Frame().HistorySince(mark), "Open file failure!!"));
     EXPECT_FALSE(Contains(Frame().HistorySince(mark), "OK"));
     EXPECT_EQ(Current(), before);
     // The step recorded before the load stays; undoing it restores the same picture.
     ASSERT_EQ(UndoSteps(), 1);
     UndoOnce();
+    EXPECT_EQ(Current(), before);
+
+    // A scan that ends early: the failure says why, in the reader's words.
+    const std::string cut = scratch_.File("cut.ksi");
+    WriteScan(cut, true);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 4);
+    chosenFile_ = cut;
+    const size_t cutMark = Frame().HistorySize();
+    Enter({"insertimage"});
+    EXPECT_TRUE(Contains(Frame().HistorySince(cutMark),
+                         "Open file failure!! " + cut + ": Picture 6 is cut short: the file ends early."))
+        << ::testing::PrintToString(Frame().HistorySince(cutMark));
     EXPECT_EQ(Current(), before);
 
     chosenFile_.clear();  // cancel: nothing at all

@@ -60,12 +60,12 @@ TEST_F(ScaleByImageTest, LineBetweenTwoMarksGivesTheCamerasScale)
     EXPECT_TRUE(dialog.SecondPointButton()->GetCheck());
     Click(dialog.View(), QPoint(420, 240));
     EXPECT_EQ(dialog.ScaleText(), "Null");  // nothing typed yet
-    EXPECT_FALSE(dialog.NextButton()->isEnabled());
+    EXPECT_TRUE(dialog.NextButton()->HasDisabledFace());
     dialog.LengthEdit()->setText("2");
     EXPECT_DOUBLE_EQ(dialog.View().GetPixelLength(), 200.0);
     EXPECT_EQ(dialog.ScaleText(), "0.010000 / per pixel");
     EXPECT_EQ(dialog.ResText(), "0.032000");
-    EXPECT_TRUE(dialog.NextButton()->isEnabled());
+    EXPECT_FALSE(dialog.NextButton()->HasDisabledFace());
 
     // The typed length keeps its size when its unit changes.
     dialog.UnitCombo()->setCurrentIndex(1);
@@ -110,7 +110,13 @@ TEST_F(ScaleByImageTest, NextRefusesBadLengthsAndAFarCamera)
     Click(dialog.View(), QPoint(220, 240));  // both points on one pixel
     dialog.LengthEdit()->setText("2");
     EXPECT_EQ(dialog.ScaleText(), "Null");
-    EXPECT_FALSE(dialog.NextButton()->isEnabled());
+    EXPECT_TRUE(dialog.NextButton()->HasDisabledFace());
+    // Next looks disabled and says what is missing.
+    Click(*dialog.NextButton());
+    EXPECT_EQ(boxes, std::vector<std::string>{"No scale yet: mark two points (or a circle) on the picture and type "
+                                              "their distance (or its radius)."});
+    EXPECT_TRUE(dialog.isVisible());
+    boxes.clear();
 
     Click(dialog.View(), QPoint(221, 240));  // one pixel apart: accepted
     EXPECT_EQ(dialog.ScaleText(), "2.000000 / per pixel");
@@ -121,7 +127,7 @@ TEST_F(ScaleByImageTest, NextRefusesBadLengthsAndAFarCamera)
     dialog.accept();
     const std::vector<std::string> expected = {"The distance from the camera and the machine is too far!",
                                                "Please enter a number.",
-                                               "Please enter a number between 1e-009 and 10000."};
+                                               "Please enter a number between 0.000000001 and 10000."};
     EXPECT_EQ(boxes, expected);
     EXPECT_TRUE(dialog.isVisible());
 }
@@ -137,6 +143,24 @@ TEST_F(ScaleByImageTest, DigitKeysChooseThePointUnlessTypingTheLength)
         EXPECT_EQ(dialog.LengthEdit()->text(), "1");
         EXPECT_FALSE(dialog.View().IsFirstActive());
     }
+}
+
+TEST_F(ScaleByImageTest, EverythingTypedIntoTheCalibrationStaysThere)
+{
+    dialog.LengthEdit()->clear();
+    const int radius = dialog.View().GetRadius();
+    const QPoint first = dialog.View().ActivePoint();
+    for (const auto& [key, text] : std::vector<std::pair<int, QString>>{{Qt::Key_Minus, "-"}, {Qt::Key_2, "2"},
+                                                                     {Qt::Key_0, "0"}, {Qt::Key_Plus, "+"},
+                                                                     {Qt::Key_Equal, "="}, {Qt::Key_A, "a"},
+                                                                     {Qt::Key_1, "1"}})
+        Key(*dialog.LengthEdit(), key, text);
+    EXPECT_EQ(dialog.LengthEdit()->text(), "-20+=a1");
+    EXPECT_EQ(dialog.View().GetRadius(), radius);
+    EXPECT_EQ(dialog.View().ActivePoint(), first);
+    // On the picture the same keys are the view's own again.
+    Key(dialog.View(), Qt::Key_Plus, "+");
+    EXPECT_EQ(dialog.View().GetRadius(), radius + 1);
 }
 
 TEST_F(ScaleByImageTest, EndingAndDestroyingCloseTheLiveViewOnce)

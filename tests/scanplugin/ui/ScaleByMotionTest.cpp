@@ -248,3 +248,46 @@ TEST(TakePicture, JogsByTypedStepsMovesAndKeepsTheRegionAndPosition)
     EXPECT_EQ(int(g), int(expected[1]));
     EXPECT_EQ(int(r), int(expected[2]));
 }
+
+TEST(TakePicture, MoveAxisChecksTheTypedDistanceAndTheMachinesReachBeforeMoving)
+{
+    auto bench = MakeBench(0.01, 0.0);
+    bench->Machine().SetSoftLimits(0, 10, 0, 8);  // inches, as the bench's host
+    bench->Machine().Teleport(SimPoint{4, 3, 0});
+    bench->Host().Refresh();
+    BoxAnswers boxes;
+    ScanSetup setup;
+    setup.SetInch(true);
+    CTakePictureDlg dialog;
+    dialog.SetScanSetup(&setup);
+    dialog.SetRegionSize(200, 150);
+    dialog.show();
+    ASSERT_TRUE(WaitUntil([&] { return dialog.View().IsOpen(); }, 5000));
+    const size_t linesBefore = bench->Machine().ReceivedLines().size();
+    struct Case {
+        const char* x;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"1e9", "Please enter a number between -100 and 100."},  // the mistyped distance never moves
+        {"abc", "Please enter a number."},
+        {"7", "The machine cannot reach the end of this move: it travels from X 0 to 10 and from Y 0 to 8 "
+              "(machine coordinates)."},
+    };
+    for (const Case& c : cases) {
+        boxes.texts.clear();
+        dialog.XEdit()->setText(c.x);
+        dialog.YEdit()->setText("0");
+        dialog.OnGo();
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{c.box}) << c.x;
+    }
+    EXPECT_EQ(bench->Machine().ReceivedLines().size(), linesBefore);
+    EXPECT_FALSE(bench->Machine().IsMoving());
+    // Up to the table's edge it goes.
+    boxes.texts.clear();
+    dialog.XEdit()->setText("6");
+    dialog.OnGo();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_GT(bench->Machine().ReceivedLines().size(), linesBefore);
+    dialog.reject();
+}

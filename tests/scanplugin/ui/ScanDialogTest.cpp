@@ -1,10 +1,13 @@
 #include "scanplugin/ScanTestRig.h"
 
 #include "common/ScratchDir.h"
+#include "drawing/KsiFile.h"
 #include "platform/Messages.h"
+#include "platform/SafeFileWriter.h"
 #include "scanplugin/CDoScanDlg.h"
 #include "scanplugin/CPicButton.h"
 #include "scanplugin/CScanCompleteDlg.h"
+#include "scanplugin/MachineMotion.h"
 #include "scanplugin/ScanMessageBox.h"
 #include "scanplugin/ScanPlan.h"
 #include "scanplugin/ui/WidgetInput.h"
@@ -15,6 +18,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -99,9 +104,14 @@ protected:
 
 TEST_F(ScanDialogTest, ScanShowsProgressAndEndsInTheCompletionDialog)
 {
+    // The start point set at machine 1, 0.5 (declared as the margin, as the start point step does).
+    bench->Machine().Teleport({1.0, 0.5, 0.0});
+    ASSERT_TRUE(SetPositionXY(plan.GetSetup().GetMargin(), true));
+    bench->Host().Refresh();
     CDoScanDlg dialog;
     std::vector<int> progress;
     bool started = false;
+    QString origin;
     const int result = RunDialog(dialog, [&] {
         if (!started && dialog.StartButton()->isEnabled()) {
             EXPECT_EQ(dialog.StatusText(), "Please click 'Start' button to start the scan.");
@@ -111,12 +121,16 @@ TEST_F(ScanDialogTest, ScanShowsProgressAndEndsInTheCompletionDialog)
         }
         progress.push_back(dialog.ProgressValue());
         if (CScanCompleteDlg* complete = VisibleDialog<CScanCompleteDlg>()) {
+            origin = complete->OriginText();
             Click(*complete->Button(CScanCompleteDlg::IDC_SEE_RESULT));
             return true;
         }
         return false;
     });
     EXPECT_EQ(result, QDialog::Accepted);
+    // Where the drawing's 0,0 lies on the machine, for placing a part.
+    EXPECT_EQ(origin.toStdString(), "The drawing's 0,0 lies 0.05 inch left of and below the start point you set: at "
+                                    "machine X 0.9500, Y 0.4500 (inch).");
     EXPECT_EQ(dialog.StatusText(), "Process complete");
     EXPECT_EQ(dialog.ProgressMaximum(), int(plan.GetPictureCount() - 1));
     EXPECT_GT(*std::max_element(progress.begin(), progress.end()), 0);
@@ -158,8 +172,54 @@ TEST_F(ScanDialogTest, CancelMidScanStopsCleanlyAndNoLetsItGoOn)
     EXPECT_TRUE(dialog.IsScanFinished());
     EXPECT_EQ(VisibleDialog<CScanCompleteDlg>(), nullptr);
     EXPECT_EQ(GetWizardResult(false), WIZARD_GO_BACK);  // as the wizard steps left it
-    ASSERT_EQ(boxes.size(), 2u);
+    // Asked twice; then told where the pictures taken are kept, unless this small scan reached its
+    // last picture before the stop (then it is simply complete).
+    ASSERT_GE(boxes.size(), 2u);
+    ASSERT_LE(boxes.size(), 3u);
     EXPECT_EQ(boxes[0], "ARE YOU SURE\n   YOU WISH\n  TO QUIT?");
+    EXPECT_EQ(boxes[1], boxes[0]);
+    if (boxes.size() == 3)
+        EXPECT_TRUE(boxes[2].starts_with("The scan was stopped.")) << boxes[2];
+}
+
+TEST_F(ScanDialogTest, CancelledRescanKeepsTheOldFileAndNamesItsPartialScan)
+{
+    // An earlier scan under the same name, then a new scan quit after a few pictures.
+    const std::string path = plan.GetSetup().GetPath();
+    const std::string earlier = "an earlier scan, with its own bytes";
+    ASSERT_TRUE(SafeFileWriter::WriteFile(path, earlier));
+    // A grid large enough that the quit always comes long before its last picture.
+    plan.GetSetup().SetWidth(5.5);
+    plan.GetSetup().SetDepth(4.5);
+    ASSERT_TRUE(plan.Build());
+    ASSERT_GE(plan.GetPictureCount(), 9);
+    CDoScanDlg dialog;
+    bool started = false;
+    const int result = RunDialog(dialog, [&] {
+        if (!started && dialog.StartButton()->isEnabled()) {
+            started = true;
+            Click(*dialog.StartButton());
+        }
+        if (started && dialog.ProgressValue() >= 1) {
+            Click(*dialog.CancelButton());
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);  // byte for byte
+
+    const std::string partial = dir.File("scan; rm -rf x $(y)-partial.ksi");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "The scan was stopped. " + path + " was not changed.\n\nThe pictures taken so far are kept "
+                        "in\n" + partial + "\n(the pictures not taken are left blank).");
+    KsiFile file;
+    ASSERT_TRUE(file.ReadHeader(partial)) << file.GetLastError();
+    EXPECT_EQ(file.GetPictureCount(), plan.GetPictureCount());
+    std::vector<uint8_t> picture;
+    for (int64_t i = 0; i < file.GetPictureCount(); ++i)
+        ASSERT_TRUE(file.ReadPicture(picture)) << i << file.GetLastError();
 }
 
 TEST_F(ScanDialogTest, CancelBeforeStartClosesAtOnce)

@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "platform/NumberText.h"
 #include "platform/QtMessageTarget.h"
+#include "platform/SafeFileWriter.h"
 #include "scanplugin/ScanPlan.h"
 #include "scanplugin/ScanThread.h"
 
@@ -12,7 +13,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -279,15 +282,19 @@ TEST_F(ScanThreadTest, SinglePictureRowsMoveHalfAStepOnly)
     EXPECT_EQ(bench->Machine().ReceivedLines(), expected);
 }
 
-TEST_F(ScanThreadTest, RefusedRotationEndsWithAnErrorAndAHeaderOnlyFile)
+TEST_F(ScanThreadTest, RefusedRotationEndsWithAnErrorAndLeavesTheOldFile)
 {
     MakeBench({});
     MakePlan(1.0, 0.5);
     ASSERT_TRUE(bench->OpenCamera());
+    ASSERT_TRUE(SafeFileWriter::WriteFile(dir.File("scan.ksi"), "an earlier scan"));
     bench->Host().SetRotation(0.5);
     RunScan();
     EXPECT_EQ(statuses, (std::vector<Status>{{9, 0}, {1, 0}, {6, 0}, {2, 0}}));
-    EXPECT_EQ(FileSize(dir.File("scan.ksi")), size_t(KsiFile::kHeaderBytesVersion1));
+    // No picture was taken: the old file stays and no partial file is made.
+    EXPECT_EQ(FileSize(dir.File("scan.ksi")), std::string("an earlier scan").size());
+    EXPECT_EQ(thread.GetPartialPath(), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("scan-partial.ksi")));
     EXPECT_TRUE(bench->Machine().ReceivedLines().empty());
 }
 
@@ -302,28 +309,26 @@ TEST_F(ScanThreadTest, StopDuringAPictureKeepsThatPictureAndEndsBeforeTheNextMov
         if (code == SCAN_STATUS_GRABBING && index == 1)
             thread.RequestStop();
     };
+    const std::string earlier = "an earlier scan";
+    ASSERT_TRUE(SafeFileWriter::WriteFile(dir.File("scan.ksi"), earlier));
     RunScan();
     ASSERT_GE(statuses.size(), 2u);
     EXPECT_EQ(statuses.back(), (Status{4, 1})) << ::testing::PrintToString(statuses);  // picture 1 was still taken; nothing after it
-    // Header and two pictures, the file closed.
+    // The file that was there is untouched; the two pictures taken went into a partial file of
+    // their own, completed with blank pictures so that it reads as a whole scan.
+    EXPECT_EQ(FileSize(dir.File("scan.ksi")), earlier.size());
+    EXPECT_EQ(thread.GetPartialPath(), dir.File("scan-partial.ksi"));
     KsiFile file;
-    ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi"))) << file.GetLastError();  // the header promises four
+    ASSERT_TRUE(file.ReadHeader(dir.File("scan-partial.ksi"))) << file.GetLastError();
+    ASSERT_EQ(file.GetPictureCount(), 4);
     std::vector<uint8_t> picture;
-    EXPECT_TRUE(file.ReadPicture(picture));
-    EXPECT_TRUE(file.ReadPicture(picture));
-    EXPECT_FALSE(file.ReadPicture(picture));
-    EXPECT_NE(file.GetLastError().find("Picture 3"), std::string::npos) << file.GetLastError();
-    std::ifstream in(dir.File("scan.ksi"), std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    size_t at = KsiFile::kHeaderBytesVersion1;
-    int records = 0;
-    while (at + 8 <= bytes.size()) {
-        const uint32_t packed = bytes[at + 4] | (bytes[at + 5] << 8) | (bytes[at + 6] << 16) | (uint32_t(bytes[at + 7]) << 24);
-        at += 8 + packed;
-        ++records;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(file.ReadPicture(picture)) << i << file.GetLastError();
+        const bool blank = std::all_of(picture.begin(), picture.end(), [](uint8_t b) { return b == 0xFF; });
+        EXPECT_EQ(blank, i >= 2) << i;
     }
-    EXPECT_EQ(records, 2);
-    EXPECT_EQ(at, bytes.size());
+    EXPECT_EQ(picture.size(), file.PictureRawLength());
+    EXPECT_FALSE(file.ReadPicture(picture));
 
     // A stopped thread ends at the first stop check of every later start.
     statuses.clear();
@@ -432,11 +437,16 @@ TEST_F(ScanThreadTest, PreviewDestroyedMidScanEndsItWithAnError)
         };
         RunScan();
         EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_NO_PICTURE, 1})) << when;
+        // Picture 0 was taken before the view went: it is kept in a partial file of its own, the
+        // second run's under the next free name.
+        const std::string partial = dir.File(when == SCAN_STATUS_SETTLING ? "scan-partial.ksi" : "scan-partial-2.ksi");
+        EXPECT_EQ(thread.GetPartialPath(), partial);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("scan.ksi")));
         KsiFile file;
-        ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi"))) << file.GetLastError();
+        ASSERT_TRUE(file.ReadHeader(partial)) << file.GetLastError();
         std::vector<uint8_t> picture;
-        EXPECT_TRUE(file.ReadPicture(picture)) << when;  // picture 0 was taken before the view went
-        EXPECT_FALSE(file.ReadPicture(picture)) << when;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(file.ReadPicture(picture)) << when << " " << i;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/ScratchDir.h"
 #include "drawing/KsiFile.h"
+#include "platform/SafeFileWriter.h"
 #include "scanplugin/CDibButton.h"
 #include "scanplugin/CDoScanDlg.h"
 #include "scanplugin/CFocusEdit.h"
@@ -14,6 +15,7 @@
 #include "scanplugin/CStep2Dlg.h"
 #include "scanplugin/ScanMessageBox.h"
 #include "scanplugin/ScanPlan.h"
+#include "scanplugin/V4l2Camera.h"
 #include "scanplugin/ui/WidgetInput.h"
 
 #include <gtest/gtest.h>
@@ -233,8 +235,8 @@ TEST_F(ScanWizardTest, StartPointRefusesBadStepsAndRotatedHosts)
         dialog.StepEdit()->setText(step);
         Click(*dialog.Button(CSetStartPointDlg::IDC_UP));
     }
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Please enter a number between 1e-006 and 10.",
-                                               "Please enter a number between 1e-006 and 10.",
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Please enter a number between 0.000001 and 10.",
+                                               "Please enter a number between 0.000001 and 10.",
                                                "Please enter a number."}));
     boxes.clear();
     bench->Host().SetRotation(0.1);
@@ -313,28 +315,31 @@ TEST_F(ScanWizardTest, PlanStepChecksNameAndSizeBeforeNext)
     CScannerDlg wizard;
     wizard.Edit(CScannerDlg::IDC_DEPTH)->setText("2");
     struct Case {
-        const char* name;
+        std::string name;
         const char* width;
-        const char* message;  // null: valid
+        std::string message;  // empty: valid
     };
+    const std::string folder = dir.Path();
     const Case cases[] = {
-        {"/scans/part.KSI", "1", nullptr},
+        {folder + "/part.KSI", "1", ""},
         {"part.ksi", "1", "Error file name!"},
         {"", "1", "Error file name!"},
-        {"/scans/part.ksi.bak", "1", "The file ext name must be 'ksi'"},
-        {"/scans/part.ksi", "0", "Please enter a number between 0.0001 to 1000"},
-        {"/scans/part.ksi", "600", "Please enter a number between 0 and 500."},
-        {"/scans/part.ksi", "wide", "Please enter a number."},
+        {folder + "/part.ksi.bak", "1", "The file ext name must be 'ksi'"},
+        {folder + "/part.ksi", "0", "Please enter a number greater than 0 and at most 500."},
+        {folder + "/part.ksi", "600", "Please enter a number greater than 0 and at most 500."},
+        // The folder is checked here, not three steps later when the scan starts.
+        {folder + "/no/such/part.ksi", "1", "The folder " + folder + "/no/such does not exist."},
+        {folder + "/part.ksi", "wide", "Please enter a number."},
     };
     for (const Case& c : cases) {
         boxes.clear();
-        wizard.Edit(CScannerDlg::IDC_FILE)->setText(c.name);
+        wizard.Edit(CScannerDlg::IDC_FILE)->setText(QString::fromStdString(c.name));
         wizard.Edit(CScannerDlg::IDC_WIDTH)->setText(c.width);
-        EXPECT_EQ(wizard.Validate(true), c.message == nullptr) << c.name << " " << c.width;
-        EXPECT_EQ(boxes, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>()) << c.name;
+        EXPECT_EQ(wizard.Validate(true), c.message.empty()) << c.name << " " << c.width;
+        EXPECT_EQ(boxes, c.message.empty() ? std::vector<std::string>() : std::vector<std::string>{c.message}) << c.name;
         // Silent checks change only the look of Next.
-        EXPECT_EQ(wizard.Validate(false), c.message == nullptr);
-        EXPECT_EQ(wizard.Button(CScannerDlg::IDC_NEXT)->HasDisabledFace(), c.message != nullptr);
+        EXPECT_EQ(wizard.Validate(false), c.message.empty());
+        EXPECT_EQ(wizard.Button(CScannerDlg::IDC_NEXT)->HasDisabledFace(), !c.message.empty());
     }
     // Changing the unit converts no numbers.
     wizard.UnitCombo()->setCurrentIndex(1);
@@ -363,6 +368,29 @@ TEST_F(ScanWizardTest, NextOfThePlanStepRunsAlthoughItLooksDisabled)
     EXPECT_FALSE(wizard.isVisible());  // on to the start point step
 }
 
+TEST_F(ScanWizardTest, NextAsksBeforeAScanGoesToAFileThatExists)
+{
+    MakeBench(true);
+    const std::string path = dir.File("table.ksi");
+    ASSERT_TRUE(SafeFileWriter::WriteFile(path, "an earlier scan"));
+    CScannerDlg wizard;
+    wizard.show();
+    wizard.Edit(CScannerDlg::IDC_FILE)->setText(QString::fromStdString(path));
+    wizard.Edit(CScannerDlg::IDC_WIDTH)->setText("2");
+    wizard.Edit(CScannerDlg::IDC_DEPTH)->setText("1");
+    const std::string question = path + " already exists.\nDo you want the new scan to replace it?";
+    answer = IDNO;
+    Click(*wizard.Button(CScannerDlg::IDC_NEXT));
+    EXPECT_EQ(boxes, std::vector<std::string>{question});
+    EXPECT_TRUE(wizard.isVisible());  // the user chooses another name
+    EXPECT_TRUE(wizard.Edit(CScannerDlg::IDC_FILE)->hasFocus() || !QApplication::focusWidget());
+    boxes.clear();
+    answer = IDYES;
+    Click(*wizard.Button(CScannerDlg::IDC_NEXT));
+    EXPECT_EQ(boxes, std::vector<std::string>{question});
+    EXPECT_FALSE(wizard.isVisible());  // on to the start point step
+}
+
 TEST_F(ScanWizardTest, PlanStepWithoutCameraSaysSoAndStoredMillimetreSetupShowsMm)
 {
     MakeBench(true);
@@ -370,9 +398,16 @@ TEST_F(ScanWizardTest, PlanStepWithoutCameraSaysSoAndStoredMillimetreSetupShowsM
     SetCameraSourceFactory([] { return std::unique_ptr<CameraSource>(); });
     CScannerDlg wizard;
     EXPECT_TRUE(wizard.Button(CScannerDlg::IDC_CAMERA_SETTING)->HasDisabledFace());
+    EXPECT_EQ(wizard.CameraPixelsText(), "No camera: No camera source is available.");  // why, not only that
     EXPECT_EQ(wizard.UnitCombo()->currentIndex(), 1);
     EXPECT_EQ(wizard.UnitLabelText(), "mm");
     EXPECT_EQ(wizard.Edit(CScannerDlg::IDC_WIDTH)->text(), "1");
+
+    // A camera that cannot be opened: the step names the device and the reason.
+    SetCameraSourceFactory([] { return std::unique_ptr<CameraSource>(new V4l2Camera("/dev/kesp-no-camera")); });
+    CScannerDlg withoutDevice;
+    EXPECT_EQ(withoutDevice.CameraPixelsText(),
+              "No camera: Cannot open the camera /dev/kesp-no-camera: No such file or directory.");
 }
 
 TEST_F(ScanWizardTest, GoingBackFromTheStartPointShowsThePlanStepAgain)

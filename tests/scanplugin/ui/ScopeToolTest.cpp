@@ -159,6 +159,43 @@ TEST_F(ScopeToolTest, PresetsRoundTripWithTheMachinePosition)
     EXPECT_TRUE(SettingsStore::User().KeyExists("Software\\KESP\\Camera\\Records\\One"));
 }
 
+TEST_F(ScopeToolTest, ValuesNotSavedStayWhenAPresetsTitleBoxIsClicked)
+{
+    CKESPCameraDlg dialog;
+    Open(dialog);
+    // The crosshair and the radius set by hand, then into the current preset's title box to name it.
+    Click(dialog.View(), QPoint(400, 100));
+    dialog.Spin()->setValue(44);
+    // A click into a title box: the press, and the focus it gives (which an offscreen window only
+    // gets when told).
+    const auto clickInto = [&](int preset) {
+        Click(*dialog.TitleEdit(preset), QPoint(5, 5));
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(dialog.TitleEdit(preset), &focusIn);
+        ASSERT_TRUE(WaitUntil([&] { return dialog.Radio(preset)->isChecked(); }));
+    };
+    clickInto(0);
+    EXPECT_EQ(dialog.View().Preset().GetOffsetX(), 80);
+    EXPECT_EQ(dialog.Spin()->value(), 44);
+    // Over to preset Two and back: One's values are still there, and Save stores them.
+    clickInto(1);
+    EXPECT_EQ(dialog.View().Preset().GetRadius(), 30);
+    clickInto(0);
+    EXPECT_EQ(dialog.View().Preset().GetOffsetY(), -140);
+    EXPECT_EQ(dialog.View().Preset().GetRadius(), 44);
+    dialog.TitleEdit(0)->setText("Corner");
+    dialog.Radio(0)->click();
+    dialog.OnSave();
+    dialog.reject();
+    CameraPreset stored;
+    stored.SetName("One");
+    ASSERT_TRUE(stored.Load());
+    EXPECT_EQ(stored.GetOffsetX(), 80);
+    EXPECT_EQ(stored.GetOffsetY(), -140);
+    EXPECT_EQ(stored.GetRadius(), 44);
+    EXPECT_EQ(stored.GetTitle(), "Corner");
+}
+
 TEST_F(ScopeToolTest, ZeroButtonsSendG92UnlessTheHostIsRotated)
 {
     CKESPCameraDlg dialog;
