@@ -113,24 +113,26 @@ bool ImageUndoRecord::Capture(const GxImage& image, int32_t changeKind, bool wit
     Parked parked;
     if (withRaster && image.HasRaster() && !Park(image.Raster(), parked))
         return false;
+    Keep(parked, image, changeKind);
+    return true;
+}
+
+void ImageUndoRecord::Keep(Parked& kept, const GxImage& image, int32_t changeKind)
+{
     Discard(parked_);
-    MoveParked(parked, parked_);
+    MoveParked(kept, parked_);
     image_.CopyFrom(image);
     changeKind_ = changeKind;
     hadRaster_ = image.HasRaster() ? 1 : 0;
-    return true;
 }
 
 bool ImageUndoRecord::CaptureHeld(const GxImage& image, int32_t changeKind, RasterImage& previous)
 {
-    auto held = std::make_unique<RasterImage>();
-    if (!previous.MoveTo(held.get()))
+    Parked kept;
+    kept.held = std::make_unique<RasterImage>();
+    if (!previous.MoveTo(kept.held.get()))
         return false;
-    Discard(parked_);
-    parked_.held = std::move(held);
-    image_.CopyFrom(image);
-    changeKind_ = changeKind;
-    hadRaster_ = 1;
+    Keep(kept, image, changeKind);
     return true;
 }
 
@@ -148,14 +150,12 @@ std::vector<uint8_t> PaletteBytes(const RasterImage& raster)
 
 bool ImageUndoRecord::CapturePalette(const GxImage& image, int32_t changeKind)
 {
-    std::vector<uint8_t> palette = image.HasRaster() ? PaletteBytes(image.Raster()) : std::vector<uint8_t>{};
-    if (palette.empty())
+    Parked kept;
+    if (image.HasRaster())
+        kept.palette = PaletteBytes(image.Raster());
+    if (kept.palette.empty())
         return false;
-    Discard(parked_);
-    parked_.palette = std::move(palette);
-    image_.CopyFrom(image);
-    changeKind_ = changeKind;
-    hadRaster_ = 1;
+    Keep(kept, image, changeKind);
     return true;
 }
 

@@ -73,6 +73,8 @@ private:
     static void Discard(Parked& parked);
     // Moves a parked raster from one holder to another (which must hold none).
     static void MoveParked(Parked& from, Parked& to);
+    // Replaces what the record kept by `kept` and the image's state.
+    void Keep(Parked& kept, const GxImage& image, int32_t changeKind);
     // Undo of a held raster or a kept palette: swaps it with the background's.
     bool SwapKept(GxImage& background);
 
