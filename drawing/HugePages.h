@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include <sys/mman.h>
 
@@ -22,4 +23,17 @@ inline void AdviseHugePages(void* memory, size_t size)
     (void)memory;
     (void)size;
 #endif
+}
+
+// A block of at least `size` bytes in whole huge pages, advised as above; release it with
+// std::free. Null when the memory cannot be had.
+inline void* AllocateHugePageBlock(size_t size)
+{
+    const size_t rounded = (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+    if (rounded < size)
+        return nullptr;
+    void* block = std::aligned_alloc(kHugePageSize, rounded == 0 ? kHugePageSize : rounded);
+    if (block)
+        AdviseHugePages(block, rounded);
+    return block;
 }

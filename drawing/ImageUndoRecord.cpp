@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -89,6 +90,8 @@ void ImageUndoRecord::Discard(Parked& parked)
     parked.memory.Free();
     parked.path.clear();
     parked.parked = false;
+    parked.held.reset();
+    parked.palette.clear();
 }
 
 void ImageUndoRecord::MoveParked(Parked& from, Parked& to)
@@ -98,8 +101,11 @@ void ImageUndoRecord::MoveParked(Parked& from, Parked& to)
     to.device = from.device;
     to.inode = from.inode;
     to.memory.TakeOver(from.memory);
+    to.held = std::move(from.held);
+    to.palette = std::move(from.palette);
     from.parked = false;
     from.path.clear();
+    from.palette.clear();
 }
 
 bool ImageUndoRecord::Capture(const GxImage& image, int32_t changeKind, bool withRaster)
@@ -107,11 +113,78 @@ bool ImageUndoRecord::Capture(const GxImage& image, int32_t changeKind, bool wit
     Parked parked;
     if (withRaster && image.HasRaster() && !Park(image.Raster(), parked))
         return false;
+    Keep(parked, image, changeKind);
+    return true;
+}
+
+void ImageUndoRecord::Keep(Parked& kept, const GxImage& image, int32_t changeKind)
+{
     Discard(parked_);
-    MoveParked(parked, parked_);
+    MoveParked(kept, parked_);
     image_.CopyFrom(image);
     changeKind_ = changeKind;
     hadRaster_ = image.HasRaster() ? 1 : 0;
+}
+
+bool ImageUndoRecord::CaptureHeld(const GxImage& image, int32_t changeKind, RasterImage& previous)
+{
+    Parked kept;
+    kept.held = std::make_unique<RasterImage>();
+    if (!previous.MoveTo(kept.held.get()))
+        return false;
+    Keep(kept, image, changeKind);
+    return true;
+}
+
+namespace {
+
+std::vector<uint8_t> PaletteBytes(const RasterImage& raster)
+{
+    const auto* palette = reinterpret_cast<const uint8_t*>(raster.Palette());
+    if (!palette)
+        return {};
+    return std::vector<uint8_t>(palette, palette + raster.GetColorsUsed() * sizeof(RGBQUAD));
+}
+
+} // namespace
+
+bool ImageUndoRecord::CapturePalette(const GxImage& image, int32_t changeKind)
+{
+    Parked kept;
+    if (image.HasRaster())
+        kept.palette = PaletteBytes(image.Raster());
+    if (kept.palette.empty())
+        return false;
+    Keep(kept, image, changeKind);
+    return true;
+}
+
+bool ImageUndoRecord::SwapKept(GxImage& background)
+{
+    RasterImage& raster = background.Raster();
+    if (parked_.held) {
+        auto current = std::make_unique<RasterImage>();
+        if (!raster.MoveTo(current.get()) || !parked_.held->MoveTo(&raster)) {
+            // Nothing is lost: whatever moved goes back.
+            if (!current->IsEmpty() && raster.IsEmpty())
+                current->MoveTo(&raster);
+            return false;
+        }
+        parked_.held = std::move(current);
+    } else {
+        std::vector<uint8_t> current = PaletteBytes(raster);
+        if (current.size() != parked_.palette.size())
+            return false;
+        // Through the setter first, so that what was worked out from the old palette is forgotten;
+        // then byte for byte.
+        raster.SetPaletteEntry(0, parked_.palette.data());
+        std::memcpy(raster.Palette(), parked_.palette.data(), current.size());
+        parked_.palette = std::move(current);
+    }
+    GxImage saved;
+    saved.CopyFrom(image_);
+    image_.CopyFrom(background);
+    background.CopyFrom(saved);
     return true;
 }
 
@@ -119,7 +192,9 @@ bool ImageUndoRecord::Undo(DrawingDatabase& database)
 {
     GxImage* background = database.BeginModify();
     bool result = false;
-    if (background) {
+    if (background && (parked_.held || !parked_.palette.empty())) {
+        result = SwapKept(*background);
+    } else if (background) {
         GxImage saved;
         saved.CopyFrom(image_);
         const bool recordHadRaster = hadRaster_ != 0;

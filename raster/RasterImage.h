@@ -103,6 +103,9 @@ public:
     // ---- Binarisation and geometric transforms ----
     // To 1 bit: grey <= low byte of threshold is ink. A 1-bit image stays as it is.
     bool Threshold(uint32_t threshold, ProgressSink* sink);
+    // The same, handing the replaced bitmap to `previous` instead of releasing it; `previous` stays
+    // empty when the image was 1-bit already.
+    bool Threshold(uint32_t threshold, ProgressSink* sink, RasterImage* previous);
     bool ThresholdRect(RasterImage* target, int32_t x, int32_t y, int32_t width, int32_t height,
                        uint32_t threshold) const;
     bool ThresholdRectScaled(RasterImage* target, int32_t x, int32_t y, int32_t width, int32_t height,

@@ -71,6 +71,11 @@ void PackRampRow(const uint8_t* row, int32_t width, uint8_t lastInk, uint8_t* ou
 
 bool RasterImage::Threshold(uint32_t threshold, ProgressSink* sink)
 {
+    return Threshold(threshold, sink, nullptr);
+}
+
+bool RasterImage::Threshold(uint32_t threshold, ProgressSink* sink, RasterImage* previous)
+{
     if (IsEmpty())
         return false;
     if (bitsPerPixel_ == 1)
@@ -116,7 +121,17 @@ bool RasterImage::Threshold(uint32_t threshold, ProgressSink* sink)
         }
     }
 
-    const bool attached = AttachResult(target);
+    bool attached;
+    if (previous && previous != this) {
+        CopyResolution(target, info_);
+        attached = MoveTo(previous) && Attach(target);
+        if (!attached) {
+            previous->MoveTo(this);
+            FreeImage_Unload(target);
+        }
+    } else {
+        attached = AttachResult(target);
+    }
     progress.End();
     return attached;
 }

@@ -1,7 +1,9 @@
 #include "trace/PackedBitmap.h"
 
+#include "drawing/HugePages.h"
 #include "raster/RasterImage.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -22,19 +24,53 @@ inline void StoreBigEndian(uint8_t* bytes, uint64_t word)
 
 } // namespace
 
-bool PackedBitmap::Load(const RasterImage& raster, RowOrder order)
+void PackedBitmap::FreeBlock::operator()(uint64_t* block) const
 {
-    width_ = raster.Width();
-    height_ = raster.Height();
-    order_ = order;
+    std::free(block);
+}
+
+bool PackedBitmap::Allocate(int32_t width, int32_t height)
+{
+    width_ = width;
+    height_ = height;
     words_ = (width_ + 63) / 64;
     stride_ = static_cast<size_t>(words_) + 2;
     const size_t total = stride_ * (static_cast<size_t>(height_) + 2);
-    data_.reset(new (std::nothrow) uint64_t[total]);
+    // Huge pages where the system offers them: a fresh block of 4 KB pages costs more in page
+    // faults than the passes that use it.
+    data_.reset(static_cast<uint64_t*>(AllocateHugePageBlock(total * sizeof(uint64_t))));
     if (!data_)
         return false;
-    std::memset(data_.get(), 0, total * sizeof(uint64_t));
+    // Only the padding is zeroed: every row's words are written by whoever fills the bitmap, and a
+    // second pass over the whole block would cost as much as the copy itself.
+    std::memset(data_.get(), 0, (stride_ + 1) * sizeof(uint64_t));
+    for (int32_t r = 0; r < height_; ++r) {
+        uint64_t* row = Row(r);
+        row[-1] = 0;
+        row[words_] = 0;
+    }
+    std::memset(Row(height_) - 1, 0, stride_ * sizeof(uint64_t));
     lastWordMask_ = (width_ % 64) ? ~uint64_t{0} << (64 - width_ % 64) : ~uint64_t{0};
+    return true;
+}
+
+bool PackedBitmap::AllocateLike(const PackedBitmap& other)
+{
+    order_ = other.order_;
+    return Allocate(other.width_, other.height_);
+}
+
+void PackedBitmap::CopyRows(const PackedBitmap& from, int32_t first, int32_t end)
+{
+    if (end > first)
+        std::memcpy(Row(first) - 1, from.Row(first) - 1, static_cast<size_t>(end - first) * stride_ * sizeof(uint64_t));
+}
+
+bool PackedBitmap::Load(const RasterImage& raster, RowOrder order)
+{
+    order_ = order;
+    if (!Allocate(raster.Width(), raster.Height()))
+        return false;
     if (words_ == 0)
         return true;
 

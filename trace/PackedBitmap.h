@@ -21,6 +21,10 @@ public:
     bool Load(const RasterImage& raster, RowOrder order);
     // Writes the pixels back into the raster they were loaded from.
     void Store(RasterImage& raster) const;
+    // The same shape as `other` with its padding zeroed and its rows left to be written (CopyRows).
+    bool AllocateLike(const PackedBitmap& other);
+    // Copies rows first .. end - 1 (each with its padding words) from a bitmap of the same shape.
+    void CopyRows(const PackedBitmap& from, int32_t first, int32_t end);
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
@@ -35,9 +39,13 @@ public:
     static uint64_t Bit(int32_t x) { return uint64_t{1} << (63 - (x & 63)); }
 
 private:
+    bool Allocate(int32_t width, int32_t height);
     int32_t RasterRow(int32_t r) const { return order_ == RowOrder::TopDown ? r : height_ - 1 - r; }
 
-    std::unique_ptr<uint64_t[]> data_;
+    struct FreeBlock {
+        void operator()(uint64_t* block) const;
+    };
+    std::unique_ptr<uint64_t[], FreeBlock> data_;
     size_t stride_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;

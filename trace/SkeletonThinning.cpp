@@ -4,8 +4,10 @@
 #include "raster/RasterImage.h"
 #include "shell/ProgressSink.h"
 #include "trace/PackedBitmap.h"
+#include "trace/RowBands.h"
 #include "trace/TraceText.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -52,8 +54,9 @@ struct AtLeastCounter {
 
 // The pixels of the word that the sub-iteration removes, decided on the rows below (storage row
 // s - 1), at (s) and above (s + 1).
-inline uint64_t RemovableBits(const uint64_t* below, const uint64_t* at, const uint64_t* above, int32_t k,
-                              bool firstSubIteration)
+template <bool kFirstSubIteration>
+[[gnu::always_inline]] inline uint64_t RemovableBits(const uint64_t* below, const uint64_t* at, const uint64_t* above,
+                                                     int32_t k)
 {
     const uint64_t c = at[k];
     const auto right = [k](const uint64_t* row) { return (row[k] << 1) | (row[k + 1] >> 63); };
@@ -70,7 +73,7 @@ inline uint64_t RemovableBits(const uint64_t* below, const uint64_t* at, const u
         rises.Add(~n[i] & n[(i + 1) & 7]);
     }
     const uint64_t exactlyOneRise = rises.one & ~rises.two;
-    const uint64_t direction = firstSubIteration ? ~(n[0] & n[2] & n[4]) & ~(n[2] & n[4] & n[6])
+    const uint64_t direction = kFirstSubIteration ? ~(n[0] & n[2] & n[4]) & ~(n[2] & n[4] & n[6])
                                                  : ~(n[0] & n[2] & n[6]) & ~(n[0] & n[4] & n[6]);
     return c & ink.two & gaps.two & exactlyOneRise & direction;
 }
@@ -99,56 +102,163 @@ void SelectRows(const uint8_t* rowFlags, int32_t height, std::vector<int32_t>& r
     }
 }
 
+// The examined rows of one band: the marks of every row are applied once the next examined row
+// has been decided, except those of the band's first and last rows, which rows of the neighbouring
+// bands read: they wait in `first` and `last` until every band has finished.
+struct FirstStepBand {
+    uint64_t* pending = nullptr;
+    uint64_t* current = nullptr;
+    uint64_t* first = nullptr;
+    int32_t firstRow = -1;
+    int32_t lastRow = -1;
+    int64_t removed = 0;
+};
+
+// The marks of row r for the sub-iteration; true when there is one.
+template <bool kFirstSubIteration>
+[[gnu::always_inline]] inline bool DecideRow(const PackedBitmap& bm, int32_t r, uint64_t* marks, int64_t& removed)
+{
+    const int32_t words = bm.WordsPerRow();
+    const uint64_t* at = bm.Row(r);
+    const uint64_t* below = bm.Row(r - 1);
+    const uint64_t* above = bm.Row(r + 1);
+    uint64_t any = 0;
+    for (int32_t k = 0; k < words; ++k) {
+        uint64_t bits = 0;
+        if (at[k]) {
+            bits = RemovableBits<kFirstSubIteration>(below, at, above, k);
+            removed += std::popcount(bits);
+            any |= bits;
+        }
+        marks[k] = bits;
+    }
+    return any != 0;
+}
+
+void ApplyMarks(PackedBitmap& bm, int32_t row, const uint64_t* marks, uint8_t* rowFlags, uint8_t* nextRowFlags)
+{
+    uint64_t* bits = bm.Row(row);
+    uint64_t any = 0;
+    for (int32_t k = 0; k < bm.WordsPerRow(); ++k) {
+        bits[k] &= ~marks[k];
+        any |= marks[k];
+    }
+    if (any) {
+        rowFlags[row] = 1;
+        nextRowFlags[row] = 1;
+    }
+}
+
+template <bool kFirstSubIteration>
+[[gnu::always_inline]] inline void ThinBandRows(PackedBitmap& bm, const int32_t* rows, size_t count, FirstStepBand& band, uint8_t* rowFlags,
+                         uint8_t* nextRowFlags)
+{
+    band.removed = 0;
+    band.firstRow = band.lastRow = -1;
+    if (count == 0)
+        return;
+    band.firstRow = rows[0];
+    DecideRow<kFirstSubIteration>(bm, rows[0], band.first, band.removed);
+    int32_t pendingRow = -1;
+    bool pendingAny = false;
+    for (size_t i = 1; i < count; ++i) {
+        const bool any = DecideRow<kFirstSubIteration>(bm, rows[i], band.current, band.removed);
+        if (pendingAny)
+            ApplyMarks(bm, pendingRow, band.pending, rowFlags, nextRowFlags);
+        std::swap(band.pending, band.current);
+        pendingRow = rows[i];
+        pendingAny = any;
+    }
+    band.lastRow = pendingRow;
+}
+
+// The band loop compiled twice: for any x86-64 and for processors with the popcount instruction,
+// chosen at run time, since the portable build turns every popcount into a library call.
+void ThinBandPortable(PackedBitmap& bm, const int32_t* rows, size_t count, FirstStepBand& band, uint8_t* rowFlags,
+                      uint8_t* nextRowFlags, bool firstSubIteration)
+{
+    if (firstSubIteration)
+        ThinBandRows<true>(bm, rows, count, band, rowFlags, nextRowFlags);
+    else
+        ThinBandRows<false>(bm, rows, count, band, rowFlags, nextRowFlags);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("popcnt"))) void ThinBandPopcount(PackedBitmap& bm, const int32_t* rows, size_t count,
+                                                         FirstStepBand& band, uint8_t* rowFlags, uint8_t* nextRowFlags,
+                                                         bool firstSubIteration)
+{
+    if (firstSubIteration)
+        ThinBandRows<true>(bm, rows, count, band, rowFlags, nextRowFlags);
+    else
+        ThinBandRows<false>(bm, rows, count, band, rowFlags, nextRowFlags);
+}
+#endif
+
+using ThinBandFunction = void (*)(PackedBitmap&, const int32_t*, size_t, FirstStepBand&, uint8_t*, uint8_t*, bool);
+
+ThinBandFunction ChooseThinBand(bool cpuPopcount)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (cpuPopcount && __builtin_cpu_supports("popcnt"))
+        return &ThinBandPopcount;
+#endif
+    return &ThinBandPortable;
+}
+
 struct FirstStepStorage {
     PackedBitmap bitmap;
     std::vector<int32_t> rows;
-    std::unique_ptr<uint64_t[]> marks; // two mark rows
+    std::unique_ptr<uint64_t[]> marks; // three mark rows per band
+    std::vector<FirstStepBand> bands;
+    ThinningSplit split;
+    ThinBandFunction thinBand = nullptr;
+
+    bool Allocate(const ThinningSplit& how)
+    {
+        split = how;
+        thinBand = ChooseThinBand(split.cpuPopcount);
+        const int32_t most = RowBands::Count(bitmap.Height(), split.threads, split.minRows);
+        const size_t words = static_cast<size_t>(bitmap.WordsPerRow()) + 1;
+        marks.reset(new (std::nothrow) uint64_t[3 * words * static_cast<size_t>(most)]);
+        if (!marks)
+            return false;
+        bands.resize(static_cast<size_t>(most));
+        for (size_t b = 0; b < bands.size(); ++b) {
+            bands[b].pending = marks.get() + 3 * words * b;
+            bands[b].current = bands[b].pending + words;
+            bands[b].first = bands[b].current + words;
+        }
+        rows.reserve(static_cast<size_t>(bitmap.Height()));
+        return true;
+    }
 };
 
 // One sub-iteration; every decision is taken on the image as it stood when the sub-iteration
-// started: the removals of a row are applied only once the row after it has been decided.
+// started. The rows are split into bands decided at the same time; a row's marks change only that
+// row, which only its two neighbours read.
 int64_t ThinSubIteration(FirstStepStorage& s, uint8_t* rowFlags, uint8_t* nextRowFlags, bool firstSubIteration)
 {
     PackedBitmap& bm = s.bitmap;
-    const int32_t words = bm.WordsPerRow();
     SelectRows(rowFlags, bm.Height(), s.rows);
-
-    uint64_t* pending = s.marks.get();
-    uint64_t* current = pending + words;
-    int32_t pendingRow = -1;
-    bool pendingAny = false;
+    const int32_t selected = static_cast<int32_t>(s.rows.size());
+    const int32_t bandCount = std::min<int32_t>(RowBands::Count(selected, s.split.threads, s.split.minRows),
+                                                static_cast<int32_t>(s.bands.size()));
+    RowBands::Run(bandCount, [&](int32_t b) {
+        const int32_t from = RowBands::Start(b, bandCount, 0, selected);
+        const int32_t to = RowBands::Start(b + 1, bandCount, 0, selected);
+        s.thinBand(bm, s.rows.data() + from, static_cast<size_t>(to - from), s.bands[static_cast<size_t>(b)], rowFlags,
+                   nextRowFlags, firstSubIteration);
+    });
     int64_t removed = 0;
-
-    const auto applyPending = [&] {
-        if (pendingRow < 0 || !pendingAny)
-            return;
-        uint64_t* row = bm.Row(pendingRow);
-        for (int32_t k = 0; k < words; ++k)
-            row[k] &= ~pending[k];
-        rowFlags[pendingRow] = 1;
-        nextRowFlags[pendingRow] = 1;
-    };
-
-    for (int32_t r : s.rows) {
-        const uint64_t* at = bm.Row(r);
-        const uint64_t* below = bm.Row(r - 1);
-        const uint64_t* above = bm.Row(r + 1);
-        bool any = false;
-        for (int32_t k = 0; k < words; ++k) {
-            uint64_t bits = 0;
-            if (at[k]) {
-                bits = RemovableBits(below, at, above, k, firstSubIteration);
-                removed += std::popcount(bits);
-                any = any || bits;
-            }
-            current[k] = bits;
-        }
-        applyPending();
-        std::swap(pending, current);
-        pendingRow = r;
-        pendingAny = any;
+    for (int32_t b = 0; b < bandCount; ++b) {
+        FirstStepBand& band = s.bands[static_cast<size_t>(b)];
+        if (band.firstRow >= 0)
+            ApplyMarks(bm, band.firstRow, band.first, rowFlags, nextRowFlags);
+        if (band.lastRow >= 0)
+            ApplyMarks(bm, band.lastRow, band.pending, rowFlags, nextRowFlags);
+        removed += band.removed;
     }
-    applyPending();
     return removed;
 }
 
@@ -181,35 +291,118 @@ inline uint8_t SkeletonCode(const uint64_t* up, const uint64_t* at, const uint64
                                 | (kTripleToCode[Triple(down, x)] << 5));
 }
 
-// One pass in raster order; a removal counts at once for the pixels that follow.
-int64_t ThinSecondPass(PackedBitmap& bm)
+// Thins one row in raster order, reading the row above as the pass left it and the row below as
+// it was: a removal counts at once for the pixels that follow.
+int64_t ThinSecondRow(const uint64_t* up, uint64_t* at, const uint64_t* down, int32_t width, int32_t words)
 {
-    const int32_t width = bm.Width();
-    const int32_t words = bm.WordsPerRow();
     int64_t removed = 0;
-    for (int32_t j = 1; j < bm.Height() - 1; ++j) {
-        const uint64_t* up = bm.Row(j - 1);
-        uint64_t* at = bm.Row(j);
-        const uint64_t* down = bm.Row(j + 1);
-        for (int32_t k = 0; k < words; ++k) {
-            uint64_t candidates = at[k];
-            if (!candidates)
-                continue;
-            if (k == 0)
-                candidates &= ~PackedBitmap::Bit(0); // column 0 stays
-            if (k == (width - 1) >> 6)
-                candidates &= ~(~uint64_t{0} >> ((width - 1) & 63)); // the last column (and beyond) stays
-            while (candidates) {
-                const int32_t bit = std::countl_zero(candidates);
-                candidates &= ~(uint64_t{1} << (63 - bit));
-                const int32_t x = 64 * k + bit;
-                if (kDeletable[SkeletonCode(up, at, down, x)]) {
-                    at[k] &= ~PackedBitmap::Bit(x);
-                    ++removed;
-                }
+    for (int32_t k = 0; k < words; ++k) {
+        uint64_t candidates = at[k];
+        if (!candidates)
+            continue;
+        if (k == 0)
+            candidates &= ~PackedBitmap::Bit(0); // column 0 stays
+        if (k == (width - 1) >> 6)
+            candidates &= ~(~uint64_t{0} >> ((width - 1) & 63)); // the last column (and beyond) stays
+        while (candidates) {
+            const int32_t bit = std::countl_zero(candidates);
+            candidates &= ~(uint64_t{1} << (63 - bit));
+            const int32_t x = 64 * k + bit;
+            if (kDeletable[SkeletonCode(up, at, down, x)]) {
+                at[k] &= ~PackedBitmap::Bit(x);
+                ++removed;
             }
         }
     }
+    return removed;
+}
+
+int64_t InkCount(const uint64_t* row, int32_t words)
+{
+    int64_t count = 0;
+    for (int32_t k = 0; k < words; ++k)
+        count += std::popcount(row[k]);
+    return count;
+}
+
+struct SecondStepStorage {
+    PackedBitmap bitmap;
+    PackedBitmap before; // the bitmap as the pass found it, when the pass runs in bands
+    std::unique_ptr<uint64_t[]> scratch; // one row with its padding
+    std::vector<int64_t> removed;
+    ThinningSplit split;
+    int32_t bands = 1;
+
+    bool Allocate(const ThinningSplit& how)
+    {
+        split = how;
+        bands = RowBands::Count(bitmap.Height() - 2, split.threads, split.minRows);
+        if (bands < 2)
+            return true;
+        const size_t words = static_cast<size_t>(bitmap.WordsPerRow()) + 2;
+        scratch.reset(new (std::nothrow) uint64_t[words]());
+        removed.resize(static_cast<size_t>(bands));
+        return scratch && before.AllocateLike(bitmap);
+    }
+};
+
+// A band's first row was thinned as if the pass had removed nothing from the row above it. Where
+// the band above did remove pixels there, the rows from `row` on are thinned again from their
+// state before the pass until one comes out as it did; the rows after it read only it and their
+// own old state, so they stand. Returns the change in the number of pixels removed.
+int64_t RedoRowsFrom(SecondStepStorage& s, int32_t row)
+{
+    PackedBitmap& bm = s.bitmap;
+    const int32_t words = bm.WordsPerRow();
+    uint64_t* redone = s.scratch.get() + 1;
+    int64_t change = 0;
+    for (int32_t j = row; j < bm.Height() - 1; ++j) {
+        std::memcpy(redone, s.before.Row(j), static_cast<size_t>(words) * sizeof(uint64_t));
+        ThinSecondRow(bm.Row(j - 1), redone, s.before.Row(j + 1), bm.Width(), words);
+        uint64_t* kept = bm.Row(j);
+        if (std::memcmp(redone, kept, static_cast<size_t>(words) * sizeof(uint64_t)) == 0)
+            break;
+        change += InkCount(kept, words) - InkCount(redone, words);
+        std::memcpy(kept, redone, static_cast<size_t>(words) * sizeof(uint64_t));
+    }
+    return change;
+}
+
+// One pass in raster order over rows 1 .. height - 2. Large bitmaps are thinned in bands at the
+// same time, each band taking the row above it as it was, and the band edges are then put right.
+int64_t ThinSecondPass(SecondStepStorage& s)
+{
+    PackedBitmap& bm = s.bitmap;
+    const int32_t width = bm.Width();
+    const int32_t words = bm.WordsPerRow();
+    const int32_t first = 1;
+    const int32_t end = bm.Height() - 1;
+    if (s.bands < 2) {
+        int64_t removed = 0;
+        for (int32_t j = first; j < end; ++j)
+            removed += ThinSecondRow(bm.Row(j - 1), bm.Row(j), bm.Row(j + 1), width, words);
+        return removed;
+    }
+    const int32_t bands = s.bands;
+    RowBands::Run(bands, [&](int32_t b) {
+        s.before.CopyRows(bm, RowBands::Start(b, bands, 0, bm.Height()), RowBands::Start(b + 1, bands, 0, bm.Height()));
+    });
+    RowBands::Run(bands, [&](int32_t b) {
+        const int32_t from = RowBands::Start(b, bands, first, end);
+        const int32_t to = RowBands::Start(b + 1, bands, first, end);
+        int64_t removed = 0;
+        for (int32_t j = from; j < to; ++j) {
+            const uint64_t* up = (j == from && b > 0) ? s.before.Row(j - 1) : bm.Row(j - 1);
+            const uint64_t* down = (j == to - 1 && b < bands - 1) ? s.before.Row(j + 1) : bm.Row(j + 1);
+            removed += ThinSecondRow(up, bm.Row(j), down, width, words);
+        }
+        s.removed[static_cast<size_t>(b)] = removed;
+    });
+    int64_t removed = 0;
+    for (int32_t b = 0; b < bands; ++b)
+        removed += s.removed[static_cast<size_t>(b)];
+    for (int32_t b = 1; b < bands; ++b)
+        removed += RedoRowsFrom(s, RowBands::Start(b, bands, first, end));
     return removed;
 }
 
@@ -221,6 +414,11 @@ int32_t ProgressPosition(int64_t count)
 } // namespace
 
 bool ThinFirstStep(RasterImage* raster, ProgressSink* progress)
+{
+    return ThinFirstStep(raster, progress, ThinningSplit{});
+}
+
+bool ThinFirstStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split)
 {
     if (!raster || raster->IsEmpty())
         return false;
@@ -238,14 +436,11 @@ bool ThinFirstStep(RasterImage* raster, ProgressSink* progress)
         progress->BeginStep(text.c_str(), 100);
 
     FirstStepStorage storage;
-    if (storage.bitmap.Load(*raster, PackedBitmap::RowOrder::BottomUp))
-        storage.marks.reset(new (std::nothrow) uint64_t[2 * static_cast<size_t>(storage.bitmap.WordsPerRow()) + 2]);
-    if (!storage.marks) {
+    if (!storage.bitmap.Load(*raster, PackedBitmap::RowOrder::BottomUp) || !storage.Allocate(split)) {
         // Stopping half way would hand a skeleton that is not one to the following: report it.
         PostResult(progress, PROCESS_RESULT_NO_MEMORY);
         return false;
     }
-    storage.rows.reserve(height);
 
     for (;;) {
         const int64_t removed = ThinSubIteration(storage, rowFlags, nextRowFlags, true)
@@ -271,17 +466,23 @@ bool ThinFirstStep(RasterImage* raster, ProgressSink* progress)
 
 bool ThinSecondStep(RasterImage* raster, ProgressSink* progress)
 {
+    return ThinSecondStep(raster, progress, ThinningSplit{});
+}
+
+bool ThinSecondStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split)
+{
     if (!raster || raster->IsEmpty())
         return false;
     const std::string text = TraceText("ProcessThinSecondStep", "Thin second step");
     if (progress)
         progress->BeginStep(text.c_str(), 100);
-    PackedBitmap bitmap;
-    if (!bitmap.Load(*raster, PackedBitmap::RowOrder::TopDown))
+    SecondStepStorage storage;
+    if (!storage.bitmap.Load(*raster, PackedBitmap::RowOrder::TopDown) || !storage.Allocate(split))
         return false;
+    PackedBitmap& bitmap = storage.bitmap;
     int64_t removed;
     do {
-        removed = ThinSecondPass(bitmap);
+        removed = ThinSecondPass(storage);
         if (progress) {
             if (progress->IsCancelled()) {
                 bitmap.Store(*raster);

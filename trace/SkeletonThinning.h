@@ -17,12 +17,23 @@
 class RasterImage;
 class ProgressSink;
 
+// How the steps split a pass among threads: at most `threads` bands of rows (0: one per processor)
+// of at least `minRows` rows each. The result is the same whatever the split.
+struct ThinningSplit {
+    int32_t threads = 0;
+    int32_t minRows = 256;
+    // False: count with portable code even on a processor with a popcount instruction.
+    bool cpuPopcount = true;
+};
+
 // True when the step ran to the end; false on a cancel or when its working storage cannot be
 // allocated (the latter also posts code 2).
 bool ThinFirstStep(RasterImage* raster, ProgressSink* progress);
+bool ThinFirstStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split);
 // Sets the raster's thinned flag on success; false on a cancel or when its storage cannot be
 // allocated.
 bool ThinSecondStep(RasterImage* raster, ProgressSink* progress);
+bool ThinSecondStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split);
 
 // The neighbours N1 ... N8 of a pixel P (each 0 or 1) in the first step's order: below,
 // below-right, right, above-right, above, above-left, left, below-left on the screen.

@@ -61,8 +61,26 @@ void CountTraceSteps(TraceProgressDialog& dialog)
 
 int32_t RunTrace(DrawingDatabase& database, GxImage& image)
 {
+    RasterImage& raster = image.Raster();
     auto undo = std::make_unique<ImageUndoRecord>();
-    if (!undo->Capture(image, kImagePixelsChange, true)) {
+    // The way back costs no copy of the pixels: a 1-bit raster keeps them (binarising leaves it as
+    // it is and the trace fades only its ink's palette entry), and any other raster is replaced by
+    // a new 1-bit bitmap, the old one going to the undo record as it is.
+    if (raster.IsEmpty() || raster.BitsPerPixel() != 1) {
+        const uint32_t threshold = TraceSettings.b_AutoGray ? raster.GetAutoThreshold() : TraceSettings.i_Gray;
+        RasterImage previous;
+        if (!raster.Threshold(threshold, database.Progress(), &previous)) {
+            database.EndModify(true);
+            Say("TraceBinariseFailMsg", "The background image could not be binarised.");
+            return kTraceRunFailed;
+        }
+        if (!undo->CaptureHeld(image, kImagePixelsChange, previous)) {
+            previous.MoveTo(&raster);
+            database.EndModify(true);
+            Say("TraceNoUndoMsg", "The background image cannot be kept for undo; nothing was traced.");
+            return kTraceRunFailed;
+        }
+    } else if (!undo->CapturePalette(image, kImagePixelsChange)) {
         // Without a way back the raster must not change.
         database.EndModify(true);
         Say("TraceNoUndoMsg", "The background image cannot be kept for undo; nothing was traced.");
@@ -71,13 +89,6 @@ int32_t RunTrace(DrawingDatabase& database, GxImage& image)
     undo->label = kBinariseUndoName;
     HandleArray handles;
 
-    RasterImage& raster = image.Raster();
-    const uint32_t threshold = TraceSettings.b_AutoGray ? raster.GetAutoThreshold() : TraceSettings.i_Gray;
-    if (!raster.Threshold(threshold, database.Progress())) {
-        database.EndModify(true);
-        Say("TraceBinariseFailMsg", "The background image could not be binarised.");
-        return kTraceRunFailed;
-    }
     UndoRecord* binarisation = undo.get();
     database.PushUndo(undo.release());
 

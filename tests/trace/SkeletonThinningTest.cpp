@@ -274,6 +274,40 @@ TEST(SkeletonThinning, BothStepsMatchThePlainTranscriptionOnWideDrawings)
     }
 }
 
+TEST(SkeletonThinning, RowBandsOnSeveralThreadsGiveTheSameSkeleton)
+{
+    // Bands down to one row, so that band edges fall on every kind of row, and edges whose
+    // removals change the rows after them.
+    // One split counts without the processor's popcount instruction.
+    const ThinningSplit splits[] = {{1, 1, false}, {2, 1, true}, {3, 2, true}, {8, 1, false}, {5, 7, true}, {0, 1, true}};
+    std::mt19937 rng(46);
+    for (int round = 0; round < 25; ++round) {
+        const int32_t width = 1 + static_cast<int32_t>(rng() % 200);
+        const int32_t height = 1 + static_cast<int32_t>(rng() % 100);
+        auto raster = RandomDrawing(rng, width, height);
+        auto first = Copy(*raster);
+        reference::ThinFirstStep(*first);
+        auto both = Copy(*first);
+        reference::ThinSecondStep(*both);
+        auto second = Copy(*raster);
+        reference::ThinSecondStep(*second);
+        for (const ThinningSplit& split : splits) {
+            const std::string where = "round " + std::to_string(round) + " " + std::to_string(width) + "x"
+                                      + std::to_string(height) + " threads " + std::to_string(split.threads)
+                                      + " rows " + std::to_string(split.minRows);
+            auto thinned = Copy(*raster);
+            ASSERT_TRUE(ThinFirstStep(thinned.get(), nullptr, split));
+            ASSERT_EQ(ArtFromRaster(*thinned), ArtFromRaster(*first)) << where;
+            ASSERT_TRUE(ThinSecondStep(thinned.get(), nullptr, split));
+            ASSERT_EQ(ArtFromRaster(*thinned), ArtFromRaster(*both)) << where;
+            // The second step alone on a thick drawing removes many pixels on every band edge.
+            auto thick = Copy(*raster);
+            ASSERT_TRUE(ThinSecondStep(thick.get(), nullptr, split));
+            ASSERT_EQ(ArtFromRaster(*thick), ArtFromRaster(*second)) << where;
+        }
+    }
+}
+
 TEST(SkeletonThinning, SecondStepMatchesThePlainTranscription)
 {
     std::mt19937 rng(77);

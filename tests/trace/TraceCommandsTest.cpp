@@ -129,6 +129,59 @@ TEST_F(TraceCommandsTest, TraceTypedOnTheCommandLineTracesTheBackground)
     EXPECT_EQ(EntityCount(), 1u);
 }
 
+TEST_F(TraceCommandsTest, UndoingATraceGivesTheRasterBackBitForBitAndRedoTheTracedOne)
+{
+    const auto packedDib = [this] {
+        std::vector<uint8_t> dib;
+        Frame().RunOnUiThread([&] { EXPECT_TRUE(Database().BackgroundImage()->Raster().GetPackedDib(dib)); });
+        return dib;
+    };
+    const auto walkHistory = [this](bool back) {
+        Frame().RunOnUiThread([&] {
+            std::string label;
+            while (back ? Database().Undo().Undo(label) : Database().Undo().Redo(label)) {
+            }
+        });
+    };
+    // Grey (binarised into a new bitmap) and already 1-bit (only its palette changes).
+    for (const bool oneBit : {false, true}) {
+        SCOPED_TRACE(oneBit ? "1-bit" : "grey");
+        Frame().RunOnUiThread([this, oneBit] {
+            auto image = std::make_unique<GxImage>();
+            RasterImage& raster = image->Raster();
+            ASSERT_TRUE(raster.Create(kWidth, kHeight, 8));
+            raster.SetGrayRampPalette();
+            // An L: a long bar and a short upright at its left end, on a faintly varying ground.
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x) {
+                    const bool ink = (y >= 90 && y <= 94 && x >= 20 && x <= 179) || (x >= 20 && x <= 24 && y >= 30);
+                    raster.Row(y)[x] = ink ? static_cast<uint8_t>(30 + x % 7) : static_cast<uint8_t>(220 + (x * y) % 31);
+                }
+            if (oneBit)
+                ASSERT_TRUE(raster.Threshold(128, nullptr));
+            raster.SetResolution(3937);
+            image->SetPixelSize(0.25, 0.25);
+            Database().SetBackgroundImage(std::move(image));
+        });
+        const std::vector<uint8_t> before = packedDib();
+        AnswerParameterDialog(kDialogOk);
+        Frame().TypeLine("trace");
+        ASSERT_TRUE(Frame().WaitUntilSettled());
+        ASSERT_GT(EntityCount(), 0u);
+        const std::vector<uint8_t> traced = packedDib();
+        ASSERT_NE(traced, before);
+
+        walkHistory(true);
+        EXPECT_EQ(EntityCount(), 0u);
+        EXPECT_EQ(packedDib(), before);
+        walkHistory(false);
+        EXPECT_GT(EntityCount(), 0u);
+        EXPECT_EQ(packedDib(), traced);
+        walkHistory(true);
+        EXPECT_EQ(packedDib(), before);
+    }
+}
+
 TEST_F(TraceCommandsTest, WithoutBackgroundTheCommandsFailOrOnlySetOptions)
 {
     AnswerParameterDialog(kDialogOk);

@@ -1,0 +1,238 @@
+// The speed of a centre-line trace of a 100-megapixel drawing of known primitives (the drawing of
+// TraceQualityBench), each stage beside a peer in the same run:
+//   BM_Thinning / BM_ThinningOneThread   both thinning steps, on all processors and on one
+//   BM_ScikitImageThin                    scikit-image's morphology.thin on the same bitmap (Debian
+//                                         python3-skimage), timed inside Python around the call
+//   BM_TraceFromBmpFile                   the whole trace from the 8-bit BMP file to entities:
+//                                         loading, binarising, thinning, following, vectorising
+//   BM_PotraceBmpFile                     potrace on the same BMP file, SVG output (Debian potrace)
+//   BM_UndoParked / BM_UndoHeld           the undo copy of a 120-megapixel 24-bit raster, compressed
+//                                         into a parked file as other raster changes do it, and held
+//                                         as the trace now does it
+// The whole-process figures (time and peak memory) come from running the program as
+//   TraceSpeedBench --trace-file FILE.bmp
+// which writes the file when it is missing, traces it once and exits.
+#include "bench/TraceTruthDrawing.h"
+#include "drawing/DrawingDatabase.h"
+#include "drawing/GxImage.h"
+#include "drawing/HandleArray.h"
+#include "drawing/ImageUndoRecord.h"
+#include "engine/CommandEngine.h"
+#include "engine/SessionContext.h"
+#include "raster/RasterImage.h"
+#include "trace/SkeletonThinning.h"
+#include "trace/TraceOptions.h"
+#include "trace/TraceRunProcess.h"
+
+#include <FreeImage.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+const std::string kBmpFile = "/tmp/kesp_trace_speed.bmp";
+const std::string kBitsFile = "/tmp/kesp_trace_speed.bits";
+
+const RasterImage& BinaryDrawing()
+{
+    static const std::unique_ptr<RasterImage> binary = [] {
+        auto image = std::make_unique<RasterImage>();
+        if (!image->CopyFrom(truth_drawing::TheDrawing().grey.get()) || !image->Threshold(128, nullptr))
+            std::abort();
+        return image;
+    }();
+    return *binary;
+}
+
+bool FileExists(const std::string& path)
+{
+    return std::ifstream(path).good();
+}
+
+// The grey drawing as an 8-bit BMP (300 dpi), written once.
+void WriteBmpFile(const std::string& path)
+{
+    const RasterImage& grey = *truth_drawing::TheDrawing().grey;
+    RasterImage copy;
+    if (!copy.CopyFrom(&grey) || !copy.SetResolution(11811) || !FreeImage_Save(FIF_BMP, copy.Bitmap(), path.c_str(), 0))
+        std::abort();
+}
+
+const std::string& BmpFile()
+{
+    static const std::string path = [] {
+        if (!FileExists(kBmpFile))
+            WriteBmpFile(kBmpFile);
+        return kBmpFile;
+    }();
+    return path;
+}
+
+// One whole trace from the file into a fresh drawing; the number of entities made.
+int32_t TraceFile(const std::string& path)
+{
+    TraceSettings.SetDefaults();
+    TraceSettings.s_WidthSeries.SetDefault();
+    TraceSettings.i_AutoTraceWhat = TraceOptions::kCenterLine;
+    auto engine = std::make_unique<CommandEngine>();
+    SetThreadSessionContext(&engine->Context());
+    engine->Database().New();
+    RasterImage raster;
+    if (!raster.LoadFile(path) || !raster.Threshold(128, nullptr))
+        return -1;
+    HandleArray handles;
+    TraceRunProcess process;
+    process.Setup(nullptr, &engine->Database(), &handles, &raster, nullptr, TraceOptions::kCenterLine);
+    process.Run();
+    return handles.Count();
+}
+
+void BM_Thinning(benchmark::State& state, ThinningSplit split)
+{
+    const RasterImage& binary = BinaryDrawing();
+    for (auto _ : state) {
+        state.PauseTiming();
+        RasterImage image;
+        image.CopyFrom(&binary);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ThinFirstStep(&image, nullptr, split) && ThinSecondStep(&image, nullptr, split));
+    }
+    int64_t ink = 0;
+    for (int32_t y = 0; y < binary.Height(); ++y)
+        for (int32_t b = 0; b < (binary.Width() + 7) / 8; ++b)
+            ink += __builtin_popcount(binary.Row(y)[b]);
+    state.counters["ink %"] = 100.0 * static_cast<double>(ink) / (double(binary.Width()) * binary.Height());
+}
+
+// scikit-image's thinning of the same bitmap, the packed rows handed over in a file; the time is
+// taken around the call in Python, so that neither start-up nor unpacking counts.
+void BM_ScikitImageThin(benchmark::State& state)
+{
+    const RasterImage& binary = BinaryDrawing();
+    {
+        std::ofstream out(kBitsFile, std::ios::binary);
+        const size_t rowBytes = (static_cast<size_t>(binary.Width()) + 7) / 8;
+        for (int32_t y = 0; y < binary.Height(); ++y)
+            out.write(reinterpret_cast<const char*>(binary.Row(y)), static_cast<std::streamsize>(rowBytes));
+    }
+    const std::string script =
+        "import numpy as np, time, sys\n"
+        "from skimage.morphology import thin\n"
+        "w, h = " + std::to_string(binary.Width()) + ", " + std::to_string(binary.Height()) + "\n"
+        "bits = np.unpackbits(np.fromfile('" + kBitsFile + "', dtype=np.uint8).reshape(h, -1), axis=1)[:, :w]\n"
+        "image = bits.astype(bool)\n"
+        "t = time.perf_counter(); thin(image); print(time.perf_counter() - t)\n";
+    for (auto _ : state) {
+        FILE* pipe = popen(("/usr/bin/python3 - <<'EOF'\n" + script + "EOF\n").c_str(), "r");
+        double seconds = -1;
+        if (!pipe || std::fscanf(pipe, "%lf", &seconds) != 1 || pclose(pipe) != 0 || seconds < 0) {
+            state.SkipWithError("scikit-image did not run (apt-get install python3-skimage)");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_TraceFromBmpFile(benchmark::State& state)
+{
+    const std::string& path = BmpFile();
+    int32_t entities = 0;
+    for (auto _ : state)
+        entities = TraceFile(path);
+    if (entities <= 0)
+        state.SkipWithError("the trace made nothing");
+    state.counters["entities"] = entities;
+}
+
+void BM_PotraceBmpFile(benchmark::State& state)
+{
+    const std::string command = "potrace -b svg -o /tmp/kesp_trace_speed.svg " + BmpFile();
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("potrace did not run (apt-get install potrace)");
+            return;
+        }
+    }
+}
+
+// A drawing whose background is a 120-megapixel 24-bit image, as a scan opens.
+DrawingDatabase& ScanDrawing()
+{
+    static const std::unique_ptr<CommandEngine> engine = [] {
+        auto made = std::make_unique<CommandEngine>();
+        SetThreadSessionContext(&made->Context());
+        made->Database().New();
+        auto image = std::make_unique<GxImage>();
+        RasterImage& raster = image->Raster();
+        if (!raster.Create(12000, 10000, 24))
+            std::abort();
+        const RasterImage& grey = *truth_drawing::TheDrawing().grey;
+        for (int32_t y = 0; y < raster.Height(); ++y) {
+            const uint8_t* from = grey.Row(y % grey.Height());
+            uint8_t* to = raster.Row(y);
+            for (int32_t x = 0; x < raster.Width(); ++x)
+                std::memset(to + 3 * x, from[x % grey.Width()], 3);
+        }
+        made->Database().SetBackgroundImage(std::move(image));
+        return made;
+    }();
+    return engine->Database();
+}
+
+void BM_UndoParked(benchmark::State& state)
+{
+    GxImage& image = *ScanDrawing().BackgroundImage();
+    for (auto _ : state) {
+        ImageUndoRecord record;
+        benchmark::DoNotOptimize(record.Capture(image, ImageUndoRecord::kImageChanged, true));
+    }
+}
+
+// What binarising for a trace does now: the old bitmap moves into the record.
+void BM_UndoHeld(benchmark::State& state)
+{
+    DrawingDatabase& database = ScanDrawing();
+    GxImage& image = *database.BackgroundImage();
+    for (auto _ : state) {
+        ImageUndoRecord record;
+        RasterImage previous;
+        image.Raster().MoveTo(&previous);
+        benchmark::DoNotOptimize(record.CaptureHeld(image, ImageUndoRecord::kImageChanged, previous));
+        state.PauseTiming();
+        if (!image.Raster().Create(64, 64, 1) || !record.Undo(database)) // the big raster comes back
+            std::abort();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Thinning, all_processors, ThinningSplit{})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_Thinning, one_thread, ThinningSplit{1, 256, true})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScikitImageThin)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_TraceFromBmpFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PotraceBmpFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UndoParked)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UndoHeld)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--trace-file") == 0) {
+        if (!FileExists(argv[2]))
+            WriteBmpFile(argv[2]);
+        const int32_t entities = TraceFile(argv[2]);
+        std::printf("%d entities\n", entities);
+        return entities > 0 ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

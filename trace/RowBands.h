@@ -1,0 +1,19 @@
+// Runs one piece of work per band of rows on several threads at once: the calling thread takes the
+// first band and waits for the others. The work of a band must not throw. When no further thread
+// can be started, the caller runs the remaining bands itself, so the result never depends on the
+// number of threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class RowBands {
+public:
+    // The number of bands for `rows` rows: at most `threads` (0: one per processor), each of at
+    // least `minRows` rows, and at least one.
+    static int32_t Count(int64_t rows, int32_t threads, int32_t minRows);
+    // The first row of band `band` of `bands` over rows first .. end - 1 (band == bands gives end).
+    static int32_t Start(int32_t band, int32_t bands, int32_t first, int32_t end);
+    // Calls work(band) for every band 0 .. bands - 1 and returns when all have finished.
+    static void Run(int32_t bands, const std::function<void(int32_t)>& work);
+};
