@@ -38,7 +38,23 @@ struct TracedFigures {
     std::vector<TracedCircle> circles;
     std::vector<TracedPoint> points; // every half pixel along the output
     std::vector<TracedPoint> vertices;
+    std::vector<std::vector<TracedPoint>> rings; // closed polylines and circles, sampled in order
     std::vector<const GxPolyPolygon*> polygons;
+
+    // Whether the point lies inside the rings (even-odd).
+    bool Covers(double x, double y) const
+    {
+        bool inside = false;
+        for (const std::vector<TracedPoint>& ring : rings) {
+            for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+                const TracedPoint& a = ring[i];
+                const TracedPoint& b = ring[j];
+                if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y))
+                    inside = !inside;
+            }
+        }
+        return inside;
+    }
 
     bool HasCurves() const { return !circles.empty() || arcs > 0 || bulgedSegments > 0; }
 
@@ -106,7 +122,9 @@ private:
                    arc->EndAngle() - arc->StartAngle());
         } else if (const auto* circle = dynamic_cast<const GxCircle*>(e)) {
             out.circles.push_back({circle->Centre().x, Row(circle->Centre().y), circle->Radius()});
+            const size_t start = out.points.size();
             AddArc(out, circle->Centre().x, circle->Centre().y, circle->Radius(), 0, 2 * std::numbers::pi);
+            out.rings.emplace_back(out.points.begin() + static_cast<std::ptrdiff_t>(start), out.points.end());
         } else if (const auto* polyline = dynamic_cast<const GxPolyline*>(e)) {
             AddPolyline(out, *polyline);
         } else if (const auto* polygon = dynamic_cast<const GxPolyPolygon*>(e)) {
@@ -138,6 +156,7 @@ private:
         for (int32_t i = 0; i < n; ++i)
             out.vertices.push_back({p.Vertex(i)->x, Row(p.Vertex(i)->y)});
         const int32_t segments = p.IsClosed() ? n : n - 1;
+        const size_t start = out.points.size();
         for (int32_t i = 0; i < segments; ++i) {
             const PolylineVertex* v = p.Vertex(i);
             const PolylineVertex* w = p.Vertex((i + 1) % n);
@@ -157,6 +176,8 @@ private:
             const double cy = (v->y + w->y) / 2 + dx / chord * offset;
             AddArc(out, cx, cy, std::hypot(v->x - cx, v->y - cy), std::atan2(v->y - cy, v->x - cx), theta);
         }
+        if (p.IsClosed() && out.points.size() > start)
+            out.rings.emplace_back(out.points.begin() + static_cast<std::ptrdiff_t>(start), out.points.end());
     }
 
     CommandEngine engine_;
