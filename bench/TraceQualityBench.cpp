@@ -153,6 +153,26 @@ void BM_CenterLineToEntities(benchmark::State& state)
     state.counters["truth"] = static_cast<double>(truth_drawing::TheDrawing().truth.size());
 }
 
+// The circle of a bulged polyline segment from v to w, in the trace's y-up terms.
+struct BulgedArc {
+    double cx = 0, cy = 0, r = 0, a0 = 0, sweep = 0;
+
+    bool Of(const PolylineVertex& v, const PolylineVertex& w)
+    {
+        sweep = 4 * std::atan(v.bulge);
+        const double dx = w.x - v.x, dy = w.y - v.y;
+        const double chord = std::hypot(dx, dy);
+        if (chord < 1e-9)
+            return false;
+        const double offset = chord / 2 / std::tan(sweep / 2);
+        cx = (v.x + w.x) / 2 - dy / chord * offset;
+        cy = (v.y + w.y) / 2 + dx / chord * offset;
+        r = std::hypot(v.x - cx, v.y - cy);
+        a0 = std::atan2(v.y - cy, v.x - cx);
+        return true;
+    }
+};
+
 // ---- Outline: the filled output against the ink ----
 
 // From the trace's y-up pixel coordinates to raster rows.
@@ -225,15 +245,10 @@ std::vector<std::array<double, 2>> RingOf(const GxPolyline& p)
         ring.push_back({v->x, Row(v->y)});
         if (std::fabs(v->bulge) < 1e-5)
             continue;
-        const double theta = 4 * std::atan(v->bulge);
-        const double dx = w->x - v->x, dy = w->y - v->y;
-        const double chord = std::hypot(dx, dy);
-        if (chord < 1e-9)
+        BulgedArc arc;
+        if (!arc.Of(*v, *w))
             continue;
-        const double offset = chord / 2 / std::tan(theta / 2);
-        const double cx = (v->x + w->x) / 2 - dy / chord * offset;
-        const double cy = (v->y + w->y) / 2 + dx / chord * offset;
-        AddArcPoints(ring, cx, cy, std::hypot(v->x - cx, v->y - cy), std::atan2(v->y - cy, v->x - cx), theta);
+        AddArcPoints(ring, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep);
         ring.pop_back(); // w starts the next segment
     }
     return ring;
@@ -518,19 +533,10 @@ void AddPolyline(OutputGeometry& out, const GxPolyline& p)
             out.AddStraight(v->x, Row(v->y), w->x, Row(w->y));
             continue;
         }
-        // The bulged segment in y-up terms, then flipped.
-        const double theta = 4 * std::atan(v->bulge);
-        const double dx = w->x - v->x, dy = w->y - v->y;
-        const double chord = std::hypot(dx, dy);
-        if (chord < 1e-9)
-            continue;
-        const double offset = chord / 2 / std::tan(theta / 2);
-        const double cx = (v->x + w->x) / 2 - dy / chord * offset;
-        const double cy = (v->y + w->y) / 2 + dx / chord * offset;
-        const double r = std::hypot(v->x - cx, v->y - cy);
-        const double a0 = std::atan2(v->y - cy, v->x - cx);
-        // Flipping y negates the angles.
-        out.AddArc(cx, Row(cy), r, -a0, -theta);
+        // The bulged segment in y-up terms, then flipped: flipping y negates the angles.
+        BulgedArc arc;
+        if (arc.Of(*v, *w))
+            out.AddArc(arc.cx, Row(arc.cy), arc.r, -arc.a0, -arc.sweep);
     }
 }
 
