@@ -100,11 +100,11 @@ std::vector<Point2d> ChainShape::Corners() const
     return corners;
 }
 
-TraceRingCircle ChainShape::RingCircle() const
+TraceRingCircle ChainShape::RingCircle(const std::vector<Point2d>& corners) const
 {
     TraceRingCircle circle;
     const size_t n = points_.size();
-    if (!IsRing() || n < kSmallestRing || !Corners().empty())
+    if (!IsRing() || n < kSmallestRing || !corners.empty())
         return circle;
     // The algebraic least-squares circle (x^2 + y^2 + D x + E y + F = 0) about the mean point.
     double mx = 0, my = 0;

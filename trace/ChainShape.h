@@ -27,8 +27,9 @@ public:
     // within a few pixels: a square's corners, not a small circle's steady bend.
     std::vector<Point2d> Corners() const;
     // The circle through a chain that closes on itself (its ends within a pixel step), has no
-    // corner and keeps every pixel within kRingTolerance of the circle; unknown otherwise.
-    TraceRingCircle RingCircle() const;
+    // corner (`corners` as Corners gave them) and keeps every pixel within kRingTolerance of the
+    // circle; unknown otherwise.
+    TraceRingCircle RingCircle(const std::vector<Point2d>& corners) const;
 
 private:
     bool IsRing() const;

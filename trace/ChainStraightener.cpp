@@ -39,9 +39,10 @@ bool AddFlipped(TracePolyline& polyline, const TracePoint& p, double height)
 void KeepChainShape(const TraceChain& chain, double height, TracePolyline& polyline)
 {
     const ChainShape shape(chain);
-    for (const Point2d& corner : shape.Corners())
+    const std::vector<Point2d> corners = shape.Corners();
+    for (const Point2d& corner : corners)
         polyline.corners.emplace_back(corner.x, height - corner.y - 1.0);
-    polyline.ringCircle = shape.RingCircle();
+    polyline.ringCircle = shape.RingCircle(corners);
     polyline.ringCircle.centre.y = height - polyline.ringCircle.centre.y - 1.0;
 }
 

@@ -142,8 +142,6 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
     }
     if (count <= 3)
         return false;
-    if (!corners.empty() && RunHasCorner(corners, from, to, std::max(TraceSettings.d_MaxDis, 2.0)))
-        return false;
 
     // Centre from the bisectors of three chords between four sample points.
     const int k = count / 3;
@@ -237,6 +235,8 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
         isFirst = false;
     }
     if (!StaysOnArc(from, to, centre, radius, sagitta))
+        return false;
+    if (!corners.empty() && RunHasCorner(corners, from, to, std::max(sagitta, 2.0)))
         return false;
     fit.centre = centre;
     fit.radius = radius;
