@@ -17,6 +17,14 @@
 //   curve as arcs      share of true circle and arc length met by arcs, circles or bulged segments
 //   tilted             share of output straight segments of 50 px or more on a horizontal or
 //                      vertical true line that are off its axis by more than half a degree
+//   per truth          output segments per true primitive (goal: at most 2)
+//   p99 out, p99 truth 99th percentile of the distance output -> truth and truth -> output (goal 2 px)
+//   over half width    largest distance of the output from the truth beyond half the stroke width,
+//                      away from places where a second stroke lies within 6 px (goal 2 px)
+//   circles            share of true whole circles met by one circle entity, centre and radius
+//                      within 2 px (goal 95 %)
+// Outline (BM_OutlineToEntities, BM_Potrace): IoU of the filled output with the ink (even-odd over
+// every ring; potrace's own rendering, its PGM backend, for potrace) and the segments.
 #include "bench/TraceTruthDrawing.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxArc.h"
@@ -29,6 +37,7 @@
 #include "engine/CommandEngine.h"
 #include "engine/SessionContext.h"
 #include "raster/RasterImage.h"
+#include "trace/PixelNeighbourhood.h"
 #include "trace/TraceOptions.h"
 #include "trace/TraceRunProcess.h"
 
@@ -144,9 +153,148 @@ void BM_CenterLineToEntities(benchmark::State& state)
     state.counters["truth"] = static_cast<double>(truth_drawing::TheDrawing().truth.size());
 }
 
+// The circle of a bulged polyline segment from v to w, in the trace's y-up terms.
+struct BulgedArc {
+    double cx = 0, cy = 0, r = 0, a0 = 0, sweep = 0;
+
+    bool Of(const PolylineVertex& v, const PolylineVertex& w)
+    {
+        sweep = 4 * std::atan(v.bulge);
+        const double dx = w.x - v.x, dy = w.y - v.y;
+        const double chord = std::hypot(dx, dy);
+        if (chord < 1e-9)
+            return false;
+        const double offset = chord / 2 / std::tan(sweep / 2);
+        cx = (v.x + w.x) / 2 - dy / chord * offset;
+        cy = (v.y + w.y) / 2 + dx / chord * offset;
+        r = std::hypot(v.x - cx, v.y - cy);
+        a0 = std::atan2(v.y - cy, v.x - cx);
+        return true;
+    }
+};
+
+// ---- Outline: the filled output against the ink ----
+
+// From the trace's y-up pixel coordinates to raster rows.
+double Row(double y)
+{
+    return kSide - 1 - y;
+}
+
+
+// Even-odd fill of closed rings at the pixel centres, row by row.
+class RingFill {
+public:
+    RingFill() : crossings_(kSide) {}
+
+    // A ring of points in raster terms (x, row).
+    void AddRing(const std::vector<std::array<double, 2>>& ring)
+    {
+        for (size_t i = 0; i < ring.size(); ++i)
+            AddEdge(ring[i], ring[(i + 1) % ring.size()]);
+    }
+
+    // The covered pixels of a row, as flags.
+    void Row(int32_t row, std::vector<uint8_t>& covered)
+    {
+        covered.assign(kSide, 0);
+        std::vector<float>& xs = crossings_[static_cast<size_t>(row)];
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+            const auto from = std::max<int32_t>(0, static_cast<int32_t>(std::ceil(xs[i])));
+            const auto to = std::min<int32_t>(kSide, static_cast<int32_t>(std::ceil(xs[i + 1])));
+            for (int32_t x = from; x < to; ++x)
+                covered[static_cast<size_t>(x)] ^= 1;
+        }
+    }
+
+private:
+    void AddEdge(const std::array<double, 2>& a, const std::array<double, 2>& b)
+    {
+        if (a[1] == b[1])
+            return;
+        const auto& low = a[1] < b[1] ? a : b;
+        const auto& high = a[1] < b[1] ? b : a;
+        const auto first = std::max<int32_t>(0, static_cast<int32_t>(std::ceil(low[1])));
+        const auto last = std::min<int32_t>(kSide - 1, static_cast<int32_t>(std::ceil(high[1])) - 1);
+        for (int32_t r = first; r <= last; ++r) {
+            const double t = (r - low[1]) / (high[1] - low[1]);
+            crossings_[static_cast<size_t>(r)].push_back(static_cast<float>(low[0] + t * (high[0] - low[0])));
+        }
+    }
+
+    std::vector<std::vector<float>> crossings_;
+};
+
+void AddArcPoints(std::vector<std::array<double, 2>>& ring, double cx, double cy, double r, double a0, double sweep)
+{
+    const int n = std::max(8, static_cast<int>(std::fabs(sweep) * r));
+    for (int i = 1; i <= n; ++i) {
+        const double a = a0 + sweep * i / n;
+        ring.push_back({cx + r * std::cos(a), Row(cy + r * std::sin(a))});
+    }
+}
+
+std::vector<std::array<double, 2>> RingOf(const GxPolyline& p)
+{
+    std::vector<std::array<double, 2>> ring;
+    const int32_t n = p.VertexCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const PolylineVertex* v = p.Vertex(i);
+        const PolylineVertex* w = p.Vertex((i + 1) % n);
+        ring.push_back({v->x, Row(v->y)});
+        if (std::fabs(v->bulge) < 1e-5)
+            continue;
+        BulgedArc arc;
+        if (!arc.Of(*v, *w))
+            continue;
+        AddArcPoints(ring, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep);
+        ring.pop_back(); // w starts the next segment
+    }
+    return ring;
+}
+
+void AddEntityRings(RingFill& fill, const GxEntity* e)
+{
+    if (const auto* circle = dynamic_cast<const GxCircle*>(e); circle && !dynamic_cast<const GxArc*>(e)) {
+        std::vector<std::array<double, 2>> ring;
+        AddArcPoints(ring, circle->Centre().x, circle->Centre().y, circle->Radius(), 0, 2 * M_PI);
+        fill.AddRing(ring);
+    } else if (const auto* polyline = dynamic_cast<const GxPolyline*>(e)) {
+        fill.AddRing(RingOf(*polyline));
+    } else if (const auto* pp = dynamic_cast<const GxPolyPolygon*>(e)) {
+        for (int32_t i = 0; i < pp->RingCount(); ++i)
+            fill.AddRing(RingOf(*pp->Ring(i)));
+    }
+}
+
+// Intersection over union of the covered pixels with the ink of the traced bitmap.
+template <typename Covered>
+double InkIoU(Covered covered)
+{
+    const RasterImage& ink = BinaryDrawing();
+    int64_t both = 0, either = 0;
+    std::vector<uint8_t> row;
+    for (int32_t y = 0; y < kSide; ++y) {
+        covered(y, row);
+        for (int32_t x = 0; x < kSide; ++x) {
+            const bool a = row[static_cast<size_t>(x)] != 0, b = IsInkPixel(ink, x, y);
+            both += a && b;
+            either += a || b;
+        }
+    }
+    return either ? static_cast<double>(both) / static_cast<double>(either) : 0;
+}
+
 void BM_OutlineToEntities(benchmark::State& state)
 {
-    TraceToEntities(state, TraceOptions::kOutline);
+    UseDefaults(TraceOptions::kOutline);
+    TraceRun run;
+    TraceEachTime(state, run, TraceOptions::kOutline);
+    RingFill fill;
+    for (GxEntity* e : run.engine->Database().CurrentBlock()->Entities())
+        AddEntityRings(fill, e);
+    state.counters["IoU"] = InkIoU([&](int32_t y, std::vector<uint8_t>& row) { fill.Row(y, row); });
 }
 
 // ---- potrace ----
@@ -216,6 +364,27 @@ void BM_Potrace(benchmark::State& state)
         }
     }
     state.counters["segments"] = static_cast<double>(CountSvgSegments(output));
+    // potrace's own rendering of its curves, at the bitmap's size.
+    const std::string rendered = "/tmp/kesp_trace_quality.pgm";
+    if (std::system(("potrace -g -o " + rendered + " " + input).c_str()) != 0)
+        return;
+    std::ifstream in(rendered, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic;
+    while (in >> std::ws && in.peek() == '#')
+        in.ignore(1 << 20, '\n');
+    in >> width >> height >> maxValue;
+    in.get();
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
+    in.read(reinterpret_cast<char*>(grey.data()), static_cast<std::streamsize>(grey.size()));
+    if (width != kSide || height != kSide || !in)
+        return;
+    state.counters["IoU"] = InkIoU([&](int32_t y, std::vector<uint8_t>& row) {
+        row.resize(kSide);
+        for (int32_t x = 0; x < kSide; ++x)
+            row[static_cast<size_t>(x)] = grey[static_cast<size_t>(y) * kSide + static_cast<size_t>(x)] < maxValue / 2;
+    });
 }
 
 // ---- Quality against the truth ----
@@ -251,20 +420,33 @@ public:
         entries_.erase(std::unique(entries_.begin(), entries_.end()), entries_.end());
     }
 
-    // The nearest true primitive within about a cell, or -1 (distance 1e9).
+    // The nearest true primitive within about a cell, or -1 (distance 1e9); `second` the distance of
+    // the nearest other one.
     int32_t Nearest(double x, double y, double& distance) const
     {
+        double second;
+        return Nearest(x, y, distance, second);
+    }
+    int32_t Nearest(double x, double y, double& distance, double& second) const
+    {
         distance = 1e9;
+        second = 1e9;
         int32_t best = -1;
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
                 const int64_t key = CellKey(x + dx * kCell, y + dy * kCell, kCell);
                 auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair<int64_t, uint32_t>{key, 0});
                 for (; it != entries_.end() && it->first == key; ++it) {
+                    const auto index = static_cast<int32_t>(it->second);
+                    if (index == best)
+                        continue;
                     const double d = truth_drawing::Distance(truth_[it->second], x, y);
                     if (d < distance) {
+                        second = distance;
                         distance = d;
-                        best = static_cast<int32_t>(it->second);
+                        best = index;
+                    } else if (d < second) {
+                        second = d;
                     }
                 }
             }
@@ -317,6 +499,8 @@ private:
 // Output geometry in raster coordinates (y downwards), sampled every half pixel.
 struct OutputGeometry {
     std::vector<Sample> samples;
+    // Circle entities: centre x, centre row, radius.
+    std::vector<std::array<double, 3>> circles;
     // Straight segments: x0, y0, x1, y1.
     std::vector<std::array<double, 4>> straight;
 
@@ -338,12 +522,6 @@ struct OutputGeometry {
     }
 };
 
-// From the trace's y-up pixel coordinates to raster rows.
-double Row(double y)
-{
-    return kSide - 1 - y;
-}
-
 void AddPolyline(OutputGeometry& out, const GxPolyline& p)
 {
     const int32_t n = p.VertexCount();
@@ -355,19 +533,10 @@ void AddPolyline(OutputGeometry& out, const GxPolyline& p)
             out.AddStraight(v->x, Row(v->y), w->x, Row(w->y));
             continue;
         }
-        // The bulged segment in y-up terms, then flipped.
-        const double theta = 4 * std::atan(v->bulge);
-        const double dx = w->x - v->x, dy = w->y - v->y;
-        const double chord = std::hypot(dx, dy);
-        if (chord < 1e-9)
-            continue;
-        const double offset = chord / 2 / std::tan(theta / 2);
-        const double cx = (v->x + w->x) / 2 - dy / chord * offset;
-        const double cy = (v->y + w->y) / 2 + dx / chord * offset;
-        const double r = std::hypot(v->x - cx, v->y - cy);
-        const double a0 = std::atan2(v->y - cy, v->x - cx);
-        // Flipping y negates the angles.
-        out.AddArc(cx, Row(cy), r, -a0, -theta);
+        // The bulged segment in y-up terms, then flipped: flipping y negates the angles.
+        BulgedArc arc;
+        if (arc.Of(*v, *w))
+            out.AddArc(arc.cx, Row(arc.cy), arc.r, -arc.a0, -arc.sweep);
     }
 }
 
@@ -382,11 +551,24 @@ OutputGeometry CollectOutput(DrawingDatabase& database)
                        -(arc->EndAngle() - arc->StartAngle()));
         } else if (const auto* circle = dynamic_cast<const GxCircle*>(e)) {
             out.AddArc(circle->Centre().x, Row(circle->Centre().y), circle->Radius(), 0, 2 * M_PI);
+            out.circles.push_back({circle->Centre().x, Row(circle->Centre().y), circle->Radius()});
         } else if (const auto* polyline = dynamic_cast<const GxPolyline*>(e)) {
             AddPolyline(out, *polyline);
         }
     }
     return out;
+}
+
+// Where another stroke is this near, two strokes merge in the ink.
+constexpr double kMergeDistance = 6.0;
+
+double Percentile(std::vector<float>& values, double share)
+{
+    if (values.empty())
+        return 0;
+    const auto at = static_cast<size_t>(share * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    return values[at];
 }
 
 void Measure(benchmark::State& state, DrawingDatabase& database)
@@ -397,16 +579,21 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
     const SampleIndex sampleIndex(out.samples);
 
     // Output against the truth.
-    double maxDistance = 0;
+    double maxDistance = 0, overHalfWidth = 0;
     int64_t far = 0;
     const Sample* worst = nullptr;
+    std::vector<float> outToTruth;
+    outToTruth.reserve(out.samples.size());
     for (const Sample& s : out.samples) {
-        double d;
-        truthIndex.Nearest(s.x, s.y, d);
+        double d, second;
+        const int32_t nearest = truthIndex.Nearest(s.x, s.y, d, second);
         if (d > maxDistance)
             worst = &s;
         maxDistance = std::max(maxDistance, d);
         far += d > 2.0;
+        outToTruth.push_back(static_cast<float>(std::min(d, 99.0)));
+        if (nearest >= 0 && second > kMergeDistance)
+            overHalfWidth = std::max(overHalfWidth, d - truth[static_cast<size_t>(nearest)].width / 2);
     }
 
     // Where the output strays farthest, for a look at the picture (KESP_TRACE_QUALITY_WORST set).
@@ -415,6 +602,7 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
                      worst->y, maxDistance, worst->curved ? "curved" : "straight");
 
     // The truth against the output.
+    std::vector<float> truthToOut;
     int64_t lineAndCurve = 0, found = 0;
     double curveLength = 0, curveAsArcs = 0;
     for (const Primitive& p : truth) {
@@ -429,6 +617,7 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
             double x, y, d;
             truth_drawing::PointAt(p, static_cast<double>(i) / n, x, y);
             const Sample* nearest = sampleIndex.Nearest(x, y, d);
+            truthToOut.push_back(static_cast<float>(std::min(d, 99.0)));
             ++inner;
             if (nearest && d <= 2.0 + p.width / 2) {
                 ++covered;
@@ -466,6 +655,28 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
         tilted += off > 0.5;
     }
 
+    // Whole true circles met by one circle entity.
+    int64_t circles = 0, circlesMet = 0;
+    for (const Primitive& p : truth) {
+        if (p.kind != Primitive::kCircle)
+            continue;
+        ++circles;
+        for (const auto& c : out.circles) {
+            if (std::hypot(c[0] - p.x0, c[1] - p.y0) <= 2.0 && std::fabs(c[2] - p.r) <= 2.0) {
+                ++circlesMet;
+                break;
+            }
+        }
+    }
+    int64_t segments = 0;
+    for (GxEntity* e : database.CurrentBlock()->Entities())
+        segments += SegmentsOf(e);
+
+    state.counters["per truth"] = static_cast<double>(segments) / static_cast<double>(truth.size());
+    state.counters["p99 out"] = Percentile(outToTruth, 0.99);
+    state.counters["p99 truth"] = Percentile(truthToOut, 0.99);
+    state.counters["over half width"] = overHalfWidth;
+    state.counters["circles"] = circles ? static_cast<double>(circlesMet) / static_cast<double>(circles) : 0;
     state.counters["truth"] = static_cast<double>(truth.size());
     state.counters["found"] = lineAndCurve ? static_cast<double>(found) / lineAndCurve : 0;
     state.counters["max distance"] = maxDistance;

@@ -1,6 +1,6 @@
 // A 100-megapixel drawing whose primitives are known: lines (mostly horizontal or vertical, as in a
-// drawing), circles, arcs and text-like marks made of short strokes, 1 to 5 pixels wide, drawn in
-// code with a fixed seed. The list of what was drawn is the ground truth that a trace is measured
+// drawing, then at every angle and 1 to 5 degrees off the axes), circles, arcs and text-like marks
+// made of short strokes, 1 to 5 pixels wide, drawn in code with a fixed seed. The list of what was drawn is the ground truth that a trace is measured
 // against. Coordinates are raster pixels, y downwards from the top row.
 #pragma once
 
@@ -83,21 +83,6 @@ inline double Distance(const Primitive& p, double x, double y)
     return std::min(std::hypot(x - sx, y - sy), std::hypot(x - ex, y - ey));
 }
 
-// Slanted lines of a drawing lie either on an angle of the angle series or clearly off it: with
-// angle adjustment on, a line within a snapping window is turned onto the series angle on purpose.
-// The slanted lines and strokes drawn here keep 6 degrees away from every angle of the default
-// series (multiples of 30 and 45 degrees).
-inline bool ClearOfSnapAngles(double dx, double dy)
-{
-    double degrees = std::atan2(dy, dx) * 180 / M_PI;
-    degrees = std::fmod(degrees + 360.0, 180.0);
-    for (const double main : {0.0, 30.0, 45.0, 60.0, 90.0, 120.0, 135.0, 150.0, 180.0}) {
-        if (std::fabs(degrees - main) < 6.0)
-            return false;
-    }
-    return true;
-}
-
 struct Drawing {
     std::unique_ptr<RasterImage> grey;
     std::vector<Primitive> truth;
@@ -120,13 +105,13 @@ inline const Drawing& TheDrawing()
             p.x0 = pos(rng);
             p.y0 = pos(rng);
             const double length = 50 + 1500 * unit(rng);
-            const int kind = static_cast<int>(rng() % 5);
+            // Horizontal, vertical, any angle, or 1 to 5 degrees off an axis.
+            const int kind = static_cast<int>(rng() % 6);
             double angle = kind <= 1 ? 0 : M_PI / 2;
-            if (kind == 4) {
-                do
-                    angle = 2 * M_PI * unit(rng);
-                while (!ClearOfSnapAngles(std::cos(angle), std::sin(angle)));
-            }
+            if (kind == 4)
+                angle = 2 * M_PI * unit(rng);
+            else if (kind == 5)
+                angle = M_PI / 2 * static_cast<double>(rng() % 4) + (rng() % 2 ? 1 : -1) * (1 + 4 * unit(rng)) * M_PI / 180;
             p.x1 = std::clamp(p.x0 + length * std::cos(angle), 5.0, kSide - 5.0);
             p.y1 = std::clamp(p.y0 + length * std::sin(angle), 5.0, kSide - 5.0);
             p.width = width();
@@ -162,7 +147,7 @@ inline const Drawing& TheDrawing()
                 do {
                     p.x1 = x + size * unit(rng);
                     p.y1 = y + size * unit(rng);
-                } while (std::hypot(p.x1 - px, p.y1 - py) < 4 || !ClearOfSnapAngles(p.x1 - px, p.y1 - py));
+                } while (std::hypot(p.x1 - px, p.y1 - py) < 4);
                 p.width = w;
                 p.glyph = true;
                 px = p.x1;

@@ -169,6 +169,8 @@ void ViewContext::BeginRegen(bool clearAll)
 {
     HaltRedraw();
     busy_ = 1;
+    if (clearAll)
+        patternOverlay_.Clear();
     if (device_)
         device_->BeginBuild(clearAll);
 }
@@ -358,6 +360,7 @@ void ViewContext::PaintWhileBusy()
     device_->BeginOverlay();
     device_->SetFont(kOverlayFont, kOverlayFontHeight);
     originMarker_.Draw(transform_, *device_);
+    patternOverlay_.Draw(transform_, *device_);
     snapOverlay_.Draw(transform_, *device_);
     device_->EndOverlay();
 }
@@ -386,6 +389,7 @@ void ViewContext::PaintOverlays()
     device_->BeginOverlay();
     device_->SetFont(kOverlayFont, kOverlayFontHeight);
     originMarker_.Draw(transform_, *device_);
+    patternOverlay_.Draw(transform_, *device_);
     if (gripSets_.Count() < kGripSetLimit) {
         device_->PenColor(kGripPenColor);
         device_->BrushColor(IndexColorToRgb(GetPreference().GripColor));

@@ -24,6 +24,7 @@
 #include "display/EntityDisplayRecord.h"
 #include "display/GripStretchPreview.h"
 #include "display/OriginMarker.h"
+#include "display/PatternOverlay.h"
 #include "display/SnapOverlay.h"
 #include "display/ViewTransform.h"
 #include "drawing/AffineMatrix.h"
@@ -70,6 +71,8 @@ public:
     SnapOverlay& Snap() { return snapOverlay_; }
     OriginMarker& Origin() { return originMarker_; }
     DynamicInput& Dynamic() { return dynamicInput_; }
+    // Lines over the drawing that are no entities (a trace's fill pattern); a full regeneration clears them.
+    PatternOverlay& Pattern() { return patternOverlay_; }
     // The snap overlay takes its snap-mode names from the language table.
     void ReloadSnapNames();
 
@@ -243,6 +246,7 @@ private:
     std::unique_ptr<DisplayDevice> device_;
     ViewTransform transform_;
     SnapOverlay snapOverlay_;
+    PatternOverlay patternOverlay_;
     OriginMarker originMarker_;
     Jig* jigs_ = nullptr;
     DragPreview* dimensionPreview_ = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/Messages.h"
 #include "raster/RasterImage.h"
 #include "shell/ProgressSink.h"
+#include "trace/ChainShape.h"
 #include "trace/TraceOptions.h"
 #include "trace/TracePolyPolygon.h"
 #include "trace/TracePolyline.h"
@@ -34,6 +35,17 @@ bool AddFlipped(TracePolyline& polyline, const TracePoint& p, double height)
     return polyline.AddPoint(p.x, height - p.y - 1.0);
 }
 
+// The chain's corners and ring circle, flipped upwards as the vertices are.
+void KeepChainShape(const TraceChain& chain, double height, TracePolyline& polyline)
+{
+    const ChainShape shape(chain);
+    const std::vector<Point2d> corners = shape.Corners();
+    for (const Point2d& corner : corners)
+        polyline.corners.emplace_back(corner.x, height - corner.y - 1.0);
+    polyline.ringCircle = shape.RingCircle(corners);
+    polyline.ringCircle.centre.y = height - polyline.ringCircle.centre.y - 1.0;
+}
+
 int ConvertStraightened(const TraceChain& chain, double height, TracePolyline*& out, double pixelsPerInch)
 {
     ChainStraightener straightener(TraceSettings.GetTolerance(), TraceSettings.i_MaxChordStep);
@@ -63,6 +75,7 @@ int ConvertStraightened(const TraceChain& chain, double height, TracePolyline*& 
         return kChainTooSmall;
 
     polyline->Straighten();
+    KeepChainShape(chain, height, *polyline);
     if (TraceSettings.i_AutoTraceWhat == TraceOptions::kCenterLine) {
         if (pixelsPerInch > 50.0 && polyline->IsSingleSegment() && polyline->GetLength() <= 3.0)
             return kChainTooSmall;

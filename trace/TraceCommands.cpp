@@ -32,6 +32,14 @@ std::unique_ptr<SetParameterDialog> MakeParameterDialog(GxImage* image)
     return dialog;
 }
 
+// Says that there is nothing to trace, ends the modification and fails the command.
+CommandResult NoBackgroundToTrace(DrawingDatabase& database)
+{
+    database.EndModify(true);
+    CmdPrint(TraceText("TraceNoImageMsg", "There is no background image to trace; insert one with insertimage."));
+    return kTraceRunFailed;
+}
+
 } // namespace
 
 CommandResult TraceCommand()
@@ -40,10 +48,8 @@ CommandResult TraceCommand()
     if (!database)
         return kTraceRunFailed;
     GxImage* image = BackgroundRaster(database->BeginModify());
-    if (!image) {
-        database->EndModify(true);
-        return kTraceRunFailed;
-    }
+    if (!image)
+        return NoBackgroundToTrace(*database);
     std::unique_ptr<SetParameterDialog> dialog = MakeParameterDialog(image);
     dialog->runMode = 1;
     if (CmdDoModal(*dialog) == kDialogOk)
@@ -58,10 +64,8 @@ CommandResult TraceSetCommand()
     if (!database)
         return kTraceRunFailed;
     GxImage* image = BackgroundRaster(database->BeginModify());
-    if (!image) {
-        database->EndModify(true);
-        return kTraceRunFailed;
-    }
+    if (!image)
+        return NoBackgroundToTrace(*database);
     std::unique_ptr<SetParameterDialog> dialog = MakeParameterDialog(image);
     CmdDoModal(*dialog);
     database->EndModify(true);

@@ -203,6 +203,11 @@ void TracePolyline::TakeVertices(TracePolyline& other)
 {
     if (!other.first_ || &other == this)
         return;
+    // A polyline that takes over a whole ring keeps what its pixels said; a joined one only the corners.
+    ringCircle = first_ ? TraceRingCircle() : other.ringCircle;
+    corners.insert(corners.end(), other.corners.begin(), other.corners.end());
+    other.corners.clear();
+    other.ringCircle = TraceRingCircle();
     if (!first_) {
         first_ = other.first_;
     } else {
@@ -634,6 +639,8 @@ bool TracePolyline::CopyFrom(const TracePrimitive& source)
     TracePrimitive::CopyFrom(source);
     RemoveAllVertices();
     const auto* polyline = dynamic_cast<const TracePolyline*>(&source);
+    corners = polyline ? polyline->corners : std::vector<Point2d>();
+    ringCircle = polyline ? polyline->ringCircle : TraceRingCircle();
     if (!polyline || !polyline->first_)
         return true;
     const TraceVertex* v = polyline->first_;

@@ -7,8 +7,11 @@
 // closed. A second ring, the flattened ring, replaces every arc segment by straight pieces.
 #pragma once
 
+#include "trace/ChainShape.h"
 #include "trace/TracePrimitive.h"
 #include "trace/TraceVertex.h"
+
+#include <vector>
 
 class RasterImage;
 class TraceCircle;
@@ -74,10 +77,12 @@ public:
     // there is none or when the ring is straight all the way round from v.
     TraceVertex* FindStraightRun(TraceVertex* v);
     bool CanStraighten(TraceVertex* from, TraceVertex* to);
-    // Turns the segment from v to its successor to the direction a. With keepFarEndNear the turn is
-    // refused when it would move the successor off the stroke: farther than half the segment's
-    // width or the straightening tolerance. Ends shared with arc segments do not move.
-    void TurnSegment(TraceVertex* v, double a, bool keepFarEndNear = false);
+    // Turns the segment from v to its successor to the direction a. The turn is refused when it would
+    // move either end farther than LargestSquaringMove (off the stroke's ink). Ends shared with arc
+    // segments do not move.
+    void TurnSegment(TraceVertex* v, double a);
+    // Half the width of the segment from v plus one pixel.
+    static double LargestSquaringMove(const TraceVertex* v);
     // Snaps the turn at v between the incoming and the outgoing segment to the angle series.
     void AdjustTurn(TraceVertex* v);
 
@@ -90,6 +95,9 @@ public:
     // Whether the vertices from `from` to `to` (`to` equal to `from`: the whole closed ring) lie
     // on one arc.
     bool FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit) const;
+    // Whether the polyline goes round a ring of pixels that lies on one circle (ringCircle) and its
+    // vertices still lie on that circle.
+    bool RingOnItsCircle() const;
     // The last vertex of the longest arc run that begins at `start`; null when there is none.
     TraceVertex* FindArcRun(TraceVertex* start, TraceArcFit& fit) const;
     // Where the piecewise fitting of the ring begins; false without vertices.
@@ -142,6 +150,12 @@ public:
     bool GetBoundingBox(TraceBox* accumulate, TraceBox& out) override;
     bool CopyFrom(const TracePrimitive& source) override;
     TracePrimitive* Clone() const override;
+
+    // What the traced pixels said before straightening: where they turn sharply (no arc may round
+    // these off) and, for a ring of pixels on one circle, that circle. Empty for a polyline not
+    // made from a chain; joining polylines keeps the corners and forgets the circle.
+    std::vector<Point2d> corners;
+    TraceRingCircle ringCircle;
 
     double fitRadiusLimit = 0.0; // largest radius arc fitting accepts; stored at each fit
     double flattenStep = 0.0;    // the parameter of the last Flatten

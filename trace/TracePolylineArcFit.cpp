@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kMinimumRun = 4;
 constexpr double kMinimumRadius = 2.5;
+// How far apart the ends of an open polyline round a ring of pixels may be: a straightening step.
+constexpr double kRingEndGap = 3.0;
 constexpr double kRadialSpread = 0.0618;
 constexpr double kBisectorLength = 10.0;
 constexpr double kAngleSlack = 1e-8;
@@ -86,6 +88,36 @@ bool StaysOnArc(const TraceVertex* from, const TraceVertex* to, const Point2d& c
         v = w;
     } while (v != from || (from == to && v != from));
     return true;
+}
+
+double SegmentDistance(const Point2d& p, const TraceVertex* a, const TraceVertex* b)
+{
+    const double dx = b->x - a->x, dy = b->y - a->y;
+    const double squared = dx * dx + dy * dy;
+    double t = squared > 0.0 ? ((p.x - a->x) * dx + (p.y - a->y) * dy) / squared : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return Distance(p.x, p.y, a->x + t * dx, a->y + t * dy);
+}
+
+// Whether one of the corners lies on the run from `from` to `to` (the whole ring when they are the
+// same) other than at its two ends: an arc there would round a sharp turn of the ink off.
+bool RunHasCorner(const std::vector<Point2d>& corners, const TraceVertex* from, const TraceVertex* to,
+                  double tolerance)
+{
+    constexpr double kEndReach = 2.0;
+    const bool wholeRing = from == to;
+    for (const Point2d& corner : corners) {
+        if (!wholeRing && (Distance(corner.x, corner.y, from->x, from->y) <= kEndReach
+                           || Distance(corner.x, corner.y, to->x, to->y) <= kEndReach))
+            continue;
+        const TraceVertex* v = from;
+        do {
+            if (SegmentDistance(corner, v, v->next) <= tolerance)
+                return true;
+            v = v->next;
+        } while (v != to);
+    }
+    return false;
 }
 
 } // namespace
@@ -204,11 +236,34 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
     }
     if (!StaysOnArc(from, to, centre, radius, sagitta))
         return false;
+    if (!corners.empty() && RunHasCorner(corners, from, to, std::max(sagitta, 2.0)))
+        return false;
     fit.centre = centre;
     fit.radius = radius;
     fit.startAngle = start;
     fit.endAngle = previous;
     fit.direction = direction;
+    return true;
+}
+
+bool TracePolyline::RingOnItsCircle() const
+{
+    const TraceVertex* first = First();
+    if (!ringCircle.known || GetVertexCount() < 2 || ringCircle.radius < kMinimumRadius
+        || ringCircle.radius > fitRadiusLimit)
+        return false;
+    // An open polyline whose ends still meet: connecting was off, or nothing closed it.
+    const TraceVertex* last = Last();
+    if (!closed && Distance(first->x, first->y, last->x, last->y) > kRingEndGap)
+        return false;
+    // The vertices still lie on the pixels' circle (no pass has moved them off).
+    const TraceVertex* v = first;
+    do {
+        const double reach = std::max(TraceSettings.d_MaxDis, v->startWidth / 2.0) + ChainShape::kRingTolerance;
+        if (std::fabs(Distance(v->x, v->y, ringCircle.centre.x, ringCircle.centre.y) - ringCircle.radius) > reach)
+            return false;
+        v = v->next;
+    } while (v != first);
     return true;
 }
 
@@ -264,14 +319,19 @@ int TracePolyline::RecognizeArcs(double radiusLimit, int mode)
 {
     if (mode == 0 && !owner)
         return -1;
-    if (GetVertexCount() < kMinimumRun)
-        return 0;
     fitRadiusLimit = radiusLimit;
+    const bool ringOnCircle = RingOnItsCircle();
+    if (GetVertexCount() < kMinimumRun && !ringOnCircle)
+        return 0;
     TraceVertex* first = First();
     TraceArcFit fit;
 
-    // A whole closed polyline on one circle.
-    if (closed && FitArc(first, first, fit)) {
+    // A ring of pixels on one circle, or a whole closed polyline on one circle.
+    if (ringOnCircle || (closed && FitArc(first, first, fit))) {
+        if (ringOnCircle) {
+            fit.centre = ringCircle.centre;
+            fit.radius = ringCircle.radius;
+        }
         const Point3d centre(fit.centre.x, fit.centre.y);
         if (mode == 0) {
             const double w = AverageStartWidth(first, first, true);

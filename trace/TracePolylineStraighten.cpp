@@ -33,6 +33,8 @@ bool Collinear(double ax, double ay, double bx, double by)
 // How far the carrying line of a turned segment reaches, and how far a vertex may slide onto it.
 constexpr double kDirectionReach = 10000.0;
 constexpr double kLargestMove = 10.0;
+// How far beyond half the stroke width squaring may move a segment: one pixel.
+constexpr double kSquaringSlack = 1.0;
 
 } // namespace
 
@@ -163,10 +165,15 @@ void TracePolyline::AdjustTurn(TraceVertex* v)
         return;
     const double incoming = std::atan2(v->y - u->y, v->x - u->x);
     const double side = (v->x - u->x) * (w->y - u->y) - (v->y - u->y) * (w->x - u->x);
-    TurnSegment(v, side > 1e-5 ? incoming + turn : incoming - turn, true);
+    TurnSegment(v, side > 1e-5 ? incoming + turn : incoming - turn);
 }
 
-void TracePolyline::TurnSegment(TraceVertex* v, double a, bool keepFarEndNear)
+double TracePolyline::LargestSquaringMove(const TraceVertex* v)
+{
+    return std::max(v->startWidth, 0.0) / 2.0 + kSquaringSlack;
+}
+
+void TracePolyline::TurnSegment(TraceVertex* v, double a)
 {
     if (!v)
         return;
@@ -219,9 +226,11 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a, bool keepFarEndNear)
     if (TracePointDistance(wPoint, crossing) > kLargestMove
         && !IntersectTraceLines(through, along, wPoint, wAcross, kTraceLinesInfinite, crossing))
         return;
-    // Squaring a turn must not drag a long segment after a short neighbour: a turn that would carry
-    // the far end off its stroke (half its width, at least the tolerance) leaves the segment as it was.
-    if (keepFarEndNear && TracePointDistance(wPoint, crossing) > std::max(TraceSettings.d_MaxDis, v->startWidth / 2.0))
+    // Squaring keeps the drawing on its ink: when either end would move farther than half the stroke
+    // width and a pixel, the segment and its neighbours stay as traced. Every point of the three
+    // segments then moves no farther than their ends do.
+    const double largest = LargestSquaringMove(v);
+    if (TracePointDistance(vPoint, vMoved) > largest || TracePointDistance(wPoint, crossing) > largest)
         return;
     v->x = vMoved.x;
     v->y = vMoved.y;

@@ -123,8 +123,10 @@ int32_t RunTrace(DrawingDatabase& database, GxImage& image)
         Say("TraceNoInkMsg", "No ink found to trace.");
     else
         CmdPrintf("%d %s", handles.Count(), TraceText("TraceEntitiesMsg", "entities traced.").c_str());
-    if (handles.Count() > 0) {
+    if (handles.Count() > 0)
         database.RedrawEntities(handles);
+    // New entities, or a fill pattern over the faded picture, are to be seen.
+    if (handles.Count() > 0 || outcome == Outcome::kDisplayOnly) {
         if (CommandEngine* engine = database.Engine())
             engine->RefreshView(true);
     }

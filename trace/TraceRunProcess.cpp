@@ -139,6 +139,16 @@ TraceWorldMapping TraceRunProcess::MappingFor(const DrawingDatabase& document, c
     return mapping;
 }
 
+void TraceRunProcess::ShowPattern(std::vector<PatternLine>& lines) const
+{
+    const TraceWorldMapping mapping = MappingFor(*document_, *source_);
+    for (PatternLine& line : lines) {
+        line.from = Point2d(mapping.X(line.from.x), mapping.Y(line.from.y));
+        line.to = Point2d(mapping.X(line.to.x), mapping.Y(line.to.y));
+    }
+    document_->View().Pattern().Set(std::move(lines));
+}
+
 int TraceRunProcess::Run()
 {
     outcome_ = Outcome::kNotRun;
@@ -165,7 +175,7 @@ TraceRunProcess::Outcome TraceRunProcess::Trace(RunSink& sink)
     TraceResult result;
     TraceRegionList regions;
     Tracer tracer(source_);
-    DisplayDevice* device = document_->View().Device();
+    std::vector<PatternLine> pattern;
     // Gives up: the code a step posted, or the given one.
     const auto fail = [&](uintptr_t code) {
         sink.PostOnce(code);
@@ -173,8 +183,9 @@ TraceRunProcess::Outcome TraceRunProcess::Trace(RunSink& sink)
     };
 
     if (method_ == TraceOptions::kFillPattern) {
-        if (!tracer.Hatch(o.fillPattern.i_FillType, o.fillPattern.d_FillSpace, device, &sink))
+        if (!tracer.Hatch(o.fillPattern.i_FillType, o.fillPattern.d_FillSpace, pattern, &sink))
             return fail(sink.IsCancelled() ? PROCESS_RESULT_CANCELLED : PROCESS_RESULT_EXCEPTION);
+        ShowPattern(pattern);
         sink.PostMsg(WM_CAD_PROCESS_RESULT, PROCESS_RESULT_OK, 0);
         return Outcome::kDisplayOnly;
     }
@@ -229,7 +240,7 @@ TraceRunProcess::Outcome TraceRunProcess::Trace(RunSink& sink)
                 return fail(PROCESS_RESULT_EXCEPTION);
         }
         if (o.outline.b_Fill && o.outline.i_FillType != 3) {
-            if (!tracer.Hatch(o.outline.i_FillType, o.outline.d_FillSpace, device, &sink))
+            if (!tracer.Hatch(o.outline.i_FillType, o.outline.d_FillSpace, pattern, &sink))
                 return fail(sink.IsCancelled() ? PROCESS_RESULT_CANCELLED : PROCESS_RESULT_EXCEPTION);
         }
     } else if (!result.PostProcess(&sink, *source_)) {
@@ -240,6 +251,8 @@ TraceRunProcess::Outcome TraceRunProcess::Trace(RunSink& sink)
         return fail(PROCESS_RESULT_CANCELLED);
 
     result.AddToDrawing(*document_, *handles_, "0", MappingFor(*document_, *source_));
+    if (!pattern.empty())
+        ShowPattern(pattern);
     if (method_ == TraceOptions::kOutline)
         sink.PostMsg(WM_CAD_PROCESS_RESULT, PROCESS_RESULT_OK, 0);
     return Outcome::kEntities;

@@ -9,10 +9,12 @@
 // that finds no ink writes nothing and posts nothing.
 #pragma once
 
+#include "display/PatternOverlay.h"
 #include "trace/TraceProcess.h"
 #include "trace/TraceResult.h"
 
 #include <cstdint>
+#include <vector>
 
 class DrawingDatabase;
 class HandleArray;
@@ -52,6 +54,9 @@ public:
 private:
     class RunSink;
     Outcome Trace(RunSink& sink);
+    // Places the fill-pattern lines (traced pixel coordinates) on the picture and shows them over
+    // the drawing until the next regeneration.
+    void ShowPattern(std::vector<PatternLine>& lines) const;
 
     ProgressSink* sink_ = nullptr;
     DrawingDatabase* document_ = nullptr;

@@ -6,11 +6,13 @@
 // grey 210. The pixel bits of the source are never changed.
 #pragma once
 
+#include "display/PatternOverlay.h"
 #include "trace/TraceChain.h"
 #include "trace/TraceRegion.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class DisplayDevice;
 class ProgressSink;
@@ -56,11 +58,13 @@ public:
     // The most recently made region whose outer chain passes through (x, y), or null.
     static TraceRegion* FindRegionOnContour(TraceRegionList& regions, double x, double y);
 
-    // Draws fill-pattern lines over the ink on the device, in raster pixel coordinates: type 0
-    // horizontal, 1 vertical, 2 both; any other type is false. The lines are no primitives.
-    bool Hatch(int32_t type, double spacing, DisplayDevice* device, ProgressSink* progress);
-    bool HatchRows(double spacing, DisplayDevice* device, ProgressSink* progress);
-    bool HatchColumns(double spacing, DisplayDevice* device, ProgressSink* progress);
+    // Adds fill-pattern lines over the ink to `lines`, one per run of ink on every sampled row or
+    // column, across the whole pixels of the run, in the pixel coordinates of traced vertices (y
+    // upwards, pixel centres on whole numbers): type 0 horizontal, 1 vertical, 2 both; any other type
+    // is false. The lines are no primitives. A run fades the source's ink (palette entry 1 grey 220).
+    bool Hatch(int32_t type, double spacing, std::vector<PatternLine>& lines, ProgressSink* progress);
+    bool HatchRows(double spacing, std::vector<PatternLine>& lines, ProgressSink* progress);
+    bool HatchColumns(double spacing, std::vector<PatternLine>& lines, ProgressSink* progress);
 
     // ---- Skeleton helpers that the centre-line mode does not call ----
     // Puts back a corner pixel that thinning took from a diagonal step: a pixel white in the work

@@ -1,8 +1,7 @@
-// Fill-pattern lines over the ink areas: one line per ink run of every sampled row or column,
-// drawn at once on a display device. They are neither primitives nor drawing entities.
+// Fill-pattern lines over the ink areas: one line per ink run of every sampled row or column. They
+// are neither primitives nor drawing entities: the trace shows them over the picture.
 #include "trace/Tracer.h"
 
-#include "display/DisplayDevice.h"
 #include "raster/RasterImage.h"
 #include "shell/ProgressSink.h"
 #include "trace/PixelNeighbourhood.h"
@@ -33,31 +32,28 @@ void ForEachRun(int32_t n, IsInk isInk, Draw draw)
 
 } // namespace
 
-bool Tracer::Hatch(int32_t type, double spacing, DisplayDevice* device, ProgressSink* progress)
+bool Tracer::Hatch(int32_t type, double spacing, std::vector<PatternLine>& lines, ProgressSink* progress)
 {
     switch (type) {
-    case 0: return HatchRows(spacing, device, progress);
-    case 1: return HatchColumns(spacing, device, progress);
-    case 2: return HatchRows(spacing, device, progress) && HatchColumns(spacing, device, progress);
+    case 0: return HatchRows(spacing, lines, progress);
+    case 1: return HatchColumns(spacing, lines, progress);
+    case 2: return HatchRows(spacing, lines, progress) && HatchColumns(spacing, lines, progress);
     default: return false;
     }
 }
 
-bool Tracer::HatchRows(double spacing, DisplayDevice* device, ProgressSink* progress)
+bool Tracer::HatchRows(double spacing, std::vector<PatternLine>& lines, ProgressSink* progress)
 {
-    if (!device || !(spacing > 0.0) || !source)
+    if (!(spacing > 0.0) || !source)
         return false;
     const int32_t width = source->Width();
     const int32_t height = source->Height();
     for (double p = 0.0; p < height; p += spacing) {
         const auto row = static_cast<int32_t>(std::floor(p));
-        const auto y = static_cast<int32_t>(height - p - 1.0);
+        const double y = height - row - 1.0;
         ForEachRun(
             width, [&](int32_t x) { return IsInkPixel(*source, x, row); },
-            [&](int32_t s, int32_t e) {
-                // A single pixel still gets a line one pixel long.
-                device->Line(s + 1, y, e > s ? e + 1 : s + 2, y);
-            });
+            [&](int32_t s, int32_t e) { lines.push_back({Point2d(s - 0.5, y), Point2d(e + 0.5, y)}); });
         if (progress && progress->IsCancelled())
             return false;
     }
@@ -65,18 +61,20 @@ bool Tracer::HatchRows(double spacing, DisplayDevice* device, ProgressSink* prog
     return true;
 }
 
-bool Tracer::HatchColumns(double spacing, DisplayDevice* device, ProgressSink* progress)
+bool Tracer::HatchColumns(double spacing, std::vector<PatternLine>& lines, ProgressSink* progress)
 {
-    if (!device || !(spacing > 0.0) || !source)
+    if (!(spacing > 0.0) || !source)
         return false;
     const int32_t width = source->Width();
     const int32_t height = source->Height();
     for (double p = 0.0; p < width; p += spacing) {
         const auto column = static_cast<int32_t>(std::floor(p));
-        const auto x = static_cast<int32_t>(p + 1.0);
+        const double x = column;
         ForEachRun(
             height, [&](int32_t i) { return IsInkPixel(*source, column, i); },
-            [&](int32_t s, int32_t e) { device->Line(x, height - s - 1, x, e > s ? height - e - 1 : height - s - 2); });
+            [&](int32_t s, int32_t e) {
+                lines.push_back({Point2d(x, height - s - 0.5), Point2d(x, height - e - 1.5)});
+            });
         if (progress && progress->IsCancelled())
             return false;
     }

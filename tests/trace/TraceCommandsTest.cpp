@@ -185,10 +185,13 @@ TEST_F(TraceCommandsTest, UndoingATraceGivesTheRasterBackBitForBitAndRedoTheTrac
 TEST_F(TraceCommandsTest, WithoutBackgroundTheCommandsFailOrOnlySetOptions)
 {
     AnswerParameterDialog(kDialogOk);
+    const size_t historyBefore = Frame().HistorySize();
     Frame().TypeLine("tracerec");
     ASSERT_TRUE(Frame().WaitUntilSettled());
     EXPECT_EQ(lastResult, kTraceRunFailed);
     EXPECT_EQ(seenRunMode, -1);  // no dialog
+    // The user learns why nothing happened.
+    EXPECT_TRUE(AnyContains(Frame().HistorySince(historyBefore), "no background image to trace"));
 
     // The display still regenerates: a later command runs and ends.
     Frame().TypeLine("traceparamrec");

@@ -4,6 +4,7 @@
 #include "trace/TraceGeometry.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -100,7 +101,8 @@ TEST_F(TraceStraighten, AClosedRingStraightAllRoundHasNoRun)
 TEST_F(TraceStraighten, ASegmentTurnsToTheSeriesAngleAboutItsMidpoint)
 {
     UseAngles({0, 90});
-    auto p = PolylineOf({{0, 0}, {100, 2}});
+    // A stroke 2 pixels wide: its ends may move by 2.
+    auto p = PolylineOf({{0, 0}, {100, 2}}, 2.0);
     p->AdjustAngles();
     // Both ends slide along the perpendiculars through them.
     ExpectPoints(*p, {{-0.02, 1}, {100.02, 1}});
@@ -110,7 +112,7 @@ TEST_F(TraceStraighten, EndsSlideAlongTheirNeighbourSegments)
 {
     UseAngles({0});
     // The middle segment runs at 1.15 degrees; its ends slide along the vertical neighbours.
-    auto p = PolylineOf({{0, -50}, {0, 0}, {100, 2}, {100, 50}});
+    auto p = PolylineOf({{0, -50}, {0, 0}, {100, 2}, {100, 50}}, 2.0);
     p->AdjustAngles();
     ExpectPoints(*p, {{0, -50}, {0, 1}, {100, 1}, {100, 50}});
 }
@@ -121,7 +123,8 @@ TEST_F(TraceStraighten, ATurnSnapsWhenTheDirectionsDoNot)
     const double toRad = Degrees(1);
     const XY v1{100 * std::cos(30 * toRad), 100 * std::sin(30 * toRad)};
     const XY v2{v1.x + 100 * std::cos(118 * toRad), v1.y + 100 * std::sin(118 * toRad)};
-    auto p = PolylineOf({{0, 0}, v1, v2});
+    // Squaring moves the far end by about 3.5: a stroke 6 pixels wide allows 4.
+    auto p = PolylineOf({{0, 0}, v1, v2}, 6.0);
     p->AdjustAngles();
     EXPECT_NEAR(TurnAt(p->First()->next), Degrees(90), 1e-9);
     EXPECT_NEAR(p->First()->x, 0, 1e-12); // the first segment keeps its line
@@ -140,14 +143,37 @@ TEST_F(TraceStraighten, AnExactSeriesAngleIsNotTurned)
 TEST_F(TraceStraighten, AFarSlideKeepsTheVertex)
 {
     UseAngles({0});
-    // Meeting the turned line would move (1000, 0) by about 25 along its neighbour: it stays
-    // and the turned line runs through it.
-    auto p = PolylineOf({{0, -1000}, {1000, 0}, {2000, 35}});
+    // Meeting the turned line would move (1000, 0) by about 14 along its neighbour at 5 degrees: it
+    // stays and the turned line runs through it, the far end moving by 2.5 (a stroke 4 pixels wide
+    // allows 3).
+    const XY u{1000 - 1000 * std::cos(Degrees(5)), -1000 * std::sin(Degrees(5))};
+    auto p = PolylineOf({u, {1000, 0}, {2000, 2.5}}, 4.0);
     p->AdjustAngles();
     const auto points = PointsOf(*p);
     EXPECT_EQ(points[1], (std::pair<double, double>(1000, 0)));
-    EXPECT_NEAR(points[2].first, 2000 + 35.0 * 35.0 / 1000.0, 1e-9);
+    EXPECT_NEAR(points[2].first, 2000 + 2.5 * 2.5 / 1000.0, 1e-9);
     EXPECT_NEAR(points[2].second, 0, 1e-9);
+}
+
+// Squaring turns a segment about its middle only while neither end moves farther than half the
+// stroke width and a pixel; otherwise the segment stays as traced.
+TEST_F(TraceStraighten, SquaringKeepsEverySegmentWithinHalfItsWidthAndAPixelOfItsInk)
+{
+    UseAngles({0});
+    struct Case {
+        double width, rise;
+        bool turned;
+    };
+    const Case cases[] = {{0, 1.9, true}, {0, 2.2, false}, {4, 5.9, true}, {4, 6.2, false}, {1, 2.9, true},
+                          {1, 3.1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + " rise " + std::to_string(c.rise));
+        auto p = PolylineOf({{0, 0}, {200, c.rise}}, c.width);
+        p->AdjustAngles();
+        const auto points = PointsOf(*p);
+        EXPECT_NEAR(points[1].second - points[0].second, c.turned ? 0.0 : c.rise, 1e-9);
+        EXPECT_NEAR(points[0].second, c.turned ? c.rise / 2 : 0.0, 1e-9);
+    }
 }
 
 TEST_F(TraceStraighten, ArcsAreNotTurned)
@@ -182,7 +208,7 @@ TEST_F(TraceStraighten, ATurnLeavesTheEndsOfArcSegmentsWhereTheyAre)
 {
     UseAngles({0});
     // Out of an arc: the segment turns about its start, which the arc shares.
-    auto outOf = PolylineOf({{-10, 0}, {0, 0}, {100, 2}});
+    auto outOf = PolylineOf({{-10, 0}, {0, 0}, {100, 2}}, 3.0);
     outOf->First()->bulge = 0.5;
     outOf->AdjustAngles();
     const auto points = PointsOf(*outOf);

@@ -7,6 +7,8 @@
 #include "drawing/UndoHistory.h"
 #include "drawing/UndoRecord.h"
 #include "engine/HeadlessTestSupport.h"
+#include "display/PatternOverlay.h"
+#include "display/ViewContext.h"
 #include "engine/SessionContext.h"
 #include "trace/TraceOptions.h"
 #include "trace/TraceProgressDialog.h"
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -76,6 +79,9 @@ protected:
             all.push_back(e);
         return all;
     }
+
+    // The fill pattern over the view, in drawing coordinates.
+    std::vector<PatternLine> PatternLines() { return Database().View().Pattern().Lines(); }
 
     std::string UndoLabel() { return Database().Undo().Current() ? Database().Undo().Current()->label : ""; }
 
@@ -216,6 +222,46 @@ TEST_F(TraceRunTest, TheFillPatternDrawsOnTheDisplayAndClaimsNoEntities)
     EXPECT_TRUE(AnyContains(Frame().HistorySince(historyBefore), "no entities were made"));
     // The binarisation stays as its own undo step.
     EXPECT_EQ(UndoLabel(), "二值化光栅");
+}
+
+// The pattern lies over the ink of the placed, scaled picture: one horizontal line per row of the
+// bar (rows 58..62) across its columns 20..179, or one vertical line per column across its rows, and
+// stays over the drawing until the next regeneration.
+TEST_F(TraceRunTest, TheFillPatternLiesOverTheInkOfThePlacedPictureUntilTheNextRegeneration)
+{
+    struct Case {
+        int32_t type;
+        size_t lines;
+    };
+    for (const Case c : {Case{0, 5}, Case{1, 160}, Case{2, 165}}) {
+        SCOPED_TRACE("fill type " + std::to_string(c.type));
+        Frame().RunOnUiThread([this] { MakeBackground(); });
+        TraceSettings.i_AutoTraceWhat = TraceOptions::kFillPattern;
+        TraceSettings.fillPattern.i_FillType = c.type;
+        Frame().TypeLine("tracetest");
+        ASSERT_TRUE(Frame().WaitUntilSettled());
+        ASSERT_EQ(lastRunResult, CMD_OK);
+        std::vector<PatternLine> lines;
+        Frame().RunOnUiThread([&] { lines = PatternLines(); });
+        ASSERT_EQ(lines.size(), c.lines);
+        const double left = kOriginX + 20 * kPixel, right = kOriginX + 180 * kPixel;
+        const double bottom = kOriginY + (kHeight - 63) * kPixel, top = kOriginY + (kHeight - 58) * kPixel;
+        for (const PatternLine& line : lines) {
+            const bool horizontal = line.from.y == line.to.y;
+            for (const Point2d& end : {line.from, line.to}) {
+                EXPECT_GE(end.x, left - 1e-9);
+                EXPECT_LE(end.x, right + 1e-9);
+                EXPECT_GE(end.y, bottom - 1e-9);
+                EXPECT_LE(end.y, top + 1e-9);
+            }
+            // Each line spans the whole run of ink it stands for.
+            EXPECT_NEAR(horizontal ? std::fabs(line.to.x - line.from.x) : std::fabs(line.to.y - line.from.y),
+                        horizontal ? right - left : top - bottom, 1e-9);
+        }
+    }
+    Frame().TypeLine("regen");
+    ASSERT_TRUE(Frame().WaitUntilSettled());
+    Frame().RunOnUiThread([this] { EXPECT_TRUE(Database().View().Pattern().IsEmpty()); });
 }
 
 } // namespace

@@ -170,33 +170,36 @@ TEST_F(TracerOutlineTest, ACancelEndsTheEdgePassWithoutFading)
     EXPECT_NE(raster->Palette()[1].rgbRed, 220);
 }
 
-// A device that keeps the lines it is asked to draw.
-class LineRecorder : public RecordingDevice {
-public:
-    void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override { lines.push_back({x1, y1, x2, y2}); }
-    std::vector<std::vector<int32_t>> lines;
-};
+// The pattern lines as {x0, y0, x1, y1}.
+std::vector<std::vector<double>> Ends(const std::vector<PatternLine>& lines)
+{
+    std::vector<std::vector<double>> ends;
+    for (const PatternLine& line : lines)
+        ends.push_back({line.from.x, line.from.y, line.to.x, line.to.y});
+    return ends;
+}
 
-TEST_F(TracerOutlineTest, HatchDrawsOneLinePerInkRunOfTheSampledRowsAndColumns)
+TEST_F(TracerOutlineTest, HatchMakesOneLinePerInkRunOfTheSampledRowsAndColumns)
 {
     auto raster = RasterFromArt({"....", ".##.", "...."});
     Tracer tracer(raster.get());
-    LineRecorder device;
-    EXPECT_FALSE(tracer.Hatch(3, 1.0, &device, nullptr));
-    EXPECT_FALSE(tracer.Hatch(0, 0.0, &device, nullptr));
-    EXPECT_TRUE(device.lines.empty());
-    ASSERT_TRUE(tracer.Hatch(0, 1.0, &device, nullptr));
-    EXPECT_EQ(device.lines, (std::vector<std::vector<int32_t>>{{2, 1, 3, 1}}));
-    device.lines.clear();
-    ASSERT_TRUE(tracer.Hatch(1, 1.0, &device, nullptr));
-    // One-pixel runs in the columns 1 and 2 of row 1 (y = 3 - 1 - 1).
-    EXPECT_EQ(device.lines, (std::vector<std::vector<int32_t>>{{2, 1, 2, 0}, {3, 1, 3, 0}}));
+    std::vector<PatternLine> lines;
+    EXPECT_FALSE(tracer.Hatch(3, 1.0, lines, nullptr));
+    EXPECT_FALSE(tracer.Hatch(0, 0.0, lines, nullptr));
+    EXPECT_TRUE(lines.empty());
+    // Row 1 is y = 3 - 1 - 1 = 1; the line runs across the whole pixels 1 and 2.
+    ASSERT_TRUE(tracer.Hatch(0, 1.0, lines, nullptr));
+    EXPECT_EQ(Ends(lines), (std::vector<std::vector<double>>{{0.5, 1, 2.5, 1}}));
+    lines.clear();
+    ASSERT_TRUE(tracer.Hatch(1, 1.0, lines, nullptr));
+    // One-pixel runs in the columns 1 and 2 of row 1, from its top edge down to its bottom edge.
+    EXPECT_EQ(Ends(lines), (std::vector<std::vector<double>>{{1, 1.5, 1, 0.5}, {2, 1.5, 2, 0.5}}));
 
     auto edges = RasterFromArt({"#..#"});
     Tracer edgeTracer(edges.get());
-    device.lines.clear();
-    ASSERT_TRUE(edgeTracer.Hatch(0, 1.0, &device, nullptr));
-    EXPECT_EQ(device.lines, (std::vector<std::vector<int32_t>>{{1, 0, 2, 0}, {4, 0, 5, 0}}));
+    lines.clear();
+    ASSERT_TRUE(edgeTracer.Hatch(0, 1.0, lines, nullptr));
+    EXPECT_EQ(Ends(lines), (std::vector<std::vector<double>>{{-0.5, 0, 0.5, 0}, {2.5, 0, 3.5, 0}}));
 }
 
 TEST_F(TracerOutlineTest, FractionalHatchSpacingSamplesTheFlooredRows)
@@ -204,13 +207,13 @@ TEST_F(TracerOutlineTest, FractionalHatchSpacingSamplesTheFlooredRows)
     auto raster = BlankRaster(3, 11);
     FillRect(*raster, 0, 0, 3, 11);
     Tracer tracer(raster.get());
-    LineRecorder device;
-    ASSERT_TRUE(tracer.HatchRows(2.5, &device, nullptr));
-    std::vector<int32_t> heights;
-    for (const auto& line : device.lines)
-        heights.push_back(line[1]);
-    // Rows 0, 2, 5, 7, 10 at heights 10, 7.5, 5, 2.5, 0 truncated.
-    EXPECT_EQ(heights, (std::vector<int32_t>{10, 7, 5, 2, 0}));
+    std::vector<PatternLine> lines;
+    ASSERT_TRUE(tracer.HatchRows(2.5, lines, nullptr));
+    std::vector<double> heights;
+    for (const PatternLine& line : lines)
+        heights.push_back(line.from.y);
+    // Rows 0, 2, 5, 7, 10; each line lies on the row it samples.
+    EXPECT_EQ(heights, (std::vector<double>{10, 8, 5, 3, 0}));
 }
 
 } // namespace

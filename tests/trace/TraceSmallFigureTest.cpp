@@ -1,0 +1,158 @@
+// Small figures traced with the default options, as a user draws and traces them: squares keep
+// their corners, circles become circles on their ink, slanted lines stay on their ink after angle
+// adjustment, and thick strokes keep both sides in outline tracing.
+#include "RasterArt.h"
+#include "TraceSettingsGuard.h"
+#include "TracedFigures.h"
+#include "trace/TraceOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+class TraceSmallFigureTest : public ::testing::Test {
+protected:
+    TraceSmallFigureTest()
+    {
+        TraceSettings.SetDefaults();
+        TraceSettings.s_WidthSeries.SetDefault();
+        TraceSettings.s_AngleSeries.SetDefault();
+    }
+
+    TraceSettingsGuard guard_;
+    FigureTracer tracer_;
+};
+
+// Points every half pixel along the closed polygon.
+std::vector<TracedPoint> AlongPolygon(const std::vector<TracedPoint>& corners)
+{
+    std::vector<TracedPoint> points;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const TracedPoint& a = corners[i];
+        const TracedPoint& b = corners[(i + 1) % corners.size()];
+        const int n = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) * 2));
+        for (int k = 0; k < n; ++k)
+            points.push_back({a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n});
+    }
+    return points;
+}
+
+std::vector<TracedPoint> SquareCorners(double x0, double y0, double side)
+{
+    return {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
+}
+
+std::vector<TracedPoint> AlongLine(double x0, double y0, double x1, double y1)
+{
+    std::vector<TracedPoint> points;
+    const int n = std::max(1, static_cast<int>(std::hypot(x1 - x0, y1 - y0) * 2));
+    for (int k = 0; k <= n; ++k)
+        points.push_back({x0 + (x1 - x0) * k / n, y0 + (y1 - y0) * k / n});
+    return points;
+}
+
+// Squares of 4 to 40 pixels keep their four corners: a drawn square (centre line) and a filled one
+// (outline) come out as straight segments through the corners, never as a circle round them.
+TEST_F(TraceSmallFigureTest, SquaresKeepTheirCornersInBothMethods)
+{
+    for (const int side : {4, 5, 6, 8, 10, 12, 16, 20, 23, 30, 40}) {
+        for (const int32_t method : {TraceOptions::kCenterLine, TraceOptions::kOutline}) {
+            SCOPED_TRACE("side " + std::to_string(side) + (method == TraceOptions::kOutline ? " outline" : " centre"));
+            auto raster = BlankRaster(side + 21, side + 17);
+            const int x0 = 9, y0 = 7;
+            std::vector<TracedPoint> corners;
+            if (method == TraceOptions::kCenterLine) {
+                // A stroke one pixel wide round the square: its centre line runs through the pixel centres.
+                FillRect(*raster, x0, y0, side + 1, 1);
+                FillRect(*raster, x0, y0 + side, side + 1, 1);
+                FillRect(*raster, x0, y0, 1, side + 1);
+                FillRect(*raster, x0 + side, y0, 1, side + 1);
+                corners = SquareCorners(x0, y0, side);
+            } else {
+                FillRect(*raster, x0, y0, side, side);
+                // The outline runs along the pixel edges.
+                corners = SquareCorners(x0 - 0.5, y0 - 0.5, side);
+            }
+            const TracedFigures out = tracer_.Trace(*raster, method);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            EXPECT_FALSE(out.HasCurves());
+            // Thinning cuts a pixel off each corner of the drawn square; on the smallest one the
+            // straightening tolerance (2 pixels) then cuts one corner further.
+            const double reach = method == TraceOptions::kCenterLine && side == 4 ? TraceSettings.d_MaxDis + 1.0 : 1.0;
+            EXPECT_LE(out.FarthestFrom(AlongPolygon(corners)), reach);
+            for (const TracedPoint& corner : corners)
+                EXPECT_LE(TracedFigures::NearestDistance(out.points, corner), reach) << corner.x << "," << corner.y;
+        }
+    }
+}
+
+// Circles of radius 4 to 30 pixels, drawn as a stroke, become one circle entity on their ink. (The
+// skeleton of a radius-3 circle is an octagon that turns as sharply as a thinned square's corner:
+// it stays a polygon on its ink.)
+TEST_F(TraceSmallFigureTest, DrawnCirclesBecomeOneCircleOnTheirInk)
+{
+    for (const double radius : {4.0, 5.0, 7.0, 10.0, 14.0, 20.0, 25.0, 30.0}) {
+        for (const double width : {1.0, 2.0, 3.0}) {
+            SCOPED_TRACE("radius " + std::to_string(radius) + " width " + std::to_string(width));
+            const double cx = radius + 10.3, cy = radius + 8.6;
+            auto raster = BlankRaster(static_cast<int32_t>(2 * radius + 22), static_cast<int32_t>(2 * radius + 19));
+            const int n = static_cast<int>(2 * kPi * radius * 3);
+            for (int k = 0; k < n; ++k) {
+                const double a = 2 * kPi * k / n, b = 2 * kPi * (k + 1) / n;
+                DrawThickLine(*raster, cx + radius * std::cos(a), cy + radius * std::sin(a), cx + radius * std::cos(b),
+                              cy + radius * std::sin(b), width);
+            }
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            EXPECT_EQ(out.entities, 1);
+            if (out.circles.size() != 1u) {
+                ADD_FAILURE() << out.circles.size() << " circles, " << out.arcs << " arcs, " << out.bulgedSegments
+                              << " bulged and " << out.straightSegments << " straight segments";
+                continue;
+            }
+            EXPECT_NEAR(out.circles[0].x, cx, 1.0);
+            EXPECT_NEAR(out.circles[0].y, cy, 1.0);
+            EXPECT_NEAR(out.circles[0].radius, radius, 1.0);
+        }
+    }
+}
+
+// Lines 1 to 5 degrees off the axes, 1 to 5 pixels wide: angle adjustment may square a line only
+// where that keeps it on its ink, so every traced point stays within half the width and a pixel
+// of the true centre line, and the traced line still covers the drawn one.
+TEST_F(TraceSmallFigureTest, SlantedLinesStayOnTheirInk)
+{
+    constexpr double kLength = 400;
+    for (const double degrees : {1.0, 2.0, 2.5, 3.0, 4.0, 4.5, 5.0}) {
+        for (const double width : {1.0, 3.0, 5.0}) {
+            for (const bool vertical : {false, true}) {
+                SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width)
+                             + (vertical ? " vertical" : " horizontal"));
+                const double a = (vertical ? 90.0 + degrees : -degrees) * kPi / 180.0;
+                const double x0 = vertical ? 40 : 10, y0 = vertical ? 10 : 40;
+                const double x1 = x0 + kLength * std::cos(a), y1 = y0 + kLength * std::sin(a);
+                auto raster = vertical ? BlankRaster(80, 430) : BlankRaster(430, 80);
+                DrawThickLine(*raster, x0, y0, x1, y1, width);
+                const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+                ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+                const std::vector<TracedPoint> truth = AlongLine(x0, y0, x1, y1);
+                EXPECT_LE(out.FarthestFrom(truth), width / 2 + 1.0);
+                // Away from the rounded ends, the trace covers the line.
+                const std::vector<TracedPoint> inner = AlongLine(x0 + (x1 - x0) * 0.02, y0 + (y1 - y0) * 0.02,
+                                                                 x1 - (x1 - x0) * 0.02, y1 - (y1 - y0) * 0.02);
+                double uncovered = 0;
+                for (const TracedPoint& p : inner)
+                    uncovered = std::max(uncovered, TracedFigures::NearestDistance(out.points, p));
+                EXPECT_LE(uncovered, width / 2 + 1.0);
+            }
+        }
+    }
+}
+
+} // namespace
