@@ -20,6 +20,7 @@
 #include "shell/CTextWindowDlg.h"
 #include "shell/InstanceTable.h"
 #include "shell/MainFrameHooks.h"
+#include "shell/RecentFileList.h"
 #include "shell/ShellColors.h"
 #include "shell/TempFolder.h"
 
@@ -624,9 +625,16 @@ void CMainFrm::EndProgressBar()
     progress_ = nullptr;
 }
 
+// Posted after a drawing was opened or saved under its path: the title names it and the File menu's
+// History offers it first (kept at once, so another copy of the program sees it too).
 void CMainFrm::OnUpdateTitle()
 {
-    SetTitleText(engine_.Database().Path());
+    const std::string& path = engine_.Database().Path();
+    SetTitleText(path);
+    if (!path.empty()) {
+        GetRecentFileList().Add(path);
+        GetRecentFileList().Save();
+    }
 }
 
 void CMainFrm::SetTitleText(const std::string& path)
