@@ -3,6 +3,7 @@
 #include "scanplugin/CPicButton.h"
 #include "scanplugin/DialogUnits.h"
 #include "scanplugin/MemBitmap.h"
+#include "scanplugin/PluginIcon.h"
 #include "scanplugin/ScanMessageBox.h"
 
 #include <QCoreApplication>
@@ -81,6 +82,7 @@ bool OpenScanResult(const std::string& scanPath)
 
 CScanCompleteDlg::CScanCompleteDlg(QWidget* parent) : QDialog(parent)
 {
+    SetPluginWindowIcon(this);
     setWindowTitle("SCAN COMPLETE");
     setFixedSize(DluSize(264, 74));
     const auto make = [this](int id, int x, int strip, uint32_t transparent) {

@@ -20,6 +20,7 @@
 #include "shell/CTextWindowDlg.h"
 #include "shell/InstanceTable.h"
 #include "shell/MainFrameHooks.h"
+#include "shell/ProgramIcon.h"
 #include "shell/RecentFileList.h"
 #include "shell/ShellColors.h"
 #include "shell/TempFolder.h"
@@ -141,6 +142,8 @@ int32_t AnswerOf(int button)
 CMainFrm::CMainFrm(const Options& options) : arguments_(options.arguments)
 {
     setObjectName("CMainFrm");
+    // Every window and dialog of the program shows its icon.
+    ProgramIcon::InstallAsWindowIcon();
     previousDefault_ = SetDefaultSessionContext(&engine_.Context());
     frameWindow_ = std::make_unique<QtMessageTarget>(
         [this](uint32_t msg, uintptr_t wParam, intptr_t lParam) { return WindowProc(msg, wParam, lParam); });

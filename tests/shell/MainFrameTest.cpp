@@ -26,7 +26,9 @@
 #include "shell/CMainView.h"
 #include "shell/CTextWindowDlg.h"
 #include "shell/InstanceTable.h"
+#include "shell/CInputDlg.h"
 #include "shell/MainFrameHooks.h"
+#include "shell/ProgramIcon.h"
 #include "shell/RecentFileList.h"
 #include "shell/TempFolder.h"
 
@@ -449,6 +451,18 @@ TEST_F(MainFrame, TitleCarriesTheProjectPathAfterASave)
     Frame().FrameWindow().Post(WM_CAD_UPDATE_TITLE);
     Settle();
     EXPECT_EQ(Frame().windowTitle().toStdString(), "Velmora Tablescan CAD - " + path);
+}
+
+TEST_F(MainFrame, TheMainWindowAndItsDialogsShowTheProgramIcon)
+{
+    const QImage expected = QImage(ProgramIcon::ResourcePath(32)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(expected.size(), QSize(32, 32));
+    CInputDlg dialog;
+    for (QWidget* window : {static_cast<QWidget*>(&Frame()), static_cast<QWidget*>(&dialog),
+                            static_cast<QWidget*>(&Frame().TextWindow())}) {
+        const QImage icon = window->windowIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(icon, expected) << window->metaObject()->className();
+    }
 }
 
 TEST_F(MainFrame, OpenSaveAndQuickSaveListTheFileFirstInTheHistory)
