@@ -26,10 +26,14 @@ convert -size 640x420 xc:white -fill black -draw "rectangle 20,20 620,34" -draw 
   -type Grayscale "BMP3:$picture"
 
 cd "$HOME"
-"$build/kespcad" "$picture" >"$tmp/kespcad.log" 2>&1 &
+"$build/kespcad" >"$tmp/kespcad.log" 2>&1 &
 pids+=($!)
-cad=$(wait_window '^Velmora Tablescan CAD' "kespcad with the picture")
+cad=$(wait_window '^Velmora Tablescan CAD' "kespcad")
 xdotool windowsize "$cad" 1000 720
+enter "$cad" insertimage
+chooser=$(wait_window '^Open$' "insertimage (its file dialog)")
+enter "$chooser" "$picture"
+wait_gone "$chooser" "insertimage: the file dialog"
 SETTLE=2 shot "$cad" main-window
 
 # Types a command into kespcad, waits for its window, saves its picture and closes it with Escape.
@@ -43,18 +47,18 @@ dialog() {
   sleep 0.5
 }
 
-dialog rasthreshold '^Thresholding$' rasthreshold
+dialog rasthreshold '^Thresholding' rasthreshold
+dialog rasterbright '^Adjust brightness and contrast' rasterbright
 dialog traceset '^Set parameter$' set-parameter
 dialog traceperf '^Preferences$' preferences
 dialog osnap '^Object Snap setting$' osnap
 dialog cadoption '^Options$' options
 dialog print '^Print Configuration Dialog$' print-configuration
 
-# The drawing commands at work: a line typed with its points, then F1 has the manual.
+# A line typed with its points.
 enter "$cad" "line 20,20 120,20 120,80 c"
 SETTLE=1 shot "$cad" typed-line
 enter "$cad" quit
-id=$(xdotool search --onlyvisible --name '^Velmora Tablescan CAD$' 2>/dev/null | tail -1 || true)
 cadPid=${pids[-1]}
 for _ in $(seq 20); do running "$cadPid" || break; sleep 0.2; done
 if running "$cadPid"; then
