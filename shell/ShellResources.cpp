@@ -1,5 +1,7 @@
 #include "shell/ShellResources.h"
 
+#include <QtGlobal>
+
 // Outside any namespace: Q_INIT_RESOURCE declares the registration function where it stands.
 static bool RegisterShellResources()
 {

@@ -489,8 +489,8 @@ TEST_F(RasterLoad, BitmapsWithTheNewerInfoHeadersLoad)
     // An L of ink: the two left columns and the bottom row.
     const int width = 11, height = 7;
     const auto isInk = [](int x, int y) { return x < 2 || y == height - 1; };
-    const auto colour = [&isInk](int x, int y) { return isInk(x, y) ? 0xC81E0Au : 0x1464F0u; };
-    const auto mono = [&isInk](int x, int y) { return isInk(x, y) ? 0u : 0xFFFFFFu; };
+    const std::function<uint32_t(int, int)> colour = [&isInk](int x, int y) { return isInk(x, y) ? 0xC81E0Au : 0x1464F0u; };
+    const std::function<uint32_t(int, int)> mono = [&isInk](int x, int y) { return isInk(x, y) ? 0u : 0xFFFFFFu; };
     struct Case {
         uint32_t headerSize;
         int bits;

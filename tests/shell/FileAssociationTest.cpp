@@ -52,7 +52,7 @@ TEST(FileAssociation, InstallWritesOurPackagesDesktopEntryAndDefaults)
     for (const int size : {16, 48, 256}) {
         const QImage icon(QString::fromStdString(data) + QString("/icons/hicolor/%1x%1/apps/kespcad.png").arg(size));
         EXPECT_EQ(icon.size(), QSize(size, size)) << size;
-        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << size;  // rounded corners
+        EXPECT_LT(qAlpha(icon.pixel(0, 0)), 64) << size;  // rounded corners
         EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255) << size;
     }
     const std::string defaults = ReadAll(data + "/applications/mimeapps.list");

@@ -42,6 +42,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -455,7 +456,9 @@ TEST_F(MainFrame, TitleCarriesTheProjectPathAfterASave)
 
 TEST_F(MainFrame, TheMainWindowAndItsDialogsShowTheProgramIcon)
 {
-    const QImage expected = QImage(ProgramIcon::ResourcePath(32)).convertToFormat(QImage::Format_ARGB32);
+    // Through a pixmap as the window's icon goes, so that both are premultiplied alike.
+    const QImage expected =
+        QPixmap::fromImage(QImage(ProgramIcon::ResourcePath(32))).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(expected.size(), QSize(32, 32));
     CInputDlg dialog;
     for (QWidget* window : {static_cast<QWidget*>(&Frame()), static_cast<QWidget*>(&dialog),
@@ -483,9 +486,13 @@ TEST_F(MainFrame, OpenSaveAndQuickSaveListTheFileFirstInTheHistory)
                                         recent.Files().begin() + std::min(count, recent.Files().size()));
     };
 
-    TypeLine("open " + first);
+    const auto open = [this](const std::string& path) {
+        Engine().RunCommandWithArgument("open", path);
+        Settle();
+    };
+    open(first);
     EXPECT_EQ(newest(1), std::vector<std::string>{first});
-    TypeLine("open " + second);
+    open(second);
     EXPECT_EQ(newest(2), (std::vector<std::string>{second, first}));
     TypeLine("line 0,0 5,0");
     Press(Qt::Key_Return);
@@ -493,7 +500,7 @@ TEST_F(MainFrame, OpenSaveAndQuickSaveListTheFileFirstInTheHistory)
     TypeLine("qsave");
     EXPECT_FALSE(Engine().Database().IsModified());
     EXPECT_EQ(newest(2), (std::vector<std::string>{second, first}));
-    TypeLine("open " + first);
+    open(first);
     EXPECT_EQ(newest(2), (std::vector<std::string>{first, second}));
     EXPECT_EQ(std::count(recent.Files().begin(), recent.Files().end(), first), 1);
     // Kept in the settings at once: the list read back holds the same files.

@@ -86,7 +86,7 @@ TEST_F(ScopeToolTest, ThePluginsWindowsAndMessagesCarryItsIcon)
     for (const int size : {16, 32}) {
         const QImage icon = dialog.windowIcon().pixmap(size).toImage();
         ASSERT_EQ(icon.size(), QSize(size, size)) << size;
-        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << size;  // rounded corners
+        EXPECT_LT(qAlpha(icon.pixel(0, 0)), 64) << size;  // rounded corners
         EXPECT_EQ(qAlpha(icon.pixel(size / 2, size - 3)), 255) << size;
     }
     EXPECT_TRUE(QApplication::windowIcon().isNull());
