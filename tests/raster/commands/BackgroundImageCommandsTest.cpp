@@ -196,7 +196,9 @@ TEST_F(BackgroundImageCommands, InsertImageThatFailsSaysSoAndUndoKeepsThePicture
     chosenFile_ = scratch_.File("absent.bmp");
     const size_t mark = Frame().HistorySize();
     Enter({"insertimage"});
-    EXPECT_TRUE(Contains(Frame().HistorySince(mark), "Open file failure!!"));
+    // The failure says why.
+    EXPECT_TRUE(Contains(Frame().HistorySince(mark),
+                         "Open file failure!! Cannot open \"" + chosenFile_ + "\": the file does not exist."));
     EXPECT_FALSE(Contains(Frame().HistorySince(mark), "OK"));
     EXPECT_EQ(Current(), before);
     // The step recorded before the load stays; undoing it restores the same picture.
