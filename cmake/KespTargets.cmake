@@ -67,7 +67,7 @@ set(KESP_FILE_OWNERS
     scanplugin/DialogUnits scanplugin/CDoScanDlg scanplugin/CScanCompleteDlg scanplugin/CScaleByImage
     scanplugin/CTakePictureDlg scanplugin/CPictureCtrl scanplugin/CScaleByMotion scanplugin/LiveViewFrame
     scanplugin/CStep2Dlg scanplugin/CSetStartPointDlg scanplugin/CScannerDlg scanplugin/CKESPCameraDlg
-    scanplugin/CPluginApp
+    scanplugin/CPluginApp scanplugin/PluginIcon
   kesp_hostsimui
     hostsim/HostMainWindow
 )

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr const char* kChamferFailed = "倒角参数不合适，不能倒角！";
-
 double Dot(const Point2d& u, const Point2d& v)
 {
     return u.x * v.x + u.y * v.y;
@@ -271,7 +269,7 @@ void ChamferLines(GxLine& line1, const Point2d& pick1, GxLine& line2, const Poin
     Point2d c1, c2, corner;
     if (!ComputeChamfer(line1.Start(), line1.End(), pick1, line2.Start(), line2.End(), pick2, settings, c1, c2,
                         corner)) {
-        CmdPrint(kChamferFailed);
+        CmdPrint(LangText("Cham_Fail", "倒角参数不合适，不能倒角！"));
         return;
     }
     auto undo = std::make_unique<EntityUndoRecord>();

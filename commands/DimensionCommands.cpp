@@ -80,7 +80,7 @@ void PlaceDimension(DrawingDatabase& database, DimensionPreview& preview, const 
     {
         PreviewLink link(database, preview);
         std::string text;
-        if (CmdGetPoint(&base, "Specify dim", location, text) != CMD_OK)
+        if (CmdGetPoint(&base, "Specify dimension line location:", location, text) != CMD_OK)
             return;
     }
     preview.geometry.SetDefPoint(DimensionGeometry::kFirstDefPointCode, location);
@@ -110,7 +110,7 @@ bool GetExtensionOrigins(Point2d& first, Point2d& second)
         return PickOf("Select object to dimension:", filter, pick, handle) == CMD_OK
             && GetCurveEndpoints(handle, first, second);
     }
-    return result == CMD_OK && CmdGetPoint(&first, "Specify second extension line origin", second, text) == CMD_OK;
+    return result == CMD_OK && CmdGetPoint(&first, "Specify second extension line origin:", second, text) == CMD_OK;
 }
 
 CommandResult LinearDimension(int32_t kind, const char* undoName)

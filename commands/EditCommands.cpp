@@ -221,6 +221,7 @@ CommandResult ScaleCommand()
 CommandResult ExplodeCommand()
 {
     HandleArray set;
-    CmdSelectObjects("请选取要分解的块插入或代理图图元:", nullptr, 0, nullptr, false, false, set);
+    const std::string prompt = LangText("Explode_Sel", "请选取要分解的块插入或代理图图元:");
+    CmdSelectObjects(prompt.c_str(), nullptr, 0, nullptr, false, false, set);
     return CMD_OK;
 }

@@ -5,6 +5,7 @@
 #include "display/ViewContext.h"
 #include "display/ViewTransform.h"
 #include "drawing/DrawingDatabase.h"
+#include "drawing/FileErrorText.h"
 #include "drawing/LanguageTable.h"
 #include "drawing/PathHelpers.h"
 #include "engine/CommandApi.h"
@@ -12,10 +13,10 @@
 #include "engine/CommandEngine.h"
 #include "engine/CommandFrame.h"
 #include "engine/CommandInput.h"
+#include "engine/HelpFile.h"
 #include "engine/SessionContext.h"
 #include "platform/Messages.h"
-
-#include <QCoreApplication>
+#include "raster/BackgroundImageCommands.h"
 
 #include <atomic>
 #include <cmath>
@@ -28,16 +29,21 @@ constexpr int32_t kDialogOk = 1;
 
 std::atomic<BackgroundImageOpener> installedImageOpener{nullptr};
 
-std::string SaveFailedText()
+// "Save error!" with its cause and the file: the disk is full, the file is read-only, ...
+std::string SaveFailedText(const std::string& path)
 {
-    return GetLangString("SaveError", "保存失败", false) + "!";
+    std::string text = GetLangString("SaveError", "保存失败", false) + "!";
+    const std::string cause = FileWriteErrorText(LastProjectSaveError());
+    if (!cause.empty())
+        text += " " + cause;
+    return text + "\n" + path;
 }
 
 // Saves to the path and reports a failure; true on success. The drawing stays modified on failure.
 bool SaveDrawingTo(CommandEngine& engine, const std::string& path)
 {
     if (engine.Database().SaveProjectFile(path) != kProjectOk) {
-        CmdMessageBox(SaveFailedText().c_str(), MB_OK, 0);
+        CmdMessageBox(SaveFailedText(path).c_str(), MB_OK, 0);
         return false;
     }
     engine.PostToFrame(WM_CAD_UPDATE_TITLE);
@@ -59,6 +65,23 @@ bool AskToSave(CommandEngine& engine)
     return answer == IDNO;
 }
 
+// The open dialog's filter: every file kespcad opens, then projects, then each picture format.
+std::string OpenFileFilter()
+{
+    return GetLangString("OpenFormatName", "所有可打开的文件(*.ksp;*.ksi;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.tga;*.pcx)", false)
+        + "|*.ksp;*.ksi;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.tga;*.pcx|"
+        + GetLangString("KspFormatName", "工程文件(*.ksp)", false) + "|*.ksp|" + InsertImageFilter();
+}
+
+// A file of a format kespcad does not read: the message names the formats it reads.
+std::string UnsupportedFileText(const std::string& path)
+{
+    return GetLangString("OpenUnsupported",
+                         "不能打开该文件：可以打开工程文件(.ksp)、扫描文件(.ksi)以及 BMP、JPEG、TIFF、TGA 和 PCX 图象。",
+                         false)
+        + "\n" + path;
+}
+
 std::string Unquoted(const std::string& text)
 {
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
@@ -78,7 +101,7 @@ std::string PathToOpen(CommandEngine& engine)
     FileChooserDialog dialog;
     dialog.kind = FileChooserDialog::Kind::kOpen;
     dialog.defaultExtension = ".ksp|.ksi";
-    dialog.filter = "KESP Scan Project file(*.ksp)|*.ksp||";
+    dialog.filter = OpenFileFilter();
     if (CmdDoModal(dialog) != kDialogOk)
         return {};
     return dialog.fileName;
@@ -179,8 +202,13 @@ CommandResult OpenCommand()
     const std::string path = PathToOpen(*engine);
     if (path.empty())
         return CMD_OK;
+    const bool project = strcasecmp(GetFileExt(path).c_str(), ".ksp") == 0;
+    if (!project && !HasBackgroundImageExtension(path)) {
+        CmdMessageBox(UnsupportedFileText(path).c_str(), MB_OK, 0);
+        return CMD_OK;
+    }
     engine->ShowPrompt(GetLangString("Opening", "正在打开文件", false) + " " + path + "...");
-    if (strcasecmp(GetFileExt(path).c_str(), ".ksp") == 0)
+    if (project)
         CmdCallOnUIThread(&OpenProjectOnUi, reinterpret_cast<uintptr_t>(&path));
     else
         CmdCallOnUIThread(&OpenImageOnUi, reinterpret_cast<uintptr_t>(&path));
@@ -224,14 +252,11 @@ CommandResult HelpCommand()
     CommandEngine* engine = GetCommandEngine();
     if (!engine)
         return CMD_OK;
-    const std::string folder =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath().toStdString() : std::string(".");
-    const std::string name = engine->GetHelpFileName();
-    const std::string path = folder + "/" + name;
+    const std::string path = HelpFilePath();
     if (FileExists(path))
         CmdCallOnUIThread(&OpenDocumentOnUi, reinterpret_cast<uintptr_t>(&path));
     else
-        CmdMessageBox(("Can not find the help file: " + name + " !").c_str(), MB_OK, 0);
+        CmdMessageBox(HelpMissingMessage(path).c_str(), MB_OK, 0);
     return CMD_OK;
 }
 

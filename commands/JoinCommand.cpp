@@ -19,12 +19,6 @@
 
 namespace {
 
-constexpr const char* kFirstPrompt = "请选择要连接的第一个图形对象:";
-constexpr const char* kSecondPrompt = "请选择要连接的第二个图形对象:";
-constexpr const char* kJoinedMessage = "已连接这两个图形对象。";
-constexpr const char* kRefusedMessage = "不能连接这两个对象，因为它们不共线，或者不相邻，或者不是同一构件。";
-constexpr const char* kUndoName = "连接";
-
 bool Near(double a, double b)
 {
     return std::fabs(a - b) <= kGeometryTolerance;
@@ -169,14 +163,16 @@ CommandResult JoinCommand()
     filter.AddClassName("GxLine");
     filter.AddClassName("GxArc");
     ObjectHandle firstHandle;
-    GxEntity* first = PickJoinEntity(*model, kFirstPrompt, filter, firstHandle);
+    const std::string firstPrompt = LangText("JoinFirst", "请选择要连接的第一个图形对象:");
+    GxEntity* first = PickJoinEntity(*model, firstPrompt.c_str(), filter, firstHandle);
     if (!first)
         return CMD_OK;
     // The second entity must be of the first one's class.
     filter.Clear();
     filter.AddClassName(first->ClassName());
     ObjectHandle secondHandle;
-    GxEntity* second = PickJoinEntity(*model, kSecondPrompt, filter, secondHandle);
+    const std::string secondPrompt = LangText("JoinSecond", "请选择要连接的第二个图形对象:");
+    GxEntity* second = PickJoinEntity(*model, secondPrompt.c_str(), filter, secondHandle);
     if (!second)
         return CMD_OK;
     first = model->FindEntity(firstHandle);
@@ -194,8 +190,9 @@ CommandResult JoinCommand()
     else if (firstArc && secondArc)
         JoinArcs(*firstArc, *secondArc, *database, *undo, changed);
     const bool joined = !undo->Nodes().empty();
-    PushUndoStep(*database, std::move(undo), kUndoName);
-    CmdPrint(joined ? kJoinedMessage : kRefusedMessage);
+    PushUndoStep(*database, std::move(undo), LangText("JoinUndo", "连接").c_str());
+    CmdPrint(joined ? LangText("JoinDone", "已连接这两个图形对象。")
+                    : LangText("JoinRefused", "不能连接这两个对象，因为它们不共线，或者不相邻，或者不是同一构件。"));
     if (!changed.IsEmpty()) {
         database->RedrawEntities(changed);
         RefreshView(*database, true);

@@ -2,7 +2,7 @@
 // lines of equal width that share an end point, or two arcs of one circle of equal width whose ends
 // meet. The first entity keeps its handle and properties and is changed; the second is erased.
 // Overlapping entities and an entity picked twice are not joined. The prompts and messages are fixed
-// texts; one undo step "连接" after a join.
+// language texts; one undo step (its name the text of "JoinUndo") after a join.
 #pragma once
 
 #include "drawing/HandleArray.h"

@@ -1,5 +1,6 @@
 #include "commands/SettingsCommands.h"
 
+#include "commands/CommandSteps.h"
 #include "commands/PropertyChange.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxBlock.h"
@@ -59,7 +60,7 @@ CommandResult CadOptionCommand()
 
 CommandResult ClearCadCommand()
 {
-    CmdMessageBox("确实要清除 CAD 图形吗?", MB_YESNO, 0);
+    CmdMessageBox(LangText("ClearCadAsk", "确实要清除 CAD 图形吗?").c_str(), MB_YESNO, 0);
     return CMD_OK;
 }
 

@@ -41,7 +41,7 @@ CommandResult SetOriginCommand()
 
     Point2d origin;
     std::string text;
-    if (CmdGetPoint(nullptr, "请输入导出时的参照基准点:", origin, text) == CMD_OK) {
+    if (CmdGetPoint(nullptr, LangText("WA_Origin", "请输入导出时的参照基准点:").c_str(), origin, text) == CMD_OK) {
         database->SetWorkAreaCentre(origin);
         // The export's coordinates count from here: the user sees where it is now.
         CmdPrint("DXF Origin: X=" + FormatRealTrimmed(origin.x, 4) + ", Y=" + FormatRealTrimmed(origin.y, 4));
@@ -57,15 +57,15 @@ CommandResult WorkAreaCommand()
     for (;;) {
         Point2d first, second;
         std::string text;
-        if (CmdGetPoint(nullptr, "请输入工作区域的第一点:", first, text) != CMD_OK)
+        if (CmdGetPoint(nullptr, LangText("WA_First", "请输入工作区域的第一点:").c_str(), first, text) != CMD_OK)
             return CMD_OK;
-        if (CmdGetCorner(first, "请输入工作区域的第二点:", second, text) != CMD_OK)
+        if (CmdGetCorner(first, LangText("WA_Second", "请输入工作区域的第二点:").c_str(), second, text) != CMD_OK)
             return CMD_OK;
         if (std::fabs(first.x - second.x) >= kMinimumSpan && std::fabs(first.y - second.y) >= kMinimumSpan) {
             database->SetExtents(first, second);
             return CMD_OK;
         }
-        CmdMessageBox("工作区域太小，请重新设置!", MB_OK, 0);
+        CmdMessageBox(LangText("WA_TooSmall", "工作区域太小，请重新设置!").c_str(), MB_OK, 0);
     }
 }
 
@@ -76,10 +76,10 @@ CommandResult ClearWorkAreaCommand()
     if (!database)
         return CMD_OK;
     if (!HasWorkArea(*database, minimum, maximum)) {
-        CmdBeepPrint("当前没有工作区域!");
+        CmdBeepPrint(LangText("WA_NoneToClear", "当前没有工作区域!").c_str());
         return CMD_OK;
     }
-    if (CmdMessageBox("确实要清除工作区域吗?", MB_YESNO, 0) == IDYES) {
+    if (CmdMessageBox(LangText("WA_ClearAsk", "确实要清除工作区域吗?").c_str(), MB_YESNO, 0) == IDYES) {
         database->ClearExtents();
         RefreshView(*database, false);
     }
@@ -93,7 +93,7 @@ CommandResult ShowWorkAreaCommand()
     if (!database)
         return CMD_OK;
     if (!HasWorkArea(*database, minimum, maximum)) {
-        CmdBeepPrint("没有工作区域!");
+        CmdBeepPrint(LangText("WA_None", "没有工作区域!").c_str());
         return CMD_OK;
     }
     const Point2d centre((minimum.x + maximum.x) / 2.0, (minimum.y + maximum.y) / 2.0);

@@ -11,6 +11,7 @@
 #include "drawing/GxBlock.h"
 #include "drawing/GxBlockList.h"
 #include "drawing/DxfExport.h"
+#include "drawing/FileErrorText.h"
 #include "drawing/GxDimStyle.h"
 #include "drawing/GxEntity.h"
 #include "drawing/GxImage.h"
@@ -20,6 +21,7 @@
 #include "drawing/ProjectArchive.h"
 #include "shell/ProgressSink.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -65,6 +67,7 @@ T* ClaimRoot(ProjectArchive& archive, ObjectHandle handle)
 int DrawingDatabase::SaveProjectFile(const std::string& path)
 {
     ProjectArchive archive(this, Progress());
+    SetLastProjectSaveError(0);
     if (!archive.Open(path, ProjectArchive::kWrite))
         return kProjectCannotOpen;
     ProgressSink* progress = Progress();
@@ -78,8 +81,11 @@ int DrawingDatabase::SaveProjectFile(const std::string& path)
     const bool saved = WriteProject(archive) && archive.Commit();
     if (progress)
         progress->EndStep(nullptr);
-    if (!saved)
+    if (!saved) {
+        if (LastProjectSaveError() == 0)
+            SetLastProjectSaveError(EIO);
         return kProjectWriteFailed;
+    }
     SetFileState(path);
     return kProjectOk;
 }

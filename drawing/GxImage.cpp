@@ -3,6 +3,7 @@
 #include "display/ViewContext.h"
 #include "drawing/AffineMatrix.h"
 #include "drawing/DrawingDatabase.h"
+#include "drawing/LanguageTable.h"
 #include "drawing/PointArray.h"
 #include "drawing/ProjectArchive.h"
 #include "drawing/PropertyList.h"
@@ -147,15 +148,16 @@ void GxImage::MoveStretchPoints(const DynArray<int32_t>& indices, const Point2d&
 
 void GxImage::GetInfoText(std::string& text) const
 {
-    text = "图元类型：光栅图象\n句柄:";
+    text = GetLangString("InfoImageType", "图元类型：光栅图象", false) + "\n";
+    text += GetLangString("InfoHandle", "句柄:", false);
     text += Handle().ToHexString();
-    text += "，\n插入点: X=";
+    text += GetLangString("InfoLineEnd", "，", false) + "\n" + GetLangString("InfoInsertion", "插入点: X=", false);
     text += FormatReal(insertion.x, 4);
     text += ", Y=";
     text += FormatReal(insertion.y, 4);
-    text += "\n宽度: ";
+    text += "\n" + GetLangString("InfoWidth", "宽度:", false) + " ";
     text += FormatReal(width, 4);
-    text += "\n高度: ";
+    text += "\n" + GetLangString("InfoHeight", "高度:", false) + " ";
     text += FormatReal(height, 4);
 }
 

@@ -4,6 +4,7 @@
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxLayer.h"
 #include "drawing/GxPolyline.h"
+#include "drawing/LanguageTable.h"
 #include "drawing/PointArray.h"
 #include "drawing/ProjectArchive.h"
 #include "drawing/SnapFeature.h"
@@ -156,8 +157,10 @@ void GxPolyPolygon::MoveStretchPoints(const DynArray<int32_t>& indices, const Po
 
 void GxPolyPolygon::GetInfoText(std::string& text) const
 {
-    text = "图元类型：多义线段\n句柄:" + Handle().ToHexString() + ",层:" + (Layer() ? Layer()->Name() : std::string())
-        + "\n多边形数: " + std::to_string(rings_.Count());
+    text = GetLangString("InfoPolyPolygonType", "图元类型：多义线段", false) + "\n"
+        + GetLangString("InfoHandle", "句柄:", false) + Handle().ToHexString() + GetLangString("InfoLayer", ",层:", false)
+        + (Layer() ? Layer()->Name() : std::string()) + "\n" + GetLangString("InfoRingCount", "多边形数:", false) + " "
+        + std::to_string(rings_.Count());
 }
 
 void GxPolyPolygon::GetSnapFeatures(const Point2d* reference, const Point2d& cursor, int32_t unused,

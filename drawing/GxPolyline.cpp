@@ -5,6 +5,7 @@
 #include "drawing/Angle.h"
 #include "drawing/Geometry.h"
 #include "drawing/GxLayer.h"
+#include "drawing/LanguageTable.h"
 #include "drawing/PointArray.h"
 #include "drawing/ProjectArchive.h"
 #include "drawing/SnapFeature.h"
@@ -318,8 +319,10 @@ void GxPolyline::MoveStretchPoints(const DynArray<int32_t>& indices, const Point
 
 void GxPolyline::GetInfoText(std::string& text) const
 {
-    text = "图元类型：多义线段\n句柄:" + Handle().ToHexString() + ",层:" + (Layer() ? Layer()->Name() : std::string())
-        + "\n顶点数: " + std::to_string(vertices_.Count());
+    text = GetLangString("InfoPolylineType", "图元类型：多义线段", false) + "\n"
+        + GetLangString("InfoHandle", "句柄:", false) + Handle().ToHexString() + GetLangString("InfoLayer", ",层:", false)
+        + (Layer() ? Layer()->Name() : std::string()) + "\n" + GetLangString("InfoVertexCount", "顶点数:", false) + " "
+        + std::to_string(vertices_.Count());
 }
 
 void GxPolyline::GetSnapFeatures(const Point2d*, const Point2d&, int32_t, const AffineMatrix& matrix,

@@ -4,6 +4,7 @@
 #include "display/ViewContext.h"
 #include "drawing/AffineMatrix.h"
 #include "drawing/GxLayer.h"
+#include "drawing/LanguageTable.h"
 #include "drawing/PointArray.h"
 #include "drawing/ProjectArchive.h"
 #include "drawing/SnapFeature.h"
@@ -109,8 +110,10 @@ void GxText::MoveGripPoints(const DynArray<int32_t>& indices, const Point2d& off
 
 void GxText::GetInfoText(std::string& text) const
 {
-    text = "图元类型：文字\n句柄:" + Handle().ToHexString() + "，层:" + (Layer() ? Layer()->Name() : std::string())
-        + "\n插入点: X=" + FormatReal(insertion_.x, 4) + ", Y=" + FormatReal(insertion_.y, 4) + ",\n内容: " + text_;
+    text = GetLangString("InfoTextType", "图元类型：文字", false) + "\n" + GetLangString("InfoHandle", "句柄:", false)
+        + Handle().ToHexString() + GetLangString("InfoLayer", "，层:", false) + (Layer() ? Layer()->Name() : std::string())
+        + "\n" + GetLangString("InfoInsertion", "插入点: X=", false) + FormatReal(insertion_.x, 4) + ", Y="
+        + FormatReal(insertion_.y, 4) + ",\n" + GetLangString("InfoContent", "内容:", false) + " " + text_;
 }
 
 void GxText::GetSnapFeatures(const Point2d*, const Point2d&, int32_t, const AffineMatrix& matrix,

@@ -1,7 +1,9 @@
 #include "drawing/ProjectArchive.h"
 
 #include "drawing/DrawingDatabase.h"
+#include "drawing/FileErrorText.h"
 #include "drawing/GxObject.h"
+#include "drawing/LanguageTable.h"
 #include "drawing/ObjectClassDescriptor.h"
 #include "shell/ProgressSink.h"
 
@@ -27,7 +29,6 @@ constexpr uint32_t kIndexEntrySize = 16;
 constexpr uint32_t kTrailerSize = 8;
 constexpr size_t kMaxClassNameLength = 63;
 constexpr uint32_t kMaxStreamSize = std::numeric_limits<uint32_t>::max();
-constexpr const char* kOpeningFileText = "正在打开文件...";
 // Writes reach the file in blocks of this size.
 constexpr size_t kFlushSize = 1 << 20;
 // A sound file loads a record from another at most a few levels deep (block list, block, entity,
@@ -203,15 +204,21 @@ bool ProjectArchive::Open(const std::string& path, Mode mode)
     ResetStream();
     if (mode == kRead)
         return ReadWholeFile(path, bytes_);
-    return file_.Open(path);
+    if (!file_.Open(path)) {
+        SetLastProjectSaveError(errno);
+        return false;
+    }
+    return true;
 }
 
 bool ProjectArchive::FlushToFile()
 {
     if (!file_.IsOpen() || bytes_.empty())
         return !writeFailed_;
-    if (!writeFailed_ && !file_.Write(bytes_.data(), bytes_.size()))
+    if (!writeFailed_ && !file_.Write(bytes_.data(), bytes_.size())) {
         writeFailed_ = true;
+        SetLastProjectSaveError(errno);
+    }
     base_ += static_cast<uint32_t>(bytes_.size());
     bytes_.clear();
     return !writeFailed_;
@@ -225,7 +232,11 @@ bool ProjectArchive::Commit()
         AbandonFile();
         return false;
     }
-    return file_.Commit();
+    if (!file_.Commit()) {
+        SetLastProjectSaveError(errno);
+        return false;
+    }
+    return true;
 }
 
 void ProjectArchive::Close()
@@ -550,7 +561,7 @@ bool ProjectArchive::ReadTables()
             slot = CacheSlot{nullptr, kUnloaded, kClaimedByLoader, 0};
     }
     if (read && progress_ && !progressOpen_) {
-        progress_->BeginStep(kOpeningFileText, index_.Count());
+        progress_->BeginStep((GetLangString("Opening", "正在打开文件", true) + "...").c_str(), index_.Count());
         progressOpen_ = true;
     }
     if (!read || !ReadClassTable(classTableOffset)) {

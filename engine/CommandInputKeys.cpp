@@ -10,11 +10,11 @@
 #include "drawing/Preference.h"
 #include "engine/CommandEngine.h"
 #include "engine/CommandFrame.h"
+#include "engine/HelpFile.h"
 #include "engine/MenuFileManager.h"
 #include "platform/Messages.h"
 #include "platform/VirtualKeys.h"
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -144,17 +144,14 @@ bool CommandInput::OnKeyUp(int32_t virtualKey)
 
 void CommandInput::OpenHelp()
 {
-    const std::string name = engine_->GetHelpFileName();
-    const std::string folder =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath().toStdString() : std::string(".");
-    const std::string path = folder + "/" + name;
+    const std::string path = HelpFilePath();
     CommandFrame* frame = engine_->Frame();
     if (!frame)
         return;
     if (FileExists(path))
         frame->OpenDocument(path);
     else
-        frame->ShowMessageBox("Can not find the help file:" + name, MB_OK, 0);
+        frame->ShowMessageBox(HelpMissingMessage(path), MB_OK, 0);
 }
 
 void CommandInput::Paste(intptr_t& result)

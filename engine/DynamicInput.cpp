@@ -4,6 +4,7 @@
 #include "display/SnapOverlay.h"
 #include "display/ViewTransform.h"
 #include "drawing/Angle.h"
+#include "drawing/LanguageTable.h"
 #include "drawing/Preference.h"
 #include "drawing/StringHelpers.h"
 #include "engine/DynamicInputBox.h"
@@ -257,7 +258,8 @@ bool DynamicInput::ParseOrReport(double& value)
     if (ParseValue(value))
         return true;
     if (box_)
-        box_->ShowError(kBadValueMessage);
+        // kBadValueMessage is this key's built-in default.
+        box_->ShowError(GetLangString("BadNumberInput", "数值输入错误！请重新输入。", false));
     FocusBox();
     return false;
 }

@@ -468,10 +468,16 @@ void InteractiveSelection::OnKeyword(const std::string& keyword)
         backToPick();
     } else if (is("同层选择") || is("同色选择") || is("同线型选择")) {
         const int32_t mode = is("同层选择") ? kSameLayerMode : is("同色选择") ? kSameColorMode : kSameLinetypeMode;
-        static const char* const kSuffixes[] = {"(同时选择相同图层的所有实体)", "(同时选择相同颜色的所有实体)",
-                                                "(同时选择相同线型的所有实体)"};
+        struct Suffix {
+            const char* key;
+            const char* defaultText;
+        };
+        static const Suffix kSuffixes[] = {{"SelSameLayer", "(同时选择相同图层的所有实体)"},
+                                                {"SelSameColor", "(同时选择相同颜色的所有实体)"},
+                                                {"SelSameLinetype", "(同时选择相同线型的所有实体)"}};
         backToPick();
-        prompt_ = SelectPrompt() + kSuffixes[mode - kSameLayerMode];
+        const Suffix& suffix = kSuffixes[mode - kSameLayerMode];
+        prompt_ = SelectPrompt() + GetLangString(suffix.key, suffix.defaultText, false);
         mode_ = mode;
     } else if (is("前一选择")) {
         step_ = view_.GetPreviousSelection();

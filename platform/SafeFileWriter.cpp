@@ -94,12 +94,15 @@ void SweepStaleFiles(const std::string& folder)
     ::closedir(directory);
 }
 
+// Writes every byte; false with errno saying why (ENOSPC for a write that wrote nothing).
 bool WriteAll(int file, const uint8_t* data, size_t size)
 {
     while (size > 0) {
         const ssize_t written = ::write(file, data, size);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = ENOSPC;
         if (written <= 0)
             return false;
         data += written;
@@ -120,6 +123,9 @@ void SyncFolder(const std::string& path)
 
 }  // namespace
 
+// Every failure leaves errno saying why, for the caller's message (a full disk, a read-only file, a
+// missing folder, a folder in the file's place): Open, Write and Commit set it before returning false.
+
 SafeFileWriter::~SafeFileWriter()
 {
     Abandon();
@@ -132,8 +138,10 @@ bool SafeFileWriter::Open(const std::string& path)
     // Only a regular file is replaced: a folder, a device or a pipe in its place is never renamed over.
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
+    if (exists && !S_ISREG(existing.st_mode)) {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
         return false;
+    }
     if (exists && !MayWrite(existing)) {
         errno = EACCES;
         return false;
@@ -169,7 +177,9 @@ bool SafeFileWriter::Commit()
     if (ok)
         ok = ::rename(newPath_.c_str(), targetPath_.c_str()) == 0;
     if (!ok) {
+        const int error = failed_ || errno == 0 ? EIO : errno;
         Abandon();
+        errno = error;
         return false;
     }
     newPath_.clear();

@@ -11,6 +11,7 @@
 #include "drawing/GxImage.h"
 #include "drawing/ImageUndoRecord.h"
 #include "drawing/LanguageTable.h"
+#include "drawing/PathHelpers.h"
 #include "engine/CommandApi.h"
 #include "engine/CommandCatalog.h"
 #include "engine/CommandEngine.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <strings.h>
 #include <thread>
 
 namespace {
@@ -253,36 +255,30 @@ bool LoadWithUndo(DrawingDatabase& database, const std::string& path)
     return database.LoadBackgroundImage(path);
 }
 
-// The failure with the reader's own reason, so the user learns what is wrong with the file.
-void PrintOpenFailure(const DrawingDatabase& database)
+// The failure with its cause (the loader's reason: a format it does not read, a damaged file, ...).
+void PrintOpenFailure(DrawingDatabase& database)
 {
-    const GxImage* image = database.BackgroundImage();
-    const std::string reason = image ? image->LastError() : std::string();
-    CmdPrint(Capitalised("OpenFileFail", "打开文件失败") + "!" + (reason.empty() ? std::string() : " " + reason));
+    std::string text = Capitalised("OpenFileFail", "打开文件失败") + "!";
+    if (const GxImage* image = database.BackgroundImage(); image && !image->LastError().empty())
+        text += " " + image->LastError();
+    CmdPrint(text);
 }
 
-std::string InsertImageFilter()
-{
-    struct Entry {
-        const char* key;
-        const char* defaultText;
-        const char* patterns;
-    };
-    static const Entry kEntries[] = {
-        {"AllFormatName", "所有支持的光栅格式(*.ksi;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.tga;*.pcx)",
-         "*.ksi;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.tga;*.pcx"},
-        {"KsiFormatName", "KSI格式(*.ksi)", "*.ksi"},
-        {"BmpFormatName", "Windows 位图格式(*.bmp)", "*.bmp"},
-        {"JpgFormatName", "Jpeg 格式(*.jpg,*.jpeg)", "*.jpg;*.jpeg"},
-        {"TiffFormatName", "TIFF 格式(*.tif,*.tiff)", "*.tif;*.tiff"},
-        {"TgaformatName", "TGA 格式(*.tga)", "*.tga"},
-        {"PcxFormatName", "PCX 格式(*.pcx)", "*.pcx"},
-    };
-    std::string filter;
-    for (const Entry& entry : kEntries)
-        filter += GetLangString(entry.key, entry.defaultText, false) + "|" + entry.patterns + "|";
-    return filter + "|";
-}
+struct FormatEntry {
+    const char* key;
+    const char* defaultText;
+    const char* patterns;
+};
+
+// The formats a background image is read from: the scan file first, then the raster formats.
+const FormatEntry kImageFormats[] = {
+    {"KsiFormatName", "KSI格式(*.ksi)", "*.ksi"},
+    {"BmpFormatName", "Windows 位图格式(*.bmp)", "*.bmp"},
+    {"JpgFormatName", "Jpeg 格式(*.jpg,*.jpeg)", "*.jpg;*.jpeg"},
+    {"TiffFormatName", "TIFF 格式(*.tif,*.tiff)", "*.tif;*.tiff"},
+    {"TgaformatName", "TGA 格式(*.tga)", "*.tga"},
+    {"PcxFormatName", "PCX 格式(*.pcx)", "*.pcx"},
+};
 
 intptr_t InsertChosenFileOnUI(uintptr_t pathArgument)
 {
@@ -429,6 +425,31 @@ CommandResult OpenBackgroundImageFile(const std::string& path)
     }
     ZoomToExtents();
     return CMD_OK;
+}
+
+std::string InsertImageFilter()
+{
+    std::string filter = GetLangString("AllFormatName", "所有支持的光栅格式(*.ksi;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.tga;*.pcx)",
+                                       false)
+        + "|*.ksi;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.tga;*.pcx|";
+    for (const FormatEntry& entry : kImageFormats)
+        filter += GetLangString(entry.key, entry.defaultText, false) + "|" + entry.patterns + "|";
+    return filter + "|";
+}
+
+bool HasBackgroundImageExtension(const std::string& path)
+{
+    const std::string extension = "*" + GetFileExt(path);
+    if (extension.size() < 2)
+        return false;
+    for (const FormatEntry& entry : kImageFormats) {
+        const std::string patterns = std::string(entry.patterns) + ";";
+        for (size_t start = 0, end; (end = patterns.find(';', start)) != std::string::npos; start = end + 1) {
+            if (strcasecmp(patterns.substr(start, end - start).c_str(), extension.c_str()) == 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 // ---- Commands ----
@@ -662,7 +683,7 @@ CommandResult BkFlpCommand()
 
 CommandResult BkFadeCommand()
 {
-    ImageEdit edit("BKCHROMA");
+    ImageEdit edit("BKFADE");
     GxImage* image = edit.Picture();
     if (!image)
         return CMD_OK;
@@ -674,7 +695,7 @@ CommandResult BkFadeCommand()
     } while (fade < GxImage::kMinimumFade || fade > GxImage::kMaximumFade);
     ImageOperationArgs args;
     args.fade = static_cast<int16_t>(fade);
-    edit.Finish(&SetImageFadeOnUI, args, "BKCHROMA", false, ImageEdit::After::kRefresh);
+    edit.Finish(&SetImageFadeOnUI, args, "BKFADE", false, ImageEdit::After::kRefresh);
     return CMD_OK;
 }
 

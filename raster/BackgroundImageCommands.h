@@ -65,6 +65,11 @@ intptr_t InvertImageOnUI(uintptr_t args);
 // the background (a scan sets the drawing unit and its true size) and zooms to it. 5100 when loaded,
 // 5000 otherwise (the undo step stays, so undo brings back the picture before).
 CommandResult OpenBackgroundImageFile(const std::string& path);
+// The file dialog's filter of the files a background image is read from: all of them, then each
+// format (the scan file first).
+std::string InsertImageFilter();
+// Whether the path's extension is one of those formats (in any case).
+bool HasBackgroundImageExtension(const std::string& path);
 // Shows everything the view displays, the background raster included, and refreshes it.
 void ZoomToExtents();
 // Whether the current view's device draws the background raster; false without a device.

@@ -1,12 +1,13 @@
-// The brightness and contrast page: two sliders from -100 to 100, each with an edit that shows and
-// sets its value.
+// The brightness and contrast page: two track bars from -100 to 100, each with a number edit as its
+// buddy that shows and sets its value.
 #pragma once
 
 #include "raster/CCommonRasterPage.h"
 #include "raster/RasterProcess.h"
 
+class CLineTrackBarCtrl;
+class CNumberEdit;
 class QLineEdit;
-class QSlider;
 
 class CBrightContrastPage : public CCommonRasterPage {
     Q_OBJECT
@@ -18,15 +19,18 @@ public:
     void OnEditChanged(QLineEdit* edit);
 
     BrightContrastProcess& Values() { return static_cast<BrightContrastProcess&>(Parameters()); }
-    QSlider* BrightnessSlider() const { return sliders_[0]; }
-    QSlider* ContrastSlider() const { return sliders_[1]; }
-    QLineEdit* BrightnessEdit() const { return edits_[0]; }
-    QLineEdit* ContrastEdit() const { return edits_[1]; }
+    CLineTrackBarCtrl* BrightnessSlider() const { return sliders_[0]; }
+    CLineTrackBarCtrl* ContrastSlider() const { return sliders_[1]; }
+    CNumberEdit* BrightnessEdit() const { return edits_[0]; }
+    CNumberEdit* ContrastEdit() const { return edits_[1]; }
 
 protected:
     void TakeValues() override;
 
 private:
-    QSlider* sliders_[2];
-    QLineEdit* edits_[2];
+    // The change callback of both track bars: the values and the preview follow.
+    static void OnSliderMoved(void* page, CLineTrackBarCtrl* slider);
+
+    CLineTrackBarCtrl* sliders_[2];
+    CNumberEdit* edits_[2];
 };

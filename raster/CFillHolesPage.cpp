@@ -43,7 +43,7 @@ void CFillHolesPage::OnInitDialog()
 {
     CCommonRasterPage::OnInitDialog();
     findChild<QGroupBox*>("1306")->setTitle(Text("UndoFillHoles", "Fill Holes..."));
-    findChild<QLabel*>("1307")->setText(Text("HoleSize", "Holes size (pixtel) :"));
+    findChild<QLabel*>("1307")->setText(Text("HoleSize", "Hole size (pixels):"));
     for (int i = 1; i <= 10; ++i)
         box_->addItem(QString::number(i));
     box_->setEditText(QStringLiteral("2"));

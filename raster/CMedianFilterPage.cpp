@@ -42,7 +42,7 @@ void CMedianFilterPage::OnInitDialog()
 {
     CCommonRasterPage::OnInitDialog();
     findChild<QGroupBox*>("1318")->setTitle(Text("MFilterMsg", "Median Filter"));
-    findChild<QLabel*>("1319")->setText(Text("SelectMFilterTmp", "Median Filter templete:"));
+    findChild<QLabel*>("1319")->setText(Text("SelectMFilterTmp", "Median filter template:"));
     box_->addItem(Text("MFilterName33", "Median filter 3X3"));
     box_->addItem(Text("MFilterName55", "Median filter 5X5"));
     box_->setCurrentIndex(0);

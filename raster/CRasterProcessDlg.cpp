@@ -93,7 +93,7 @@ void CRasterProcessDlg::SetPage(const QString& caption, uint32_t templateId, CCo
 void CRasterProcessDlg::OnInitDialog()
 {
     dragging_ = hScrollShown_ = vScrollShown_ = false;
-    sourceLabel_ = new QLabel(Text("ThresholdDlgOrgianlImage", "Origianl Image"), this);
+    sourceLabel_ = new QLabel(Text("ThresholdDlgOrgianlImage", "Original Image"), this);
     processedLabel_ = new QLabel(Text("ThresholdDlgProcessedImage", "Processed Image"), this);
     sourcePreview_ = new CPreviewCtrl(this);
     processedPreview_ = new CPreviewCtrl(this);

@@ -1,6 +1,7 @@
 // RasterImage: doubling, rectangle copies, flips, inversion, rotation and cropping.
 #include "raster/RasterImage.h"
 
+#include "drawing/LanguageTable.h"
 #include "raster/ProgressSteps.h"
 #include "raster/RasterBitmaps.h"
 #include "raster/RasterMessage.h"
@@ -338,14 +339,14 @@ bool RasterImage::Rotate(double angleDegrees, ProgressSink* sink)
     const double oy = (newWidth / 2.0) * s - (newHeight / 2.0) * c + h / 2.0;
 
     ProgressSteps progress(sink);
-    progress.Begin("初始化缓冲区");
+    progress.Begin(GetLangString("InitBuffer", "初始化缓冲区", false));
     FIBITMAP* bitmap = newWidth > 0 && newHeight > 0 ? FreeImage_Allocate(newWidth, newHeight, bitsPerPixel_) : nullptr;
     if (!bitmap) {
         progress.End();
         return false;
     }
     CopyPalette(bitmap, *this);
-    progress.Begin("旋转光栅图象");
+    progress.Begin(GetLangString("RotateRaster", "旋转光栅图象", false));
 
     const uint32_t white = WhiteValue(*this);
     const std::vector<uint8_t*> outRows = TopDownRows(bitmap);
@@ -378,14 +379,14 @@ bool RasterImage::RotateQuarterTurns(int quarterTurns, ProgressSink* sink)
     const int32_t newHeight = swapped ? w : h;
 
     ProgressSteps progress(sink);
-    progress.Begin("初始化缓冲区");
+    progress.Begin(GetLangString("InitBuffer", "初始化缓冲区", false));
     FIBITMAP* bitmap = FreeImage_Allocate(newWidth, newHeight, bitsPerPixel_);
     if (!bitmap) {
         progress.End();
         return false;
     }
     CopyPalette(bitmap, *this);
-    progress.Begin("旋转光栅图象");
+    progress.Begin(GetLangString("RotateRaster", "旋转光栅图象", false));
 
     const std::vector<uint8_t*> outRows = TopDownRows(bitmap);
     uint8_t* const* in = rows_.get();

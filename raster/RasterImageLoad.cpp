@@ -7,6 +7,8 @@
 // that LastLoadError() gives.
 #include "raster/RasterImage.h"
 
+#include "raster/QtBitmapReader.h"
+
 #include <FreeImage.h>
 
 #include <sys/stat.h>
@@ -249,6 +251,15 @@ uint64_t MaxExpansion(FREE_IMAGE_FORMAT format)
     }
 }
 
+// The size of a BMP file's info header (40 for the common one), 0 when the file is too short.
+uint32_t BmpInfoHeaderSize(FileWalk& file)
+{
+    uint8_t header[18];
+    if (!file.Header(header, sizeof(header)))
+        return 0;
+    return Le16(header + 14) | Le16(header + 16) << 16;
+}
+
 // Below this a picture is decoded whatever the file's size: small enough to be quick.
 constexpr uint64_t kAlwaysDecodedBytes = uint64_t(64) << 20;
 
@@ -353,6 +364,24 @@ FIBITMAP* RasterImage::LoadBitmapByExtension(const std::string& path, int flags)
         return Fail("Cannot open " + quoted + ": the file cannot be read.");
     watched.size = static_cast<long>(status.st_size);
 
+    const std::string damaged = "Cannot open " + quoted + ": the file is truncated or is not a valid " +
+                                FormatName(format) + " file";
+    bool newerBmp = false;
+    bool complete = false;
+    if (format == FIF_BMP) {
+        FileWalk walk(watched.file, static_cast<uint64_t>(watched.size));
+        newerBmp = QtBitmapReader::IsNewerBmpHeader(BmpInfoHeaderSize(walk));
+        complete = newerBmp && BmpHasAllPixels(walk);
+    }
+    if (newerBmp) {
+        std::fclose(watched.file);
+        std::string reason;
+        FIBITMAP* bitmap = complete ? QtBitmapReader::Read(path, reason) : nullptr;
+        if (!bitmap)
+            return Fail(damaged + (reason.empty() ? "." : " (" + reason + ")."));
+        return ToOrdinaryBitmap(bitmap);
+    }
+
     InstallMessageCollector();
     std::vector<std::string> messages;
     loadMessages = &messages;
@@ -366,8 +395,6 @@ FIBITMAP* RasterImage::LoadBitmapByExtension(const std::string& path, int flags)
     const bool truncated = bitmap && IsTruncated(format, watched, messages);
     std::fclose(watched.file);
 
-    const std::string damaged = "Cannot open " + quoted + ": the file is truncated or is not a valid " +
-                                FormatName(format) + " file";
     const std::string detail = messages.empty() ? "." : " (" + messages.front() + ").";
     if (refusal && (refusal->rfind("too large", 0) == 0 || refusal->rfind("damaged", 0) == 0))
         return Fail("Cannot open " + quoted + ": the file is " + *refusal + ".");

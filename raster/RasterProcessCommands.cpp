@@ -27,7 +27,7 @@ struct PageCommand {
 // fails, so that the raster holds what it held before; false then.
 bool ProcessWithUndo(DrawingDatabase& database, GxImage& image, RasterProcess& process)
 {
-    CmdPrint("保存Undo数据...");
+    CmdPrint(GetLangString("SaveUndo", "保存Undo数据", true) + "...");
     auto record = std::make_unique<ImageUndoRecord>();
     if (!record->Capture(image, ImageUndoRecord::kImageChanged, true)) {
         CmdBeep();

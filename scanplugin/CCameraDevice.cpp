@@ -3,6 +3,7 @@
 #include "platform/MessageTarget.h"
 #include "platform/Messages.h"
 #include "scanplugin/FrameDecoder.h"
+#include "scanplugin/PluginIcon.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -143,6 +144,7 @@ bool CCameraDevice::init(QWidget* parent, int displayWidth, int displayHeight)
 
     if (!HasWindow()) {
         setParent(parent);
+        SetPluginWindowIcon(this);
         setWindowTitle("KESP Camera window");
         setGeometry(0, 0, kCaptureWindowWidth, kCaptureWindowHeight);
         hide();

@@ -4,6 +4,7 @@
 #include "scanplugin/CPicButton.h"
 #include "scanplugin/CScanCompleteDlg.h"
 #include "scanplugin/DialogUnits.h"
+#include "scanplugin/PluginIcon.h"
 #include "scanplugin/ScanMessageBox.h"
 #include "scanplugin/ScanPlan.h"
 
@@ -15,6 +16,7 @@
 CDoScanDlg::CDoScanDlg(QWidget* parent)
     : QDialog(parent), QtMessageTarget([this](uint32_t msg, uintptr_t w, intptr_t l) { return OnMessage(msg, w, l); })
 {
+    SetPluginWindowIcon(this);
     setWindowTitle("Scanning...");
     setFixedSize(DluSize(366, 239));
     frame_ = new QFrame(this);

@@ -6,6 +6,7 @@
 #include "scanplugin/CFontStatic.h"
 #include "scanplugin/CPicButton.h"
 #include "scanplugin/MachineMotion.h"
+#include "scanplugin/PluginIcon.h"
 #include "scanplugin/ScanMessageBox.h"
 
 #include <QFileDialog>
@@ -135,6 +136,7 @@ void CScopeView::mouseMoveEvent(QMouseEvent*)
 CKESPCameraDlg::CKESPCameraDlg(QWidget* parent)
     : QDialog(parent), QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return OnMessage(m, w, l); })
 {
+    SetPluginWindowIcon(this);
     setWindowTitle("Velmora Tablescope");
     // The 640 x 480 view and the panel beside it.
     setFixedSize(900, 600);

@@ -22,13 +22,17 @@ std::string displayName;
 bool menuInserted = false;
 bool updateRequested = false;
 
-// The module's file name without folder and extension.
+// The module's name: its file name without folder, extension and the "lib" that shared libraries'
+// file names carry ("libkesptools.so" is "kesptools").
 std::string ModuleName()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&SetProName), &info) && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).completeBaseName().toStdString();
-    return "kesptools";
+    if (!dladdr(reinterpret_cast<void*>(&SetProName), &info) || !info.dli_fname)
+        return "kesptools";
+    QString name = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).completeBaseName();
+    if (name.startsWith("lib") && name.size() > 3)
+        name.remove(0, 3);
+    return name.toStdString();
 }
 
 // Opens and closes the host's profile; an existing profile that cannot be read is left alone and the

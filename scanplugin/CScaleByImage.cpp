@@ -6,6 +6,7 @@
 #include "scanplugin/CFocusEdit.h"
 #include "scanplugin/CPicButton.h"
 #include "scanplugin/DialogUnits.h"
+#include "scanplugin/PluginIcon.h"
 #include "scanplugin/ScanMessageBox.h"
 #include "scanplugin/ScanSetup.h"
 
@@ -180,6 +181,7 @@ void CMeasureView::wheelEvent(QWheelEvent* event)
 CScaleByImage::CScaleByImage(QWidget* parent)
     : QDialog(parent), QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return OnMessage(m, w, l); })
 {
+    SetPluginWindowIcon(this);
     setWindowTitle("Scale by image reference");
     setFixedSize(DluSize(441, 367));
     placeholder_ = new QFrame(this);

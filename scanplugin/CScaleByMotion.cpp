@@ -9,6 +9,7 @@
 #include "scanplugin/CTakePictureDlg.h"
 #include "scanplugin/DialogUnits.h"
 #include "scanplugin/MachineMotion.h"
+#include "scanplugin/PluginIcon.h"
 #include "scanplugin/ScanMessageBox.h"
 #include "scanplugin/ScanSetup.h"
 
@@ -29,6 +30,7 @@ constexpr double kSmallestScale = 1e-9;
 CScaleByMotion::CScaleByMotion(QWidget* parent)
     : QDialog(parent), QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return OnMessage(m, w, l); })
 {
+    SetPluginWindowIcon(this);
     setWindowTitle("Scale By Motion");
     setFixedSize(DluSize(432, 318));
     title_ = new CFontStatic(this);

@@ -6,6 +6,7 @@
 #include "scanplugin/HostServices.h"
 #include "scanplugin/MachineMotion.h"
 #include "scanplugin/MemBitmap.h"
+#include "scanplugin/PluginIcon.h"
 #include "scanplugin/ScanMessageBox.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,7 @@ bool OpenScanResult(const std::string& scanPath)
 
 CScanCompleteDlg::CScanCompleteDlg(QWidget* parent) : QDialog(parent)
 {
+    SetPluginWindowIcon(this);
     setWindowTitle("SCAN COMPLETE");
     setFixedSize(DluSize(264, 96));
     const auto make = [this](int id, int x, int strip, uint32_t transparent) {

@@ -10,6 +10,7 @@
 #include "scanplugin/CameraSource.h"
 #include "scanplugin/DialogUnits.h"
 #include "scanplugin/HostServices.h"
+#include "scanplugin/PluginIcon.h"
 #include "scanplugin/ScanMessageBox.h"
 
 #include <QComboBox>
@@ -55,6 +56,7 @@ QString Number(double value)
 CScannerDlg::CScannerDlg(QWidget* parent)
     : QDialog(parent), QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return OnMessage(m, w, l); })
 {
+    SetPluginWindowIcon(this);
     setWindowTitle("Velmora Tablescan");
     setFixedSize(DluSize(352, 282));
     plan_.GetSetup().Load();  // a missing or unreadable record leaves the defaults

@@ -10,6 +10,7 @@
 #include "scanplugin/DialogUnits.h"
 #include "scanplugin/HostServices.h"
 #include "scanplugin/MachineMotion.h"
+#include "scanplugin/PluginIcon.h"
 #include "scanplugin/ScanMessageBox.h"
 #include "scanplugin/ScanPlan.h"
 
@@ -47,6 +48,7 @@ void CStartPointView::DrawOverlay(MemBitmap& frame)
 CSetStartPointDlg::CSetStartPointDlg(QWidget* parent)
     : QDialog(parent), QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return OnMessage(m, w, l); })
 {
+    SetPluginWindowIcon(this);
     setWindowTitle("Set the start point");
     setFixedSize(720, 560);
     title_ = new CFontStatic(this);

@@ -8,6 +8,7 @@
 #include "scanplugin/CScaleByMotion.h"
 #include "scanplugin/DialogUnits.h"
 #include "scanplugin/MemBitmap.h"
+#include "scanplugin/PluginIcon.h"
 #include "scanplugin/ScanPlan.h"
 
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 
 CStep2Dlg::CStep2Dlg(QWidget* parent) : QDialog(parent)
 {
+    SetPluginWindowIcon(this);
     setWindowTitle("KESP Scan");
     // Wide enough for the title in its large font.
     setFixedSize(620, DluSize(350, 242).height());

@@ -8,6 +8,7 @@
 #include "scanplugin/DialogUnits.h"
 #include "scanplugin/HostServices.h"
 #include "scanplugin/MachineMotion.h"
+#include "scanplugin/PluginIcon.h"
 #include "scanplugin/ScanMessageBox.h"
 #include "scanplugin/ScanSetup.h"
 
@@ -115,6 +116,7 @@ void CSnapshotView::mouseMoveEvent(QMouseEvent* event)
 CTakePictureDlg::CTakePictureDlg(QWidget* parent)
     : QDialog(parent), QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return OnMessage(m, w, l); })
 {
+    SetPluginWindowIcon(this);
     setWindowTitle("Scale By Motion");
     setFixedSize(DluSize(398, 370));
     placeholder_ = new QFrame(this);

@@ -1,5 +1,7 @@
 #include "scanplugin/ScanMessageBox.h"
 
+#include "scanplugin/PluginIcon.h"
+
 #include <QMessageBox>
 
 namespace {
@@ -25,6 +27,7 @@ int ScanMessageBox(QWidget* parent, const std::string& text, ScanBoxButtons butt
     if (Handler())
         return Handler()(text, caption, buttons);
     QMessageBox box(parent);
+    SetPluginWindowIcon(&box);
     box.setWindowTitle(QString::fromStdString(caption.empty() ? std::string("kesptools") : caption));
     box.setText(QString::fromStdString(text));
     box.setIcon(icon == ScanBoxIcon::Stop ? QMessageBox::Critical

@@ -19,8 +19,8 @@ CInputDlg::CInputDlg(QWidget* parent) : QDialog(parent)
     promptLabel_ = new QLabel(this);
     edit_ = new QLineEdit(this);
     auto* buttons = new QDialogButtonBox(this);
-    okButton_ = buttons->addButton(QString::fromUtf8("确定 (&K)"), QDialogButtonBox::AcceptRole);
-    cancelButton_ = buttons->addButton(QString::fromUtf8("取消 (&C)"), QDialogButtonBox::RejectRole);
+    okButton_ = buttons->addButton(QString::fromStdString(GetLangString("InputDlgOk", "确定 (&K)", false)), QDialogButtonBox::AcceptRole);
+    cancelButton_ = buttons->addButton(QString::fromStdString(GetLangString("InputDlgCancel", "取消 (&C)", false)), QDialogButtonBox::RejectRole);
     okButton_->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &CInputDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CInputDlg::reject);

@@ -20,6 +20,8 @@
 #include "shell/CTextWindowDlg.h"
 #include "shell/InstanceTable.h"
 #include "shell/MainFrameHooks.h"
+#include "shell/ProgramIcon.h"
+#include "shell/RecentFileList.h"
 #include "shell/ShellColors.h"
 #include "shell/TempFolder.h"
 
@@ -140,6 +142,8 @@ int32_t AnswerOf(int button)
 CMainFrm::CMainFrm(const Options& options) : arguments_(options.arguments)
 {
     setObjectName("CMainFrm");
+    // Every window and dialog of the program shows its icon.
+    ProgramIcon::InstallAsWindowIcon();
     previousDefault_ = SetDefaultSessionContext(&engine_.Context());
     frameWindow_ = std::make_unique<QtMessageTarget>(
         [this](uint32_t msg, uintptr_t wParam, intptr_t lParam) { return WindowProc(msg, wParam, lParam); });
@@ -624,9 +628,16 @@ void CMainFrm::EndProgressBar()
     progress_ = nullptr;
 }
 
+// Posted after a drawing was opened or saved under its path: the title names it and the File menu's
+// History offers it first (kept at once, so another copy of the program sees it too).
 void CMainFrm::OnUpdateTitle()
 {
-    SetTitleText(engine_.Database().Path());
+    const std::string& path = engine_.Database().Path();
+    SetTitleText(path);
+    if (!path.empty()) {
+        GetRecentFileList().Add(path);
+        GetRecentFileList().Save();
+    }
 }
 
 void CMainFrm::SetTitleText(const std::string& path)

@@ -1,5 +1,6 @@
 #include "shell/CTextWindowDlg.h"
 
+#include "drawing/LanguageTable.h"
 #include "engine/CommandEngine.h"
 #include "platform/Messages.h"
 #include "platform/QtMessageTarget.h"
@@ -14,7 +15,7 @@
 CTextWindowDlg::CTextWindowDlg() : QDialog(nullptr, Qt::Window)
 {
     setObjectName("TextWindow");
-    setWindowTitle(QString::fromUtf8("文本窗口"));
+    setWindowTitle(QString::fromStdString(GetLangString("TextWindow", "文本窗口", true)));
     setSizeGripEnabled(true);
     history_ = new CHistoryEdit(this);
     history_->SetDefaultFont();

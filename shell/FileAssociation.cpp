@@ -1,5 +1,7 @@
 #include "shell/FileAssociation.h"
 
+#include "shell/ProgramIcon.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,6 +95,31 @@ QStringList OurMimeTypes(const FileAssociationPaths& paths)
     return types;
 }
 
+// The icon theme's file of one size: $XDG_DATA_HOME/icons/hicolor/<n>x<n>/apps/kespcad.png.
+QString IconFilePath(const FileAssociationPaths& paths, int size)
+{
+    return QString("%1/icons/hicolor/%2x%2/apps/%3.png").arg(ToQt(paths.dataHome)).arg(size).arg(ProgramIcon::kIconName);
+}
+
+// The program icon in every size, where the desktop finds the entry's icon by name.
+bool WriteIconFiles(const FileAssociationPaths& paths)
+{
+    for (const int size : ProgramIcon::kSizes) {
+        QFile picture(ProgramIcon::ResourcePath(size));
+        const QString target = IconFilePath(paths, size);
+        if (!picture.open(QIODevice::ReadOnly) || !QDir().mkpath(QFileInfo(target).path())
+            || !WriteFileAtomically(target, picture.readAll()))
+            return false;
+    }
+    return true;
+}
+
+void RemoveIconFiles(const FileAssociationPaths& paths)
+{
+    for (const int size : ProgramIcon::kSizes)
+        QFile::remove(IconFilePath(paths, size));
+}
+
 // The desktop entry lists every type of our packages; it goes with the last one.
 bool WriteDesktopEntry(const FileAssociationPaths& paths, const std::string& programPath)
 {
@@ -100,6 +127,7 @@ bool WriteDesktopEntry(const FileAssociationPaths& paths, const std::string& pro
     const QStringList types = OurMimeTypes(paths);
     if (types.isEmpty()) {
         QFile::remove(path);
+        RemoveIconFiles(paths);
         return true;
     }
     std::string exec = programPath;
@@ -115,10 +143,10 @@ bool WriteDesktopEntry(const FileAssociationPaths& paths, const std::string& pro
         exec = DesktopExecLine(programPath);
     }
     const QString text = QString("[Desktop Entry]\nType=Application\nName=Velmora Tablescan CAD\n"
-                                 "Exec=%1\nTerminal=false\nNoDisplay=false\nCategories=Graphics;Engineering;\n"
+                                 "Exec=%1\nIcon=%3\nTerminal=false\nNoDisplay=false\nCategories=Graphics;Engineering;\n"
                                  "MimeType=%2;\n")
-                             .arg(ToQt(exec), types.join(';'));
-    return WriteFileAtomically(path, text.toUtf8());
+                             .arg(ToQt(exec), types.join(';'), ProgramIcon::kIconName);
+    return WriteIconFiles(paths) && WriteFileAtomically(path, text.toUtf8());
 }
 
 // Sets (or, with an empty handler, removes when it is ours) the default handler of the type.

@@ -37,8 +37,7 @@ int32_t InputDoubleDialog(const std::string& caption, const std::string& prompt,
             value = number;
             return kNumberEntered;
         }
-        // This message is fixed: it does not go through the language table.
-        CmdMessageBox("不是有效的数字!\n请重新输入。", MB_OK, 0);
+        CmdMessageBox(GetLangString("NotANumber", "不是有效的数字!\n请重新输入。", false).c_str(), MB_OK, 0);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "shell/MainFrameHooks.h"
 
+#include "drawing/FileErrorText.h"
 #include "drawing/LanguageTable.h"
 #include "engine/CommandEngine.h"
 #include "engine/CommandFrame.h"
@@ -23,7 +24,9 @@ void DefaultQuickSave(CMainFrm& frame)
     if (database.SaveProjectFile(path) == 0)
         frame.FrameWindow().Post(WM_CAD_UPDATE_TITLE);
     else
-        frame.ShowMessageBox(GetLangString("SaveFileFail", "保存文件失败", true) + ": " + path, MB_OK, 0);
+        frame.ShowMessageBox(GetLangString("SaveFileFail", "保存文件失败", true) + ": " + path + "\n"
+                                 + FileWriteErrorText(LastProjectSaveError()),
+                             MB_OK, 0);
 }
 
 int DefaultOpenProject(CMainFrm& frame, const std::string& path)

@@ -57,11 +57,11 @@ intptr_t MainFrameScanner::OnScanner(uintptr_t request)
         if (!IsReady()) {
             CmdBeepPrint(waiting.c_str());
         } else if (!HasSource()) {
-            CmdBeepPrint("没有选择扫描仪，请先选择扫描仪 !");
+            CmdBeepPrint(GetLangString("NoScannerChosen", "没有选择扫描仪，请先选择扫描仪 !", false).c_str());
         } else {
-            CmdPrint("扫描图象");
+            CmdPrint(GetLangString("ScanImage", "扫描图象", false));
             if (!Acquire(-1))
-                CmdBeepPrint("该扫描仪不存在 !");
+                CmdBeepPrint(GetLangString("NoSuchScanner", "该扫描仪不存在 !", false).c_str());
         }
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "shell/MenuBarBuilder.h"
 
 #include "controls/CDib.h"
+#include "drawing/LanguageTable.h"
 #include "engine/CommandEngine.h"
 #include "engine/MenuFileManager.h"
 #include "platform/MessageTarget.h"
@@ -10,6 +11,7 @@
 #include "shell/CQzTabedReBar.h"
 #include "shell/MainFrameHooks.h"
 #include "shell/RecentFileList.h"
+#include "shell/ShellResources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,16 +28,6 @@
 #include <memory>
 #include <vector>
 
-// The menu file and the toolbar images live in the shell library's resources, which a static library
-// must register itself (outside any namespace).
-static void InitResources()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(kespcad);
-        return true;
-    }();
-    (void)done;
-}
 
 namespace {
 
@@ -179,7 +171,7 @@ void AddButtons(CMainFrm& frame, CMenuToolBar* toolbar, const ToolbarDef& def, b
         if (button.kind == ToolbarButtonDef::kLayerList) {
             auto* combo = new QComboBox(toolbar);
             combo->setFixedWidth(200);
-            combo->setToolTip(ToQt(button.tip));
+            combo->setToolTip(ToQt(GetLangString("CurrentLayer", "当前图层", false)));  // the parser's tip
             toolbar->addWidget(combo);
             if (!toolbar->LayerList()) {
                 toolbar->SetLayerList(combo, [&frame] { frame.FrameWindow().Post(WM_CAD_LAYERCOMBO_CHANGED, 0, 0); });
@@ -270,7 +262,7 @@ void ConnectToolbarsToEngine(CMainFrm& frame, std::vector<QPointer<CMenuToolBar>
 
 bool LoadMenuFile(CommandEngine& engine, const std::string& path)
 {
-    InitResources();
+    InitShellResources();
     return engine.MenuFile().Load(path);
 }
 

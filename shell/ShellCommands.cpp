@@ -19,9 +19,7 @@
 namespace {
 
 constexpr CommandResult kTextResult = CommandResult(-5001);
-constexpr const char* kTextPrompt = "指定文字插入端点:";
 constexpr const char* kSampleText = "1234567890- ZIVAR器期 - 文字测试 !";
-constexpr const char* kTextUndoName = "绘制文字";
 constexpr const char* kTextLayer = "0";
 constexpr const char* kVectorClasses[] = {"GxLine", "GxPolyline", "GxArc", "GxCircle", "GxPolyPolygon"};
 
@@ -73,11 +71,11 @@ CommandResult TextCommand()
     DrawingDatabase* database = GetCurrentDatabase();
     Point2d point;
     std::string answer;
-    if (!database || CmdGetPoint(nullptr, kTextPrompt, point, answer) != CMD_OK)
+    if (!database || CmdGetPoint(nullptr, (GetLangString("TextInsertPoint", "指定文字插入端点", true) + ":").c_str(), point, answer) != CMD_OK)
         return kTextResult;
     auto undo = std::make_unique<EntityUndoRecord>();
     if (AddNewEntity(*database, *undo, std::make_unique<GxText>(point, kSampleText), kTextLayer)) {
-        PushUndoStep(*database, std::move(undo), kTextUndoName);
+        PushUndoStep(*database, std::move(undo), GetLangString("TextUndo", "绘制文字", false).c_str());
         RefreshView(*database, true);
     }
     return kTextResult;

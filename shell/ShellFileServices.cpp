@@ -80,11 +80,6 @@ OpenedPrinter OpenShellPrinter(const std::string& jobName)
     return opened;
 }
 
-// "Description(*.ext)|*.ext||" as a Qt name filter.
-QString NameFilter(const std::string& filter)
-{
-    return QString::fromStdString(filter.substr(0, filter.find('|')));
-}
 
 bool ChooseFile(FileChooserDialog& dialog)
 {
@@ -92,9 +87,9 @@ bool ChooseFile(FileChooserDialog& dialog)
     const QString start = QString::fromStdString(dialog.fileName);
     QString chosen;
     if (dialog.kind == FileChooserDialog::Kind::kOpen) {
-        chosen = QFileDialog::getOpenFileName(parent, QString(), start, NameFilter(dialog.filter) + ";;*");
+        chosen = QFileDialog::getOpenFileName(parent, QString(), start, QtNameFilters(dialog.filter) + ";;*");
     } else {
-        chosen = QFileDialog::getSaveFileName(parent, QString(), start, NameFilter(dialog.filter));
+        chosen = QFileDialog::getSaveFileName(parent, QString(), start, QtNameFilters(dialog.filter));
         if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
             chosen += QString::fromStdString(dialog.defaultExtension);
     }
@@ -110,6 +105,22 @@ std::unique_ptr<CommandDialog> MakePrintConfigDialog()
 }
 
 }  // namespace
+
+QString QtNameFilters(const std::string& filter)
+{
+    const QStringList fields = QString::fromStdString(filter).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < fields.size() && !fields[i].isEmpty(); i += 2) {
+        // The description's own "(*.a,*.b)" is dropped: Qt reads the patterns from the parentheses.
+        QString description = fields[i];
+        const qsizetype open = description.lastIndexOf('(');
+        if (open > 0 && description.endsWith(')'))
+            description = description.left(open).trimmed();
+        QStringList patterns = fields[i + 1].split(';', Qt::SkipEmptyParts);
+        filters << description + " (" + patterns.join(' ') + ")";
+    }
+    return filters.join(";;");
+}
 
 void InstallShellFileServices()
 {

@@ -4,7 +4,10 @@
 
 #include "shell/CPrintConfigDlg.h"
 
+#include <QString>
+
 #include <optional>
+#include <string>
 
 class QPrinter;
 
@@ -13,5 +16,9 @@ class QPrinter;
 QPrinter& ShellPrinter();
 // Its page and printable area in printer pixels; none when it is not usable.
 std::optional<PrinterMetrics> ShellPrinterMetrics();
+// The file commands' filter "Description(*.a,*.b)|*.a;*.b|...||" as Qt's name filters, one a format:
+// "Description (*.a *.b);;...". The patterns come from the second field, so the dialog shows exactly
+// the files each entry stands for.
+QString QtNameFilters(const std::string& filter);
 // Installs the services above; the program calls it once at start-up.
 void InstallShellFileServices();

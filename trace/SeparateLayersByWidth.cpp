@@ -1,4 +1,5 @@
 #include "trace/SeparateLayersByWidth.h"
+#include "trace/TraceText.h"
 
 #include "display/ViewContext.h"
 #include "drawing/DrawingDatabase.h"
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr double kWidthTolerance = 0.0001;
-// The undo label of the separation ("separate layers").
-const char* const kSeparateUndoName = "分离图层";
 
 const std::string_view kExaminedClasses[] = {"GxLine", "GxPolyline", "GxArc", "GxCircle", "GxPolyPolygon"};
 
@@ -240,7 +239,7 @@ void SeparateLayersByWidth::Separate(DrawingDatabase& database)
     GxImage* image = database.BeginModify();
     if (image && image->HasRaster() && database.LayerList()) {
         auto record = std::make_unique<SeparateLayersUndoRecord>(database);
-        record->label = kSeparateUndoName;
+        record->label = TraceText("SeparateLayersUndo", "分离图层");
         pendingUndo = record.get();
         const bool changed = Run(database, image->Raster(), series);
         pendingUndo = nullptr;

@@ -1,6 +1,7 @@
 // The last step of a trace: the primitives of a result become lines, polylines, circles, arcs and
 // poly-polygons of the drawing, in one undo step.
 #include "trace/TraceResult.h"
+#include "trace/TraceText.h"
 
 #include "drawing/DrawingDatabase.h"
 #include "drawing/EntityUndoRecord.h"
@@ -22,9 +23,6 @@
 #include <vector>
 
 namespace {
-
-// The name of the undo step of traced entities ("draw polyline segments").
-const char* const kTraceUndoName = "绘制多义线段";
 
 Point2d ToWorld(const TraceWorldMapping& mapping, double x, double y)
 {
@@ -134,7 +132,7 @@ void TraceResult::AddToDrawing(DrawingDatabase& database, HandleArray& handles, 
         ++added;
     }
     if (added > 0) {
-        record->label = kTraceUndoName;
+        record->label = TraceText("TraceUndo", "绘制多义线段");
         database.PushUndo(record.release());
     }
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-// The name of the binarisation's undo step ("binarise raster").
-const char* const kBinariseUndoName = "二值化光栅";
 // The change kind of an image undo record whose pixels change.
 constexpr int32_t kImagePixelsChange = 2;
 
@@ -86,7 +84,7 @@ int32_t RunTrace(DrawingDatabase& database, GxImage& image)
         Say("TraceNoUndoMsg", "The background image cannot be kept for undo; nothing was traced.");
         return kTraceRunFailed;
     }
-    undo->label = kBinariseUndoName;
+    undo->label = TraceText("BinariseUndo", "二值化光栅");
     HandleArray handles;
 
     UndoRecord* binarisation = undo.get();

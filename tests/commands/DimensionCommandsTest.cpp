@@ -71,7 +71,7 @@ TEST_F(DimensionCommands, AlignedFromAPickedLineGoesOnTheDimensionLayer)
     Frame().TypeLine("");
     EXPECT_EQ(Frame().Prompt(), "Select object to dimension:");
     Frame().TypeLine("1.5,2");
-    EXPECT_EQ(Frame().Prompt(), "Specify dim");
+    EXPECT_EQ(Frame().Prompt(), "Specify dimension line location:");
     EXPECT_TRUE(PreviewAttached());
     Enter({"0,5"});
     EXPECT_FALSE(PreviewAttached());

@@ -1,5 +1,6 @@
 #include "CommandTestSupport.h"
 
+#include "../common/FileSizeLimit.h"
 #include "../common/ScratchDir.h"
 #include "commands/FileChooserDialog.h"
 #include "commands/FileCommands.h"
@@ -9,13 +10,17 @@
 #include "engine/CommandDialog.h"
 #include "engine/CommandFrame.h"
 #include "platform/Messages.h"
+#include "platform/SafeFileWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -26,7 +31,11 @@ void LoadFileCommandTexts()
         "IfNeedSave = The drawing has already been changed, Save changes?",
         "OpenFileFail = Open file failure!",
         "Opening = Opening",
-        "SaveError = Aave error!",
+        "SaveError = Save error",
+        "FileErrDiskFull = The disk is full: the file could not be written completely.",
+        "FileErrReadOnly = The file or its folder is read-only.",
+        "FileErrNoFolder = The folder does not exist.",
+        "FileErrNotAFile = A folder or a device already has this name.",
     };
     for (const char* line : kLines)
         GetLanguageTable().ParseLine(line);
@@ -127,12 +136,49 @@ TEST_F(FileCommands, FailedSavesAreReportedAndKeepTheDrawingModified)
     DrawLine("0,0", "0,10");
     Enter({"qsave"});
     EXPECT_TRUE(Modified());
-    EXPECT_EQ(Frame().MessageBoxes(), std::vector<std::string>{"Aave error!!"});
+    EXPECT_EQ(Frame().MessageBoxes(),
+              std::vector<std::string>{"Save error! The folder does not exist.\n" + folder + "/a.ksp"});
 
     // The save dialog's failure says the same.
     SaveAs(scratch_.File("missing/b.ksp"));
     EXPECT_TRUE(Modified());
     EXPECT_EQ(Frame().MessageBoxes().size(), 2u);
+}
+
+TEST_F(FileCommands, FailedSavesNameTheirCause)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> prepare;  // makes the save of `path` fail
+        const char* cause;
+    };
+    std::unique_ptr<FileSizeLimit> limit;
+    const Case cases[] = {
+        {"full.ksp", [&limit](const std::string&) { limit = std::make_unique<FileSizeLimit>(200); },
+         "The disk is full: the file could not be written completely."},
+        {"readonly.ksp",
+         [](const std::string& path) {
+             ASSERT_TRUE(SafeFileWriter::WriteFile(path, "old"));
+             ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+         },
+         "The file or its folder is read-only."},
+        {"nofolder/a.ksp", [](const std::string&) {}, "The folder does not exist."},
+        {"folder.ksp", [](const std::string& path) { ASSERT_TRUE(QDir().mkdir(QString::fromStdString(path))); },
+         "A folder or a device already has this name."},
+    };
+    for (int i = 0; i < 40; ++i)
+        DrawLine("0," + std::to_string(i), "10," + std::to_string(i));
+    for (const Case& c : cases) {
+        const std::string path = scratch_.File(c.name);
+        c.prepare(path);
+        const size_t shown = Frame().MessageBoxes().size();
+        SaveAs(path);
+        limit.reset();
+        EXPECT_TRUE(Modified()) << c.name;
+        const std::vector<std::string> boxes = Frame().MessageBoxes();
+        ASSERT_EQ(boxes.size(), shown + 1) << c.name;
+        EXPECT_EQ(boxes.back(), "Save error! " + std::string(c.cause) + "\n" + path) << c.name;
+    }
 }
 
 TEST_F(FileCommands, NewAndOpenAskToSaveAndStopUnlessTheDrawingIsSaved)
@@ -196,6 +242,48 @@ TEST_F(FileCommands, OpenTakesAnExistingFileFromTheLineOrAsksForOne)
     EXPECT_FALSE(Engine().IsCommandRunning());
 }
 
+TEST_F(FileCommands, FilesOfOtherFormatsAreRefusedNamingTheFormatsThatOpen)
+{
+    GetLanguageTable().ParseLine("OpenUnsupported = kespcad cannot open this file: it opens projects (.ksp), scans "
+                                 "(.ksi) and BMP, JPEG, TIFF, TARGA and PCX pictures.");
+    DrawLine("0,0", "10,0");
+    const std::string saved = scratch_.File("kept.ksp");
+    SaveAs(saved);
+    for (const char* name : {"picture.png", "picture.gif", "drawing.dxf", "noextension"}) {
+        const std::string path = scratch_.File(name);
+        std::ofstream(path) << "something";
+        const size_t shown = Frame().MessageBoxes().size();
+        Frame().RunCommandWithArgument("open", path);
+        const std::vector<std::string> boxes = Frame().MessageBoxes();
+        ASSERT_EQ(boxes.size(), shown + 1) << name;
+        EXPECT_EQ(boxes.back(), "kespcad cannot open this file: it opens projects (.ksp), scans (.ksi) and BMP, JPEG, "
+                                "TIFF, TARGA and PCX pictures.\n" + path);
+        EXPECT_EQ(Lines().size(), 1u) << name;  // the drawing stays
+        EXPECT_EQ(DrawingPath(), saved) << name;
+    }
+}
+
+TEST_F(FileCommands, TheOpenDialogOffersEachFormatItOpens)
+{
+    std::string filter;
+    Frame().SetModalHandler([&filter](CommandDialog& dialog) -> int32_t {
+        if (auto* chooser = dynamic_cast<FileChooserDialog*>(&dialog))
+            filter = chooser->filter;
+        return IDCANCEL;
+    });
+    Enter({"open"});
+    // Description|patterns pairs: all files first, then the project, the scan and each picture format.
+    std::vector<std::string> patterns;
+    for (size_t start = 0, bar; (bar = filter.find('|', start)) != std::string::npos && bar != start;) {
+        const size_t next = filter.find('|', bar + 1);
+        patterns.push_back(filter.substr(bar + 1, next - bar - 1));
+        start = next + 1;
+    }
+    EXPECT_EQ(patterns, (std::vector<std::string>{"*.ksp;*.ksi;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.tga;*.pcx", "*.ksp",
+                                                  "*.ksi;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.tga;*.pcx", "*.ksi",
+                                                  "*.bmp", "*.jpg;*.jpeg", "*.tif;*.tiff", "*.tga", "*.pcx"}));
+}
+
 TEST_F(FileCommands, AProjectThatDoesNotLoadLeavesANewDrawingAndSaysSo)
 {
     DrawLine("0,0", "10,0");
@@ -237,15 +325,21 @@ TEST_F(FileCommands, QuitClosesTheFrameAfterTheCommandUnlessTheSaveIsAbandoned)
 
 TEST_F(FileCommands, HelpOpensTheHelpFileBesideTheProgramOrSaysItIsMissing)
 {
-    const QString helpPath = QCoreApplication::applicationDirPath() + "/kespcad.chm";
+    GetLanguageTable().ParseLine("HelpNotFound = Cannot find the help file");
+    const QString helpPath = QCoreApplication::applicationDirPath() + "/help/kespcad.html";
     QFile::remove(helpPath);
     Enter({"help"});
-    EXPECT_EQ(Frame().MessageBoxes(), std::vector<std::string>{"Can not find the help file: kespcad.chm !"});
+    EXPECT_EQ(Frame().MessageBoxes(),
+              std::vector<std::string>{"Cannot find the help file: " + helpPath.toStdString()});
     EXPECT_TRUE(Frame().OpenedDocuments().empty());
 
+    const bool hadFolder = QDir(QCoreApplication::applicationDirPath() + "/help").exists();
+    ASSERT_TRUE(QDir().mkpath(QCoreApplication::applicationDirPath() + "/help"));
     { QFile file(helpPath); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); }
     Enter({"help"});
     QFile::remove(helpPath);
+    if (!hadFolder)
+        QDir().rmdir(QCoreApplication::applicationDirPath() + "/help");
     EXPECT_EQ(Frame().OpenedDocuments(), std::vector<std::string>{helpPath.toStdString()});
     EXPECT_EQ(Frame().MessageBoxes().size(), 1u);
 }

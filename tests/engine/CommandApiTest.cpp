@@ -6,8 +6,11 @@
 #include "drawing/GxBlock.h"
 #include "drawing/GxLine.h"
 #include "drawing/HandleArray.h"
+#include "drawing/LanguageTable.h"
 #include "engine/CommandDialog.h"
 #include "platform/VirtualKeys.h"
+
+#include <QCoreApplication>
 
 #include <thread>
 
@@ -174,8 +177,9 @@ TEST_F(CommandApi, F1OpensTheHelpFileOrSaysItIsMissing)
 {
     Frame().PressKey(VK_F1);
     const auto boxes = Frame().MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);  // no help file next to the test program
-    EXPECT_EQ(boxes[0], "Can not find the help file:kespcad.chm");
+    ASSERT_EQ(boxes.size(), 1u);  // no manual next to the test program
+    EXPECT_EQ(boxes[0], GetLangString("HelpNotFound", "找不到帮助文件", true) + ": "
+                            + QCoreApplication::applicationDirPath().toStdString() + "/help/kespcad.html");
 }
 
 TEST(HandleArrayHelpers, SortAscendingAsUnsignedSixtyFourBit)

@@ -124,7 +124,8 @@ TEST_F(SimHostTest, TheHostsMenuShowsThePluginsTwoEntriesOnce)
     QFile profile(QString::fromStdString(loader.GetProfilePath()));
     ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(profile.readAll().contains("<profile/>"));
-    EXPECT_TRUE(QString::fromStdString(loader.DisplayName()).endsWith(" Tablescope and Scan - ver 1.11"));
+    // The library's name without the "lib" of its file name.
+    EXPECT_EQ(loader.DisplayName(), "kesptools Tablescope and Scan - ver 1.11");
 }
 
 TEST_F(SimHostTest, ThePendantJogsAndStopsWhileAPluginDialogIsModal)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,14 @@ TEST(FileAssociation, InstallWritesOurPackagesDesktopEntryAndDefaults)
     const std::string desktop = ReadAll(data + "/applications/kespcad.desktop");
     EXPECT_NE(desktop.find("Exec=\"/opt/kesp/bin/kespcad\" %f\n"), std::string::npos);
     EXPECT_NE(desktop.find("MimeType=application/x-kesp-ksi;application/x-kesp-ksp;"), std::string::npos);
+    // The entry's icon by name, in the icon theme's folders in every size.
+    EXPECT_NE(desktop.find("\nIcon=kespcad\n"), std::string::npos);
+    for (const int size : {16, 48, 256}) {
+        const QImage icon(QString::fromStdString(data) + QString("/icons/hicolor/%1x%1/apps/kespcad.png").arg(size));
+        EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+        EXPECT_LT(qAlpha(icon.pixel(0, 0)), 64) << size;  // rounded corners
+        EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255) << size;
+    }
     const std::string defaults = ReadAll(data + "/applications/mimeapps.list");
     EXPECT_NE(defaults.find("[Default Applications]\n"), std::string::npos);
     EXPECT_NE(defaults.find("application/x-kesp-ksp=kespcad.desktop\n"), std::string::npos);
@@ -78,6 +87,7 @@ TEST(FileAssociation, UninstallRemovesOnlyWhatIsOurs)
     EXPECT_FALSE(Exists(data + "/mime/packages/kespcad-ksp.xml"));
     EXPECT_FALSE(Exists(data + "/mime/packages/kespcad-ksi.xml"));
     EXPECT_FALSE(Exists(data + "/applications/kespcad.desktop"));
+    EXPECT_FALSE(Exists(data + "/icons/hicolor/48x48/apps/kespcad.png"));
     EXPECT_TRUE(Exists(data + "/mime/packages/other-ksi.xml"));
     EXPECT_EQ(ReadAll(data + "/applications/mimeapps.list"),
               "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"

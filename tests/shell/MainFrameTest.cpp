@@ -1,6 +1,7 @@
 #include "shell/CMainFrm.h"
 
 #include "commands/DrawingCommands.h"
+#include "commands/FileCommands.h"
 #include "controls/CDynamicInputEdit.h"
 #include "controls/CTreeListCtrl.h"
 #include "controls/DialogControls.h"
@@ -16,6 +17,7 @@
 #include "engine/EngineObserver.h"
 #include "engine/SessionContext.h"
 #include "platform/Messages.h"
+#include "platform/SettingsStore.h"
 #include "shell/CCommandBar.h"
 #include "shell/CEditStatic.h"
 #include "shell/CLayerView.h"
@@ -24,7 +26,10 @@
 #include "shell/CMainView.h"
 #include "shell/CTextWindowDlg.h"
 #include "shell/InstanceTable.h"
+#include "shell/CInputDlg.h"
 #include "shell/MainFrameHooks.h"
+#include "shell/ProgramIcon.h"
+#include "shell/RecentFileList.h"
 #include "shell/TempFolder.h"
 
 #include "common/ScratchDir.h"
@@ -39,6 +44,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -133,6 +139,8 @@ protected:
     {
         CMainFrm::Options options;
         options.commandSets = {&RegisterDrawingCommands, &RegisterTestCommands};
+        if (withFileCommands_)
+            options.commandSets.push_back(&RegisterFileCommands);
         options.arguments = std::move(arguments);
         frame_ = std::make_unique<CMainFrm>(options);
         frame_->SetMessageBoxHandler([this](const std::string& text, uint32_t) {
@@ -212,6 +220,7 @@ protected:
     }
 
     std::unique_ptr<CMainFrm> frame_;
+    bool withFileCommands_ = false;
     std::vector<std::string> messageBoxes_;
     int32_t answer_ = IDOK;
     std::string table_;
@@ -471,6 +480,61 @@ TEST_F(MainFrame, TitleCarriesTheProjectPathAfterASave)
     Frame().FrameWindow().Post(WM_CAD_UPDATE_TITLE);
     Settle();
     EXPECT_EQ(Frame().windowTitle().toStdString(), "Velmora Tablescan CAD - " + path);
+}
+
+TEST_F(MainFrame, TheMainWindowAndItsDialogsShowTheProgramIcon)
+{
+    // Through a pixmap as the window's icon goes, so that both are premultiplied alike.
+    const QImage expected =
+        QPixmap::fromImage(QImage(ProgramIcon::ResourcePath(32))).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(expected.size(), QSize(32, 32));
+    CInputDlg dialog;
+    for (QWidget* window : {static_cast<QWidget*>(&Frame()), static_cast<QWidget*>(&dialog),
+                            static_cast<QWidget*>(&Frame().TextWindow())}) {
+        const QImage icon = window->windowIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(icon, expected) << window->metaObject()->className();
+    }
+}
+
+TEST_F(MainFrame, OpenSaveAndQuickSaveListTheFileFirstInTheHistory)
+{
+    ScratchDir scratch;
+    const std::string first = scratch.File("first.ksp");
+    const std::string second = scratch.File("second.ksp");
+    TypeLine("line 0,0 10,10");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Engine().Database().SaveProjectFile(first), 0);
+    ASSERT_EQ(Engine().Database().SaveProjectFile(second), 0);
+    frame_.reset();
+    withFileCommands_ = true;
+    Open();
+    RecentFileList& recent = GetRecentFileList();
+    const auto newest = [&recent](size_t count) {
+        return std::vector<std::string>(recent.Files().begin(),
+                                        recent.Files().begin() + std::min(count, recent.Files().size()));
+    };
+
+    const auto open = [this](const std::string& path) {
+        Engine().RunCommandWithArgument("open", path);
+        Settle();
+    };
+    open(first);
+    EXPECT_EQ(newest(1), std::vector<std::string>{first});
+    open(second);
+    EXPECT_EQ(newest(2), (std::vector<std::string>{second, first}));
+    TypeLine("line 0,0 5,0");
+    Press(Qt::Key_Return);
+    answer_ = IDNO;
+    TypeLine("qsave");
+    EXPECT_FALSE(Engine().Database().IsModified());
+    EXPECT_EQ(newest(2), (std::vector<std::string>{second, first}));
+    open(first);
+    EXPECT_EQ(newest(2), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(std::count(recent.Files().begin(), recent.Files().end(), first), 1);
+    // Kept in the settings at once: the list read back holds the same files.
+    RecentFileList reread(SettingsStore::User());
+    reread.Load();
+    EXPECT_EQ(reread.Files(), recent.Files());
 }
 
 TEST_F(MainFrame, CloseIsRefusedWhileACommandRunsAndThenClosesCleanly)

@@ -197,7 +197,9 @@ TEST_F(BackgroundImageCommands, InsertImageThatFailsSaysSoAndUndoKeepsThePicture
     chosenFile_ = scratch_.File("absent.bmp");
     const size_t mark = Frame().HistorySize();
     Enter({"insertimage"});
-    EXPECT_TRUE(AnyContains(Frame().HistorySince(mark), "Open file failure!!"));
+    // The failure says why.
+    EXPECT_TRUE(Contains(Frame().HistorySince(mark),
+                         "Open file failure!! Cannot open \"" + chosenFile_ + "\": the file does not exist."));
     EXPECT_FALSE(Contains(Frame().HistorySince(mark), "OK"));
     EXPECT_EQ(Current(), before);
     // The step recorded before the load stays; undoing it restores the same picture.
@@ -276,14 +278,14 @@ TEST_F(BackgroundImageCommands, FadeOutsideTenToHundredAsksAgain)
     // The dialog comes back with the refused value; it starts from the picture's fade.
     EXPECT_EQ(shownTexts_, (std::vector<std::string>{"100", "9", "101"}));
     EXPECT_EQ(captions_.front(), "Specifies the fade value of the background image / Fade");
-    EXPECT_EQ(UndoLabels(), (std::vector<std::string>{"BKCHROMA"}));
-    EXPECT_TRUE(Contains(Frame().History(), "BKCHROMA"));
+    EXPECT_EQ(UndoLabels(), (std::vector<std::string>{"BKFADE"}));
+    EXPECT_TRUE(Contains(Frame().History(), "BKFADE"));
     EXPECT_FALSE(Contains(Frame().History(), "Saving undo data"));  // the fade keeps no raster
 
     inputs_ = {"100"};
     Enter({"bkfade"});
     EXPECT_EQ(Current().fade, 100);
-    EXPECT_EQ(UndoOnce(), "BKCHROMA");
+    EXPECT_EQ(UndoOnce(), "BKFADE");
     EXPECT_EQ(Current().fade, 10);
 
     // Text that is no number gets the message and the dialog again; Cancel then changes nothing.

@@ -10,7 +10,9 @@
 #include "raster/RasterProcessDialogs.h"
 
 #include "common/ScratchDir.h"
+#include "controls/CFocusEdit.h"
 #include "controls/CHistogramCtrl.h"
+#include "controls/CLineTrackBarCtrl.h"
 #include "platform/SettingsStore.h"
 #include "raster/RasterImage.h"
 
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -172,13 +175,28 @@ TEST(CBrightContrastPage, TypingBeyondTheRangeMovesTheSliderToItsEnd)
     CBrightContrastPage page(&parameters);
     page.OnInitDialog();
     Type(page.BrightnessEdit(), "150");
-    EXPECT_EQ(page.BrightnessSlider()->value(), 100);
+    EXPECT_EQ(page.BrightnessSlider()->GetPos(), 100);
     EXPECT_EQ(page.BrightnessEdit()->text(), "100");
     EXPECT_EQ(parameters.brightness, 100);
     Type(page.ContrastEdit(), "abc");
-    EXPECT_EQ(page.ContrastSlider()->value(), 0);
+    EXPECT_EQ(page.ContrastSlider()->GetPos(), 0);
     page.UpdateEffect();
     EXPECT_TRUE(page.hasEffect);
+
+    // A drag on the contrast track bar to 5 + (-40 - -100) pixels: the value, its edit and the
+    // parameters follow.
+    page.show();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(90, 5), QPointF(90, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(page.ContrastSlider(), &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(65, 5), QPointF(65, 5), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page.ContrastSlider(), &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(65, 5), QPointF(65, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(page.ContrastSlider(), &release);
+    EXPECT_EQ(page.ContrastSlider()->GetPos(), -40);
+    EXPECT_EQ(page.ContrastEdit()->text(), "-40");
+    EXPECT_EQ(parameters.contrast, -40);
 }
 
 TEST(CFilterTemplatePage, AddModifyAndDeleteKeepTheStoreInStep)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -74,6 +75,21 @@ TEST_F(ScopeToolTest, ClickPlacesTheCrosshairAndTheMagnifierTakesTheFarQuarter)
     EXPECT_EQ(view.GetZoom(), 5);
     view.RenderFrame();
     EXPECT_TRUE(view.InsetRect().isNull());
+    dialog.reject();
+}
+
+TEST_F(ScopeToolTest, ThePluginsWindowsAndMessagesCarryItsIcon)
+{
+    // The host's application has no icon of ours: each window of the plug-in sets its own.
+    CKESPCameraDlg dialog;
+    Open(dialog);
+    for (const int size : {16, 32}) {
+        const QImage icon = dialog.windowIcon().pixmap(size).toImage();
+        ASSERT_EQ(icon.size(), QSize(size, size)) << size;
+        EXPECT_LT(qAlpha(icon.pixel(0, 0)), 64) << size;  // rounded corners
+        EXPECT_EQ(qAlpha(icon.pixel(size / 2, size - 3)), 255) << size;
+    }
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
     dialog.reject();
 }
 

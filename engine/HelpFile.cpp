@@ -1,0 +1,17 @@
+#include "engine/HelpFile.h"
+
+#include "drawing/LanguageTable.h"
+
+#include <QCoreApplication>
+
+std::string HelpFilePath()
+{
+    const std::string folder =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath().toStdString() : std::string(".");
+    return folder + "/" + kManualName;
+}
+
+std::string HelpMissingMessage(const std::string& path)
+{
+    return GetLangString("HelpNotFound", "找不到帮助文件", true) + ": " + path;
+}

@@ -1,0 +1,13 @@
+// The user manual: an HTML file in the program's folder that the desktop's browser shows. Help (the
+// command) and F1 both open it, or say which file is missing.
+#pragma once
+
+#include <string>
+
+// The manual, relative to the program's folder.
+constexpr const char* kManualName = "help/kespcad.html";
+
+// The manual's full path in the program's folder.
+std::string HelpFilePath();
+// The message of a missing manual, naming the file looked for.
+std::string HelpMissingMessage(const std::string& path);
