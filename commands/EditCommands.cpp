@@ -2,6 +2,7 @@
 
 #include "commands/CommandSteps.h"
 #include "commands/EditSteps.h"
+#include "commands/LangTextFormat.h"
 #include "display/TransformPreview.h"
 #include "display/ViewContext.h"
 #include "drawing/AffineMatrix.h"
@@ -223,5 +224,9 @@ CommandResult ExplodeCommand()
     HandleArray set;
     const std::string prompt = LangText("Explode_Sel", "请选取要分解的块插入或代理图图元:");
     CmdSelectObjects(prompt.c_str(), nullptr, 0, nullptr, false, false, set);
+    if (set.IsEmpty())
+        return CMD_OK;
+    // No entity kind of this program splits into simpler ones: say so rather than end without a word.
+    CmdPrint(FormatLangText(GetLangString("Explode_None", "%d个对象不能分解", true), {double(set.Count())}));
     return CMD_OK;
 }

@@ -189,6 +189,7 @@ CommandResult NewCommand()
     if (!engine || !AskToSave(*engine))
         return CMD_OK;
     CmdCallOnUIThread(&NewDrawingOnUi, reinterpret_cast<uintptr_t>(&engine->Database()));
+    engine->PostToFrame(WM_CAD_UPDATE_TITLE);  // the new drawing has no file yet
     engine->RefreshView(true);
     engine->NotifyObservers();
     return CMD_OK;

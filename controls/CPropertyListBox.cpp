@@ -414,6 +414,11 @@ void CPropertyListBox::CommitEdit()
     committing_ = false;
 }
 
+bool CPropertyListBox::EditorShown() const
+{
+    return (edit_ && edit_->isVisible()) || (browse_ && browse_->isVisible()) || (spin_ && spin_->isVisible());
+}
+
 void CPropertyListBox::HideEditors()
 {
     const bool wasCommitting = committing_;
@@ -545,6 +550,10 @@ void CPropertyListBox::keyPressEvent(QKeyEvent* event)
         HideEditors();
         return;
     case Qt::Key_Escape:
+        if (!EditorShown()) {
+            event->ignore();  // nothing to cancel here: the dialog's Cancel
+            return;
+        }
         HideEditors();
         return;
     default:

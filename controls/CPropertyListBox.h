@@ -122,6 +122,7 @@ private:
     // Takes the edit's text into the current row (the Enter rule); then hides the editors.
     void CommitEdit();
     void HideEditors();
+    bool EditorShown() const;
     void OnComboChanged();
     bool NearSplit(int x) const { return split_ != 0 && x >= split_ - 5 && x <= split_ + 5; }
 

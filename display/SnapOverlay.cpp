@@ -182,6 +182,7 @@ void SnapOverlay::SetTooltipText(const char* text)
 
 void SnapOverlay::Draw(ViewTransform& view, DisplayDevice& device)
 {
+    tooltipLeft = tooltipTop = tooltipRight = tooltipBottom = 0;  // set again when this paint shows one
     if (!namesLoaded)
         return;
     const Preference& preference = GetPreference();

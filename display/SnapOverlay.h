@@ -53,6 +53,9 @@ public:
     QImage cursorBitmap;         // drawn at the cursor when not null
     COLORREF cursorBitmapKey = 0;
     QImage tooltipBitmap;
+    // The tooltip of the last paint, in view pixels (its text's left and top, its box's right and
+    // bottom); all 0 when that paint showed none.
     int32_t tooltipLeft = 0, tooltipBottom = 0, tooltipRight = 0, tooltipTop = 0;
+    bool HasTooltip() const { return tooltipRight > tooltipLeft; }
     std::string hoverText;       // the info text of the entity under the cursor
 };

@@ -22,8 +22,8 @@ struct BuiltinAlias {
     const char* macro;
 };
 
-// "bw" and "_imagetoggle" name commands that do not exist ("BPoly", "imagetoggle"): they report the
-// unknown command as the program always did.
+// "bw" names a command that does not exist ("BPoly"): it reports the unknown command as the program
+// always did.
 constexpr BuiltinAlias kBuiltinAliases[] = {
     {"z", "^C^Czoom"},
     {"zx", "^C^Czoom p"},

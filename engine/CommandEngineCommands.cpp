@@ -70,6 +70,7 @@ constexpr const char* kBuiltinCommands[] = {
     "bkscale",
     "bkfade",
     "_imagetoggle",
+    "imagetoggle",  // what typing "_imagetoggle" looks up (a leading "_" is dropped from a typed word)
     "carr",
     "pline",
     "trace",
@@ -96,7 +97,7 @@ constexpr const char* kBuiltinCommands[] = {
     "dxfout",
     "about",
 };
-static_assert(sizeof(kBuiltinCommands) / sizeof(kBuiltinCommands[0]) == 87);
+static_assert(sizeof(kBuiltinCommands) / sizeof(kBuiltinCommands[0]) == 88);
 
 }  // namespace
 

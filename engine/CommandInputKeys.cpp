@@ -227,6 +227,10 @@ bool CommandInput::DynamicInputChar(int32_t c, bool commandRunning, std::string&
     }
     text = dynamic.GetTypedText();
     engine_->FlushCommandLine();
+    // The text is taken: whether the request accepts or refuses it, the box follows the cursor again.
+    dynamic.CancelTyping();
+    if (frame)
+        frame->SetViewCrosshair(true);
     return true;
 }
 

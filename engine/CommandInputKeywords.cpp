@@ -121,8 +121,13 @@ bool CommandInput::KeywordFromMenuId(int32_t commandId, const KeywordMenu& menu,
     if (!item)
         return false;
     const size_t ampersand = item->text.find('&');
-    if (ampersand == std::string::npos)
-        return false;
+    if (ampersand == std::string::npos) {
+        // An option without a letter in brackets ("Close" in English) is its own keyword.
+        if (item->text.empty())
+            return false;
+        keyword = item->text;
+        return true;
+    }
     const size_t close = item->text.find(')', ampersand + 1);
     std::string found = item->text.substr(ampersand + 1, close == std::string::npos ? std::string::npos
                                                                                     : close - ampersand - 1);

@@ -417,14 +417,29 @@ bool DynamicInput::ApplyToCursor(Point2d& point) const
 
 void DynamicInput::PromptHint(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const
 {
-    // Stands in for the snap overlay's prompt hint until the cursor overlay draws one: a line of text
-    // just right of and below the cursor.
+    // The snap overlay's prompt tooltip of this paint (drawn just before the box); without one, a
+    // line of text just right of and below the cursor.
+    if (overlay_ && overlay_->HasTooltip()) {
+        left = overlay_->tooltipLeft - 2;
+        top = overlay_->tooltipTop - 2;
+        right = overlay_->tooltipRight;
+        bottom = overlay_->tooltipBottom;
+        return;
+    }
     const int32_t x = overlay_ ? overlay_->cursorX : cursorPixelX_;
     const int32_t y = overlay_ ? overlay_->cursorY : cursorPixelY_;
     left = x + 16;
     top = y + 16;
     right = left + 60;
     bottom = top + 16;
+}
+
+QPoint DynamicInput::ViewPixel(const ViewTransform& transform, const Point2d& point)
+{
+    // The transform counts rows up from the bottom; the cursor and the device count them down.
+    int32_t x = 0, y = 0;
+    transform.WorldToScreen(point.x, point.y, &x, &y);
+    return QPoint(x, transform.GetViewport().y1 - y);
 }
 
 void DynamicInput::MoveBoxIfChanged(int32_t left, int32_t top)
@@ -611,14 +626,14 @@ void DynamicInput::Draw(ViewTransform& transform, DisplayDevice& device)
     device.PenStyle(kDottedPen);
     device.PenColor(kLeaderColour);
     if (hasReferencePoint_) {
-        int32_t rx = 0, ry = 0;
-        transform.WorldToScreen(referencePoint_.x, referencePoint_.y, &rx, &ry);
-        device.Line(cursorPixelX_, cursorPixelY_, rx, ry);
+        const QPoint reference = ViewPixel(transform, referencePoint_);
+        device.Line(cursorPixelX_, cursorPixelY_, reference.x(), reference.y());
     }
     Point2d base;
     GetBasePoint(base);
-    int32_t baseX = 0, baseY = 0;
-    transform.WorldToScreen(base.x, base.y, &baseX, &baseY);
+    const QPoint basePixel = ViewPixel(transform, base);
+    const int32_t baseX = basePixel.x();
+    const int32_t baseY = basePixel.y();
     if (mode_ == kPolar)
         DrawPolar(device, transform, baseX, baseY);
     else if (mode_ == kOffsets)

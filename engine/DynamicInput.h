@@ -14,6 +14,7 @@
 #include "drawing/Point2d.h"
 
 #include <QImage>
+#include <QPoint>
 
 #include <cstdint>
 #include <string>
@@ -125,6 +126,8 @@ private:
     std::string AngleText(bool folded) const;
     // The rectangle of the prompt hint next to the cursor, where boxes of modes 2 to 7 are placed.
     void PromptHint(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+    // A world point in the view's pixels, rows counted down from the top as the cursor's are.
+    static QPoint ViewPixel(const ViewTransform& transform, const Point2d& point);
     void PlaceValueBox(const ViewTransform& transform);
     void PlaceLabelRow(DisplayDevice& device, const ViewTransform& transform);
     void CentreEditAt(const ViewTransform& transform, int32_t x, int32_t y);

@@ -505,6 +505,9 @@ CommandResult BkInfoCommand()
     }
     edit.End();
     RefreshAfter(edit);
+    // Without an undo step nothing else tells the Property tab that the picture's size changed.
+    if (CommandEngine* engine = GetCommandEngine(); engine && edit.Changed())
+        engine->NotifyObservers();
     return CMD_OK;
 }
 
@@ -763,6 +766,7 @@ void RegisterBackgroundImageCommands(CommandCatalog& catalog)
     catalog.Add("bkscale", &BkScaleCommand);
     catalog.Add("bkfade", &BkFadeCommand);
     catalog.Add("_imagetoggle", &ImageToggleCommand);
+    catalog.Add("imagetoggle", &ImageToggleCommand);
     catalog.Add("carr", &CarrCommand);
     catalog.Add("pline", &PlineCommand);
 }

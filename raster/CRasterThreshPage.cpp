@@ -89,7 +89,7 @@ void CRasterThreshPage::SetSource(RasterImage* source)
         uint8_t heights[256] = {};
         if (source->IsHistogramValid())
             std::copy(source->CachedHistogram(), source->CachedHistogram() + 256, heights);
-        else if (source->BitsPerPixel() > 1)
+        else
             source->GetHistogram(heights, nullptr);
         histogram_->SetHistogram(heights);
     }

@@ -124,8 +124,9 @@ public:
     bool Crop(int32_t left, int32_t top, int32_t right, int32_t bottom, ProgressSink* sink);
 
     // ---- Histogram, automatic threshold, 1-bit helpers ----
-    // 256 bins scaled so that the largest is 80; only above 1 bit per pixel.
+    // 256 bins scaled so that the largest is 80 (a 1-bit picture fills the bins of its two greys).
     void GetHistogram(uint8_t* histogram, ProgressSink* sink);
+    // From the histogram; for a 1-bit picture halfway between its two greys.
     uint8_t GetAutoThreshold();
     // One byte 0 or 1 per pixel of a 1-bit row.
     bool UnpackRow(int32_t row, uint8_t* pixels) const;
@@ -163,6 +164,7 @@ public:
 private:
     void ForgetBitmap();
     void ComputeHistogram(ProgressSink* sink, const char* text);
+    uint8_t TwoLevelThreshold() const;
     bool MakeGrayCopy(RasterImage& gray) const;
     bool RotateQuarterTurns(int quarterTurns, ProgressSink* sink);
     // Takes the finished result of an operation in place of the current bitmap, keeping this image's

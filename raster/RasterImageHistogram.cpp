@@ -46,6 +46,10 @@ void RasterImage::ComputeHistogram(ProgressSink* sink, const char* text)
     for (int32_t y = 0; y < height_; ++y) {
         const uint8_t* row = rows_[y];
         switch (bitsPerPixel_) {
+        case 1:
+            for (int32_t x = 0; x < width_; ++x)
+                ++indexCounts[0][(row[x >> 3] >> (7 - (x & 7))) & 1];
+            break;
         case 4:
             for (int32_t x = 0; x < width_; ++x)
                 ++indexCounts[0][(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
@@ -93,7 +97,7 @@ void RasterImage::ComputeHistogram(ProgressSink* sink, const char* text)
 
 void RasterImage::GetHistogram(uint8_t* histogram, ProgressSink* sink)
 {
-    if (IsEmpty() || bitsPerPixel_ == 1 || !histogram)
+    if (IsEmpty() || !histogram)
         return;
     if (!histogramValid_) {
         const std::string text = GetLangString("RasterOpenFile", "Open raster file", false);
@@ -104,10 +108,22 @@ void RasterImage::GetHistogram(uint8_t* histogram, ProgressSink* sink)
     std::memcpy(histogram, histogram_, sizeof(histogram_));
 }
 
+// A black-and-white picture has two greys: the threshold halfway between them keeps it as it is.
+uint8_t RasterImage::TwoLevelThreshold() const
+{
+    if (!palette_)
+        return 128;
+    const uint8_t first = RoundedGrey(palette_[0].rgbBlue, palette_[0].rgbGreen, palette_[0].rgbRed);
+    const uint8_t second = RoundedGrey(palette_[1].rgbBlue, palette_[1].rgbGreen, palette_[1].rgbRed);
+    return static_cast<uint8_t>((std::min(first, second) + std::max(first, second) + 1) / 2);
+}
+
 uint8_t RasterImage::GetAutoThreshold()
 {
-    if (IsEmpty() || bitsPerPixel_ == 1)
+    if (IsEmpty())
         return 0;
+    if (bitsPerPixel_ == 1)
+        return TwoLevelThreshold();
     if (!histogramValid_)
         ComputeHistogram(nullptr, nullptr);
     const uint8_t* h = histogram_;

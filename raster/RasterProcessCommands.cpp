@@ -21,6 +21,7 @@ struct PageCommand {
     const char* captionKey;
     const char* caption;
     uint32_t templateId;
+    bool blackAndWhiteOnly = false;  // works on the ink of a 1-bit picture
 };
 
 // Processes the whole raster after capturing it. The old picture comes back when the processing
@@ -57,6 +58,12 @@ CommandResult RunPage(const PageCommand& command, std::unique_ptr<RasterProcess>
         return CMD_OK;
     GxImage* image = database->BeginModify();
     RasterImage& raster = image->Raster();
+    if (command.blackAndWhiteOnly && !raster.IsEmpty() && raster.BitsPerPixel() != 1) {
+        // Its preview and its result would be nothing: say what the picture needs instead.
+        database->EndModify(false);
+        CmdBeepPrint(GetLangString("FillHolesNeedsBW", "填充孔洞只用于黑白图像，请先二值化(rasthreshold)", true).c_str());
+        return CMD_OK;
+    }
     if (!raster.IsEmpty() && raster.BitsPerPixel() > 1) {
         uint8_t histogram[256];
         raster.GetHistogram(histogram, nullptr);
@@ -100,7 +107,7 @@ CommandResult RasterColorReplaceCommand()
 
 CommandResult RasFillCommand()
 {
-    return RunPage({"MainActFillHolesHint", "Fill Holes", kFillHolesPageId}, std::make_unique<FillHolesProcess>());
+    return RunPage({"MainActFillHolesHint", "Fill Holes", kFillHolesPageId, true}, std::make_unique<FillHolesProcess>());
 }
 
 CommandResult RasFilFastCommand()

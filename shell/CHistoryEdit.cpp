@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 
 CHistoryEdit::CHistoryEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -13,6 +14,9 @@ CHistoryEdit::CHistoryEdit(QWidget* parent) : QPlainTextEdit(parent)
     setFocusPolicy(Qt::NoFocus);
     setUndoRedoEnabled(false);
     setFrameShape(QFrame::StyledPanel);
+    // The command box gives the history whole lines and a few pixels: a margin would hide one of
+    // its rows.
+    document()->setDocumentMargin(0);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setObjectName("History");
     const Preference& preference = GetPreference();

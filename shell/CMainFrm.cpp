@@ -2,6 +2,7 @@
 
 #include "controls/CDynamicInputEdit.h"
 #include "display/DisplayDevice.h"
+#include "display/SnapOverlay.h"
 #include "display/ViewContext.h"
 #include "drawing/LanguageTable.h"
 #include "drawing/PathHelpers.h"
@@ -407,9 +408,8 @@ void CMainFrm::OnTimer(int32_t id)
         commandBar_->ShowCaret();
         break;
     case kPulseTimer:
+        // Nothing drawn follows the pulse yet, so it repaints nothing: an idle program stays idle.
         engine_.Database().View().Origin().StepPulse();
-        update();
-        view_->update();
         break;
     case kOpenFileTimer:
         KillTimerOnUi(kOpenFileTimer);
@@ -852,7 +852,11 @@ void CMainFrm::ShowKeywordMenu(const KeywordMenu& keywords)
     QMenu menu(this);
     for (const KeywordMenuItem& item : keywords.items)
         menu.addAction(QString::fromStdString(item.text))->setData(item.id);
-    if (QAction* chosen = menu.exec(QCursor::pos()))
+    // Under the prompt tooltip, from its lower-left corner; at the cursor when no tooltip shows.
+    const SnapOverlay& hint = engine_.Database().View().Snap();
+    const QPoint at = hint.HasTooltip() ? view_->mapToGlobal(QPoint(hint.tooltipLeft - 2, hint.tooltipBottom))
+                                        : QCursor::pos();
+    if (QAction* chosen = menu.exec(at))
         view_->Target().Post(WM_COMMAND, static_cast<uintptr_t>(chosen->data().toInt()), 0);
 }
 

@@ -205,6 +205,10 @@ bool CMainView::EngineTakesKeys()
 
 void CMainView::DeliverKey(const TypedKey& key)
 {
+    if (key.mouseMessage) {
+        WindowProc(key.mouseMessage, key.mouseKeys, key.mousePosition);
+        return;
+    }
     if (key.virtualKey)
         target_->Send(WM_KEYDOWN, static_cast<uintptr_t>(key.virtualKey), 0);
     for (const char c : key.characters)
@@ -226,6 +230,16 @@ void CMainView::keyPressEvent(QKeyEvent* event)
         return;
     }
     DeliverKey(key);
+}
+
+// A click right after Enter (a quick hand moving to the next object) comes before the command has
+// asked for it: it waits with the keys typed ahead instead of being lost.
+bool CMainView::HoldClick(uint32_t msg, uintptr_t keys, intptr_t position)
+{
+    if (!forwarding_ || (typedAhead_.empty() && EngineTakesKeys()))
+        return false;
+    typedAhead_.push_back(TypedKey{0, {}, msg, keys, position});
+    return true;
 }
 
 void CMainView::ReplayTypedAhead()
@@ -268,7 +282,8 @@ void CMainView::mousePressEvent(QMouseEvent* event)
     const uintptr_t keys = MouseKeys(event->buttons(), event->modifiers());
     switch (event->button()) {
     case Qt::LeftButton:
-        WindowProc(WM_LBUTTONDOWN, keys, MousePosition(event->position()));
+        if (!HoldClick(WM_LBUTTONDOWN, keys, MousePosition(event->position())))
+            WindowProc(WM_LBUTTONDOWN, keys, MousePosition(event->position()));
         break;
     case Qt::RightButton:
         WindowProc(WM_RBUTTONDOWN, keys, MousePosition(event->position()));
@@ -284,10 +299,12 @@ void CMainView::mousePressEvent(QMouseEvent* event)
 void CMainView::mouseReleaseEvent(QMouseEvent* event)
 {
     const uintptr_t keys = MouseKeys(event->buttons(), event->modifiers());
-    if (event->button() == Qt::LeftButton)
-        WindowProc(WM_LBUTTONUP, keys, MousePosition(event->position()));
-    else if (event->button() == Qt::MiddleButton)
+    if (event->button() == Qt::LeftButton) {
+        if (!HoldClick(WM_LBUTTONUP, keys, MousePosition(event->position())))
+            WindowProc(WM_LBUTTONUP, keys, MousePosition(event->position()));
+    } else if (event->button() == Qt::MiddleButton) {
         WindowProc(WM_MBUTTONUP, keys, MousePosition(event->position()));
+    }
 }
 
 void CMainView::mouseDoubleClickEvent(QMouseEvent* event)

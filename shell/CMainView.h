@@ -79,13 +79,20 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // A key pressed while a command works between two requests: the engine would drop it.
+    // A key pressed (or a left button pressed or released) while a command works between two
+    // requests: the engine would drop it.
     struct TypedKey {
         int32_t virtualKey = 0;
         std::string characters;
+        uint32_t mouseMessage = 0;  // WM_LBUTTONDOWN or WM_LBUTTONUP; 0 for a key
+        uintptr_t mouseKeys = 0;
+        intptr_t mousePosition = 0;
     };
     bool EngineTakesKeys();
     void DeliverKey(const TypedKey& key);
+    // Keeps a left-button message for the next request when the engine cannot take it now; false
+    // when it goes to the engine at once.
+    bool HoldClick(uint32_t msg, uintptr_t keys, intptr_t position);
     void UpdateCursor();
     void GiveDynamicInputItsFont();
     // The view context paints into the kept picture, which then goes to the window.

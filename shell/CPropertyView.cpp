@@ -24,6 +24,14 @@ QString ComboEntry(const std::string& name, int32_t count)
     return QString::fromStdString(NumberText::Printf("%s   (%d)", name.c_str(), count));
 }
 
+QStringList ComboEntries(const QComboBox& combo)
+{
+    QStringList entries;
+    for (int i = 0; i < combo.count(); ++i)
+        entries.append(combo.itemText(i));
+    return entries;
+}
+
 }  // namespace
 
 CPropertyView::CPropertyView(QWidget* parent) : QWidget(parent), grid_(this), typeCombo_(this)
@@ -102,6 +110,9 @@ void CPropertyView::RebuildFromSelection(const void* selection)
             propertyList_.AddToGroups(entity ? database->View().FindGripSet(entity) : nullptr);
         }
     }
+    // A refresh of the same selection (a late notice, an edit's redraw) keeps the type the user chose.
+    const QStringList previousEntries = ComboEntries(typeCombo_);
+    const int previousChoice = typeCombo_.currentIndex();
     typeCombo_.clear();
     EntityGroupList& groups = propertyList_.groups;
     if (groups.IsEmpty()) {
@@ -119,7 +130,7 @@ void CPropertyView::RebuildFromSelection(const void* selection)
             typeCombo_.addItem(QString::fromStdString(NumberText::Printf("All   (%d)", groups.TotalCount())));
         for (const EntityTypeGroup& group : groups)
             typeCombo_.addItem(ComboEntry(group.typeName, group.members.Count()));
-        typeCombo_.setCurrentIndex(0);
+        typeCombo_.setCurrentIndex(ComboEntries(typeCombo_) == previousEntries ? previousChoice : 0);
     }
     RebuildGrid();
 }

@@ -45,6 +45,12 @@ intptr_t CTextWindowDlg::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lPa
 
 void CTextWindowDlg::keyPressEvent(QKeyEvent* event)
 {
+    // F2 toggles the text window here as in the main window: from here it hides it.
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier && engine_) {
+        engine_->ToggleTextWindow();
+        event->accept();
+        return;
+    }
     // Enter and Esc act as in the main window: they reach the engine as characters 13 and 27.
     for (const char c : CharactersOf(*event))
         target_->Send(WM_CHAR, static_cast<uint8_t>(c), 0);

@@ -37,9 +37,8 @@ int DefaultOpenProject(CMainFrm& frame, const std::string& path)
     if (code != 0) {
         database.New();
         frame.ShowMessageBox(GetLangString("OpenFileFail", "打开文件失败", true) + ": " + path, MB_OK, 0);
-    } else {
-        frame.FrameWindow().Post(WM_CAD_UPDATE_TITLE);
     }
+    frame.FrameWindow().Post(WM_CAD_UPDATE_TITLE);  // the opened file's name, or none after a failure
     database.RegenerateDrawing();
     engine.RefreshView(true);
     return code;

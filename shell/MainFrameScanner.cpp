@@ -52,7 +52,8 @@ intptr_t MainFrameScanner::OnScanner(uintptr_t request)
             return 0;
         }
         CmdPrint(GetLangString("SEL_SCAN", "选择扫描仪", true));
-        SelectSource();
+        if (!SelectSource() && !AnySource())
+            CmdBeepPrint((GetLangString("NoScannerFound", "没有找到扫描仪", true) + " !").c_str());
     } else if (request == 1) {
         if (!IsReady()) {
             CmdBeepPrint(waiting.c_str());
@@ -65,6 +66,12 @@ intptr_t MainFrameScanner::OnScanner(uintptr_t request)
         }
     }
     return 0;
+}
+
+bool MainFrameScanner::AnySource()
+{
+    TW_IDENTITY first{};
+    return CallManager(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &first);
 }
 
 bool MainFrameScanner::PreTranslateMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)

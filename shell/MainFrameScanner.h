@@ -33,6 +33,9 @@ public:
     void ImageReceived(TW_HANDLE dib, const TW_IMAGEINFO& info) override;
 
 private:
+    // True when the manager knows at least one source.
+    bool AnySource();
+
     CommandEngine& engine_;
     std::thread scannerThread_;
 };

@@ -177,6 +177,7 @@ TEST_F(EditCommands, ExplodeOnlySelects)
     Enter({"move", "150,100", "", "0,0", "1,0"});
     Enter({"explode", "150,200", ""});
     EXPECT_FALSE(Contains(Printed(), "EXPLODE"));
+    EXPECT_TRUE(Contains(Printed(), "1个对象不能分解")) << ::testing::PrintToString(Printed());
     EXPECT_EQ(Undo(), "MOVE");
 }
 

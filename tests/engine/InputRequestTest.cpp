@@ -234,7 +234,8 @@ TEST(KeywordMenuBuilding, OptionsInBracketsBecomeItems)
     EXPECT_EQ(menu.items[0].text, "Undo");
     EXPECT_EQ(request.lowestMenuId, 40000);
     std::string keyword;
-    EXPECT_FALSE(CommandInput::KeywordFromMenuId(40000, menu, keyword));  // no letter in parentheses
+    ASSERT_TRUE(CommandInput::KeywordFromMenuId(40000, menu, keyword));  // no letter in brackets: the word
+    EXPECT_EQ(keyword, "Undo");
 
     request.prompt = "请选取要裁剪的图形对象或者[延伸边界(E)/不延伸边界(N)/取消(U)]";
     ASSERT_TRUE(CommandInput::BuildKeywordMenu(request, menu));

@@ -46,16 +46,18 @@ TEST(RasterHistogram, ScalingAndRoundedGrey)
     EXPECT_EQ(histogram[0], 0);
 }
 
-TEST(RasterHistogram, OneBitImageHasNone)
+// A black-and-white picture: its ink in the black bin, its paper in the white one, and a threshold
+// between them that keeps it as it is.
+TEST(RasterHistogram, OneBitImageFillsTheBinsOfItsTwoGreys)
 {
     RasterImage image;
-    MakeBits(image, {"#."});
+    MakeBits(image, {"##.#", "#..#"});  // five ink pixels, three of paper
     uint8_t histogram[256];
     std::memset(histogram, 7, sizeof(histogram));
     image.GetHistogram(histogram, nullptr);
-    EXPECT_EQ(histogram[0], 7);
-    EXPECT_EQ(histogram[255], 7);
-    EXPECT_EQ(image.GetAutoThreshold(), 0);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(histogram[i], i == 0 ? 80 : i == 255 ? 48 : 0) << i;
+    EXPECT_EQ(image.GetAutoThreshold(), 128);
     RasterImage empty;
     EXPECT_EQ(empty.GetAutoThreshold(), 0);
 }

@@ -105,7 +105,8 @@ TEST_F(ScannerBridge, WithoutAScannerAcquireSaysNoneIsChosen)
 {
     StartUp();
     EXPECT_EQ(Request(1), (std::vector<std::string>{"没有选择扫描仪，请先选择扫描仪 !"}));
-    EXPECT_EQ(Request(0), (std::vector<std::string>{"选择扫描仪"}));  // the list is empty: nothing chosen
+    // The list is empty: nothing can be chosen, and the user is told so.
+    EXPECT_EQ(Request(0), (std::vector<std::string>{"选择扫描仪", "没有找到扫描仪 !"}));
     EXPECT_EQ(Request(7), std::vector<std::string>{});
 }
 

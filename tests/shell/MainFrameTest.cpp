@@ -11,6 +11,7 @@
 #include "drawing/GxLayer.h"
 #include "drawing/GxLayerList.h"
 #include "drawing/GxLine.h"
+#include "drawing/LanguageTable.h"
 #include "drawing/Preference.h"
 #include "drawing/UndoHistory.h"
 #include "engine/CommandApi.h"
@@ -34,6 +35,8 @@
 
 #include "common/ScratchDir.h"
 #include "engine/TestCommands.h"
+#include "shell/MenuBarBuilder.h"
+
 #include "common/Waiting.h"
 #include "shell/FrameTyping.h"
 
@@ -46,11 +49,19 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#define QTEST_QPA_MOUSE_HANDLING  // mouse moves and clicks come through the window system, as a user's do
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -1019,4 +1030,252 @@ TEST_F(MainFrame, MiddleButtonPanHoldsTheMouseUntilReleased)
     EXPECT_EQ(QWidget::mouseGrabber(), &view);
     SendViewMouse(view, QEvent::MouseButtonRelease, Qt::MiddleButton, at);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// ---- The view as a newcomer drives it: real mouse moves and clicks through the window system ----
+
+namespace {
+
+// A world point in the view's pixels (rows counted down from the top).
+QPoint PixelOf(CommandEngine& engine, const Point2d& world)
+{
+    const ViewTransform& transform = engine.Database().View().Transform();
+    int32_t x = 0, y = 0;
+    transform.WorldToScreen(world.x, world.y, &x, &y);
+    return QPoint(x, transform.GetViewport().y1 - y);
+}
+
+// The distance from a pixel to the segment between two others.
+double DistanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    const QPointF nearest = a + t * ab;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+}  // namespace
+
+class ViewInput : public MainFrame {
+protected:
+    void SetUp() override
+    {
+        MainFrame::SetUp();
+        QApplication::setActiveWindow(&Frame());
+        Frame().View().setFocus();
+    }
+    CMainView& View() { return Frame().View(); }
+    CDynamicInputEdit& Box() { return View().DynamicInputEdit(); }
+    // Keys go where the user's keys go: the widget with the focus (the box during a request).
+    QWidget* KeyTarget()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus : &View();
+    }
+    void TypeKeys(const std::string& text)
+    {
+        QTest::keyClicks(KeyTarget(), QString::fromStdString(text));
+    }
+    void EnterKey() { QTest::keyClick(KeyTarget(), Qt::Key_Return); }
+    bool RequestWaits()
+    {
+        return WaitUntil([&] { return IsSettled() && Engine().Input().IsRequestActive(); });
+    }
+    QString Coordinates() { return Frame().StatusBar().PaneText(0); }
+    // The status bar's coordinates of the world point under the pixel.
+    QString CoordinatesAt(const QPoint& pixel)
+    {
+        const ViewTransform& transform = Engine().Database().View().Transform();
+        double x = 0.0, y = 0.0;
+        transform.ScreenToWorldMatrix().Apply(pixel.x(), transform.GetViewport().y1 - pixel.y(), &x, &y);
+        char text[96];
+        std::snprintf(text, sizeof text, "X:%-.4f, Y:%-.4f", x, y);
+        return QString(text);
+    }
+};
+
+TEST_F(ViewInput, ARefusedTypedEntryLeavesTheViewFollowingTheMouse)
+{
+    TypeLine("line");
+    ASSERT_TRUE(RequestWaits());
+    QTest::mouseMove(&View(), QPoint(100, 200));
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, QPoint(100, 200));
+    ASSERT_TRUE(RequestWaits());
+    const size_t lines = History().size();
+    TypeKeys("cen");
+    EnterKey();
+    ASSERT_TRUE(WaitUntil([&] { return History().size() > lines && IsSettled(); }))
+        << ::testing::PrintToString(History());
+    EXPECT_EQ(LastHistoryLine().find(GetLangString("NEED_POINT", "需要一个点", true)) != std::string::npos, true)
+        << LastHistoryLine();
+
+    const QPoint to(300, 150);
+    QTest::mouseMove(&View(), to);
+    EXPECT_TRUE(WaitUntil([&] { return Coordinates() == CoordinatesAt(to); })) << Coordinates().toStdString();
+    const SnapOverlay& cursor = Engine().Database().View().Snap();
+    EXPECT_EQ(QPoint(cursor.cursorX, cursor.cursorY), to) << "the crosshair follows";
+    EXPECT_FALSE(Engine().Database().View().Dynamic().HasTypedText());
+    Press(Qt::Key_Escape);
+}
+
+TEST_F(ViewInput, TheFirstMoveAndClickAfterEnterTrim)
+{
+    TypeLine("line -100,0 100,0");
+    Press(Qt::Key_Return);
+    TypeLine("line 0,-100 0,100");
+    Press(Qt::Key_Return);
+    TypeLine("zoom e");
+    ASSERT_EQ(LineCount(), 2);
+    GxLine* horizontal = nullptr;
+    for (GxEntity* entity : Engine().Database().CurrentBlock()->Entities()) {
+        auto* line = dynamic_cast<GxLine*>(entity);
+        if (line && line->Start().y == 0.0 && line->End().y == 0.0)
+            horizontal = line;
+    }
+    ASSERT_NE(horizontal, nullptr);
+
+    TypeLine("trim");
+    ASSERT_TRUE(RequestWaits());
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, PixelOf(Engine(), Point2d(0, 60)));  // the cutting edge
+    ASSERT_TRUE(RequestWaits());
+    EnterKey();
+    // At once, as a quick hand does: one move to the part to cut off, one click.
+    const QPoint target = PixelOf(Engine(), Point2d(70, 0));
+    QTest::mouseMove(&View(), target);
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, target);
+    ASSERT_TRUE(RequestWaits());
+    EXPECT_EQ(Coordinates(), CoordinatesAt(target));
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !Engine().IsCommandRunning(); }));
+    EXPECT_EQ(horizontal->Start(), Point2d(-100, 0));
+    EXPECT_NEAR(horizontal->End().x, 0.0, 1e-9) << "the part right of the edge is trimmed";
+}
+
+// The dynamic input's dimension and its boxes sit on the rubber band, and the box of a first point
+// sits under the prompt tooltip.
+TEST_F(ViewInput, TheDynamicDimensionFollowsTheRubberBand)
+{
+    TypeLine("line");
+    ASSERT_TRUE(RequestWaits());
+    const QPoint first(200, 200);
+    QTest::mouseMove(&View(), first);
+    ASSERT_TRUE(WaitUntil([&] { return Coordinates() == CoordinatesAt(first); }));
+    View().repaint();
+    const SnapOverlay& hint = Engine().Database().View().Snap();
+    ASSERT_TRUE(hint.HasTooltip());
+    EXPECT_EQ(Box().geometry().left(), hint.tooltipLeft - 2);
+    EXPECT_EQ(Box().geometry().top(), hint.tooltipBottom + 5);
+
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, first);
+    ASSERT_TRUE(RequestWaits());
+    const QPoint second(371, 61);
+    QTest::mouseMove(&View(), second);
+    ASSERT_TRUE(WaitUntil([&] { return Coordinates() == CoordinatesAt(second); }));
+    View().repaint();
+    // The length box lies beside the band; after "100" Tab the angle box lies by the band's arc.
+    EXPECT_LT(DistanceToSegment(QPointF(Box().geometry().center()), first, second), 40.0)
+        << Box().geometry().center().x() << "," << Box().geometry().center().y();
+    TypeKeys("100");
+    QTest::keyClick(KeyTarget(), Qt::Key_Tab);
+    ASSERT_TRUE(WaitUntil([&] { return Engine().Database().View().Dynamic().IsLengthCommitted(); }));
+    View().repaint();
+    const double radius = std::hypot(second.x() - first.x(), second.y() - first.y());
+    const QPointF centre(Box().geometry().center());
+    EXPECT_LT(std::abs(std::hypot(centre.x() - first.x(), centre.y() - first.y()) - radius), 40.0)
+        << centre.x() << "," << centre.y();
+    EXPECT_LT(centre.y(), first.y() + 20) << "above the base point, where the angle is measured";
+    Press(Qt::Key_Escape);
+    Press(Qt::Key_Escape);
+}
+
+// The Down arrow opens the keyword popup under the prompt tooltip; an English keyword chosen there
+// does what it says.
+TEST_F(ViewInput, AKeywordChosenFromThePopupInEnglishIsTaken)
+{
+    ASSERT_TRUE(LoadMenuFile(Engine()));  // its language package: the prompts in English
+    TypeLine("line");
+    for (const QPoint corner : {QPoint(100, 100), QPoint(250, 100), QPoint(250, 200)}) {
+        ASSERT_TRUE(RequestWaits());
+        QTest::mouseClick(&View(), Qt::LeftButton, {}, corner);
+    }
+    ASSERT_TRUE(RequestWaits());
+    QTest::mouseMove(&View(), QPoint(150, 180));
+    View().repaint();
+    const SnapOverlay& hint = Engine().Database().View().Snap();
+    ASSERT_TRUE(hint.HasTooltip());
+    const QPoint corner = View().mapToGlobal(QPoint(hint.tooltipLeft - 2, hint.tooltipBottom));
+
+    QPoint shownAt;
+    QStringList items;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMenu* menu = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<QMenu*>(window); shown && shown->isVisible())
+                menu = shown;
+        }
+        if (!menu)
+            return;
+        poll.stop();
+        shownAt = menu->pos();
+        for (QAction* action : menu->actions())
+            items << action->text();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == "Close")
+                menu->setActiveAction(action);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+        if (menu->isVisible())
+            menu->close();  // nothing was chosen: the test fails instead of waiting for ever
+    });
+    poll.start(5);
+    QTest::keyClick(KeyTarget(), Qt::Key_Down);
+    ASSERT_TRUE(WaitUntil([&] { return !poll.isActive() && !Engine().IsCommandRunning(); }))
+        << items.join('|').toStdString();
+    EXPECT_TRUE(items.contains("Close")) << items.join('|').toStdString();
+    EXPECT_EQ(shownAt, corner);
+    EXPECT_EQ(LineCount(), 3) << "Close drew the closing line and ended the command";
+}
+
+TEST_F(ViewInput, F2InTheTextWindowHidesIt)
+{
+    Press(Qt::Key_F2);
+    CTextWindowDlg& text = Frame().TextWindow();
+    ASSERT_TRUE(WaitUntil([&] { return text.isVisible(); }));
+    QApplication::setActiveWindow(&text);
+    text.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return text.isActiveWindow(); }));
+    QTest::keyClick(&text, Qt::Key_F2);
+    EXPECT_TRUE(WaitUntil([&] { return !text.isVisible(); }));
+}
+
+// With nothing happening the program paints nothing.
+TEST_F(ViewInput, AnIdleFramePaintsNothing)
+{
+    ASSERT_TRUE(IsSettled());
+    // After the start-up paints (and the open-file timer's), a stretch of 1.5 s passes without one.
+    const auto quietStretch = [&] {
+        const int paints = View().PaintCount();
+        return !WaitUntil([&] { return View().PaintCount() != paints; }, 1500);
+    };
+    EXPECT_TRUE(WaitUntil(quietStretch, 6000));
+}
+
+// The command box shows as many lines as its rows say: the input line and rows - 1 of history.
+TEST_F(ViewInput, TheCommandBoxShowsItsRowsOfHistory)
+{
+    CCommandBar& bar = Frame().CommandBar();
+    CHistoryEdit& history = bar.History();
+    history.clear();
+    for (int i = 1; i <= 12; ++i)
+        history.AppendLine("line " + std::to_string(i));
+    for (const int rows : {2, 3, 5, 9}) {
+        bar.SetRows(rows);
+        ASSERT_TRUE(WaitUntil([&] { return history.isVisible() && bar.widget()->height() == bar.RowHeight(); }));
+        history.ScrollToEnd();
+        const int margin = static_cast<int>(history.document()->documentMargin());
+        const int shown = (history.viewport()->height() - 2 * margin) / QFontMetrics(history.font()).lineSpacing();
+        EXPECT_GE(shown, rows - 1) << rows << " rows";
+    }
 }

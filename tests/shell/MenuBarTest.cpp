@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -115,7 +116,7 @@ TEST(EmbeddedMenuFile, HoldsTheProgramsMenusToolbarsHelpAcceleratorsAndLanguage)
     EXPECT_EQ(menuFile.Root().Children().size(), 7u);
     EXPECT_EQ(menuFile.Toolbars().size(), 4u);
     EXPECT_EQ(menuFile.HelpStrings().size(), 59u);
-    EXPECT_EQ(menuFile.Accelerators().size(), 11u);
+    EXPECT_EQ(menuFile.Accelerators().size(), 12u);
 
     QFile file(kEmbeddedMenuFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -128,7 +129,7 @@ TEST(EmbeddedMenuFile, HoldsTheProgramsMenusToolbarsHelpAcceleratorsAndLanguage)
         else if (inLanguage && GetLanguageTable().ParseLine(line) == false)
             ++languageLines;  // already in the table: every line of the package was loaded
     }
-    EXPECT_EQ(languageLines, 290);
+    EXPECT_EQ(languageLines, 293);
 
     const int32_t next = menuFile.AssignCommandIds();
     EXPECT_EQ(FindItem(menuFile.Root(), "ID_FILE_NEW")->CommandId(), MenuFileManager::kFirstCommandId);
@@ -157,7 +158,7 @@ TEST(EmbeddedMenuFile, HoldsTheProgramsMenusToolbarsHelpAcceleratorsAndLanguage)
     const Key keys[] = {{true, 'C', "^C^Ccopy"},   {true, 'E', "^C^Czoom e"}, {true, 'Q', "^C^Cquit"},
                         {true, 'W', "^C^Czoom"},   {true, 'O', "^C^Copen"},   {true, 'R', "^C^Cregen"},
                         {true, 'D', nullptr},      {true, 'Z', "^C^Cundo"},   {true, 'P', "^C^Czoom p"},
-                        {true, 'B', "^C^CDxfout"}, {false, kDeleteKey, "^C^Cerase"}};
+                        {true, 'B', "^C^CDxfout"}, {false, kDeleteKey, "^C^Cerase"}, {true, 'S', "^C^Cqsave"}};
     for (const Key& key : keys) {
         std::string macro;
         EXPECT_EQ(menuFile.FindAccelerator(key.control, false, key.key, macro), key.macro != nullptr) << key.key;
@@ -165,6 +166,31 @@ TEST(EmbeddedMenuFile, HoldsTheProgramsMenusToolbarsHelpAcceleratorsAndLanguage)
             EXPECT_EQ(macro, key.macro);
         }
     }
+}
+
+// Every key a menu item shows ("&Save\tCtrl+S") runs that item's macro.
+TEST(EmbeddedMenuFile, EveryKeyAMenuShowsRunsItsItem)
+{
+    CommandEngine engine;
+    ASSERT_TRUE(LoadMenuFile(engine));
+    MenuFileManager& menuFile = engine.MenuFile();
+    int shown = 0;
+    std::function<void(const MenuNode&)> visit = [&](const MenuNode& node) {
+        for (const auto& child : node.Children()) {
+            visit(*child);
+            const std::string& label = child->Label();
+            const size_t tab = label.find('\t');  // the menu file's "\t" is a tab by now
+            if (tab == std::string::npos || label.compare(tab + 1, 5, "Ctrl+") != 0)
+                continue;
+            ++shown;
+            const int32_t key = static_cast<unsigned char>(label[tab + 6]);
+            std::string macro;
+            EXPECT_TRUE(menuFile.FindAccelerator(true, false, key, macro)) << label;
+            EXPECT_EQ(macro, child->Macro()) << label;
+        }
+    };
+    visit(menuFile.Root());
+    EXPECT_GE(shown, 8);
 }
 
 TEST(EmbeddedMenuFile, EnglishPackageTurnsTheCommandTextsToEnglish)

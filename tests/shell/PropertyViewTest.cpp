@@ -1,9 +1,13 @@
 // The Property tab in the main window: real entities selected with grips, the type combo and the
 // grid's sections, edits written back with undo, the background image when nothing is selected.
 #include "shell/CMainFrm.h"
+#include "shell/CMainView.h"
 #include "shell/CPropertyView.h"
 
 #include "commands/DrawingCommands.h"
+#include "raster/BackgroundImageCommands.h"
+#include "raster/BackgroundImageDialogRunners.h"
+#include "raster/CRasterInfoDlg.h"
 #include "controls/CPropertyGridEdit.h"
 #include "display/GripSet.h"
 #include "display/ViewContext.h"
@@ -21,12 +25,17 @@
 #include "shell/MainFrameHooks.h"
 
 #include "common/ScratchDir.h"
+#include "common/Waiting.h"
+#include "shell/FrameTyping.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +76,8 @@ protected:
         previousHook_ = GetMainFrameHooks().createPropertyView;
         InstallPropertyViewHook();
         CMainFrm::Options options;
-        options.commandSets = {&RegisterDrawingCommands};
+        options.commandSets = {&RegisterDrawingCommands, &RegisterBackgroundImageCommands};
+        RegisterBackgroundImageDialogs();
         frame_ = std::make_unique<CMainFrm>(options);
         frame_->resize(900, 700);
         frame_->show();
@@ -150,9 +160,16 @@ protected:
         }
         return -1;
     }
+    // The row's id once the panel shows it (it is rebuilt on the GUI thread's turn); -1 when it never does.
+    int WaitForRow(const std::string& name)
+    {
+        WaitUntil([&] { return RowId(name) >= 0 && Grid().FindItem(RowId(name)); });
+        return RowId(name);
+    }
     // Types the text into the row's in-place edit and leaves it with Tab.
     void TypeInto(int id, const QString& text)
     {
+        ASSERT_NE(Grid().FindItem(id), nullptr) << "no row " << id << " in the grid";
         PaintGrid();
         const QPoint at = Grid().FindItem(id)->valueRect.center();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -208,7 +225,7 @@ TEST_F(PropertyView, TheComboGroupsTheSelectionByTypeAndTheGridShowsTheChosenGro
     EXPECT_EQ(Grid().FindItem(RowId("Start Point"))->custom->GetEditText(), "0.0000,0.0000");
 
     // An edit of the line entry changes both lines.
-    TypeInto(RowId("End Point"), "20,0");
+    TypeInto(WaitForRow("End Point"), "20,0");
     EXPECT_EQ(first->End(), Point2d(20, 0));
     EXPECT_EQ(second->End(), Point2d(20, 0));
 
@@ -233,9 +250,10 @@ TEST_F(PropertyView, EditingTheRadiusOfTwoCirclesGivesOneUndoStepEach)
     ChooseEntry(1);
     const size_t before = UndoLabels().size();
 
-    TypeInto(RowId("Radius"), "2");  // the shown radius (the first circle's) again: nothing changes
+    ASSERT_GE(WaitForRow("Radius"), 0);
+    TypeInto(WaitForRow("Radius"), "2");  // the shown radius (the first circle's) again: nothing changes
     EXPECT_EQ(UndoLabels().size(), before);
-    TypeInto(RowId("Radius"), "4.5");
+    TypeInto(WaitForRow("Radius"), "4.5");
     EXPECT_DOUBLE_EQ(a->Radius(), 4.5);
     EXPECT_DOUBLE_EQ(b->Radius(), 4.5);
     EXPECT_TRUE(a->haltedWhileSet);
@@ -253,6 +271,25 @@ TEST_F(PropertyView, EditingTheRadiusOfTwoCirclesGivesOneUndoStepEach)
     const double radii[] = {dynamic_cast<GxCircle*>(Database().CurrentBlock()->FindEntity(a->Handle()))->Radius(),
                             dynamic_cast<GxCircle*>(Database().CurrentBlock()->FindEntity(b->Handle()))->Radius()};
     EXPECT_EQ((radii[0] == 4.5) + (radii[1] == 4.5), 1) << "one circle has its old radius back";
+}
+
+// The frame notifies the panel again long after a selection (its start-up timer, a redraw): the type
+// the user chose stays, and so do its rows.
+TEST_F(PropertyView, ALateNoticeOfTheSameSelectionKeepsTheChosenType)
+{
+    GxCircle* circle = Add(std::make_unique<GxCircle>(Point2d(0, 0), 2.0));
+    GxLine* line = Add(std::make_unique<GxLine>(Point2d(0, 0), Point2d(1, 1)));
+    Grip({circle, line});
+    ChooseEntry(1);
+    ASSERT_EQ(view_->TypeCombo().currentText().toStdString(), "Circle   (1)");
+    frame_->Engine().NotifyObservers();
+    Process();
+    EXPECT_EQ(view_->TypeCombo().currentText().toStdString(), "Circle   (1)");
+    EXPECT_GE(RowId("Radius"), 0);
+
+    Database().View().ClearGrips();
+    Grip({line, circle});  // another selection: the combo starts again at "All"
+    EXPECT_EQ(view_->TypeCombo().currentIndex(), 0);
 }
 
 TEST_F(PropertyView, TheImageFadeEditedWithNothingSelectedIsOneUndoStep)
@@ -276,6 +313,43 @@ TEST_F(PropertyView, TheImageFadeEditedWithNothingSelectedIsOneUndoStep)
     std::string undone;
     ASSERT_TRUE(Database().Undo().Undo(undone));
     EXPECT_NE(Database().BackgroundImage()->fade, 40);
+}
+
+// bkinfo changes the picture's resolution without an undo step: the tab shows the new size all the same.
+TEST_F(PropertyView, TheImageRowsFollowANewResolutionFromBkinfo)
+{
+    ScratchDir scratch;
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setDotsPerMeterX(3937);  // 100 dots per inch
+    picture.setDotsPerMeterY(3937);
+    const std::string path = scratch.File("table.bmp");
+    ASSERT_TRUE(picture.save(QString::fromStdString(path), "BMP"));
+    ASSERT_TRUE(Database().LoadBackgroundImage(path));
+    Grip({});
+    double before = 0.0;
+    ASSERT_TRUE(Grid().GetRealValue(WaitForRow("Scale"), before));
+
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CRasterInfoDlg*>(QApplication::activeModalWidget());
+        if (!dialog || answered)
+            return;
+        answered = true;
+        dialog->ResolutionEdit()->selectAll();
+        QTest::keyClicks(dialog->ResolutionEdit(), "200");
+        dialog->accept();
+    });
+    poll.start(5);
+    frame_->View().setFocus();
+    KeyClicks(&frame_->View(), "bkinfo");
+    KeyClick(&frame_->View(), Qt::Key_Return, "\r");
+    ASSERT_TRUE(WaitUntil([&] { return answered && SettleFrame(frame_->Engine()); }));
+    double after = 0.0;
+    EXPECT_TRUE(WaitUntil([&] { return Grid().GetRealValue(RowId("Scale"), after) && after != before; }))
+        << before;
+    EXPECT_NEAR(after, before / 2, before * 1e-6) << "twice the dots per inch: half the size per pixel";
 }
 
 TEST_F(PropertyView, TheGridIsDisabledWhileACommandRuns)

@@ -13,14 +13,20 @@
 #include "shell/ShellDialogs.h"
 
 #include "commands/DrawingCommands.h"
+#include "commands/FileCommands.h"
 #include "controls/CLabel.h"
 #include "controls/DibFunctions.h"
 #include "controls/CPreviewCtrl.h"
 #include "controls/CPropertyListBox.h"
+#include "drawing/DrawingDatabase.h"
 #include "drawing/LanguageTable.h"
 #include "drawing/Preference.h"
 #include "engine/CommandEngine.h"
 #include "engine/CommandThread.h"
+#include "platform/Messages.h"
+
+#include "common/ScratchDir.h"
+#include "common/Waiting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,10 +38,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -252,7 +260,7 @@ protected:
         InstallMenuBarHooks();
         RegisterShellDialogs();
         CMainFrm::Options options;
-        options.commandSets = {&RegisterDrawingCommands, &RegisterShellCommands};
+        options.commandSets = {&RegisterDrawingCommands, &RegisterShellCommands, &RegisterFileCommands};
         frame_ = std::make_unique<CMainFrm>(options);
         frame_->resize(1000, 700);
         frame_->show();
@@ -356,6 +364,47 @@ TEST_F(ShellFrame, ToolbarDialogListsTheDockedToolbarsAndAppliesTheChoices)
     ASSERT_TRUE(seen);
     EXPECT_TRUE(Toolbar("Standard")->isHidden());
     EXPECT_FALSE(tool->isHidden());
+}
+
+TEST_F(ShellFrame, EscapeInTheToolbarListCancelsTheDialog)
+{
+    bool closedByEscape = false;
+    ASSERT_TRUE(RunWithDialog<CToolBarStateDlg>("ShowToolBar", [&](CToolBarStateDlg& dialog) {
+        const QString hide = "Hide";
+        dialog.List()->SetProperty(0, nullptr, &hide, PropertyKind::kUnchanged, nullptr);
+        dialog.List()->setFocus();
+        QTest::keyClick(dialog.List(), Qt::Key_Escape);
+        closedByEscape = !dialog.isVisible();
+        if (!closedByEscape)
+            dialog.reject();
+    }));
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_FALSE(Toolbar("Standard")->isHidden()) << "a cancelled choice changes nothing";
+}
+
+// The keys the File menu shows work, and the title names the drawing's file or none.
+TEST_F(ShellFrame, CtrlSSavesAndNewClearsTheTitle)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.File("plan.ksp");
+    DrawingDatabase& database = frame_->Engine().Database();
+    TypeLine("line 0,0 10,10 ");
+    Settle();
+    ASSERT_EQ(database.SaveProjectFile(path), 0);
+    frame_->FrameWindow().Post(WM_CAD_UPDATE_TITLE);
+    ASSERT_TRUE(WaitUntil([&] { return frame_->windowTitle().endsWith(QString::fromStdString(path)); }));
+
+    TypeLine("line 0,0 5,0 ");
+    Settle();
+    ASSERT_TRUE(database.IsModified());
+    const auto written = std::filesystem::file_size(path);
+    QTest::keyClick(&frame_->View(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return !database.IsModified(); })) << "Ctrl+S saved the drawing";
+    EXPECT_GT(std::filesystem::file_size(path), written);
+
+    TypeLine("new");
+    EXPECT_TRUE(WaitUntil([&] { return frame_->windowTitle() == "Velmora Tablescan CAD"; }))
+        << frame_->windowTitle().toStdString();
 }
 
 TEST_F(ShellFrame, SettingsCommandsOpenTheRealDialogs)

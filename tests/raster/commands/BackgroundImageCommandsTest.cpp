@@ -456,13 +456,19 @@ TEST_F(BackgroundImageCommands, ToggleShowsAndHidesWithoutUndo)
 {
     MakePicture(4, 3, 1.0, 1.0);
     const size_t mark = Frame().HistorySize();
-    // The menu's entry runs it (typed, the alias of the same name reports an unknown command).
+    // The menu's entry runs it, and so does the name typed as the menu shows it.
     Frame().RunMacro("^C^C_imagetoggle");
     Frame().RunMacro("^C^C_imagetoggle");
     const auto lines = Frame().HistorySince(mark);
     EXPECT_TRUE(Contains(lines, "Hides the background image.")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(Contains(lines, "Shows the background image."));
     EXPECT_EQ(UndoSteps(), 0);
+
+    const size_t typed = Frame().HistorySize();
+    Frame().TypeLine("_imagetoggle");
+    const auto typedLines = Frame().HistorySince(typed);
+    EXPECT_TRUE(Contains(typedLines, "Hides the background image.")) << ::testing::PrintToString(typedLines);
+    EXPECT_FALSE(AnyContains(typedLines, "Unknown command"));
 }
 
 TEST_F(BackgroundImageCommands, AFailedOperationLeavesPictureAndHistory)

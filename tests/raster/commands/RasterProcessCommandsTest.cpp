@@ -78,8 +78,7 @@ TEST_F(RasterProcessCommands, EachCommandOpensItsPageWithItsCaption)
     const std::vector<std::pair<const char*, uint32_t>> commands = {
         {"rasthreshold", kThresholdPageId},         {"dynamicthreshold", kDynamicThresholdPageId},
         {"rasterbright", kBrightContrastPageId},   {"rastercolorreplace", kColorReplacePageId},
-        {"rasfill", kFillHolesPageId},             {"rasfilfast", kMedianFilterPageId},
-        {"rasfiltertmp", kFilterTemplatePageId}};
+        {"rasfilfast", kMedianFilterPageId},       {"rasfiltertmp", kFilterTemplatePageId}};
     for (const auto& [name, id] : commands)
         Enter({name});
     ASSERT_EQ(shown_.size(), commands.size());
@@ -90,8 +89,32 @@ TEST_F(RasterProcessCommands, EachCommandOpensItsPageWithItsCaption)
     }
     EXPECT_EQ(shown_[0].caption, "Thresholding");
     EXPECT_EQ(shown_[1].caption, "&Dynamic Threshold...");
-    EXPECT_EQ(shown_[6].caption, "Filter");
+    EXPECT_EQ(shown_[5].caption, "Filter");
     EXPECT_EQ(UndoSteps(), 0);  // all cancelled
+    EXPECT_FALSE(Engine().IsCommandRunning());
+}
+
+// Fill holes fills the holes in the ink of a black-and-white picture: a colour picture gets a word
+// of what to do instead of a black preview and an OK that changes nothing.
+TEST_F(RasterProcessCommands, FillHolesSaysAColourPictureNeedsThresholdingFirst)
+{
+    MakePicture(6, 5);
+    const Pixels before = Current();
+    const size_t mark = Frame().HistorySize();
+    Enter({"rasfill"});
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(AnyContains(Frame().HistorySince(mark), "rasthreshold"))
+        << ::testing::PrintToString(Frame().HistorySince(mark));
+    EXPECT_EQ(Current(), before);
+    EXPECT_EQ(UndoSteps(), 0);
+
+    answer_ = [](RasterProcessDialog&) { return IDOK; };
+    Enter({"rasthreshold"});
+    ASSERT_EQ(Current().bitsPerPixel, 1);
+    answer_ = nullptr;
+    Enter({"rasfill"});
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[1].templateId, kFillHolesPageId);
     EXPECT_FALSE(Engine().IsCommandRunning());
 }
 

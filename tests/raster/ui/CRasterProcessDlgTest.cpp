@@ -152,6 +152,25 @@ TEST(CRasterThreshPage, AutoShowsTheAutomaticThresholdAndAPresetSurvives)
     EXPECT_EQ(presetPage.Histogram()->threshold, 120);
 }
 
+// A black-and-white picture: the histogram shows its two bars and the automatic threshold lies
+// between black and white, so thresholding keeps the picture.
+TEST(CRasterThreshPage, ABlackAndWhitePictureShowsItsBarsAndAThresholdBetween)
+{
+    RasterImage raster;
+    ASSERT_TRUE(raster.Create(30, 20, 1));
+    raster.Fill(0);
+    for (int32_t x = 3; x < 12; ++x)
+        raster.SetPixel(x, 4, 1);  // a short stroke of ink
+    ThresholdProcess automatic;
+    CRasterThreshPage page(&automatic);
+    page.OnInitDialog();
+    page.resize(400, 300);
+    page.SetSource(&raster);
+    EXPECT_EQ(automatic.threshold, 128);
+    EXPECT_EQ(page.Histogram()->threshold, 128);
+    EXPECT_TRUE(raster.IsHistogramValid()) << "the page computed the bars of black and white";
+}
+
 TEST(CRasterSmartThresholdPage, SlidersSetBoxSizeAndRatio)
 {
     DynamicThresholdProcess parameters;
