@@ -328,20 +328,24 @@ TEST_F(FileCommands, HelpOpensTheHelpFileBesideTheProgramOrSaysItIsMissing)
     GetLanguageTable().ParseLine("HelpNotFound = Cannot find the help file");
     const QString helpPath = QCoreApplication::applicationDirPath() + "/help/kespcad.html";
     QFile::remove(helpPath);
+    // The command and F1 alike. Both cases live in this one test: the manual's place is shared by every
+    // test program in the folder, so no other test may look at it meanwhile.
     Enter({"help"});
-    EXPECT_EQ(Frame().MessageBoxes(),
-              std::vector<std::string>{"Cannot find the help file: " + helpPath.toStdString()});
+    Frame().PressKey(VK_F1);
+    const std::string missing = "Cannot find the help file: " + helpPath.toStdString();
+    EXPECT_EQ(Frame().MessageBoxes(), (std::vector<std::string>{missing, missing}));
     EXPECT_TRUE(Frame().OpenedDocuments().empty());
 
     const bool hadFolder = QDir(QCoreApplication::applicationDirPath() + "/help").exists();
     ASSERT_TRUE(QDir().mkpath(QCoreApplication::applicationDirPath() + "/help"));
     { QFile file(helpPath); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); }
     Enter({"help"});
+    Frame().PressKey(VK_F1);
     QFile::remove(helpPath);
     if (!hadFolder)
         QDir().rmdir(QCoreApplication::applicationDirPath() + "/help");
-    EXPECT_EQ(Frame().OpenedDocuments(), std::vector<std::string>{helpPath.toStdString()});
-    EXPECT_EQ(Frame().MessageBoxes().size(), 1u);
+    EXPECT_EQ(Frame().OpenedDocuments(), (std::vector<std::string>{helpPath.toStdString(), helpPath.toStdString()}));
+    EXPECT_EQ(Frame().MessageBoxes().size(), 2u);
 }
 
 }  // namespace

@@ -173,15 +173,6 @@ TEST_F(CommandApi, AskedOnTheUiThreadARequestEndsAsCancelledInsteadOfHanging)
     EXPECT_EQ(result, CMD_CANCEL);
 }
 
-TEST_F(CommandApi, F1OpensTheHelpFileOrSaysItIsMissing)
-{
-    Frame().PressKey(VK_F1);
-    const auto boxes = Frame().MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);  // no manual next to the test program
-    EXPECT_EQ(boxes[0], GetLangString("HelpNotFound", "找不到帮助文件", true) + ": "
-                            + QCoreApplication::applicationDirPath().toStdString() + "/help/kespcad.html");
-}
-
 TEST(HandleArrayHelpers, SortAscendingAsUnsignedSixtyFourBit)
 {
     HandleArray handles;
