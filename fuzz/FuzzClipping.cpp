@@ -4,11 +4,13 @@
 // or by the ring clipper, keeps exactly the area of the ring inside the rectangle.
 #include "FuzzInput.h"
 
+#include "drawing/ClipReference.h"  // the tests' parametric segment clipper
 #include "drawing/RectangleClipping.h"
 #include "drawing/RingClipper.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,38 +18,13 @@ namespace {
 
 constexpr double kTolerance = 1e-7;
 
-// The part of the segment inside the rectangle, by the parameter ranges of the two slabs.
-bool ReferenceSegment(const ClipRect& r, double x1, double y1, double x2, double y2, double& t0, double& t1)
-{
-    t0 = 0.0;
-    t1 = 1.0;
-    const double d[2] = {x2 - x1, y2 - y1};
-    const double start[2] = {x1, y1};
-    const double low[2] = {r.xmin, r.ymin};
-    const double high[2] = {r.xmax, r.ymax};
-    for (int axis = 0; axis < 2; ++axis) {
-        if (d[axis] == 0.0) {
-            if (start[axis] < low[axis] || start[axis] > high[axis])
-                return false;
-            continue;
-        }
-        double a = (low[axis] - start[axis]) / d[axis];
-        double b = (high[axis] - start[axis]) / d[axis];
-        if (a > b)
-            std::swap(a, b);
-        t0 = std::max(t0, a);
-        t1 = std::min(t1, b);
-    }
-    return t0 <= t1;
-}
-
 void CheckSegment(const ClipRect& rect, double x1, double y1, double x2, double y2)
 {
     double cx1 = x1, cy1 = y1, cx2 = x2, cy2 = y2;
     int16_t side1 = 0, side2 = 0;
     const bool clipped = ClipSegmentToRect(rect, cx1, cy1, cx2, cy2, side1, side2) != 0;
-    double t0 = 0.0, t1 = 0.0;
-    const bool meets = ReferenceSegment(rect, x1, y1, x2, y2, t0, t1);
+    // The reference gives the part inside unless it is empty or a single point.
+    const std::optional<clipref::Segment> inside = clipref::ClipSegment(rect, {x1, y1, x2, y2});
     const double dx = x2 - x1, dy = y2 - y1;
     const double length = std::hypot(dx, dy);
     if (clipped) {
@@ -65,14 +42,15 @@ void CheckSegment(const ClipRect& rect, double x1, double y1, double x2, double 
             }
         }
     }
-    // A part of the segment inside the rectangle that is longer than rounding is found, end to end.
-    if (meets && (t1 - t0) * length > kTolerance) {
+    // A part of the segment inside the rectangle that is longer than rounding is found, end to end;
+    // a segment that misses or only touches gives at most a point.
+    if (inside && std::hypot(inside->x2 - inside->x1, inside->y2 - inside->y1) > kTolerance) {
         FUZZ_CHECK(clipped, "a segment through the rectangle was missed");
-        FUZZ_CHECK(std::hypot(cx1 - (x1 + t0 * dx), cy1 - (y1 + t0 * dy)) <= kTolerance, "the clipped start is wrong");
-        FUZZ_CHECK(std::hypot(cx2 - (x1 + t1 * dx), cy2 - (y1 + t1 * dy)) <= kTolerance, "the clipped end is wrong");
-    }
-    if (!meets && clipped)
+        FUZZ_CHECK(std::hypot(cx1 - inside->x1, cy1 - inside->y1) <= kTolerance, "the clipped start is wrong");
+        FUZZ_CHECK(std::hypot(cx2 - inside->x2, cy2 - inside->y2) <= kTolerance, "the clipped end is wrong");
+    } else if (clipped) {
         FUZZ_CHECK(std::hypot(cx2 - cx1, cy2 - cy1) <= kTolerance, "a segment that misses gave a piece");
+    }
 }
 
 double SignedArea(std::span<const ClipVertex> ring)
