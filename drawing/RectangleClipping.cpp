@@ -3,6 +3,7 @@
 #include "trace/PointInTracePolygon.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 ClipVertex RectCorner(const ClipRect& rect, int corner)
@@ -229,6 +230,9 @@ int CornerPassCounts::CountPasses(const Point2d& p, const Point2d& q)
 
 namespace {
 
+// The longest piece, relative to the coordinates, that rounding can make of a single point.
+constexpr double kRoundingSliver = 1e-12;
+
 // One run of a polygon clipper over the edges of one polygon. Each edge is clipped; the clipped
 // pieces are appended in order, and between an exit from the rectangle and the next entry the
 // boundary is walked, appending the corners passed. With byRegions the direction of each walk comes
@@ -262,7 +266,13 @@ private:
     {
         double x1 = p.x, y1 = p.y, x2 = q.x, y2 = q.y;
         int16_t side1 = kClipSideNone, side2 = kClipSideNone;
-        if (!ClipSegmentToRect(rect_, x1, y1, x2, y2, side1, side2)) {
+        // An edge from outside to outside that only touches a corner leaves a point (or a sliver that
+        // rounding made of it): it passes the corner like an edge that misses, with no entry or exit.
+        const bool clipped = ClipSegmentToRect(rect_, x1, y1, x2, y2, side1, side2) != 0;
+        const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y), 1.0});
+        const bool touch = side1 != kClipSideNone && side2 != kClipSideNone
+            && std::fabs(x2 - x1) + std::fabs(y2 - y1) <= kRoundingSliver * scale;
+        if (!clipped || touch) {
             CountPasses(p, q);
             return;
         }

@@ -269,6 +269,8 @@ TEST(RectangleClipping, ShapesThatOnlyTouchTheRectangleFromOutsideKeepNoArea)
         {"a vertex on the left side", {2.0, -0.25, 12.25, 31.75}, {{2, 0}, {-3.75, 6.75}, {-4, -7}}},
         {"a vertex on the bottom-left corner", {2.0, -0.25, 12.25, 31.75}, {{2, -0.25}, {-3.75, 6.75}, {-4, -7}}},
         {"an edge along the top side", {0.0, 0.0, 10.0, 10.0}, {{2, 10}, {8, 10}, {5, 14}}},
+        {"an edge through the bottom-right corner", {-13.75, -11.75, -12.5, 11.5},
+         {{-16, -16}, {-0.75, -15.25}, {-2, 1}}},
     };
     for (const Case& c : cases) {
         const int32_t size = int32_t(c.ring.size());
