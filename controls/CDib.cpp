@@ -252,14 +252,15 @@ int CDib::Resize(int width, int height)
 int CDib::GetWidth() const { return dib_.empty() ? 0 : DibGetWidth(dib_.data()); }
 int CDib::GetHeight() const { return dib_.empty() ? 0 : DibGetHeight(dib_.data()); }
 uint16_t CDib::GetBitCount() const { return dib_.empty() ? 0 : DibBitCount(dib_.data()); }
-int CDib::GetRowBytes() const { return (GetWidth() * GetBitCount() + 31) / 32 * 4; }
+int CDib::GetRowBytes() const { return dib_.empty() ? 0 : int(DibRowBytes(dib_.data())); }
 uint16_t CDib::GetColorCount() const { return dib_.empty() ? 0 : DibColorCount(dib_.data()); }
 uint16_t CDib::GetColorTableBytes() const { return dib_.empty() ? 0 : DibColorTableBytes(dib_.data()); }
 const uint8_t* CDib::GetBits() const { return dib_.empty() ? nullptr : DibPixels(dib_.data()); }
 
 int CDib::GetPixelOffset(int x, int y) const
 {
-    return (GetHeight() - y - 1) * GetRowBytes() + x * GetBitCount() / 8;
+    // In 64 bits: a row of a wide bitmap has more bits than an int holds (a bitmap has at most 1 GB).
+    return int(int64_t(GetHeight() - y - 1) * GetRowBytes() + int64_t(x) * GetBitCount() / 8);
 }
 
 COLORREF CDib::GetPixel(int x, int y) const
@@ -277,8 +278,15 @@ COLORREF CDib::GetPixel(int x, int y) const
     case 1: return (*pixel >> (7 - x % 8)) & 1 ? 0xFFFFFF : 0;
     case 4: return entry(x % 2 == 0 ? *pixel >> 4 : *pixel & 0x0F);
     case 8: return entry(*pixel);
-    default: return MakeColorRef(pixel[2], pixel[1], pixel[0]);
+    case 24: return MakeColorRef(pixel[2], pixel[1], pixel[0]);
+    default: break;
     }
+    // 16 and 32 bits: two or four bytes under the bitmap's channel masks.
+    uint32_t masks[3];
+    DibChannelMasks(dib_.data(), masks);
+    const uint32_t value = GetBitCount() == 16 ? uint32_t(pixel[0] | (pixel[1] << 8))
+                                               : uint32_t(pixel[0] | (pixel[1] << 8) | (pixel[2] << 16)) | (uint32_t(pixel[3]) << 24);
+    return MakeColorRef(DibChannel(value, masks[0]), DibChannel(value, masks[1]), DibChannel(value, masks[2]));
 }
 
 int CDib::SetColorTable(const COLORREF* colors, int count)

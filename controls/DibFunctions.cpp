@@ -82,6 +82,12 @@ uint8_t Channel(uint32_t pixel, uint32_t mask)
     return uint8_t(max == 0 ? 0 : value * 255 / max);
 }
 
+}  // namespace
+
+uint8_t DibChannel(uint32_t pixel, uint32_t mask) { return Channel(pixel, mask); }
+
+namespace {
+
 bool IsStandardMasks(uint16_t bits, const uint32_t masks[3])
 {
     uint32_t standard[3];

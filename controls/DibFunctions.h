@@ -79,6 +79,8 @@ uint32_t DibTotalBytes(uint8_t* dib);
 void DibChannelMasks(const uint8_t* dib, uint32_t masks[3]);
 // The position of the lowest set bit of a mask; -1 for an empty mask.
 int MaskShift(uint32_t mask);
+// The channel of the pixel under the mask, scaled to 0-255.
+uint8_t DibChannel(uint32_t pixel, uint32_t mask);
 
 int32_t DibGetWidth(const DibBlock& dib);
 int32_t DibGetHeight(const DibBlock& dib);

@@ -2,6 +2,10 @@
 
 #include "display/ShapePrimitive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +19,27 @@ constexpr int32_t kMaxModes = 2;
 // A big font whose font-information shape says above 0 is scaled as if it said 8.
 constexpr int32_t kDefaultBigAbove = 8;
 
-// A font file opened for binary reading; every read reports whether it got all its bytes.
+// Opens a regular file for binary reading; null for anything else. A pipe or device is opened without
+// waiting (a pipe with no writer would block the open) and then refused.
+std::FILE* OpenRegularFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::fcntl(fd, F_SETFL, 0) == 0)
+        file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+// A font file opened for binary reading (regular files only); every read reports whether it got all
+// its bytes.
 class FontFile {
 public:
-    explicit FontFile(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    explicit FontFile(const std::string& path) : file_(OpenRegularFile(path)) {}
     ~FontFile()
     {
         if (file_)

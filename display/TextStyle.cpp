@@ -44,6 +44,18 @@ bool FindInSearchPath(const std::string& name, std::string& found)
     return FindFileInDirs(name, TextStyle::FontSearchPath(), found);
 }
 
+// Where a font that a file names is read from: an absolute path as it is, a relative name only by its
+// file name in the font search path (never against the working folder, nor outside the font
+// folders); empty when there is none.
+std::string StoredFontPath(std::string_view name)
+{
+    const std::string path = WithShxExtension(name);
+    if (!path.empty() && path.front() == '/')
+        return path;
+    std::string found;
+    return FindInSearchPath(GetFileNameWithExt(path), found) ? found : std::string();
+}
+
 void AddStroke(StrokeBuffer& buffer, std::initializer_list<Point2d> points)
 {
     const Point2d* last = points.end() - 1;
@@ -314,12 +326,15 @@ bool TextStyle::Load(ProjectArchive& archive)
     std::string name;
     if (!archive.ReadString(name))
         return false;
-    if (!name.empty())
-        SetFont(name);
+    if (!name.empty()) {
+        const std::string path = StoredFontPath(name);
+        if (!path.empty())
+            SetFont(path);
+    }
     if (!archive.ReadString(name))
         return false;
     if (!name.empty())
-        SetBigFont(name);
+        SetBigFont(StoredFontPath(name));
     if (!archive.ReadI16(styleFlags))
         return false;
     for (double& value : styleValues) {

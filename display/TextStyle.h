@@ -77,8 +77,8 @@ public:
 
     // Main font name, big font name (strings), style flags (i16), four style values (f64).
     bool Save(ProjectArchive& archive) const;
-    // The same fields; a non-empty name selects its font. False at the first failed read (what was
-    // read before stays).
+    // The same fields; a non-empty name selects its font (an absolute path as it is, a relative name by its
+    // file name in the search path only). False at the first failed read (what was read before stays).
     bool Load(ProjectArchive& archive);
 
     const std::string& MainFontName() const { return mainFontName_; }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -74,7 +75,9 @@ FaceCache& Faces()
 std::string FaceFile(const char* face, bool bold, bool italic)
 {
     const std::string name(face);
-    if (!name.empty() && FileExists(name))
+    // Only a regular file: FreeType would wait on a pipe, or read a device without end.
+    std::error_code error;
+    if (!name.empty() && std::filesystem::is_regular_file(name, error))
         return name;
     return std::string(kDejaVuFolder) + kDejaVuFaces[(bold ? 1 : 0) + (italic ? 2 : 0)];
 }

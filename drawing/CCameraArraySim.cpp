@@ -56,6 +56,11 @@ uint32_t PositionCount(double length, double step)
     return std::isfinite(count) && count > 0.0 && count < 4294967295.0 ? uint32_t(count) : 0;
 }
 
+bool HasFewPositions(uint32_t columns, uint32_t rows)
+{
+    return uint64_t(columns) * rows <= CCameraArraySim::kMaxPositions;
+}
+
 }  // namespace
 
 void CCameraArraySim::CopyFrom(const GxObject& source)
@@ -92,7 +97,20 @@ bool CCameraArraySim::Load(ProjectArchive& archive)
         return true;
     return archive.ReadF64(areaWidth) && archive.ReadF64(areaHeight) && archive.ReadU32(cameraWidth)
         && archive.ReadU32(cameraHeight) && archive.ReadU32(resolution) && archive.ReadF64(fovPercent)
-        && archive.ReadF64(spareFactor) && archive.ReadF64(angle);
+        && archive.ReadF64(spareFactor) && archive.ReadF64(angle) && IsWithinBounds();
+}
+
+bool CCameraArraySim::IsWithinBounds() const
+{
+    const bool finite = std::isfinite(areaWidth) && std::isfinite(areaHeight) && std::isfinite(fovPercent)
+        && std::isfinite(angle);
+    if (!finite)
+        return false;
+    if (cameraWidth == 0 || cameraHeight == 0 || resolution == 0 || !(fovPercent > 0.0))
+        return true;  // draws nothing
+    const double stepW = double(cameraWidth) / resolution * fovPercent;
+    const double stepH = double(cameraHeight) / resolution * fovPercent;
+    return HasFewPositions(PositionCount(areaWidth, stepW), PositionCount(areaHeight, stepH));
 }
 
 bool CCameraArraySim::Draw(ViewContext& view)
@@ -118,6 +136,8 @@ void CCameraArraySim::DrawStraight(ViewContext& view, double stepW, double stepH
 {
     columns = PositionCount(areaWidth, stepW);
     rows = PositionCount(areaHeight, stepH);
+    if (!HasFewPositions(columns, rows))
+        columns = rows = 0;
     Point2d corners[4];
     for (uint32_t i = 0; i < columns; ++i) {
         for (uint32_t j = 0; j < rows; ++j) {
@@ -163,6 +183,8 @@ void CCameraArraySim::DrawRotated(ViewContext& view, double stepW, double stepH,
     const double h = PointDistance(t0, t1);
     columns = PositionCount(areaWidth, w);
     rows = PositionCount(areaHeight, h);
+    if (!HasFewPositions(columns, rows))
+        columns = rows = 0;
 
     // Turns the tile about its centre into the axis-parallel rectangle (0, 0)-(w, h).
     AffineMatrix placement, shift;

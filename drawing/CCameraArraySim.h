@@ -16,6 +16,10 @@ class CCameraArraySim : public GxEntity {
 public:
     // The resolution of a camera array that nothing gave one (an old project file holds none).
     static constexpr uint32_t kDefaultResolution = 200;
+    // The most camera positions an array may have: drawing makes three rectangles per position, and a
+    // scan of a machine table plans a few hundred. Beyond it a project file is refused, carr declines
+    // and Draw draws no grid.
+    static constexpr uint64_t kMaxPositions = 10000;
 
     CCameraArraySim() = default;
 
@@ -23,12 +27,18 @@ public:
     void CopyFrom(const GxObject& source) override;
     // The entity record, then area width and height (f64), camera width and height (u32), resolution
     // (u32), FOV percent, spare factor and angle (f64). Load reads these only while the record extends to
-    // them; a record that ends after the entity part keeps the defaults.
+    // them; a record that ends after the entity part keeps the defaults. Load fails for fields outside
+    // IsWithinBounds.
     bool Save(ProjectArchive& archive) const override;
     bool Load(ProjectArchive& archive) override;
 
+    // True when the numbers are finite and the array has at most kMaxPositions positions
+    // at angle 0.
+    bool IsWithinBounds() const;
+
     // False, with only the colour set, when the camera, the resolution or the step is empty; otherwise
-    // the straight drawing at angle 0 and the rotated one at any other angle. Stores columns and rows.
+    // the straight drawing at angle 0 and the rotated one at any other angle. Stores columns and rows;
+    // more than kMaxPositions positions draw no grid (columns and rows 0).
     bool Draw(ViewContext& view) override;
     // Never widens the box.
     void GetExtents(Point2d& minimum, Point2d& maximum) const override;

@@ -16,10 +16,12 @@
 #include "drawing/GxText.h"
 #include "drawing/IndexColorTable.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <unordered_set>
 
 namespace {
 
@@ -39,6 +41,42 @@ void Lines(DxfLines& out, std::initializer_list<const char*> lines)
         out.Line(line);
 }
 
+// The code point of the UTF-8 character at `i`, which moves past it; a byte that starts no valid
+// character gives U+FFFD and moves one byte.
+uint32_t NextCodePoint(std::string_view text, size_t& i)
+{
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+        ++i;
+        return byte;
+    }
+    const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    uint32_t code = length == 4 ? byte & 0x07 : length == 3 ? byte & 0x0F : length == 2 ? byte & 0x1F : 0xFFFD;
+    bool valid = length > 1 && i + length <= text.size();
+    for (int k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        valid = (next & 0xC0) == 0x80;
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+        i += 1;
+        return 0xFFFD;
+    }
+    i += length;
+    return code;
+}
+
+// Upper-case hexadecimal digits of the code, at least `width` of them.
+std::string HexDigits(uint32_t code, size_t width)
+{
+    char hex[16];
+    const auto result = std::to_chars(hex, hex + sizeof hex, code, 16);
+    std::string digits(hex, result.ptr);
+    for (char& c : digits)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits;
+}
+
 // A name or text as one value line: line breaks and other control characters would end the value
 // early and break the file, so they become blanks; characters beyond ASCII are written as "\U+XXXX",
 // which DXF readers turn back into the character whatever their code page.
@@ -47,59 +85,48 @@ std::string ValueText(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            out.push_back(byte < 0x20 || byte == 0x7F ? ' ' : char(byte));
-            ++i;
-            continue;
-        }
-        const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        uint32_t code = length == 4 ? byte & 0x07 : length == 3 ? byte & 0x0F : length == 2 ? byte & 0x1F : 0xFFFD;
-        bool valid = length > 1 && i + length <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            code = 0xFFFD;
-            i += 1;
-        } else {
-            i += length;
-        }
-        char hex[16];
-        const auto result = std::to_chars(hex, hex + sizeof hex, code, 16);
-        std::string digits(hex, result.ptr);
-        for (char& c : digits)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        out += "\\U+" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+        const uint32_t code = NextCodePoint(text, i);
+        if (code < 0x80)
+            out.push_back(code < 0x20 || code == 0x7F ? ' ' : char(code));
+        else
+            out += "\\U+" + HexDigits(code, 4);
     }
     return out;
 }
 
-// The layer's name as a value line. Entities come in runs on one layer, so the last conversion is kept.
-const std::string& LayerName(const GxEntity& entity)
+// The layer's DXF name: the export's name of the layer, or (for a layer outside the list) the name
+// made valid. Entities come in runs on one layer, so the last conversion is kept.
+const std::string& LayerName(const DxfLines& out, const GxEntity& entity)
 {
     static const std::string kNoLayer = "0";
+    const GxLayer* layer = entity.Layer();
+    if (!layer)
+        return kNoLayer;
+    if (const DxfExportState* state = out.State()) {
+        const auto found = state->layerNames.find(layer);
+        if (found != state->layerNames.end())
+            return found->second;
+    }
     thread_local std::string raw, converted;
-    const std::string& name = entity.Layer() ? entity.Layer()->Name() : kNoLayer;
-    if (name != raw || converted.empty()) {
-        raw = name;
-        converted = ValueText(name);
+    if (layer->Name() != raw || converted.empty()) {
+        raw = layer->Name();
+        converted = DxfLayerName(raw);
     }
     return converted;
 }
 
-// The common head of an entity record: type, handle (unless the record shares its entity with an
-// earlier one), layer, colour.
-void EntityHead(DxfLines& out, const char* type, const GxEntity& entity, bool withHandle = true)
+// The common head of an entity record: type, handle (the entity's, or one of the export's for a
+// record that shares its entity with an earlier one), layer, colour.
+void EntityHead(DxfLines& out, const char* type, const GxEntity& entity, bool entityHandle = true)
 {
     out.Pair("  0", type);
-    if (withHandle) {
+    if (entityHandle) {
         out.Line("5");
         out.Hex(entity.Handle().Value());
+    } else {
+        out.NewHandle();
     }
-    out.Pair("8", LayerName(entity));
+    out.Pair("8", LayerName(out, entity));
     out.PairInteger("62", DxfEntityColor(entity));
 }
 
@@ -125,13 +152,14 @@ void WritePolylineRecord(DxfLines out, const GxPolyline& polyline, bool closed, 
     out.Pair("  20", "0.0");
     out.Pair("  30", "0.0");
     out.Pair("  70", closed ? "1" : "0");
-    const std::string& layer = LayerName(owner);
+    const std::string& layer = LayerName(out, owner);
     const VertexArray& vertices = polyline.Vertices();
     const int32_t n = vertices.Count();
     for (int32_t i = 0; i < n; ++i) {
         const PolylineVertex& vertex = vertices[i];
         const Point2d p = Relative(vertex, origin);
         out.Pair("  0", "VERTEX");
+        out.NewHandle();
         out.Pair("  8", layer);
         out.PairReal("  10", p.x);
         out.PairReal("  20", p.y);
@@ -140,13 +168,14 @@ void WritePolylineRecord(DxfLines out, const GxPolyline& polyline, bool closed, 
         out.PairReal("  42", vertex.bulge);
     }
     out.Pair("  0", "SEQEND");
+    out.NewHandle();
     out.Pair("  8", layer);
 }
 
-void WriteBlock(std::string& text, DxfTextSink& sink, GxDimension& dimension)
+void WriteBlock(DxfLines out, DxfTextSink& sink, GxDimension& dimension)
 {
-    DxfLines out(text);
     out.Pair("  0", "BLOCK");
+    out.NewHandle();
     out.Pair("  8", "0");
     out.Pair("  2", dimension.blockName);
     out.Pair("  70", "1");
@@ -156,6 +185,70 @@ void WriteBlock(std::string& text, DxfTextSink& sink, GxDimension& dimension)
     out.Pair("  1", " ");
     dimension.geometry.WriteDxf(sink);
     out.Pair("  0", "ENDBLK");
+    out.NewHandle();
+    out.Pair("  8", "0");
+}
+
+// Where the export's own handles start: above every handle of the drawing.
+uint64_t FirstFreeHandle(DrawingDatabase& database)
+{
+    uint64_t first = std::max<uint64_t>(database.NextHandle().Value(), 1);
+    if (GxBlock* model = database.CurrentBlock()) {
+        for (const GxEntity* entity : model->Entities())
+            first = std::max(first, entity->Handle().Value() + 1);
+    }
+    return first;
+}
+
+// The records of a polyline after its head: a vertex each and the sequence end.
+uint64_t PolylineTailRecords(const GxPolyline& polyline)
+{
+    return uint64_t(polyline.VertexCount()) + 1;
+}
+
+// How many records of the export take a handle of its own: the table entries, the dimensions' blocks
+// (counted by writing them aside), the polylines' vertices and sequence ends, the later rings.
+uint64_t OwnHandleRecords(DrawingDatabase& database, const Point2d& origin)
+{
+    uint64_t count = 4;  // the entries of VPORT, LTYPE, STYLE and DIMSTYLE
+    if (const GxLayerList* layers = database.LayerList())
+        count += uint64_t(layers->Count());
+    GxBlock* model = database.CurrentBlock();
+    if (!model)
+        return count;
+    for (GxEntity* entity : model->Entities()) {
+        if (entity->IsKindOf(&GxDimension::classDescriptor)) {
+            DxfTextSink aside(origin);
+            static_cast<GxDimension*>(entity)->geometry.WriteDxf(aside);
+            count += 2 + aside.HandlesTaken();  // BLOCK and ENDBLK around the primitives
+        } else if (entity->IsKindOf(&GxPolyline::classDescriptor)) {
+            count += PolylineTailRecords(static_cast<const GxPolyline&>(*entity));
+        } else if (entity->IsKindOf(&GxPolyPolygon::classDescriptor)) {
+            const auto& polygon = static_cast<const GxPolyPolygon&>(*entity);
+            bool first = true;
+            for (int32_t i = 0; i < polygon.RingCount(); ++i) {
+                const GxPolyline* ring = polygon.Ring(i);
+                if (!ring || ring->VertexCount() == 0)
+                    continue;
+                count += PolylineTailRecords(*ring) + (first ? 0 : 1);
+                first = false;
+            }
+        }
+    }
+    return count;
+}
+
+// A table entry's head: its type and a handle of the export's (a dimension style's in group 105, its
+// group 5 being the arrow block's name).
+void TableEntry(DxfLines& out, const char* type)
+{
+    out.Pair("0", type);
+    if (std::string_view(type) == "DIMSTYLE") {
+        out.Line("105");
+        out.Hex(out.State()->TakeHandle());
+    } else {
+        out.NewHandle();
+    }
 }
 
 }  // namespace
@@ -176,6 +269,14 @@ void DxfLines::Integer(int64_t value)
     const auto result = std::to_chars(text, text + sizeof text, value);
     out_.append(text, result.ptr);
     out_.append("\r\n");
+}
+
+void DxfLines::NewHandle()
+{
+    if (!state_)
+        return;
+    Line("5");
+    Hex(state_->TakeHandle());
 }
 
 void DxfLines::Hex(uint64_t value)
@@ -220,11 +321,12 @@ bool DxfFile::Commit()
 
 void DxfTextSink::AddPolyline(int32_t count, const Point2d* points)
 {
-    DxfLines out(*out_);
+    DxfLines out = Lines();
     for (int32_t i = 1; i < count; ++i) {
         const Point2d a = Relative(points[i - 1], origin_);
         const Point2d b = Relative(points[i], origin_);
         out.Pair("  0", "LINE");
+        out.NewHandle();
         out.Pair("  8", "0");
         out.PairReal("  10", a.x);
         out.PairReal("  20", a.y);
@@ -237,8 +339,9 @@ void DxfTextSink::AddPolygon(int32_t count, const Point2d* points)
 {
     if (count != 3)
         return;
-    DxfLines out(*out_);
+    DxfLines out = Lines();
     out.Pair("  0", "SOLID");
+    out.NewHandle();
     out.Pair("  8", "0");
     static constexpr const char* kGroups[4][2] = {{"  10", "  20"}, {"  11", "  21"}, {"  12", "  22"}, {"  13", "  23"}};
     for (int corner = 0; corner < 4; ++corner) {
@@ -250,9 +353,10 @@ void DxfTextSink::AddPolygon(int32_t count, const Point2d* points)
 
 void DxfTextSink::AddArc(const Point2d& centre, double radius, double startAngle, double endAngle)
 {
-    DxfLines out(*out_);
+    DxfLines out = Lines();
     const Point2d c = Relative(centre, origin_);
     out.Pair("  0", "ARC");
+    out.NewHandle();
     out.Pair("  8", "0");
     out.PairReal("  10", c.x);
     out.PairReal("  20", c.y);
@@ -263,9 +367,10 @@ void DxfTextSink::AddArc(const Point2d& centre, double radius, double startAngle
 
 void DxfTextSink::AddCircle(const Point2d& centre, double radius)
 {
-    DxfLines out(*out_);
+    DxfLines out = Lines();
     const Point2d c = Relative(centre, origin_);
     out.Pair("  0", "CIRCLE");
+    out.NewHandle();
     out.Pair("  8", "0");
     out.PairReal("  10", c.x);
     out.PairReal("  20", c.y);
@@ -293,6 +398,64 @@ int16_t DxfEntityColor(const GxEntity& entity)
     return index < 0 ? DxfColorIndexOf(entity.Rgb()) : index;
 }
 
+// ---- Handles and layer names ----
+
+std::string DxfLayerName(std::string_view name)
+{
+    static constexpr std::string_view kForbidden = "<>/\\\":;?*|=`,";
+    if (name.empty())
+        return "_";
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        const uint32_t code = NextCodePoint(name, i);
+        const bool allowed = code >= 0x20 && code < 0x7F && kForbidden.find(char(code)) == std::string_view::npos;
+        if (allowed)
+            out += char(code);
+        else
+            out += "_" + HexDigits(code, 2);
+    }
+    return out;
+}
+
+std::unordered_map<const GxLayer*, std::string> DxfLayerNames(const GxLayerList& layers)
+{
+    std::unordered_map<const GxLayer*, std::string> names;
+    std::unordered_set<std::string> taken;  // upper case
+    const auto upper = [](std::string text) {
+        for (char& c : text)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    // Names DXF allows come first, so that a converted name never takes one of them.
+    for (int32_t i = 0; i < layers.Count(); ++i) {
+        const std::string& name = layers.At(i)->Name();
+        if (DxfLayerName(name) == name && taken.insert(upper(name)).second)
+            names.emplace(layers.At(i), name);
+    }
+    for (int32_t i = 0; i < layers.Count(); ++i) {
+        const GxLayer* layer = layers.At(i);
+        if (names.count(layer))
+            continue;
+        const std::string base = DxfLayerName(layer->Name());
+        std::string name = base;
+        for (int n = 2; !taken.insert(upper(name)).second; ++n)
+            name = base + "_" + std::to_string(n);
+        names.emplace(layer, name);
+    }
+    return names;
+}
+
+void PrepareDxfExport(DxfFile& file, DrawingDatabase& database)
+{
+    DxfExportState& state = file.State();
+    state.nextHandle = FirstFreeHandle(database);
+    state.handleSeed = state.nextHandle + OwnHandleRecords(database, database.WorkAreaCentre());
+    state.layerNames.clear();
+    if (const GxLayerList* layers = database.LayerList())
+        state.layerNames = DxfLayerNames(*layers);
+}
+
 // ---- Sections ----
 
 bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const Point2d& origin)
@@ -314,11 +477,14 @@ bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const Point2d& ori
                 "$LTSCALE", "40", "1.0", "9", "$CLAYER", "8", "0", "9", "$DIMSCALE"});
     const GxDimStyle* style = database.DimStyle();
     out.PairReal("40", style ? style->dimScale : GxDimStyle().dimScale);
+    Lines(out, {"9", "$HANDLING", "70", "1", "9", "$HANDSEED", "5"});
+    out.Hex(file.State().handleSeed);
     Lines(out, {"0", "ENDSEC"});
 
     Lines(out, {"0", "SECTION", "2", "TABLES"});
-    Lines(out, {"0", "TABLE", "  2", "VPORT", "70", "  1", "  0", "VPORT", "  2", "*ACTIVE", " 70", "  0", " 10", "0.0",
-                " 20", "0.0", " 11", "1.0", " 21", "1.0"});
+    Lines(out, {"0", "TABLE", "  2", "VPORT", "70", "  1"});
+    TableEntry(out, "VPORT");
+    Lines(out, {"  2", "*ACTIVE", " 70", "  0", " 10", "0.0", " 20", "0.0", " 11", "1.0", " 21", "1.0"});
     out.PairReal(" 12", (low.x + high.x) / 2.0);
     out.PairReal(" 22", (low.y + high.y) / 2.0);
     out.PairReal(" 13", 0.0);
@@ -337,26 +503,32 @@ bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const Point2d& ori
     Lines(out, {" 71", "   0", " 72", " 100", " 73", "   1", " 74", "   1", " 77", "   0", " 78", "   0", "  0",
                 "ENDTAB"});
 
-    Lines(out, {"0", "TABLE", "2", "LTYPE", "70", "1", "0", "LTYPE", "2", "CONTINUOUS", "70", "64", "3", "Solid line",
-                "72", "65", "73", "0", "40", "0.000", "0", "ENDTAB"});
+    Lines(out, {"0", "TABLE", "2", "LTYPE", "70", "1"});
+    TableEntry(out, "LTYPE");
+    Lines(out, {"2", "CONTINUOUS", "70", "64", "3", "Solid line", "72", "65", "73", "0", "40", "0.000", "0", "ENDTAB"});
 
     const GxLayerList* layers = database.LayerList();
     Lines(out, {"0", "TABLE", "2", "LAYER"});
     out.PairInteger("70", layers ? layers->Count() : 0);
     for (int32_t i = 0; layers && i < layers->Count(); ++i) {
         const GxLayer* layer = layers->At(i);
-        out.Pair("0", "LAYER");
-        out.Pair("2", ValueText(layer->Name()));
+        TableEntry(out, "LAYER");
+        const auto name = file.State().layerNames.find(layer);
+        out.Pair("2", name != file.State().layerNames.end() ? name->second : DxfLayerName(layer->Name()));
         out.Pair("70", "64");
         out.PairInteger("62", layer->ColorIndex());
         out.Pair("6", "CONTINUOUS");
     }
     Lines(out, {"0", "ENDTAB"});
 
-    Lines(out, {"0", "TABLE", "2", "STYLE", "70", "1", "0", "STYLE", "2", "STANDARD", "70", "0", "40", "0.0", "41",
-                "1.0", "50", "0.0", "71", "0", "42", "2.5", "3", "txt", "4", " ", "0", "ENDTAB"});
+    Lines(out, {"0", "TABLE", "2", "STYLE", "70", "1"});
+    TableEntry(out, "STYLE");
+    Lines(out, {"2", "STANDARD", "70", "0", "40", "0.0", "41", "1.0", "50", "0.0", "71", "0", "42", "2.5", "3", "txt",
+                "4", " ", "0", "ENDTAB"});
 
-    Lines(out, {"0", "TABLE", "2", "DIMSTYLE", "70", "2", "0", "DIMSTYLE", "2", "ISO-25", "70", "0", "3", " ", "4", " ",
+    Lines(out, {"0", "TABLE", "2", "DIMSTYLE", "70", "2"});
+    TableEntry(out, "DIMSTYLE");
+    Lines(out, {"2", "ISO-25", "70", "0", "3", " ", "4", " ",
                 "5", " ", "6", " ", "7", " ", "40", "1.0", "41", "2.5", "42", "0.625", "43", "3.75", "44", "1.25",
                 "45", "0.0", "46", "0.0", "47", "0.0", "48", "0.0", "140", "2.5", "141", "2.5", "142", "0.0", "143",
                 "0.03937007874016", "144", "1.0", "145", "0.0", "146", "1.0", "147", "0.625", "71", "0", "72", "0",
@@ -370,7 +542,7 @@ bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const Point2d& ori
 
 bool WriteDxfBlocks(DxfFile& file, DrawingDatabase& database, const Point2d& origin)
 {
-    DxfTextSink sink(file.Text(), origin);
+    DxfTextSink sink(file.Text(), origin, file.State());
     if (GxBlock* model = database.CurrentBlock()) {
         const EntityArray& entities = model->Entities();
         for (int32_t k = 0; k < entities.Count(); ++k) {
@@ -379,7 +551,7 @@ bool WriteDxfBlocks(DxfFile& file, DrawingDatabase& database, const Point2d& ori
                 continue;
             auto* dimension = static_cast<GxDimension*>(entity);
             dimension->blockName = "*U" + std::to_string(k);
-            WriteBlock(file.Text(), sink, *dimension);
+            WriteBlock(file.Lines(), sink, *dimension);
             if (!file.Flush())
                 return false;
         }
@@ -432,7 +604,7 @@ bool WriteDxfDimension(DxfFile& file, const GxDimension& dimension, const Point2
     out.Pair("  0", "DIMENSION");
     out.Line("  5");
     out.Hex(dimension.Handle().Value());
-    out.Pair("  8", LayerName(dimension));
+    out.Pair("  8", LayerName(out, dimension));
     out.Pair("  2", dimension.blockName);
     const DimensionGeometry& g = dimension.geometry;
     auto point = [&](const char* x, const char* y, int16_t code) {
@@ -483,8 +655,8 @@ bool WriteDxfPolyline(DxfFile& file, const GxPolyline& polyline, const GxEntity&
 
 bool WriteDxfPolyPolygon(DxfFile& file, const GxPolyPolygon& polygon, const Point2d& origin)
 {
-    // Rings are closed outlines whatever their flag says. The first carries the poly-polygon's handle;
-    // a handle is unique in a file, so the reader numbers the others.
+    // Rings are closed outlines whatever their flag says. The first carries the poly-polygon's handle,
+    // the others handles of the export's (a handle is unique in a file).
     bool first = true;
     for (int32_t i = 0; i < polygon.RingCount(); ++i) {
         const GxPolyline* ring = polygon.Ring(i);
@@ -522,6 +694,7 @@ int ExportDxf(DrawingDatabase& database, const std::string& path)
     DxfFile file;
     if (!file.Open(path))
         return kDxfCannotCreate;
+    PrepareDxfExport(file, database);
     bool written = WriteDxfHeader(file, database, origin) && WriteDxfBlocks(file, database, origin);
     if (model) {
         for (GxEntity* entity : model->Entities()) {

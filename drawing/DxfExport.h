@@ -8,6 +8,12 @@
 // sets), blocks included. Every line ends with CR LF; numbers use the C locale, "%f" six decimals.
 // Colour 62 is never negative: an entity's own RGB colour becomes the nearest colour index.
 //
+// Every record has a handle of its own and the header's handle seed lies above them all, so readers
+// keep every record (a reader numbers records without a handle itself, and its numbers may clash with
+// ours). Entities keep their drawing handles; the other records (table entries, blocks and what they
+// hold, vertices, sequence ends, the rings of a poly-polygon after the first) are numbered from above
+// the entities'. Layer names that DXF forbids are written in a form it allows (DxfLayerNames).
+//
 // The file is written beside the target and put in place only once every byte is written, so a failed
 // export leaves no half file and an existing file as it was.
 #pragma once
@@ -19,21 +25,34 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 class DrawingDatabase;
 class GxArc;
 class GxCircle;
 class GxDimension;
 class GxEntity;
+class GxLayer;
+class GxLayerList;
 class GxLine;
 class GxPolyline;
 class GxPolyPolygon;
 class GxText;
 
+// What the records of one export share: the handles of the records that are not the drawing's
+// entities, and the DXF names of the layers.
+struct DxfExportState {
+    uint64_t nextHandle = 1;
+    uint64_t handleSeed = 1;  // the header's $HANDSEED: above every handle of the file
+    std::unordered_map<const GxLayer*, std::string> layerNames;
+
+    uint64_t TakeHandle() { return nextHandle++; }
+};
+
 // DXF group and value lines into a string.
 class DxfLines {
 public:
-    explicit DxfLines(std::string& out) : out_(out) {}
+    explicit DxfLines(std::string& out, DxfExportState* state = nullptr) : out_(out), state_(state) {}
 
     // The text as one line.
     void Line(std::string_view text)
@@ -61,9 +80,13 @@ public:
         Line(group);
         Integer(value);
     }
+    // Group 5 with a handle of the export's own (none without an export state).
+    void NewHandle();
+    DxfExportState* State() const { return state_; }
 
 private:
     std::string& out_;
+    DxfExportState* state_;
 };
 
 // The file being exported: text collected in memory and handed to the safe writer in large pieces.
@@ -79,21 +102,26 @@ public:
 
     // The text not yet written.
     std::string& Text() { return text_; }
-    DxfLines Lines() { return DxfLines(text_); }
+    DxfLines Lines() { return DxfLines(text_, &state_); }
+    DxfExportState& State() { return state_; }
 
 private:
     SafeFileWriter writer_;
     std::string text_;
+    DxfExportState state_;
     bool failed_ = false;
 };
 
-// The blocks of the dimensions: each sink entity lies on layer "0" without handle or colour, its
-// coordinates relative to the origin. The text goes to `blocksText`, or to the given string (the
-// export's file text, so large drawings are not held twice).
+// The blocks of the dimensions: each sink entity lies on layer "0" without colour, its coordinates
+// relative to the origin, with a handle from the export's state (or the sink's own). The text goes to
+// `blocksText`, or to the given string (the export's file text, so large drawings are not held twice).
 class DxfTextSink : public DxfEntitySink {
 public:
-    explicit DxfTextSink(const Point2d& origin = Point2d()) : origin_(origin), out_(&blocksText) {}
-    DxfTextSink(std::string& out, const Point2d& origin) : origin_(origin), out_(&out) {}
+    explicit DxfTextSink(const Point2d& origin = Point2d()) : origin_(origin), out_(&blocksText), state_(&ownState_) {}
+    DxfTextSink(std::string& out, const Point2d& origin, DxfExportState& state)
+        : origin_(origin), out_(&out), state_(&state)
+    {
+    }
 
     void AddPolyline(int32_t count, const Point2d* points) override;
     void AddPolygon(int32_t count, const Point2d* points) override;
@@ -103,17 +131,35 @@ public:
                  TextStyle* style) override;
 
     std::string blocksText;
+    // How many records a sink of its own handle numbered.
+    uint64_t HandlesTaken() const { return ownState_.nextHandle - 1; }
 
 private:
+    DxfLines Lines() const { return DxfLines(*out_, state_); }
+
     Point2d origin_;
     std::string* out_;
+    DxfExportState ownState_;
+    DxfExportState* state_;
 };
+
+// The DXF name of each layer of the list. A name DXF allows stays as it is; in others every character
+// DXF forbids in names (< > / \ " : ; ? * | = ` , control characters, anything beyond ASCII) becomes
+// "_" and its code in hexadecimal ("图层1" gives "_56FE_5C421"). A name that would then equal an
+// earlier layer's (DXF names ignore case) takes "_2", "_3", ... So the same drawing always gives the
+// same names, and different layers stay different.
+std::unordered_map<const GxLayer*, std::string> DxfLayerNames(const GxLayerList& layers);
+// The name with the characters DXF forbids written as above (no check against other names).
+std::string DxfLayerName(std::string_view name);
 
 // The colour index 1-255 nearest to the colour; black gives 7, the foreground colour.
 int16_t DxfColorIndexOf(uint32_t rgb);
 // The entity's group 62: its colour index 0-256 as it stands, its own RGB colour as the nearest index.
 int16_t DxfEntityColor(const GxEntity& entity);
 
+// Numbers the records of the export (the file's state): from above every handle of the drawing, the
+// handle seed above the last record, and names the layers.
+void PrepareDxfExport(DxfFile& file, DrawingDatabase& database);
 // The header and the tables, and the start of the blocks section (up to and including "BLOCKS").
 bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const Point2d& origin);
 // One block per dimension of the Model block, named "*U" and the entity's index in the block, holding

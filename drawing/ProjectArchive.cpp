@@ -16,12 +16,23 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 
 namespace {
+// The largest magnitude a stored number may have. Drawings measure far less (a machine table in
+// millimetres, some thousands); numbers beyond it, infinities and NaNs only come from damaged files,
+// and would overflow every computation and print as hundreds of digits into DXF.
+constexpr double kLargestStoredNumber = 1e15;
+
+bool IsStorableNumber(double value)
+{
+    return std::fabs(value) <= kLargestStoredNumber;  // false for NaN too
+}
+
 constexpr uint8_t kNullCompactHandle = 255;
 constexpr uint8_t kFirstNullCompactByte = 128;
 constexpr int kHandleBytes = 8;
@@ -333,7 +344,7 @@ bool ProjectArchive::ReadF64(double& value)
     if (!ReadLittleEndian(*this, raw))
         return false;
     value = std::bit_cast<double>(raw);
-    return true;
+    return IsStorableNumber(value);
 }
 
 bool ProjectArchive::WriteString(std::string_view text)
@@ -435,13 +446,13 @@ bool ProjectArchive::ReadCompactDouble(double reference, double& value)
         if (!ReadU32(low))
             return false;
         value = std::bit_cast<double>((referenceBits & 0xFFFFFFFF00000000ull) | low);
-        return true;
+        return IsStorableNumber(value);
     }
     uint64_t bits = 0;
     if (!ReadU64(bits))
         return false;
     value = std::bit_cast<double>(bits);
-    return true;
+    return IsStorableNumber(value);
 }
 
 int32_t ProjectArchive::FindOrAddClass(const char* name)
@@ -660,6 +671,10 @@ GxObject* ProjectArchive::LoadObjectAt(int32_t entry)
     loading_.pop_back();
     CacheSlot& slot = cache_[entry];
     if (!loaded) {
+        // A record that is there but does not load (cut short, or holding what no drawing holds: a
+        // number beyond any drawing, a camera array beyond its bounds) damages the file as a whole:
+        // it is refused rather than loaded without the object.
+        damaged_ = true;
         MarkClaimedFailed(entry);
         if (slot.state != kLoading) {
             // A container took it while it was still loading (its record pointed back at that

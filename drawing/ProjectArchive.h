@@ -138,8 +138,8 @@ public:
     bool IsClaimed(const GxObject* object) const;
     // Deletes the loaded objects that nothing claimed.
     void DestroyUnclaimed();
-    // False when an object failed to load after its container had taken it (the container holds it
-    // half loaded): the file is damaged.
+    // False when an object's record did not load (also one that its container took while it was still
+    // loading, and holds half loaded): the file is damaged.
     bool LoadedWhole() const { return !damaged_; }
     // The record offset of the handle, or -1.
     int64_t GetObjectOffset(ObjectHandle handle) const;

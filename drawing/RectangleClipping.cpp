@@ -3,6 +3,7 @@
 #include "trace/PointInTracePolygon.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 ClipVertex RectCorner(const ClipRect& rect, int corner)
@@ -57,19 +58,29 @@ double Clamp(double value, double low, double high)
     return std::min(std::max(value, low), high);
 }
 
+// How far the value lies outside [low, high]; 0 within.
+double Overshoot(double value, double low, double high)
+{
+    return value < low ? low - value : (value > high ? value - high : 0.0);
+}
+
 // Moves the outside point (x, y) along the segment's direction (dx, dy) onto the side through which
 // the segment reaches the rectangle; returns that side's code, 0 when the segment misses. A point
 // beyond a corner tries the vertical side first, then the horizontal one. With mustHit the segment is
 // known to meet the rectangle (its other end lies in it, or was already moved onto it), so a crossing
-// that rounding put just outside the side's range is pulled onto the side instead of missing.
+// that rounding put just outside the side's range is pulled onto the side instead of missing; beyond a
+// corner, onto the side whose crossing rounding put nearer (a segment that meets the rectangle only
+// at the corner crosses both side lines there).
 int16_t MoveOntoRect(const ClipRect& rect, const Region& region, double& x, double& y, double dx, double dy,
                      bool mustHit)
 {
+    double verticalMiss = 0.0;  // how far the crossing of the left or right side line missed that side
+    double crossY = 0.0;
     if (region.horizontal != 0) {
         const double sideX = region.horizontal < 0 ? rect.xmin : rect.xmax;
-        const double crossY = y + (sideX - x) * (dy / dx);
-        const bool within = crossY >= rect.ymin && crossY <= rect.ymax;
-        if (within || (mustHit && region.vertical == 0)) {
+        crossY = y + (sideX - x) * (dy / dx);
+        verticalMiss = Overshoot(crossY, rect.ymin, rect.ymax);
+        if (verticalMiss == 0.0 || (mustHit && region.vertical == 0)) {
             x = sideX;
             y = Clamp(crossY, rect.ymin, rect.ymax);
             return region.horizontal < 0 ? kClipSideLeft : kClipSideRight;
@@ -79,11 +90,32 @@ int16_t MoveOntoRect(const ClipRect& rect, const Region& region, double& x, doub
     }
     const double sideY = region.vertical < 0 ? rect.ymin : rect.ymax;
     const double crossX = x + (sideY - y) * (dx / dy);
-    if (!mustHit && (crossX < rect.xmin || crossX > rect.xmax))
+    const double horizontalMiss = Overshoot(crossX, rect.xmin, rect.xmax);
+    if (!mustHit && horizontalMiss > 0.0)
         return kClipSideNone;
+    if (region.horizontal != 0 && verticalMiss < horizontalMiss) {
+        x = region.horizontal < 0 ? rect.xmin : rect.xmax;
+        y = Clamp(crossY, rect.ymin, rect.ymax);
+        return region.horizontal < 0 ? kClipSideLeft : kClipSideRight;
+    }
     x = Clamp(crossX, rect.xmin, rect.xmax);
     y = sideY;
     return region.vertical < 0 ? kClipSideBottom : kClipSideTop;
+}
+
+// A segment meets a side's line once (it does not run along it, or it would not have been moved onto
+// it): where its other end already lies on that line, that end is the crossing, exactly, whatever
+// rounding made of the computed one.
+void TakeOtherEndOnSideLine(const ClipRect& rect, int16_t side, double& x, double& y, double otherX, double otherY)
+{
+    const bool onLine = side == kClipSideLeft   ? otherX == rect.xmin
+                        : side == kClipSideRight ? otherX == rect.xmax
+                        : side == kClipSideBottom ? otherY == rect.ymin
+                                                  : otherY == rect.ymax;
+    if (onLine) {
+        x = otherX;
+        y = otherY;
+    }
 }
 
 }  // namespace
@@ -107,11 +139,14 @@ int16_t ClipSegmentToRect(const ClipRect& rect, double& x1, double& y1, double& 
         side1 = MoveOntoRect(rect, region1, x1, y1, dx, dy, region2.IsInside());
         if (side1 == kClipSideNone)
             return 0;
+        if (region2.IsInside())
+            TakeOtherEndOnSideLine(rect, side1, x1, y1, x2, y2);
     }
     if (!region2.IsInside()) {
         side2 = MoveOntoRect(rect, region2, x2, y2, dx, dy, true);
         if (side2 == kClipSideNone)
             return 0;
+        TakeOtherEndOnSideLine(rect, side2, x2, y2, x1, y1);
     }
     return 1;
 }
@@ -195,6 +230,9 @@ int CornerPassCounts::CountPasses(const Point2d& p, const Point2d& q)
 
 namespace {
 
+// The longest piece, relative to the coordinates, that rounding can make of a single point.
+constexpr double kRoundingSliver = 1e-12;
+
 // One run of a polygon clipper over the edges of one polygon. Each edge is clipped; the clipped
 // pieces are appended in order, and between an exit from the rectangle and the next entry the
 // boundary is walked, appending the corners passed. With byRegions the direction of each walk comes
@@ -228,7 +266,13 @@ private:
     {
         double x1 = p.x, y1 = p.y, x2 = q.x, y2 = q.y;
         int16_t side1 = kClipSideNone, side2 = kClipSideNone;
-        if (!ClipSegmentToRect(rect_, x1, y1, x2, y2, side1, side2)) {
+        // An edge from outside to outside that only touches a corner leaves a point (or a sliver that
+        // rounding made of it): it passes the corner like an edge that misses, with no entry or exit.
+        const bool clipped = ClipSegmentToRect(rect_, x1, y1, x2, y2, side1, side2) != 0;
+        const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y), 1.0});
+        const bool touch = side1 != kClipSideNone && side2 != kClipSideNone
+            && std::fabs(x2 - x1) + std::fabs(y2 - y1) <= kRoundingSliver * scale;
+        if (!clipped || touch) {
             CountPasses(p, q);
             return;
         }

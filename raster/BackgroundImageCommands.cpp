@@ -733,6 +733,12 @@ CommandResult CarrCommand()
     camera->resolution = static_cast<uint32_t>(image->Def().GetDpi());  // never below 1: a raster without resolution counts as 200 dpi
     camera->fovPercent = kDemoFovPercent;
     camera->angle = 0.0;
+    if (!camera->IsWithinBounds()) {
+        CmdPrint("The picture is too large for the camera array: it needs more than "
+                 + std::to_string(CCameraArraySim::kMaxPositions) + " camera positions.");
+        database->EndModify(false);
+        return CMD_OK;
+    }
     auto undo = std::make_unique<EntityUndoRecord>();
     AddNewEntity(*database, *undo, std::move(camera), "0");
     const bool added = !undo->Nodes().empty();

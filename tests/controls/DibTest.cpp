@@ -412,3 +412,56 @@ TEST(Octree, LimitsAndEdges)
     DibPixels(indexed.data())[1] = 5;
     EXPECT_EQ(QuantizeDibHandle(indexed, 4, 8), DibPalette{qRgb(0, 255, 0)});
 }
+
+TEST(CDibTest, PixelsOf16And32BitBitmapsReadWithinTheirBytes)
+{
+    // Two-pixel rows with no padding, so that the last pixel ends the block: a read of three bytes at
+    // a 16-bit pixel went past it (and took a 16-bit pixel for three 8-bit channels). Each pixel reads
+    // as the section (Qt's decoding of the same bytes) shows it, masks and all.
+    struct Case {
+        const char* what;
+        uint16_t bits;
+        uint32_t compression;
+        std::vector<uint32_t> masks;
+        std::vector<uint32_t> pixels;  // bottom row first
+    };
+    const Case cases[] = {
+        {"16 bits 5-5-5", 16, kDibRgb, {}, {0x7C00, 0x03E0, 0x001F, 0x4210}},
+        {"16 bits 5-6-5", 16, kDibBitFields, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x001F, 0xFFFF}},
+        {"32 bits 8-8-8", 32, kDibRgb, {}, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00123456}},
+        {"32 bits blue-green-red masks", 32, kDibBitFields, {0x000000FF, 0x0000FF00, 0x00FF0000},
+         {0x000000FF, 0x0000FF00, 0x00FF0000, 0x00123456}},
+    };
+    for (const Case& c : cases) {
+        const size_t bytesPerPixel = c.bits / 8;
+        DibBlock dib(40 + 4 * c.masks.size() + c.pixels.size() * bytesPerPixel, 0);
+        const auto put = [&](size_t at, uint32_t value, size_t bytes) {
+            for (size_t i = 0; i < bytes; ++i)
+                dib[at + i] = uint8_t(value >> (8 * i));
+        };
+        put(0, 40, 4);
+        put(4, 2, 4);  // width
+        put(8, 2, 4);  // height
+        put(12, 1, 2);
+        put(14, c.bits, 2);
+        put(16, c.compression, 4);
+        for (size_t i = 0; i < c.masks.size(); ++i)
+            put(40 + 4 * i, c.masks[i], 4);
+        const size_t pixels = 40 + 4 * c.masks.size();
+        for (size_t i = 0; i < c.pixels.size(); ++i)
+            put(pixels + i * bytesPerPixel, c.pixels[i], bytesPerPixel);
+        CDib image;
+        ASSERT_TRUE(image.Attach(dib)) << c.what;
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 2; ++x) {
+                // Within one step: Qt widens 5-bit channels by repeating their top bits.
+                const QColor shown = image.GetBitmap().pixelColor(x, y);
+                const COLORREF read = image.GetPixel(x, y);
+                EXPECT_NEAR(RedOf(read), shown.red(), 1) << c.what << " " << x << "," << y;
+                EXPECT_NEAR(GreenOf(read), shown.green(), 1) << c.what << " " << x << "," << y;
+                EXPECT_NEAR(BlueOf(read), shown.blue(), 1) << c.what << " " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(image.GetPixel(0, 1), MakeColorRef(255, 0, 0)) << c.what;  // the bottom-left pixel
+    }
+}

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -194,6 +195,59 @@ TEST_F(CameraArraySim, ItsFieldsSurviveASaveAndReopen)
     EXPECT_EQ(read.areaWidth, 99);  // untouched: nothing more in the record
     EXPECT_EQ(read.resolution, CCameraArraySim::kDefaultResolution);
     EXPECT_TRUE(Draw(read).size() > 0);
+}
+
+TEST_F(CameraArraySim, ArraysOfTooManyPositionsAreRefusedQuickly)
+{
+    // What a project file can ask for: each array beyond the bound (area 3000 took 20 s and 463 MB to
+    // draw, area 10000 never finished) is refused on load; the drawing keeps none of it.
+    struct Case {
+        const char* what;
+        double area;
+        uint32_t camera, resolution;
+        double angle;
+    };
+    const Case cases[] = {
+        {"area 3000", 3000, 640, 200, 0.0},
+        {"area 10000", 10000, 640, 200, 0.0},
+        {"area 10000 turned", 10000, 640, 200, 0.3},
+        {"a one-pixel camera", 400, 1, 200, 0.0},
+        {"a resolution of 4 billion", 5, 640, 4000000000u, 0.0},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        Database().New();
+        auto* camera = new CCameraArraySim();
+        camera->areaWidth = camera->areaHeight = c.area;
+        camera->cameraWidth = camera->cameraHeight = c.camera;
+        camera->resolution = c.resolution;
+        camera->angle = c.angle;
+        EXPECT_FALSE(camera->IsWithinBounds()) << c.what;
+        ASSERT_TRUE(Database().CurrentBlock()->AddEntity(camera));
+        const std::string path = dir.File("camera.ksp");
+        ASSERT_EQ(Database().SaveProjectFile(path), kProjectOk) << c.what;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Database().LoadProjectFile(path), kProjectBadObjects) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << c.what;
+        EXPECT_EQ(Database().CurrentBlock()->Entities().Count(), 0) << c.what;
+
+        // However an array grew that large (a scale, an edit), drawing it makes no grid.
+        CCameraArraySim grown;
+        grown.areaWidth = grown.areaHeight = c.area;
+        grown.cameraWidth = grown.cameraHeight = c.camera;
+        grown.resolution = c.resolution;
+        grown.angle = c.angle;
+        const auto drawn = Draw(grown);
+        EXPECT_EQ(uint64_t(grown.columns) * grown.rows, 0u) << c.what;
+        EXPECT_LT(drawn.size(), 10u) << c.what;
+    }
+    // At the bound an array still loads and draws.
+    CCameraArraySim most;
+    most.areaWidth = 2.88 * 100 - 0.01;
+    most.areaHeight = 2.16 * 100 - 0.01;
+    EXPECT_TRUE(most.IsWithinBounds());
+    Draw(most);
+    EXPECT_EQ(most.columns * most.rows, CCameraArraySim::kMaxPositions);
 }
 
 }  // namespace

@@ -138,22 +138,25 @@ TEST_F(DxfExport, ANewDrawingGivesTheHeaderTablesAndEmptySections)
                            "20", "0.0", "30", "0.0", "  9", "$LIMMIN", " 10"}),
               0);
     EXPECT_GE(Find(lines, {"9", "$ORTHOMODE", "70", "1", "9", "$OSMODE", "70", "0", "9", "$CECOLOR", "62", "7", "9",
-                           "$LTSCALE", "40", "1.0", "9", "$CLAYER", "8", "0", "9", "$DIMSCALE", "40", "0.100000", "0",
-                           "ENDSEC", "0", "SECTION", "2", "TABLES", "0", "TABLE", "  2", "VPORT", "70", "  1", "  0",
-                           "VPORT", "  2", "*ACTIVE", " 70", "  0", " 10", "0.0", " 20", "0.0", " 11", "1.0", " 21",
-                           "1.0", " 12"}),
+                           "$LTSCALE", "40", "1.0", "9", "$CLAYER", "8", "0", "9", "$DIMSCALE", "40", "0.100000", "9",
+                           "$HANDLING", "70", "1", "9", "$HANDSEED", "5", "E", "0", "ENDSEC", "0", "SECTION", "2",
+                           "TABLES", "0", "TABLE", "  2", "VPORT", "70", "  1", "0", "VPORT", "5", "8", "  2",
+                           "*ACTIVE", " 70", "  0", " 10", "0.0", " 20", "0.0", " 11", "1.0", " 21", "1.0", " 12"}),
               0);
     EXPECT_GE(Find(lines, {" 71", "   0", " 72", " 100", " 73", "   1", " 74", "   1", " 77", "   0", " 78", "   0",
-                           "  0", "ENDTAB", "0", "TABLE", "2", "LTYPE", "70", "1", "0", "LTYPE", "2", "CONTINUOUS",
-                           "70", "64", "3", "Solid line", "72", "65", "73", "0", "40", "0.000", "0", "ENDTAB"}),
+                           "  0", "ENDTAB", "0", "TABLE", "2", "LTYPE", "70", "1", "0", "LTYPE", "5", "9", "2",
+                           "CONTINUOUS", "70", "64", "3", "Solid line", "72", "65", "73", "0", "40", "0.000", "0",
+                           "ENDTAB"}),
               0);
-    // The layers of a new drawing: "0" black (the foreground index) and "dim" with its own index.
+    // The layers of a new drawing: "0" black (the foreground index) and "dim" with its own index. Table
+    // entries are numbered from the drawing's next handle (8) on; the seed follows the last (DIMSTYLE).
     const std::string dimIndex = std::to_string(DxfColorIndexOf(0x005000));
     EXPECT_NE(dimIndex, "7");
-    EXPECT_GE(Find(lines, {"0", "TABLE", "2", "LAYER", "70", "2", "0", "LAYER", "2", "0", "70", "64", "62", "7", "6",
-                           "CONTINUOUS", "0", "LAYER", "2", "dim", "70", "64", "62", dimIndex, "6", "CONTINUOUS", "0",
-                           "ENDTAB", "0", "TABLE", "2", "STYLE"}),
+    EXPECT_GE(Find(lines, {"0", "TABLE", "2", "LAYER", "70", "2", "0", "LAYER", "5", "A", "2", "0", "70", "64", "62",
+                           "7", "6", "CONTINUOUS", "0", "LAYER", "5", "B", "2", "dim", "70", "64", "62", dimIndex, "6",
+                           "CONTINUOUS", "0", "ENDTAB", "0", "TABLE", "2", "STYLE", "70", "1", "0", "STYLE", "5", "C"}),
               0);
+    EXPECT_GE(Find(lines, {"0", "TABLE", "2", "DIMSTYLE", "70", "2", "0", "DIMSTYLE", "105", "D", "2", "ISO-25"}), 0);
     EXPECT_GE(Find(lines, {"178", "0", "0", "ENDTAB", "0", "ENDSEC", "0", "SECTION", "2", "BLOCKS", "0", "ENDSEC", "0",
                            "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0", "EOF"}),
               0);
@@ -205,10 +208,13 @@ TEST_F(DxfExport, DimensionsBecomeBlocksOfTheirPrimitives)
     // Block names count every entity of the Model block: the first dimension is the fourth entity.
     EXPECT_EQ(aligned->blockName, "*U3");
     for (const char* name : {"*U3", "*U4", "*U5", "*U6", "*U7"}) {
-        EXPECT_GE(Find(lines, {"  0", "BLOCK", "  8", "0", "  2", name, "  70", "1", "  10", "0", "  20", "0", "  3",
-                               name, "  1", " "}),
-                  0)
-            << name;
+        // The block's head, with a handle of its own.
+        const int block =
+            Find(lines, {"  8", "0", "  2", name, "  70", "1", "  10", "0", "  20", "0", "  3", name, "  1", " "});
+        ASSERT_GE(block, 4) << name;
+        EXPECT_EQ(lines[size_t(block) - 4], "  0") << name;
+        EXPECT_EQ(lines[size_t(block) - 3], "BLOCK") << name;
+        EXPECT_EQ(lines[size_t(block) - 2], "5") << name;
     }
     EXPECT_EQ(Count(lines, "ENDBLK"), 5);
     EXPECT_EQ(Count(lines, "DIMENSION"), 5);
@@ -233,8 +239,8 @@ TEST_F(DxfExport, DimensionsBecomeBlocksOfTheirPrimitives)
         EXPECT_TRUE(type == "LINE" || type == "ARC" || type == "SOLID" || type == "BLOCK" || type == "ENDBLK") << type;
         if (type == "SOLID") {
             ++solids;
-            EXPECT_EQ(lines[size_t(i) + 13], lines[size_t(i) + 17]);  // x of corners 3 and 4
-            EXPECT_EQ(lines[size_t(i) + 15], lines[size_t(i) + 19]);  // y
+            EXPECT_EQ(lines[size_t(i) + 15], lines[size_t(i) + 19]);  // x of corners 3 and 4
+            EXPECT_EQ(lines[size_t(i) + 17], lines[size_t(i) + 21]);  // y
         }
     }
     EXPECT_EQ(solids, 8);  // two arrows each, one for the radius and the diameter with the text inside
@@ -257,7 +263,7 @@ TEST_F(DxfExport, TracedPolylinesRingsAndTextsAreExported)
     EXPECT_EQ(Count(lines, "VERTEX"), 9);
     EXPECT_EQ(Count(lines, "SEQEND"), 3);
     // The first segment is drawn from the first vertex's start width to the second one's end width.
-    EXPECT_GE(Find(lines, {"  0", "VERTEX", "  8", "0", "  10", "0.000000", "  20", "0.000000", "  40", "0.100000",
+    EXPECT_GE(Find(lines, {"  8", "0", "  10", "0.000000", "  20", "0.000000", "  40", "0.100000",
                            "  41", "0.300000", "  42", "0.500000"}),
               0);
     // A text's line break cannot end its value early; other characters are written as \U+ codes.
@@ -339,7 +345,7 @@ TEST_F(DxfExport, CoordinatesAreRelativeToTheOrigin)
     EXPECT_GE(Find(lines, {"  10", "1.000000", "  20", "2.000000", "  40", "1.000000"}), 0);
     EXPECT_GE(Find(lines, {"  2", dimension->blockName, "  10", "10.000000", "  20", "5.062500"}), 0);
     // The block's first extension line starts at the offset above the first origin.
-    EXPECT_GE(Find(lines, {"  0", "LINE", "  8", "0", "  10", "0.000000", "  20", "0.062500"}), 0);
+    EXPECT_GE(Find(lines, {"  8", "0", "  10", "0.000000", "  20", "0.062500"}), 0);
     ExpectEzdxfAccepts("origin", {"LINE 0 256 0,0 10,5"});
 }
 
@@ -359,6 +365,137 @@ TEST_F(DxfExport, TheReaderRejectsAFileWithTwoEntitiesOfOneHandle)
     if (!read.available)
         GTEST_SKIP() << "python3-ezdxf is not installed";
     EXPECT_FALSE(read.ok) << read.output;
+}
+
+// The handles of a file's records (group 5, a dimension style's 105) and its handle seed.
+struct FileHandles {
+    std::vector<uint64_t> records;
+    uint64_t seed = 0;
+};
+
+FileHandles HandlesOf(const std::vector<std::string>& lines)
+{
+    FileHandles handles;
+    std::string record;
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const std::string group = lines[i].substr(lines[i].find_first_not_of(' '));
+        const std::string& value = lines[i + 1];
+        if (group == "0")
+            record = value;
+        if (group == "9" && value == "$HANDSEED" && i + 3 < lines.size())
+            handles.seed = std::stoull(lines[i + 3], nullptr, 16);
+        else if (record != "SECTION" && group == (record == "DIMSTYLE" ? "105" : "5"))
+            handles.records.push_back(std::stoull(value, nullptr, 16));
+    }
+    return handles;
+}
+
+TEST_F(DxfExport, EveryRecordHasItsOwnHandleAndReadersKeepThemAll)
+{
+    // Each drawing as a trace leaves them: a filled area of several rings followed by lines, the layers
+    // that layer separation makes, dimensions (blocks of their own), polylines and a text.
+    struct Case {
+        const char* what;
+        int rings;
+        int lines;
+        int extraLayers;
+        bool dimensionAndText;
+    };
+    const Case cases[] = {
+        {"3 rings then 5 lines", 3, 5, 0, false},
+        {"4 rings then 10 lines", 4, 10, 0, false},
+        {"5 layers", 3, 5, 3, false},
+        {"8 layers, a dimension and a text", 4, 10, 6, true},
+    };
+    for (const Case& c : cases) {
+        Database().New();
+        std::vector<std::string> layers = {"0", "dim"};
+        for (int i = 0; i < c.extraLayers; ++i) {
+            layers.push_back("width " + std::to_string(i));
+            Database().LayerList()->GetOrCreateLayer(layers.back());
+        }
+        auto polygon = std::make_unique<GxPolyPolygon>();
+        for (int r = 0; r < c.rings; ++r) {
+            const double at = 10.0 * r;
+            auto ring = Polyline({{{at, 0}, 0, 0, 0}, {{at + 5, 0}, 0, 0, 0}, {{at + 5, 5}, 0, 0, 0}}, true);
+            polygon->AddRing(*ring);
+        }
+        Add(std::move(polygon), layers.back().c_str());
+        for (int i = 0; i < c.lines; ++i)
+            Add(std::make_unique<GxLine>(Point2d(i, 1), Point2d(i, 2)), layers[size_t(i) % layers.size()].c_str());
+        Add(Polyline({{{0, 0}, 0.5, 0.1, 0.2}, {{10, 0}, 0, 0.2, 0.3}}, false));
+        if (c.dimensionAndText) {
+            AddDimension(DimensionGeometry::kAligned, {{13, {0, 0}}, {14, {10, 0}}, {10, {5, 5}}});
+            Add(std::make_unique<GxText>(Point2d(1, 2), "Tag"));
+        }
+
+        const FileHandles handles = HandlesOf(Export());
+        std::vector<uint64_t> sorted = handles.records;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << c.what << ": a handle twice";
+        ASSERT_FALSE(sorted.empty()) << c.what;
+        EXPECT_GT(sorted.front(), 0u) << c.what;
+        // The seed is the next free handle: above every record, and no wider than needed.
+        EXPECT_EQ(handles.seed, sorted.back() + 1) << c.what;
+        // Tables (VPORT, LTYPE, the layers, STYLE, DIMSTYLE), rings, lines, the polyline and its two
+        // vertices and sequence end, each vertex and sequence end of every ring.
+        const size_t expected = 4 + layers.size() + size_t(c.rings) * 5 + size_t(c.lines) + 4;
+        if (c.dimensionAndText)
+            EXPECT_GT(handles.records.size(), expected + 4) << c.what;
+        else
+            EXPECT_EQ(handles.records.size(), expected) << c.what;
+
+        // The reader keeps every ring and line, nothing fixed or removed.
+        const DxfReadResult read = ReadDxfWithEzdxf(path_);
+        if (!read.available)
+            GTEST_SKIP() << "python3-ezdxf is not installed";
+        EXPECT_TRUE(read.ok) << c.what << ":\n" << read.output;
+        const auto count = [&](const std::string& type) {
+            size_t n = 0;
+            for (size_t at = read.output.find(type + " "); at != std::string::npos; at = read.output.find(type + " ", at + 1))
+                n += at == 0 || read.output[at - 1] == '\n';
+            return n;
+        };
+        EXPECT_EQ(count("POLYLINE"), size_t(c.rings) + 1) << c.what << "\n" << read.output;
+        EXPECT_EQ(count("LINE"), size_t(c.lines)) << c.what << "\n" << read.output;
+    }
+}
+
+TEST_F(DxfExport, LayerNamesThatDxfForbidsAreMadeValidTheSameWayEveryTime)
+{
+    struct Case {
+        const char* name;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"walls 2", "walls 2"},
+        {"\xE5\x9B\xBE\xE5\xB1\x82" "1", "_56FE_5C421"},  // 图层1
+        {"a/b:c*d", "a_2Fb_3Ac_2Ad"},
+        {"<x> \"q\"=;\\|?`,", "_3Cx_3E _22q_22_3D_3B_5C_7C_3F_60_2C"},
+        {"tab\tend", "tab_09end"},
+        {"", "_"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DxfLayerName(c.name), c.written) << c.name;
+
+    // A converted name never takes the name of another layer, whatever the order and the case.
+    Database().LayerList()->GetOrCreateLayer("a/b");
+    Database().LayerList()->GetOrCreateLayer("A_2FB");
+    Database().LayerList()->GetOrCreateLayer("\xE5\x9B\xBE\xE5\xB1\x82" "1");
+    Database().LayerList()->GetOrCreateLayer("w:1");
+    Database().LayerList()->GetOrCreateLayer("w*1");
+    Add(Polyline({{{0, 0}, 0, 0, 0}, {{10, 0}, 0, 0, 0}}, false), "\xE5\x9B\xBE\xE5\xB1\x82" "1");
+    Add(std::make_unique<GxLine>(Point2d(0, 0), Point2d(1, 0)), "a/b");
+    Add(std::make_unique<GxLine>(Point2d(0, 1), Point2d(1, 1)), "A_2FB");
+    Add(std::make_unique<GxLine>(Point2d(0, 2), Point2d(1, 2)), "w*1");
+    const std::vector<std::string> first = Export("first.dxf");
+    const std::vector<std::string> second = Export("second.dxf");
+    EXPECT_EQ(first, second);
+    for (const char* name : {"A_2FB", "a_2Fb_2", "_56FE_5C421", "w_3A1", "w_2A1"})
+        EXPECT_GE(Find(first, {"2", name, "70", "64"}), 0) << name;
+    ExpectEzdxfAccepts("forbidden layer names", {"POLYLINE _56FE_5C421 256 open 0,0,0,0,0 10,0,0,0,0",
+                                                 "LINE a_2Fb_2 256 0,0 1,0", "LINE A_2FB 256 0,1 1,1",
+                                                 "LINE w_2A1 256 0,2 1,2"});
 }
 
 TEST_F(DxfExport, AFailedWriteLeavesNoFileAndSaysSo)

@@ -23,12 +23,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -612,4 +615,94 @@ TEST_F(ProjectFileTest, TextStyleBlockRoundTrips)
     EXPECT_EQ(LoadBytes(bytes), kProjectOk);
     EXPECT_EQ(style.styleFlags, 0);
     EXPECT_EQ(style.MainFontName(), "txt.shx");
+}
+
+TEST_F(ProjectFileTest, NumbersNoDrawingHoldsAreRefused)
+{
+    // A line's coordinate replaced by a number that no drawing holds: the file is refused whole, and no
+    // "nan", "inf" or 300-digit number reaches a DXF file.
+    DrawingDatabase& db = Database();
+    db.New();
+    Add(db, std::make_unique<GxLine>(Point2d(1234.5, 2), Point2d(3, 4)), db.CurrentLayer());
+    Add(db, std::make_unique<GxCircle>(Point2d(5, 6), 1.0), db.CurrentLayer());
+    const std::string path = dir_.File("numbers.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    const std::vector<uint8_t> good = ReadFile(path);
+    const auto bytesOf = [](double value) {
+        std::vector<uint8_t> bytes(8);
+        std::memcpy(bytes.data(), &value, 8);
+        return bytes;
+    };
+    const std::vector<uint8_t> stored = bytesOf(1234.5);
+    const auto at = std::search(good.begin(), good.end(), stored.begin(), stored.end());
+    ASSERT_NE(at, good.end());
+    struct Case {
+        const char* what;
+        double value;
+        int code;
+    };
+    const Case cases[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), kProjectBadObjects},
+        {"infinity", std::numeric_limits<double>::infinity(), kProjectBadObjects},
+        {"minus infinity", -std::numeric_limits<double>::infinity(), kProjectBadObjects},
+        {"1e300", 1e300, kProjectBadObjects},
+        {"-2e15", -2e15, kProjectBadObjects},
+        {"1e15 (the largest a file may hold)", 1e15, kProjectOk},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        const std::vector<uint8_t> patch = bytesOf(c.value);
+        std::copy(patch.begin(), patch.end(), bytes.begin() + (at - good.begin()));
+        EXPECT_EQ(LoadBytes(bytes), c.code) << c.what;
+        if (c.code != kProjectOk)
+            ExpectNewEmptyDrawing(c.what);
+        else
+            EXPECT_EQ(db.CurrentBlock()->Entities().Count(), 2) << c.what;
+    }
+}
+
+TEST_F(ProjectFileTest, FontsTheFileNamesAreReadOnlyFromRegularFilesAndTheFontFolder)
+{
+    // A big font under a long name, so that the stored name can be swapped for a path of its length.
+    DrawingDatabase& db = Database();
+    MakeSampleDrawing();
+    const std::string name = "big" + std::string(120, 'x') + ".shx";
+    ShxFontWriter big(ShxFontWriter::kBigFont);
+    big.SetInfo("big", 10, 2);
+    big.AddShape(0xD6D0, "zhong", {2, 1, 0x14, 0});
+    ASSERT_TRUE(big.WriteFile(dir_.File(name)));
+    db.GetTextStyle()->SetBigFont(dir_.File(name));
+    ASSERT_EQ(db.GetTextStyle()->BigFontName(), name);
+    const std::string path = dir_.File("fonts.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    const std::vector<uint8_t> good = ReadFile(path);
+    const auto named = [&](const std::string& stored) {
+        EXPECT_EQ(stored.size(), name.size());
+        std::vector<uint8_t> bytes = good;
+        const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+        EXPECT_NE(at, bytes.end());
+        std::copy(stored.begin(), stored.end(), at);
+        return bytes;
+    };
+
+    // A pipe in the font's place: the load neither waits on it nor takes it as a font.
+    std::string fifo = dir_.File("pipe");
+    fifo += std::string(name.size() - fifo.size() - 4, 'p') + ".shx";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LoadBytes(named(fifo)), kProjectOk);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(db.GetTextStyle()->BigFontName(), "");
+
+    // A relative name is looked for in the font folder only, never in the working folder.
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir_.Path())));
+    TextStyle::SetFontSearchPath("");
+    EXPECT_EQ(LoadBytes(good), kProjectOk);
+    EXPECT_EQ(db.GetTextStyle()->BigFontName(), "");
+    TextStyle::SetFontSearchPath(dir_.Path());
+    EXPECT_EQ(LoadBytes(good), kProjectOk);
+    EXPECT_EQ(db.GetTextStyle()->BigFontName(), name);
+    TextStyle::SetFontSearchPath("");
+    QDir::setCurrent(working);
 }

@@ -1,9 +1,11 @@
 #include "drawing/RectangleClipping.h"
+#include "drawing/RingClipper.h"
 
 #include "ClipReference.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -240,4 +242,52 @@ TEST(RectangleClipping, CrossDiagonal)
     EXPECT_EQ(CrossDiagonal({-2, -2}, {-4, 0}, d1, d2), 0);
     EXPECT_EQ(CrossDiagonal({-2, -2}, {0, -4}, d1, d2), -1);
     EXPECT_EQ(CrossDiagonal({0, -4}, {-2, -2}, d1, d2), -1);
+}
+
+TEST(RectangleClipping, ShapesThatOnlyTouchTheRectangleFromOutsideKeepNoArea)
+{
+    // A segment from the bottom-left corner outwards only touches the rectangle: whatever comes out
+    // lies on the segment (here its start).
+    {
+        const ClipRect rect{0.0, 0.0, 0.25, 2.5};
+        double x1 = 0.0, y1 = 0.0, x2 = -12.5, y2 = 14.0;
+        int16_t side1 = 0, side2 = 0;
+        if (ClipSegmentToRect(rect, x1, y1, x2, y2, side1, side2) != 0) {
+            for (const auto& [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+                EXPECT_NEAR(x, 0.0, 1e-12);
+                EXPECT_NEAR(y, 0.0, 1e-12);
+            }
+        }
+    }
+    // Rings outside but for a vertex or an edge on a side: nothing of their area is inside.
+    struct Case {
+        const char* what;
+        ClipRect rect;
+        std::vector<ClipVertex> ring;
+    };
+    const Case cases[] = {
+        {"a vertex on the left side", {2.0, -0.25, 12.25, 31.75}, {{2, 0}, {-3.75, 6.75}, {-4, -7}}},
+        {"a vertex on the bottom-left corner", {2.0, -0.25, 12.25, 31.75}, {{2, -0.25}, {-3.75, 6.75}, {-4, -7}}},
+        {"an edge along the top side", {0.0, 0.0, 10.0, 10.0}, {{2, 10}, {8, 10}, {5, 14}}},
+        {"an edge through the bottom-right corner", {-13.75, -11.75, -12.5, 11.5},
+         {{-16, -16}, {-0.75, -15.25}, {-2, 1}}},
+    };
+    for (const Case& c : cases) {
+        const int32_t size = int32_t(c.ring.size());
+        for (const bool clockwise : {false, true}) {
+            std::vector<ClipVertex> ring = c.ring;
+            if (clockwise)
+                std::reverse(ring.begin(), ring.end());
+            std::vector<ClipVertex> out;
+            const std::string what = std::string(c.what) + (clockwise ? ", clockwise" : "");
+            if (ClipPolygonToRectByRegions(c.rect, ring, out)) {
+                const int32_t outSize = int32_t(out.size());
+                clipref::ExpectSameAreaInRect(c.rect, ring, {&size, 1}, out, {&outSize, 1}, what);
+            }
+        }
+        std::vector<int32_t> sizes = {size};
+        std::vector<ClipVertex> out;
+        if (ClipRingsToRect(c.rect, c.ring, sizes, out) != 0)
+            clipref::ExpectSameAreaInRect(c.rect, c.ring, {&size, 1}, out, sizes, std::string(c.what) + ", rings");
+    }
 }

@@ -494,6 +494,22 @@ TEST_F(BackgroundImageCommands, CameraArrayWithoutAPictureOnlySaysSo)
     EXPECT_EQ(entities, 0);
 }
 
+TEST_F(BackgroundImageCommands, CameraArrayDeclinesAPictureThatNeedsTooManyPositions)
+{
+    // 400 x 300 pixels of 10 units at 200 dpi: steps of 2.56 x 1.92 units would need 1563 x 1563
+    // positions, which drawing cannot bear.
+    MakePicture(400, 300, 10, 10);
+    Frame().RunOnUiThread([&] { Database().BackgroundImage()->Raster().SetResolution(7874); });
+    const size_t mark = Frame().HistorySize();
+    Enter({"carr"});
+    EXPECT_TRUE(Contains(Frame().HistorySince(mark), "The picture is too large for the camera array: it needs more "
+                                                     "than 10000 camera positions."));
+    EXPECT_EQ(UndoSteps(), 0);
+    int32_t entities = -1;
+    Frame().RunOnUiThread([&] { entities = Database().CurrentBlock()->Entities().Count(); });
+    EXPECT_EQ(entities, 0);
+}
+
 TEST_F(BackgroundImageCommands, CameraArrayCoversThePictureOnLayerZeroAsOneUndoStep)
 {
     MakePicture(40, 30, 0.1, 0.1);  // 4 x 3 drawing units
