@@ -145,6 +145,11 @@ TEST_F(ScanDialogTest, ScanShowsProgressAndEndsInTheCompletionDialog)
 TEST_F(ScanDialogTest, CancelMidScanStopsCleanlyAndNoLetsItGoOn)
 {
     // No: the scan goes on. Then Yes: the dialog ends at once, the thread has ended, no completion.
+    // A grid large enough that the quit always comes long before its last picture.
+    plan.GetSetup().SetWidth(5.5);
+    plan.GetSetup().SetDepth(4.5);
+    ASSERT_TRUE(plan.Build());
+    ASSERT_GE(plan.GetPictureCount(), 9);
     CDoScanDlg dialog;
     bool started = false, askedNo = false;
     const auto begun = std::chrono::steady_clock::now();
