@@ -38,7 +38,7 @@ set(KESP_FILE_OWNERS
     trace/Point3d.h
   # What the raster library needs of the drawing's common services and of the shell's interfaces.
   kesp_raster
-    drawing/LanguageTable shell/ProgressSink.h
+    drawing/LanguageTable shell/ProgressSink.h drawing/HugePages.h
   # Records and interfaces of the shell and the controls that the drawing and the engine use.
   kesp_cad
     shell/TempFolder shell/PropertyItem.h shell/EntityTypeGroup

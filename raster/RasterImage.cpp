@@ -7,9 +7,11 @@
 #include "drawing/LanguageTable.h"
 #include "raster/RasterMessage.h"
 #include "platform/UiServices.h"
+#include "drawing/HugePages.h"
 
 #include <FreeImage.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -174,6 +176,7 @@ RasterImage::~RasterImage()
 void RasterImage::ForgetBitmap()
 {
     bitmap_ = nullptr;
+    ownedPixels_ = nullptr;
     info_ = nullptr;
     bits_ = nullptr;
     palette_ = nullptr;
@@ -190,6 +193,7 @@ void RasterImage::Free()
 {
     if (bitmap_)
         FreeImage_Unload(bitmap_);
+    std::free(ownedPixels_);
     ForgetBitmap();
 }
 
@@ -232,16 +236,22 @@ bool RasterImage::Attach(FIBITMAP* bitmap)
     width_ = info->biWidth;
     height_ = height;
 
-    if (bitsPerPixel == 1) {
-        // Entry 0 is white and a set bit is ink, whatever the file said: the pixels that showed
-        // entry 0 are inverted so the picture keeps its look.
-        SetEntry(palette[1], 0, 0, 0);
-        if (!IsWhite(palette[0])) {
-            SetEntry(palette[0], 255, 255, 255);
-            FreeImage_Invert(bitmap);
-        }
-    }
+    NormaliseBilevelPalette();
     return true;
+}
+
+void RasterImage::NormaliseBilevelPalette()
+{
+    if (bitsPerPixel_ != 1 || !palette_)
+        return;
+    // Entry 0 is white and a set bit is ink, whatever the file said: the pixels that showed entry 0
+    // are inverted so the picture keeps its look.
+    SetEntry(palette_[1], 0, 0, 0);
+    if (!IsWhite(palette_[0])) {
+        SetEntry(palette_[0], 255, 255, 255);
+        FreeImage_Invert(bitmap_);
+    }
+    histogramValid_ = false;
 }
 
 bool RasterImage::Create(int32_t width, int32_t height, int bitsPerPixel)
@@ -262,6 +272,39 @@ bool RasterImage::Create(int32_t width, int32_t height, int bitsPerPixel)
     return true;
 }
 
+bool RasterImage::CreateUninitialised(int32_t width, int32_t height, int bitsPerPixel)
+{
+    Free();
+    if (width <= 0 || height <= 0 || !IsSupportedDepth(static_cast<unsigned>(bitsPerPixel)))
+        return false;
+    const int32_t pitch = DibPitch(bitsPerPixel, width);
+    const size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
+    // Large blocks come in huge pages: the first touch of each then costs one fault per 2 MB.
+    void* block = bytes >= kHugePageSize ? AllocateHugePageBlock(bytes) : std::malloc(bytes);
+    if (!block)
+        return false;
+    // Without copying, FreeImage makes a bitmap that only points at the block.
+    FIBITMAP* bitmap = FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE*>(block), FIT_BITMAP, width, height,
+                                                      pitch, static_cast<unsigned>(bitsPerPixel), 0, 0, 0, FALSE);
+    if (!bitmap || FreeImage_GetBits(bitmap) != block) {
+        FreeImage_Unload(bitmap);
+        std::free(block);
+        return false;
+    }
+    if (RGBQUAD* palette = FreeImage_GetPalette(bitmap)) {
+        std::memset(palette, 0, FreeImage_GetColorsUsed(bitmap) * sizeof(RGBQUAD));
+        if (bitsPerPixel == 1)
+            SetEntry(palette[0], 255, 255, 255);  // so that attaching does not invert the pixels
+    }
+    if (!Attach(bitmap)) {
+        FreeImage_Unload(bitmap);
+        std::free(block);
+        return false;
+    }
+    ownedPixels_ = block;
+    return true;
+}
+
 bool RasterImage::CopyFrom(const RasterImage* source)
 {
     if (source == this)
@@ -269,18 +312,32 @@ bool RasterImage::CopyFrom(const RasterImage* source)
     Free();
     if (!source || source->IsEmpty())
         return false;
-    FIBITMAP* clone = FreeImage_Clone(source->bitmap_);
-    if (!clone)
-        return false;
-    if (!Attach(clone)) {
-        FreeImage_Unload(clone);
-        return false;
+    if (!CopyPixelsFrom(*source)) {
+        FIBITMAP* clone = FreeImage_Clone(source->bitmap_);
+        if (!clone)
+            return false;
+        if (!Attach(clone)) {
+            FreeImage_Unload(clone);
+            return false;
+        }
     }
     thinned_ = source->thinned_;
     isColor_ = source->isColor_;
     histogramValid_ = source->histogramValid_;
     if (histogramValid_)
         std::memcpy(histogram_, source->histogram_, sizeof(histogram_));
+    return true;
+}
+
+bool RasterImage::CopyPixelsFrom(const RasterImage& source)
+{
+    // 16-bit pictures carry colour masks in their header, which only a clone copies.
+    if (source.bitsPerPixel_ == 16 || !CreateUninitialised(source.width_, source.height_, source.bitsPerPixel_))
+        return false;
+    if (palette_)
+        std::memcpy(palette_, source.palette_, source.GetColorsUsed() * sizeof(RGBQUAD));
+    CopyResolution(bitmap_, source.info_);
+    std::memcpy(bits_, source.bits_, static_cast<size_t>(Pitch()) * static_cast<size_t>(height_));
     return true;
 }
 
@@ -292,6 +349,7 @@ bool RasterImage::MoveTo(RasterImage* target)
         return true;
     target->Free();
     target->bitmap_ = bitmap_;
+    target->ownedPixels_ = ownedPixels_;
     target->info_ = info_;
     target->bits_ = bits_;
     target->palette_ = palette_;

@@ -48,10 +48,17 @@ public:
     // ---- Life cycle ----
     // A new bitmap with zeroed pixels and palette (so a new 1-bit image is all ink).
     bool Create(int32_t width, int32_t height, int bitsPerPixel);
+    // A new bitmap whose pixel bytes are left as the memory held them, for a caller that writes
+    // every row: a large picture then costs no clearing pass. The palette is zeroed as in Create,
+    // except that a 1-bit image gets entry 0 white and entry 1 black.
+    bool CreateUninitialised(int32_t width, int32_t height, int bitsPerPixel);
     // BMP, JPEG, PCX, TARGA or TIFF chosen by the extension. On false, LastLoadError() says why.
     bool LoadFile(const std::string& path, int flags = 0);
     // Takes ownership of the bitmap; on false the caller keeps it.
     bool Attach(FIBITMAP* bitmap);
+    // Gives a 1-bit image palette entry 0 white and entry 1 black, inverting the pixels when entry 0
+    // was not white. Attach does it; a reader that fills the palette of a created image calls it.
+    void NormaliseBilevelPalette();
     // Forgets the bitmap without releasing it (another owner holds it).
     void Detach();
     void Free();
@@ -166,12 +173,18 @@ private:
     void ComputeHistogram(ProgressSink* sink, const char* text);
     uint8_t TwoLevelThreshold() const;
     bool MakeGrayCopy(RasterImage& gray) const;
+    // This image as a copy of the source's pixels, palette and resolution made without a clearing
+    // pass; false (and empty) for a depth it does not take.
+    bool CopyPixelsFrom(const RasterImage& source);
     bool RotateQuarterTurns(int quarterTurns, ProgressSink* sink);
     // Takes the finished result of an operation in place of the current bitmap, keeping this image's
     // resolution; frees the result when it is refused.
     bool AttachResult(FIBITMAP* result);
 
     FIBITMAP* bitmap_ = nullptr;
+    // The pixel block of a bitmap made by CreateUninitialised: FreeImage only wraps it, so it is
+    // released here after the bitmap (std::free); null for bitmaps that hold their own pixels.
+    void* ownedPixels_ = nullptr;
     tagBITMAPINFOHEADER* info_ = nullptr;
     uint8_t* bits_ = nullptr;
     tagRGBQUAD* palette_ = nullptr;

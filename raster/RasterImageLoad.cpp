@@ -7,6 +7,7 @@
 // that LastLoadError() gives.
 #include "raster/RasterImage.h"
 
+#include "raster/PlainBmpReader.h"
 #include "raster/QtBitmapReader.h"
 
 #include <FreeImage.h>
@@ -413,6 +414,10 @@ FIBITMAP* RasterImage::LoadBitmapByExtension(const std::string& path, int flags)
 bool RasterImage::LoadFile(const std::string& path, int flags)
 {
     Free();
+    if (flags == 0 && FreeImage_GetFIFFromFilename(path.c_str()) == FIF_BMP && PlainBmpReader::Read(path, *this)) {
+        lastLoadError.clear();
+        return true;
+    }
     FIBITMAP* bitmap = LoadBitmapByExtension(path, flags);
     if (!bitmap)
         return false;

@@ -365,6 +365,42 @@ TEST(RasterImage, CopyFromAndMoveTo)
     EXPECT_EQ(BitsOf(target), (std::vector<std::string>{"#..", ".#."}));
 }
 
+// The copy is a packed DIB byte for byte like the source (header, palette, rows with their
+// padding), at every depth and a size large enough for the copy's own pixel block.
+TEST(RasterImage, CopyFromKeepsEveryByteAtEveryDepth)
+{
+    struct Case {
+        int bpp;
+        int32_t width;
+        int32_t height;
+    };
+    for (const Case c : {Case{1, 13, 3}, Case{4, 5, 3}, Case{8, 7, 3}, Case{16, 3, 3}, Case{24, 5, 3},
+                         Case{32, 2, 3}, Case{8, 1501, 1403}}) {
+        RasterImage source;
+        ASSERT_TRUE(source.Create(c.width, c.height, c.bpp));
+        for (int i = 0; i < int(source.GetColorsUsed()); ++i) {
+            const uint8_t entry[3] = {uint8_t(i * 5), uint8_t(255 - i), uint8_t(i * 11)};
+            source.SetPaletteEntry(i, entry);
+        }
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                source.SetPixelRGB(x, y, uint8_t(x * 40 + y), uint8_t(y * 50 + x), uint8_t(x * 8));
+        source.SetResolution(4321);
+        RasterImage copy;
+        ASSERT_TRUE(copy.CopyFrom(&source));
+        std::vector<uint8_t> sourceDib, copyDib;
+        ASSERT_TRUE(source.GetPackedDib(sourceDib));
+        ASSERT_TRUE(copy.GetPackedDib(copyDib));
+        EXPECT_TRUE(sourceDib == copyDib) << c.bpp;
+        EXPECT_EQ(copy.GetDIBSize(), source.GetDIBSize()) << c.bpp;
+        RasterImage moved;
+        ASSERT_TRUE(copy.MoveTo(&moved));  // the pixel block goes with the bitmap
+        std::vector<uint8_t> movedDib;
+        ASSERT_TRUE(moved.GetPackedDib(movedDib));
+        EXPECT_TRUE(movedDib == sourceDib) << c.bpp;
+    }
+}
+
 TEST(RasterImage, CopyFromCarriesTheHistogram)
 {
     RasterImage source;
