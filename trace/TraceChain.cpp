@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -13,7 +14,7 @@ bool TracePoint::IsNear(const TracePoint* other, double tolerance) const
 TracePoint* TraceChain::AppendPoint(double x, double y)
 {
     try {
-        return &points.emplace_back(TracePoint{x, y, 0});
+        return &points.push_back(TracePoint{x, y, 0});
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -22,7 +23,7 @@ TracePoint* TraceChain::AppendPoint(double x, double y)
 TracePoint* TraceChain::PrependPoint(double x, double y)
 {
     try {
-        return &points.emplace_front(TracePoint{x, y, 0});
+        return &points.push_front(TracePoint{x, y, 0});
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -101,25 +102,20 @@ bool JoinChains(TraceChain& first, TraceChain& second)
     TraceChainPoints& a = first.points;
     TraceChainPoints& b = second.points;
     if (SamePoint(b.front(), a.front())) {
-        b.pop_front();
-        b.reverse();
-        a.splice(a.begin(), b);
+        a.prepend(b.rbegin(), std::prev(b.rend()));  // b reversed, without the shared point
         first.headHorizontal = second.tailHorizontal;
     } else if (SamePoint(b.back(), a.front())) {
-        b.pop_back();
-        a.splice(a.begin(), b);
+        a.prepend(b.begin(), std::prev(b.end()));
         first.headHorizontal = second.headHorizontal;
     } else if (SamePoint(b.front(), a.back())) {
-        b.pop_front();
-        a.splice(a.end(), b);
+        a.append(std::next(b.begin()), b.end());
         first.tailHorizontal = second.tailHorizontal;
     } else if (SamePoint(b.back(), a.back())) {
-        b.pop_back();
-        b.reverse();
-        a.splice(a.end(), b);
+        a.append(std::next(b.rbegin()), b.rend());
         first.tailHorizontal = second.headHorizontal;
     } else {
         return false;
     }
+    b.clear();
     return true;
 }

@@ -5,6 +5,8 @@
 // corner (both coordinates end in .5).
 #pragma once
 
+#include "trace/PointRun.h"
+
 #include <cstdint>
 #include <list>
 
@@ -17,7 +19,7 @@ struct TracePoint {
     bool IsNear(const TracePoint* other, double tolerance) const;
 };
 
-using TraceChainPoints = std::list<TracePoint>;
+using TraceChainPoints = PointRun<TracePoint>;
 
 // A polyline from head to tail: its end points and the corners where the direction changes.
 struct TraceChain {

@@ -8,6 +8,10 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+#include <list>
+#include <random>
+
 namespace {
 
 using Points = std::vector<std::pair<int, int>>;
@@ -312,6 +316,69 @@ TEST(TraceChain, PointsAndReverse)
     EXPECT_TRUE(a.IsNear(&b, 0.5));
     EXPECT_FALSE(a.IsNear(&b, 0.4));
     EXPECT_FALSE(a.IsNear(nullptr, 10));
+}
+
+// Chains grown at both ends and joined in every orientation, beside a twin kept in a plain list
+// that is grown and joined the obvious way (splicing): the points must agree after every step.
+TEST(TraceChain, GrowsAndJoinsLikeAListDoes)
+{
+    std::mt19937 random(46);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto same = [](const TraceChain& chain, const std::list<TracePoint>& twin) {
+        return chain.points.size() == twin.size() &&
+               std::equal(twin.begin(), twin.end(), chain.points.begin(),
+                          [](const TracePoint& a, const TracePoint& b) { return a.x == b.x && a.y == b.y; });
+    };
+    TraceChain chain;
+    std::list<TracePoint> twin;
+    for (int step = 0; step < 3000; ++step) {
+        const double x = pick(1000), y = pick(1000);
+        switch (pick(chain.points.empty() ? 2 : 4)) {
+        case 0:
+            chain.AppendPoint(x, y);
+            twin.push_back(TracePoint{x, y, 0});
+            break;
+        case 1:
+            chain.PrependPoint(x, y);
+            twin.push_front(TracePoint{x, y, 0});
+            break;
+        case 2:
+            chain.Reverse();
+            twin.reverse();
+            break;
+        default: {
+            // Another chain that shares one end of this one, from either of its own ends.
+            TraceChain other;
+            std::list<TracePoint> otherTwin;
+            const TracePoint shared = pick(2) ? chain.points.front() : chain.points.back();
+            for (int i = pick(40); i > 0; --i) {
+                const TracePoint p{double(pick(1000)) + 0.5, double(pick(1000)), 0};  // never an end
+                other.AppendPoint(p.x, p.y);
+                otherTwin.push_back(p);
+            }
+            if (pick(2)) {
+                other.AppendPoint(shared.x, shared.y);
+                otherTwin.push_back(shared);
+            } else {
+                other.PrependPoint(shared.x, shared.y);
+                otherTwin.push_front(shared);
+            }
+            const bool atHead = shared.x == twin.front().x && shared.y == twin.front().y;
+            const bool sharedFirst = otherTwin.front().x == shared.x && otherTwin.front().y == shared.y;
+            ASSERT_TRUE(JoinChains(chain, other));
+            EXPECT_TRUE(other.points.empty());
+            if (sharedFirst)
+                otherTwin.pop_front();
+            else
+                otherTwin.pop_back();
+            if (atHead == sharedFirst)
+                otherTwin.reverse();
+            twin.splice(atHead ? twin.begin() : twin.end(), otherTwin);
+        }
+        }
+        ASSERT_TRUE(same(chain, twin)) << "step " << step;
+    }
+    EXPECT_GT(twin.size(), 1000u);
 }
 
 TEST(TraceRegion, CopiesShareChainsButNotHoleLists)
