@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -81,11 +82,15 @@ bool RasterImage::Threshold(uint32_t threshold, ProgressSink* sink, RasterImage*
     if (bitsPerPixel_ == 1)
         return true;
     const uint8_t limit = static_cast<uint8_t>(threshold & 0xFF);
-    FIBITMAP* target = NewBackgroundBitmap(width_, height_);
-    if (!target) {
+    // Every byte of the result is written below, so it needs no clearing first.
+    RasterImage result;
+    if (!result.CreateUninitialised(width_, height_, 1)) {
         ShowNoMemoryMessage();
         return false;
     }
+    CopyResolution(result.bitmap_, info_);
+    const size_t packedBytes = static_cast<size_t>(width_ + 7) / 8;
+    const size_t padding = static_cast<size_t>(result.Pitch()) - packedBytes;
     ProgressSteps progress(sink);
     progress.Begin(GetLangString("RasterConvert1bitMsg", "Convert to 1-bit", false));
 
@@ -103,7 +108,7 @@ bool RasterImage::Threshold(uint32_t threshold, ProgressSink* sink, RasterImage*
         ++lastInk;
 
     for (int32_t y = 0; y < height_; ++y) {
-        uint8_t* out = TopDownRow(target, y);
+        uint8_t* out = result.Row(y);
         const uint8_t* row = rows_[y];
         if (ramp) {
             PackRampRow(row, width_, static_cast<uint8_t>(lastInk), out);
@@ -113,27 +118,19 @@ bool RasterImage::Threshold(uint32_t threshold, ProgressSink* sink, RasterImage*
             RasterGreyRow(*this, greyOfIndex, y, 0, width_, grey.data());
             PackInkRow(width_, out, [&](int32_t x) { return grey[x] <= limit; });
         }
+        std::memset(out + packedBytes, 0, padding);
         progress.SetPos(ProgressSteps::Percent(y, height_));
         if (progress.Cancelled()) {
-            FreeImage_Unload(target);
             progress.End();
             return false;
         }
     }
 
-    bool attached;
-    if (previous && previous != this) {
-        CopyResolution(target, info_);
-        attached = MoveTo(previous) && Attach(target);
-        if (!attached) {
-            previous->MoveTo(this);
-            FreeImage_Unload(target);
-        }
-    } else {
-        attached = AttachResult(target);
-    }
+    if (previous && previous != this)
+        MoveTo(previous);
+    result.MoveTo(this);
     progress.End();
-    return attached;
+    return true;
 }
 
 namespace {

@@ -95,13 +95,14 @@ bool Tracer::TraceCenterLineChains(ProgressSink* progress)
 {
     if (!work)
         return false;
+    // The junction mask starts blank: a new block cleared once, not a copy of the source cleared.
     mask.reset(new (std::nothrow) RasterImage());
-    if (!mask || !mask->CopyFrom(source)) {
+    if (!mask || !mask->CreateUninitialised(source->Width(), source->Height(), 1)) {
         FreeWorkRasters();
         PostResult(progress, PROCESS_RESULT_NO_MEMORY);
         return false;
     }
-    mask->Fill(0);
+    std::memset(mask->Bits(), 0, static_cast<size_t>(mask->Pitch()) * static_cast<size_t>(mask->Height()));
     if (!MarkJunctions(progress)) {
         FreeWorkRasters();
         return false;
