@@ -181,6 +181,21 @@ bool GxImageDef::LoadFile(const std::string& path, ProgressSink* progress)
     return true;
 }
 
+namespace {
+
+// Zeroes the bytes that pad each stored row to a multiple of 4.
+void ClearRowPadding(RasterImage& image)
+{
+    const size_t used = 3 * static_cast<size_t>(image.Width());
+    const size_t padding = static_cast<size_t>(image.Pitch()) - used;
+    if (padding == 0)
+        return;
+    for (int32_t y = 0; y < image.Height(); ++y)
+        std::memset(image.Row(y) + used, 0, padding);
+}
+
+}  // namespace
+
 bool GxImageDef::LoadKsi(const std::string& path, ProgressSink* progress)
 {
     lastError_.clear();
@@ -215,10 +230,12 @@ bool GxImageDef::LoadKsi(const std::string& path, ProgressSink* progress)
                     + " pixels, larger than the program can hold.");
 
     ProgressStep step(progress, "Opening KSI file", 100);
+    // The cells tile the picture, so assembling writes every pixel: only the row ends need clearing.
     RasterImage assembled;
-    if (!assembled.Create(static_cast<int32_t>(width), static_cast<int32_t>(height), 24))
+    if (!assembled.CreateUninitialised(static_cast<int32_t>(width), static_cast<int32_t>(height), 24))
         return Fail(path + ": not enough memory for a picture of " + SizeText(width, height)
                     + " pixels.");
+    ClearRowPadding(assembled);
     if (!AssemblePictures(file, assembled, progress)) {
         lastError_ = path + ": " + lastError_;
         return false;
