@@ -11,12 +11,17 @@
 //                                         as the trace now does it
 // The whole-process figures (time and peak memory) come from running the program as
 //   TraceSpeedBench --trace-file FILE.bmp
-// which writes the file when it is missing, traces it once and exits.
+// which writes the file when it is missing, traces it once and exits, and as
+//   TraceSpeedBench --trace-ksi FILE.ksi
+// which writes a 120-megapixel scan (20 x 20 pictures of 600 x 500, the same drawing) when it is
+// missing, then opens it as the background image and traces it with the steps of the trace command
+// (binarising with its undo record, the trace process); it prints the time of each and the peak.
 #include "bench/TraceTruthDrawing.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxImage.h"
 #include "drawing/HandleArray.h"
 #include "drawing/ImageUndoRecord.h"
+#include "drawing/KsiFile.h"
 #include "engine/CommandEngine.h"
 #include "engine/SessionContext.h"
 #include "raster/RasterImage.h"
@@ -26,6 +31,7 @@
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +40,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +99,84 @@ int32_t TraceFile(const std::string& path)
     process.Setup(nullptr, &engine->Database(), &handles, &raster, nullptr, TraceOptions::kCenterLine);
     process.Run();
     return handles.Count();
+}
+
+// A scan of 20 x 20 pictures of 600 x 500 pixels (12000 x 10000 in all) showing the grey drawing,
+// repeated where the scan is larger; written once.
+void WriteKsiFile(const std::string& path)
+{
+    constexpr int32_t kCellsX = 20, kCellsY = 20, kCellWidth = 600, kCellHeight = 500;
+    constexpr double kScale = 0.01;
+    const RasterImage& grey = *truth_drawing::TheDrawing().grey;
+    KsiFile file;
+    file.SetHeader(kCellsX, kCellsY, kCellWidth * kScale, kCellHeight * kScale, kScale, kCellWidth, kCellHeight, 90,
+                   kCellWidth, kCellHeight, 0.01, 1, 0, false, AffineMatrix());
+    if (!file.WriteHeader(path))
+        std::abort();
+    const size_t rowBytes = KsiFile::RowBytes(kCellWidth);
+    std::vector<uint8_t> picture(rowBytes * kCellHeight);
+    for (int32_t i = 0; i < kCellsY; ++i) {
+        for (int32_t j = 0; j < kCellsX; ++j) {
+            for (int32_t r = 0; r < kCellHeight; ++r) {  // picture rows run bottom-up, as the cells do
+                const int32_t fromTop = kCellsY * kCellHeight - 1 - (i * kCellHeight + r);
+                const uint8_t* from = grey.Row(fromTop % grey.Height());
+                uint8_t* to = picture.data() + rowBytes * size_t(r);
+                for (int32_t x = 0; x < kCellWidth; ++x)
+                    std::memset(to + 3 * x, from[(j * kCellWidth + x) % grey.Width()], 3);
+            }
+            if (!file.WritePicture(picture.data(), uint32_t(picture.size())))
+                std::abort();
+        }
+    }
+    if (!file.Close())
+        std::abort();
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Opens the scan as the background image of a new drawing and traces it as the trace command does.
+int OpenAndTraceKsi(const std::string& path)
+{
+    TraceSettings.SetDefaults();
+    TraceSettings.s_WidthSeries.SetDefault();
+    TraceSettings.i_AutoTraceWhat = TraceOptions::kCenterLine;
+    auto engine = std::make_unique<CommandEngine>();
+    SetThreadSessionContext(&engine->Context());
+    DrawingDatabase& database = engine->Database();
+    database.New();
+
+    const auto openStart = std::chrono::steady_clock::now();
+    if (!database.LoadBackgroundImage(path))
+        return 1;
+    const double openSeconds = SecondsSince(openStart);
+    const auto traceStart = std::chrono::steady_clock::now();
+    GxImage* image = database.BeginModify();
+    RasterImage& raster = image->Raster();
+    const double rasterMegabytes = double(raster.Pitch()) * raster.Height() / 1048576.0;
+    const uint32_t threshold = TraceSettings.b_AutoGray ? raster.GetAutoThreshold() : TraceSettings.i_Gray;
+    auto undo = std::make_unique<ImageUndoRecord>();
+    RasterImage previous;
+    if (!raster.Threshold(threshold, nullptr, &previous) ||
+        !undo->CaptureHeld(*image, ImageUndoRecord::kImageChanged, previous))
+        return 1;
+    database.PushUndo(undo.release());
+    HandleArray handles;
+    TraceRunProcess process;
+    process.Setup(nullptr, &database, &handles, &raster, nullptr, TraceOptions::kCenterLine);
+    process.Run();
+    database.EndModify(true);
+    const double traceSeconds = SecondsSince(traceStart);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMegabytes = double(usage.ru_maxrss) / 1024.0;
+    std::printf("open %.2f s, trace %.2f s, together %.2f s; %d entities; raster %.0f MiB, peak %.0f MiB (%.2fx)\n",
+                openSeconds, traceSeconds, openSeconds + traceSeconds, handles.Count(), rasterMegabytes,
+                peakMegabytes, peakMegabytes / rasterMegabytes);
+    return handles.Count() > 0 ? 0 : 1;
 }
 
 void BM_Thinning(benchmark::State& state, ThinningSplit split)
@@ -230,6 +315,11 @@ int main(int argc, char** argv)
         const int32_t entities = TraceFile(argv[2]);
         std::printf("%d entities\n", entities);
         return entities > 0 ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--trace-ksi") == 0) {
+        if (!FileExists(argv[2]))
+            WriteKsiFile(argv[2]);
+        return OpenAndTraceKsi(argv[2]);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
