@@ -82,8 +82,8 @@ const std::string& BmpFile()
     return path;
 }
 
-// One whole trace from the file into a fresh drawing; the number of entities made.
-int32_t TraceFile(const std::string& path)
+// A session with a new drawing, for a centre-line trace with the default options.
+std::unique_ptr<CommandEngine> NewCenterLineSession()
 {
     TraceSettings.SetDefaults();
     TraceSettings.s_WidthSeries.SetDefault();
@@ -91,6 +91,13 @@ int32_t TraceFile(const std::string& path)
     auto engine = std::make_unique<CommandEngine>();
     SetThreadSessionContext(&engine->Context());
     engine->Database().New();
+    return engine;
+}
+
+// One whole trace from the file into a fresh drawing; the number of entities made.
+int32_t TraceFile(const std::string& path)
+{
+    const std::unique_ptr<CommandEngine> engine = NewCenterLineSession();
     RasterImage raster;
     if (!raster.LoadFile(path) || !raster.Threshold(128, nullptr))
         return -1;
@@ -140,13 +147,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 // Opens the scan as the background image of a new drawing and traces it as the trace command does.
 int OpenAndTraceKsi(const std::string& path)
 {
-    TraceSettings.SetDefaults();
-    TraceSettings.s_WidthSeries.SetDefault();
-    TraceSettings.i_AutoTraceWhat = TraceOptions::kCenterLine;
-    auto engine = std::make_unique<CommandEngine>();
-    SetThreadSessionContext(&engine->Context());
+    const std::unique_ptr<CommandEngine> engine = NewCenterLineSession();
     DrawingDatabase& database = engine->Database();
-    database.New();
 
     const auto openStart = std::chrono::steady_clock::now();
     if (!database.LoadBackgroundImage(path))
