@@ -35,9 +35,10 @@ class ChainStraightener {
 public:
     ChainStraightener(double tolerance, uint32_t stepLimit);
 
-    // Fills `kept` with copies of the points that the straightened chain keeps; false for fewer
-    // than two points.
-    bool StraightenChain(const TraceChain& chain, std::vector<TracePoint>& kept);
+    // Fills `kept` with copies of the points that the straightened chain keeps (and, when asked,
+    // `keptIndices` with their indices in the chain); false for fewer than two points.
+    bool StraightenChain(const TraceChain& chain, std::vector<TracePoint>& kept,
+                         std::vector<size_t>* keptIndices = nullptr);
 
     // On the loaded points: the point that ends the chord from index `start`, with `next` the
     // index where the next chord starts.

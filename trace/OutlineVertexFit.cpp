@@ -1,0 +1,236 @@
+#include "trace/OutlineVertexFit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A point of a pixel edge, standing for the stretch of edge round it.
+struct EdgeSample {
+    double x, y, weight;
+};
+
+// The middles of the unit pieces of the chain's runs from index `from` to index `to`, about the
+// origin (so that large coordinates lose no precision).
+void SampleEdges(const std::vector<TracePoint>& points, size_t from, size_t to, double ox, double oy,
+                 std::vector<EdgeSample>& out)
+{
+    for (size_t i = from; i < to; ++i) {
+        const TracePoint& a = points[i];
+        const TracePoint& b = points[i + 1];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const auto pieces = static_cast<int>(std::ceil(length - 1e-9));
+        for (int k = 0; k < pieces; ++k) {
+            const double t = (k + 0.5) / pieces;
+            out.push_back({a.x + t * (b.x - a.x) - ox, a.y + t * (b.y - a.y) - oy, length / pieces});
+        }
+    }
+}
+
+// The least-squares line of a side as a unit normal and offset (n . p = offset about the origin),
+// with its weight (the side's length) and the weighted sum of squared distances from it.
+struct FitLine {
+    double nx = 0, ny = 0, offset = 0;
+    double weight = 0;
+    bool valid = false;
+};
+
+// The line of the chain's runs from index `from` to index `to`, every point of every run weighing
+// the same, about the origin.
+FitLine LineOf(const std::vector<TracePoint>& points, size_t from, size_t to, double ox, double oy)
+{
+    FitLine line;
+    double w = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double ax = points[i].x - ox, ay = points[i].y - oy;
+        const double bx = points[i + 1].x - ox, by = points[i + 1].y - oy;
+        const double length = std::hypot(bx - ax, by - ay);
+        w += length;
+        sx += length * (ax + bx) / 2;
+        sy += length * (ay + by) / 2;
+        sxx += length * (ax * ax + ax * bx + bx * bx) / 3;
+        syy += length * (ay * ay + ay * by + by * by) / 3;
+        sxy += length * (2 * ax * ay + ax * by + bx * ay + 2 * bx * by) / 6;
+    }
+    if (w <= 0)
+        return line;
+    const double cx = sx / w, cy = sy / w;
+    const double vxx = sxx - w * cx * cx, vyy = syy - w * cy * cy, vxy = sxy - w * cx * cy;
+    const double angle = 0.5 * std::atan2(2 * vxy, vxx - vyy); // the direction of most spread
+    line.nx = -std::sin(angle);
+    line.ny = std::cos(angle);
+    line.offset = line.nx * cx + line.ny * cy;
+    line.weight = w;
+    line.valid = true;
+    return line;
+}
+
+// The sum of squared distances from the two lines, each weighing by its side's length, as a
+// quadratic form in the point.
+struct TwoLineError {
+    double a = 0, b = 0, c = 0; // [a b; b c]
+    double u = 0, v = 0;        // the linear part
+
+    TwoLineError(const FitLine& first, const FitLine& second)
+    {
+        const double total = first.weight + second.weight;
+        for (const FitLine* l : {&first, &second}) {
+            const double w = l->weight / total;
+            a += w * l->nx * l->nx;
+            b += w * l->nx * l->ny;
+            c += w * l->ny * l->ny;
+            u += w * l->nx * l->offset;
+            v += w * l->ny * l->offset;
+        }
+    }
+
+    // Up to a constant.
+    double At(double x, double y) const { return a * x * x + 2 * b * x * y + c * y * y - 2 * (u * x + v * y); }
+
+    // The smallest value on the segment from p to q.
+    std::array<double, 2> BestOnSegment(double px, double py, double qx, double qy) const
+    {
+        const double dx = qx - px, dy = qy - py;
+        const double curvature = a * dx * dx + 2 * b * dx * dy + c * dy * dy;
+        const double slope = (a * px + b * py - u) * dx + (b * px + c * py - v) * dy;
+        const double t = curvature > 0 ? std::clamp(-slope / curvature, 0.0, 1.0) : 0.0;
+        return {px + t * dx, py + t * dy};
+    }
+};
+
+// Where the lines of the two sides meet, within the box round the origin (the vertex).
+std::array<double, 2> Intersection(const FitLine& before, const FitLine& after, double reach)
+{
+    const TwoLineError error(before, after);
+    const double determinant = error.a * error.c - error.b * error.b;
+    // Near-parallel sides meet far outside the box, where the box's boundary decides.
+    if (determinant > 1e-12) {
+        const double x = (error.c * error.u - error.b * error.v) / determinant;
+        const double y = (error.a * error.v - error.b * error.u) / determinant;
+        if (std::fabs(x) <= reach && std::fabs(y) <= reach)
+            return {x, y};
+    }
+    // The best point on the box's boundary (a convex quadratic has it there when not inside).
+    const std::array<std::array<double, 4>, 4> sides{
+        {{-reach, -reach, reach, -reach}, {reach, -reach, reach, reach}, {reach, reach, -reach, reach},
+         {-reach, reach, -reach, -reach}}};
+    std::array<double, 2> best{0, 0};
+    double bestError = std::numeric_limits<double>::infinity();
+    for (const auto& s : sides) {
+        const std::array<double, 2> p = error.BestOnSegment(s[0], s[1], s[2], s[3]);
+        const double e = error.At(p[0], p[1]);
+        if (e < bestError) {
+            bestError = e;
+            best = p;
+        }
+    }
+    return best;
+}
+
+// The parabola through both sides, in the frame of the chord from the vertex before to the vertex
+// after: how far across that chord the ink's edge lies at the vertex, and the weighted sum of
+// squared distances from the parabola. False when the samples cannot fix a parabola.
+bool ParabolaOffset(const std::vector<EdgeSample>& samples, double ux, double uy, double& offset, double& residual)
+{
+    // Normal equations of y = p0 + p1 t + p2 t^2, t along the chord and y across it.
+    std::array<double, 5> st{};
+    std::array<double, 3> sy{};
+    for (const EdgeSample& s : samples) {
+        const double t = s.x * ux + s.y * uy;
+        const double y = -s.x * uy + s.y * ux;
+        double power = s.weight;
+        for (int k = 0; k < 5; ++k) {
+            st[k] += power;
+            if (k < 3)
+                sy[k] += power * y;
+            power *= t;
+        }
+    }
+    const std::array<std::array<double, 3>, 3> m{{{st[0], st[1], st[2]}, {st[1], st[2], st[3]}, {st[2], st[3], st[4]}}};
+    const auto det3 = [](const std::array<std::array<double, 3>, 3>& a) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+               + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double determinant = det3(m);
+    if (!(std::fabs(determinant) > 1e-9 * st[0] * st[2] * st[4]))
+        return false;
+    std::array<double, 3> p{};
+    for (int k = 0; k < 3; ++k) {
+        auto replaced = m;
+        for (int r = 0; r < 3; ++r)
+            replaced[r][k] = sy[r];
+        p[k] = det3(replaced) / determinant;
+    }
+    residual = 0;
+    for (const EdgeSample& s : samples) {
+        const double t = s.x * ux + s.y * uy;
+        const double y = -s.x * uy + s.y * ux;
+        const double e = y - (p[0] + p[1] * t + p[2] * t * t);
+        residual += s.weight * e * e;
+    }
+    offset = p[0];
+    return true;
+}
+
+} // namespace
+
+std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& points, const std::vector<size_t>& vertices)
+{
+    std::vector<TracePoint> placed;
+    placed.reserve(vertices.size());
+    for (const size_t i : vertices)
+        placed.push_back(points[i]);
+    const size_t count = vertices.size();
+    if (count < 3 || points.size() < 2)
+        return placed;
+    const double reach = kReach;
+
+    std::vector<EdgeSample> samples;
+    for (size_t k = 0; k < count; ++k) {
+        // The side before the vertex runs from the previous vertex (for the first vertex, from the
+        // chain's head, which the last vertex repeats), the side after it to the next vertex.
+        const size_t at = vertices[k];
+        const size_t previous = k > 0 ? vertices[k - 1] : 0;
+        const size_t next = vertices[(k + 1) % count];
+        const TracePoint& v = points[at];
+        const size_t afterFrom = k + 1 < count ? at : 0;
+        // Two sides of one run each meet exactly at the vertex.
+        if (at - previous <= 1 && next - afterFrom <= 1)
+            continue;
+        const FitLine before = LineOf(points, previous, at, v.x, v.y);
+        const FitLine after = LineOf(points, afterFrom, next, v.x, v.y);
+        if (!before.valid || !after.valid)
+            continue;
+        samples.clear();
+        SampleEdges(points, previous, at, v.x, v.y, samples);
+        const size_t split = samples.size();
+        SampleEdges(points, afterFrom, next, v.x, v.y, samples);
+        double linesResidual = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const FitLine& line = i < split ? before : after;
+            const double e = line.nx * samples[i].x + line.ny * samples[i].y - line.offset;
+            linesResidual += samples[i].weight * e * e;
+        }
+
+        // A smooth bend keeps its vertex on the ink's curve: the two sides' lines would meet
+        // outside it. A corner (two straight sides fit far better than one bend) goes where they meet.
+        const TracePoint& a = points[previous];
+        const TracePoint& b = points[next];
+        const double chord = std::hypot(b.x - a.x, b.y - a.y);
+        double offset = 0, bendResidual = 0;
+        const bool bend = chord > 1e-9
+                          && ParabolaOffset(samples, (b.x - a.x) / chord, (b.y - a.y) / chord, offset, bendResidual)
+                          && linesResidual >= 0.5 * bendResidual;
+        if (bend) {
+            offset = std::clamp(offset, -reach, reach);
+            const double nx = -(b.y - a.y) / chord, ny = (b.x - a.x) / chord;
+            placed[k] = TracePoint{v.x + offset * nx, v.y + offset * ny, v.flag};
+        } else {
+            const std::array<double, 2> p = Intersection(before, after, reach);
+            placed[k] = TracePoint{v.x + p[0], v.y + p[1], v.flag};
+        }
+    }
+    return placed;
+}
