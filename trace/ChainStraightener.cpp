@@ -87,7 +87,7 @@ bool StraightenOutlineRing(const TraceChain& chain, std::vector<TracePoint>& kep
         ChainStraightener straightener(tolerance, TraceSettings.i_MaxChordStep);
         std::vector<size_t> indices;
         kept.clear();
-        if (!straightener.StraightenChain(chain, kept, &indices))
+        if (!straightener.StraightenPoints(boundary, true, kept, &indices))
             return false;
         kept = OutlineVertexFit::Fit(boundary, indices);
         if (!guarded || tolerance < kSmallestTolerance || KeepsItsArea(boundary, kept))
@@ -173,10 +173,23 @@ bool ChainStraightener::StraightenChain(const TraceChain& chain, std::vector<Tra
                                         std::vector<size_t>* keptIndices)
 {
     Load(chain);
+    return StraightenLoaded(chain.closed, kept, keptIndices);
+}
+
+bool ChainStraightener::StraightenPoints(const std::vector<TracePoint>& points, bool closed,
+                                         std::vector<TracePoint>& kept, std::vector<size_t>* keptIndices)
+{
+    points_ = points;
+    last_ = points_.empty() ? 0 : points_.size() - 1;
+    return StraightenLoaded(closed, kept, keptIndices);
+}
+
+bool ChainStraightener::StraightenLoaded(bool closed, std::vector<TracePoint>& kept, std::vector<size_t>* keptIndices)
+{
     if (points_.size() < 2)
         return false;
     const size_t before = kept.size();
-    if (!chain.closed) {
+    if (!closed) {
         kept.push_back(points_[0]);
         if (keptIndices)
             keptIndices->push_back(0);

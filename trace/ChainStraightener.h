@@ -39,6 +39,9 @@ public:
     // `keptIndices` with their indices in the chain); false for fewer than two points.
     bool StraightenChain(const TraceChain& chain, std::vector<TracePoint>& kept,
                          std::vector<size_t>* keptIndices = nullptr);
+    // The same for the points of a chain already copied out of it.
+    bool StraightenPoints(const std::vector<TracePoint>& points, bool closed, std::vector<TracePoint>& kept,
+                          std::vector<size_t>* keptIndices);
 
     // On the loaded points: the point that ends the chord from index `start`, with `next` the
     // index where the next chord starts.
@@ -54,6 +57,8 @@ public:
     const std::vector<TracePoint>& Points() const { return points_; }
 
 private:
+    bool StraightenLoaded(bool closed, std::vector<TracePoint>& kept, std::vector<size_t>* keptIndices);
+
     std::vector<TracePoint> points_;
     size_t last_ = 0;
     double tolerance_;

@@ -129,49 +129,69 @@ std::array<double, 2> Intersection(const FitLine& before, const FitLine& after, 
     return best;
 }
 
-// The parabola through both sides, in the frame of the chord from the vertex before to the vertex
-// after: how far across that chord the ink's edge lies at the vertex, and the weighted sum of
-// squared distances from the parabola. False when the samples cannot fix a parabola.
-bool ParabolaOffset(const std::vector<EdgeSample>& samples, double ux, double uy, double& offset, double& residual)
-{
-    // Normal equations of y = p0 + p1 t + p2 t^2, t along the chord and y across it.
-    std::array<double, 5> st{};
-    std::array<double, 3> sy{};
-    for (const EdgeSample& s : samples) {
-        const double t = s.x * ux + s.y * uy;
-        const double y = -s.x * uy + s.y * ux;
-        double power = s.weight;
-        for (int k = 0; k < 5; ++k) {
-            st[k] += power;
-            if (k < 3)
-                sy[k] += power * y;
-            power *= t;
+// Sums of the edge samples near one vertex: those of the parabola y = p0 + p1 t + p2 t^2 in the
+// frame of the chord from the vertex before to the vertex after (t along it, y across, both from the
+// vertex), and the squared distances from the two sides' own lines.
+struct BendSums {
+    std::array<double, 5> st{}; // weighted t^0 .. t^4
+    std::array<double, 3> sy{}; // weighted y t^0 .. y t^2
+    double syy = 0;
+    double linesResidual = 0;
+
+    void Add(const EdgeSample* from, const EdgeSample* to, const FitLine& line, double vx, double vy, double ux,
+             double uy)
+    {
+        for (const EdgeSample* s = from; s != to; ++s) {
+            const double e = line.nx * s->x + line.ny * s->y - line.offset;
+            linesResidual += s->weight * e * e;
+            const double dx = s->x - vx, dy = s->y - vy;
+            const double t = dx * ux + dy * uy;
+            const double y = dy * ux - dx * uy;
+            const double w = s->weight, t2 = t * t;
+            st[0] += w;
+            st[1] += w * t;
+            st[2] += w * t2;
+            st[3] += w * t2 * t;
+            st[4] += w * t2 * t2;
+            sy[0] += w * y;
+            sy[1] += w * y * t;
+            sy[2] += w * y * t2;
+            syy += w * y * y;
         }
     }
-    const std::array<std::array<double, 3>, 3> m{{{st[0], st[1], st[2]}, {st[1], st[2], st[3]}, {st[2], st[3], st[4]}}};
-    const auto det3 = [](const std::array<std::array<double, 3>, 3>& a) {
-        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
-               + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    };
-    const double determinant = det3(m);
-    if (!(std::fabs(determinant) > 1e-9 * st[0] * st[2] * st[4]))
-        return false;
-    std::array<double, 3> p{};
-    for (int k = 0; k < 3; ++k) {
-        auto replaced = m;
-        for (int r = 0; r < 3; ++r)
-            replaced[r][k] = sy[r];
-        p[k] = det3(replaced) / determinant;
+
+    // Where the parabola crosses the vertex's normal, and the weighted sum of squared distances
+    // from it; false when the samples cannot fix a parabola.
+    bool Parabola(double& offset, double& residual) const
+    {
+        using Matrix = std::array<std::array<double, 3>, 3>;
+        const Matrix m{{{st[0], st[1], st[2]}, {st[1], st[2], st[3]}, {st[2], st[3], st[4]}}};
+        const auto det3 = [](const Matrix& a) {
+            return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+                   + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        };
+        const double determinant = det3(m);
+        if (!(std::fabs(determinant) > 1e-9 * st[0] * st[2] * st[4]))
+            return false;
+        std::array<double, 3> p{};
+        for (int k = 0; k < 3; ++k) {
+            Matrix replaced = m;
+            for (int r = 0; r < 3; ++r)
+                replaced[r][k] = sy[r];
+            p[k] = det3(replaced) / determinant;
+        }
+        // At the least-squares solution the residual is sum y^2 - p . (sum y t^k).
+        residual = syy - (p[0] * sy[0] + p[1] * sy[1] + p[2] * sy[2]);
+        offset = p[0];
+        return true;
     }
-    residual = 0;
-    for (const EdgeSample& s : samples) {
-        const double t = s.x * ux + s.y * uy;
-        const double y = -s.x * uy + s.y * ux;
-        const double e = y - (p[0] + p[1] * t + p[2] * t * t);
-        residual += s.weight * e * e;
-    }
-    offset = p[0];
-    return true;
+};
+
+// The line moved into the frame of a vertex at (vx, vy).
+FitLine AboutVertex(FitLine line, double vx, double vy)
+{
+    line.offset -= line.nx * vx + line.ny * vy;
+    return line;
 }
 
 } // namespace
@@ -183,36 +203,39 @@ std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& poi
     for (const size_t i : vertices)
         placed.push_back(points[i]);
     const size_t count = vertices.size();
-    if (count < 3 || points.size() < 2)
+    if (count < 3 || points.size() < 2 || vertices.back() + 1 != points.size())
         return placed;
-    const double reach = kReach;
 
+    // Everything about the chain's head, sampled once: firstSample[i] is where the samples of the
+    // run from point i begin.
+    const double ox = points[0].x, oy = points[0].y;
     std::vector<EdgeSample> samples;
+    std::vector<size_t> firstSample(points.size());
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        firstSample[i] = samples.size();
+        SampleEdges(points, i, i + 1, ox, oy, samples);
+    }
+    firstSample.back() = samples.size();
+    // side[k] runs from vertex k - 1 to vertex k; the side of vertex 0 starts at the chain's head,
+    // which the last vertex repeats.
+    std::vector<FitLine> sides(count);
+    for (size_t k = 0; k < count; ++k)
+        sides[k] = LineOf(points, k > 0 ? vertices[k - 1] : 0, vertices[k], ox, oy);
+
     for (size_t k = 0; k < count; ++k) {
-        // The side before the vertex runs from the previous vertex (for the first vertex, from the
-        // chain's head, which the last vertex repeats), the side after it to the next vertex.
         const size_t at = vertices[k];
         const size_t previous = k > 0 ? vertices[k - 1] : 0;
-        const size_t next = vertices[(k + 1) % count];
-        const TracePoint& v = points[at];
         const size_t afterFrom = k + 1 < count ? at : 0;
+        const size_t next = vertices[(k + 1) % count];
         // Two sides of one run each meet exactly at the vertex.
         if (at - previous <= 1 && next - afterFrom <= 1)
             continue;
-        const FitLine before = LineOf(points, previous, at, v.x, v.y);
-        const FitLine after = LineOf(points, afterFrom, next, v.x, v.y);
+        const FitLine& before = sides[k];
+        const FitLine& after = sides[(k + 1) % count];
         if (!before.valid || !after.valid)
             continue;
-        samples.clear();
-        SampleEdges(points, previous, at, v.x, v.y, samples);
-        const size_t split = samples.size();
-        SampleEdges(points, afterFrom, next, v.x, v.y, samples);
-        double linesResidual = 0;
-        for (size_t i = 0; i < samples.size(); ++i) {
-            const FitLine& line = i < split ? before : after;
-            const double e = line.nx * samples[i].x + line.ny * samples[i].y - line.offset;
-            linesResidual += samples[i].weight * e * e;
-        }
+        const TracePoint& v = points[at];
+        const double vx = v.x - ox, vy = v.y - oy;
 
         // A smooth bend keeps its vertex on the ink's curve: the two sides' lines would meet
         // outside it. A corner (two straight sides fit far better than one bend) goes where they meet.
@@ -220,15 +243,20 @@ std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& poi
         const TracePoint& b = points[next];
         const double chord = std::hypot(b.x - a.x, b.y - a.y);
         double offset = 0, bendResidual = 0;
-        const bool bend = chord > 1e-9
-                          && ParabolaOffset(samples, (b.x - a.x) / chord, (b.y - a.y) / chord, offset, bendResidual)
-                          && linesResidual >= 0.5 * bendResidual;
+        bool bend = false;
+        if (chord > 1e-9) {
+            const double ux = (b.x - a.x) / chord, uy = (b.y - a.y) / chord;
+            BendSums sums;
+            sums.Add(samples.data() + firstSample[previous], samples.data() + firstSample[at], before, vx, vy, ux, uy);
+            sums.Add(samples.data() + firstSample[afterFrom], samples.data() + firstSample[next], after, vx, vy, ux, uy);
+            bend = sums.Parabola(offset, bendResidual) && sums.linesResidual >= 0.5 * bendResidual;
+        }
         if (bend) {
-            offset = std::clamp(offset, -reach, reach);
+            offset = std::clamp(offset, -kReach, kReach);
             const double nx = -(b.y - a.y) / chord, ny = (b.x - a.x) / chord;
             placed[k] = TracePoint{v.x + offset * nx, v.y + offset * ny, v.flag};
         } else {
-            const std::array<double, 2> p = Intersection(before, after, reach);
+            const std::array<double, 2> p = Intersection(AboutVertex(before, vx, vy), AboutVertex(after, vx, vy), kReach);
             placed[k] = TracePoint{v.x + p[0], v.y + p[1], v.flag};
         }
     }
