@@ -1,7 +1,9 @@
 // Conversion of the tracer's point chains into polylines, and of its filled regions into
 // poly-polygons. On the way each chain is straightened by a greedy chord fit: the chord from the
 // current point grows by doubling steps while every point between stays within the tolerance,
-// and its end is then found by bisection; only the chord ends are kept.
+// and its end is then found by bisection; only the chord ends are kept. A closed outline chain
+// then has its kept vertices moved onto the ink's edges (OutlineVertexFit), and is straightened
+// again with a smaller tolerance where the chords would cut a thin stroke down to a sliver.
 //
 // Chain points have y downwards from the top row; a point (x, y) becomes the vertex
 // (x, H - y - 1) of a raster H pixels high, so that y grows upwards.

@@ -5,9 +5,12 @@
 // up to a pixel off either side of the true edge, and a chord between two corners inherits that
 // offset, so a stroke a few pixels wide comes out shifted, narrowed or widened by a pixel. Each
 // side of the ring (the stretch of the chain between two kept vertices) is fitted instead with
-// the least-squares line through its pixel edges, and each vertex moves to where the lines of its
-// two sides meet, kept within a pixel box round the corner it came from (so near-parallel sides
-// and tight corners cannot throw it away). A side of one straight run stays exactly on it.
+// the least-squares line through its pixel edges. At a corner (where two such lines fit the two
+// sides far better than one parabola through both) the vertex moves to where the lines meet; at a
+// smooth bend, where the lines would meet outside the curve, it moves across the chord of its two
+// sides onto that parabola, so arcs fitted through the vertices later stay on the ink. A vertex
+// moves by half a pixel at most (in x and in y; at a bend, across the chord), so near-parallel
+// sides cannot throw it away, and one between two sides of one straight run each stays put.
 #pragma once
 
 #include "trace/TraceChain.h"
@@ -17,7 +20,7 @@
 
 class OutlineVertexFit {
 public:
-    // How far (in x and in y) a vertex may move from its pixel corner.
+    // How far a vertex may move from its pixel corner.
     static constexpr double kReach = 0.5;
 
     // `points` is a closed chain (the first point repeats last); `vertices` are the indices of the
