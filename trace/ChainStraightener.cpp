@@ -37,9 +37,8 @@ bool AddFlipped(TracePolyline& polyline, const TracePoint& p, double height)
 }
 
 // The chain's corners and ring circle, flipped upwards as the vertices are.
-void KeepChainShape(const TraceChain& chain, double height, TracePolyline& polyline)
+void KeepChainShape(const ChainShape& shape, double height, TracePolyline& polyline)
 {
-    const ChainShape shape(chain);
     const std::vector<Point2d> corners = shape.Corners();
     for (const Point2d& corner : corners)
         polyline.corners.emplace_back(corner.x, height - corner.y - 1.0);
@@ -68,21 +67,24 @@ bool KeepsItsArea(const std::vector<TracePoint>& boundary, const std::vector<Tra
 
 // Whether the boundary reaches beyond the tolerance round any one point: smaller specks may
 // straighten away as before.
-bool LargerThanTolerance(const TraceChain& chain, double tolerance)
+bool LargerThanTolerance(const std::vector<TracePoint>& boundary, double tolerance)
 {
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    chain.GetBox(minX, minY, maxX, maxY);
-    return std::max(maxX - minX, maxY - minY) > 2.0 * tolerance + 1.0;
+    const auto [left, right] = std::minmax_element(
+        boundary.begin(), boundary.end(), [](const TracePoint& a, const TracePoint& b) { return a.x < b.x; });
+    const auto [top, bottom] = std::minmax_element(
+        boundary.begin(), boundary.end(), [](const TracePoint& a, const TracePoint& b) { return a.y < b.y; });
+    return std::max(right->x - left->x, bottom->y - top->y) > 2.0 * tolerance + 1.0;
 }
 
 // The vertices of a closed outline chain: the chord fit's vertices moved onto the ink's edges. Where
 // the chords would cut a thin stroke away, the chain is straightened again with half the
 // tolerance, down to the smallest that still smooths the pixel steps.
-bool StraightenOutlineRing(const TraceChain& chain, std::vector<TracePoint>& kept)
+bool StraightenOutlineRing(const std::vector<TracePoint>& boundary, std::vector<TracePoint>& kept)
 {
     constexpr double kSmallestTolerance = 0.5;
-    const std::vector<TracePoint> boundary(chain.points.begin(), chain.points.end());
-    const bool guarded = LargerThanTolerance(chain, TraceSettings.GetTolerance());
+    if (boundary.empty())
+        return false;
+    const bool guarded = LargerThanTolerance(boundary, TraceSettings.GetTolerance());
     for (double tolerance = TraceSettings.GetTolerance();; tolerance /= 2.0) {
         ChainStraightener straightener(tolerance, TraceSettings.i_MaxChordStep);
         std::vector<size_t> indices;
@@ -99,8 +101,11 @@ int ConvertStraightened(const TraceChain& chain, double height, TracePolyline*& 
 {
     std::vector<TracePoint> kept;
     const bool outline = TraceSettings.i_AutoTraceWhat == TraceOptions::kOutline && chain.closed;
+    // An outline chain is read out of its list once, for the fit and for the shape.
+    std::vector<TracePoint> boundary;
     if (outline) {
-        if (!StraightenOutlineRing(chain, kept))
+        boundary.assign(chain.points.begin(), chain.points.end());
+        if (!StraightenOutlineRing(boundary, kept))
             return kChainNotStraightened;
     } else {
         ChainStraightener straightener(TraceSettings.GetTolerance(), TraceSettings.i_MaxChordStep);
@@ -134,7 +139,7 @@ int ConvertStraightened(const TraceChain& chain, double height, TracePolyline*& 
     // the whole side off the ink.
     if (!outline)
         polyline->Straighten();
-    KeepChainShape(chain, height, *polyline);
+    KeepChainShape(outline ? ChainShape(boundary, true) : ChainShape(chain), height, *polyline);
     if (TraceSettings.i_AutoTraceWhat == TraceOptions::kCenterLine) {
         if (pixelsPerInch > 50.0 && polyline->IsSingleSegment() && polyline->GetLength() <= 3.0)
             return kChainTooSmall;

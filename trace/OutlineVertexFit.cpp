@@ -12,20 +12,27 @@ struct EdgeSample {
     double x, y, weight;
 };
 
-// The middles of the unit pieces of the chain's runs from index `from` to index `to`, about the
-// origin (so that large coordinates lose no precision).
-void SampleEdges(const std::vector<TracePoint>& points, size_t from, size_t to, double ox, double oy,
-                 std::vector<EdgeSample>& out)
+// Samples standing for the chain's run from index `from` to `from + 1`, about the origin (so that
+// large coordinates lose no precision): the middle of each unit piece of a short run, the three
+// Gauss points of a longer one (exact for the polynomials of the fits, at three samples a run).
+void SampleRun(const std::vector<TracePoint>& points, size_t from, double ox, double oy, std::vector<EdgeSample>& out)
 {
-    for (size_t i = from; i < to; ++i) {
-        const TracePoint& a = points[i];
-        const TracePoint& b = points[i + 1];
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
-        const auto pieces = static_cast<int>(std::ceil(length - 1e-9));
-        for (int k = 0; k < pieces; ++k) {
-            const double t = (k + 0.5) / pieces;
-            out.push_back({a.x + t * (b.x - a.x) - ox, a.y + t * (b.y - a.y) - oy, length / pieces});
-        }
+    constexpr int kLongRun = 3;
+    static constexpr std::array<double, 3> kGaussAt{0.5 - 0.3872983346207417, 0.5, 0.5 + 0.3872983346207417};
+    static constexpr std::array<double, 3> kGaussWeight{5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
+    const TracePoint& a = points[from];
+    const TracePoint& b = points[from + 1];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const auto pieces = static_cast<int>(std::ceil(length - 1e-9));
+    if (pieces >= kLongRun) {
+        for (size_t k = 0; k < kGaussAt.size(); ++k)
+            out.push_back({a.x + kGaussAt[k] * (b.x - a.x) - ox, a.y + kGaussAt[k] * (b.y - a.y) - oy,
+                           length * kGaussWeight[k]});
+        return;
+    }
+    for (int k = 0; k < pieces; ++k) {
+        const double t = (k + 0.5) / pieces;
+        out.push_back({a.x + t * (b.x - a.x) - ox, a.y + t * (b.y - a.y) - oy, length / pieces});
     }
 }
 
@@ -58,9 +65,19 @@ FitLine LineOf(const std::vector<TracePoint>& points, size_t from, size_t to, do
         return line;
     const double cx = sx / w, cy = sy / w;
     const double vxx = sxx - w * cx * cx, vyy = syy - w * cy * cy, vxy = sxy - w * cx * cy;
-    const double angle = 0.5 * std::atan2(2 * vxy, vxx - vyy); // the direction of most spread
-    line.nx = -std::sin(angle);
-    line.ny = std::cos(angle);
+    // The normal is the direction of least spread: the eigenvector of the scatter's smaller
+    // eigenvalue, taken from whichever row of (scatter - eigenvalue) is the better conditioned.
+    const double least = (vxx + vyy) / 2 - std::hypot((vxx - vyy) / 2, vxy);
+    double nx = vxy, ny = least - vxx;
+    if (std::fabs(least - vyy) > std::fabs(least - vxx)) {
+        nx = least - vyy;
+        ny = vxy;
+    }
+    const double norm = std::hypot(nx, ny);
+    if (!(norm > 0))
+        return line;
+    line.nx = nx / norm;
+    line.ny = ny / norm;
     line.offset = line.nx * cx + line.ny * cy;
     line.weight = w;
     line.valid = true;
@@ -211,9 +228,10 @@ std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& poi
     const double ox = points[0].x, oy = points[0].y;
     std::vector<EdgeSample> samples;
     std::vector<size_t> firstSample(points.size());
+    samples.reserve(3 * points.size());
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         firstSample[i] = samples.size();
-        SampleEdges(points, i, i + 1, ox, oy, samples);
+        SampleRun(points, i, ox, oy, samples);
     }
     firstSample.back() = samples.size();
     // side[k] runs from vertex k - 1 to vertex k; the side of vertex 0 starts at the chain's head,
