@@ -7,6 +7,15 @@
 
 namespace {
 
+// The length of a run; outline chains run along pixel edges, so hypot is seldom needed.
+double RunLength(const TracePoint& a, const TracePoint& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (dx == 0 || dy == 0)
+        return std::fabs(dx + dy);
+    return std::hypot(dx, dy);
+}
+
 // A point of a pixel edge, standing for the stretch of edge round it.
 struct EdgeSample {
     double x, y, weight;
@@ -22,7 +31,7 @@ void SampleRun(const std::vector<TracePoint>& points, size_t from, double ox, do
     static constexpr std::array<double, 3> kGaussWeight{5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
     const TracePoint& a = points[from];
     const TracePoint& b = points[from + 1];
-    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double length = RunLength(a, b);
     const auto pieces = static_cast<int>(std::ceil(length - 1e-9));
     if (pieces >= kLongRun) {
         for (size_t k = 0; k < kGaussAt.size(); ++k)
@@ -37,7 +46,7 @@ void SampleRun(const std::vector<TracePoint>& points, size_t from, double ox, do
 }
 
 // The least-squares line of a side as a unit normal and offset (n . p = offset about the origin),
-// with its weight (the side's length) and the weighted sum of squared distances from it.
+// with its weight (the side's length).
 struct FitLine {
     double nx = 0, ny = 0, offset = 0;
     double weight = 0;
@@ -53,7 +62,7 @@ FitLine LineOf(const std::vector<TracePoint>& points, size_t from, size_t to, do
     for (size_t i = from; i < to; ++i) {
         const double ax = points[i].x - ox, ay = points[i].y - oy;
         const double bx = points[i + 1].x - ox, by = points[i + 1].y - oy;
-        const double length = std::hypot(bx - ax, by - ay);
+        const double length = RunLength(points[i], points[i + 1]);
         w += length;
         sx += length * (ax + bx) / 2;
         sy += length * (ay + by) / 2;
