@@ -28,10 +28,23 @@ ChainShape::ChainShape(const TraceChain& chain)
     points_.reserve(chain.points.size());
     for (const TracePoint& p : chain.points)
         points_.emplace_back(p.x, p.y);
+    Close(chain.closed);
+}
+
+ChainShape::ChainShape(const std::vector<TracePoint>& points, bool closed)
+{
+    points_.reserve(points.size());
+    for (const TracePoint& p : points)
+        points_.emplace_back(p.x, p.y);
+    Close(closed);
+}
+
+void ChainShape::Close(bool closed)
+{
     // A closed outline chain repeats its first point last.
-    if (chain.closed && points_.size() > 1 && Distance(points_.front(), points_.back()) < 1e-9)
+    if (closed && points_.size() > 1 && Distance(points_.front(), points_.back()) < 1e-9)
         points_.pop_back();
-    ring_ = points_.size() >= 3 && (chain.closed || Distance(points_.front(), points_.back()) <= kRingGap);
+    ring_ = points_.size() >= 3 && (closed || Distance(points_.front(), points_.back()) <= kRingGap);
 }
 
 bool ChainShape::IsRing() const

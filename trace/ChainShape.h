@@ -22,6 +22,8 @@ public:
     static constexpr double kRingTolerance = 1.0;
 
     explicit ChainShape(const TraceChain& chain);
+    // The same for the points of a chain already copied out of it.
+    ChainShape(const std::vector<TracePoint>& points, bool closed);
 
     // The points (in chain terms, y downwards) where the chain turns by more than a corner's angle
     // within a few pixels: a square's corners, not a small circle's steady bend.
@@ -32,6 +34,8 @@ public:
     TraceRingCircle RingCircle(const std::vector<Point2d>& corners) const;
 
 private:
+    // Drops a closed chain's repeated first point and decides whether the points make a ring.
+    void Close(bool closed);
     bool IsRing() const;
     // The direction-change at point i between the chain before it and after it, each over an arm
     // of kArm pixels (radians).

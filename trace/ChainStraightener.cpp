@@ -4,6 +4,7 @@
 #include "raster/RasterImage.h"
 #include "shell/ProgressSink.h"
 #include "trace/ChainShape.h"
+#include "trace/OutlineVertexFit.h"
 #include "trace/TraceOptions.h"
 #include "trace/TracePolyPolygon.h"
 #include "trace/TracePolyline.h"
@@ -36,9 +37,8 @@ bool AddFlipped(TracePolyline& polyline, const TracePoint& p, double height)
 }
 
 // The chain's corners and ring circle, flipped upwards as the vertices are.
-void KeepChainShape(const TraceChain& chain, double height, TracePolyline& polyline)
+void KeepChainShape(const ChainShape& shape, double height, TracePolyline& polyline)
 {
-    const ChainShape shape(chain);
     const std::vector<Point2d> corners = shape.Corners();
     for (const Point2d& corner : corners)
         polyline.corners.emplace_back(corner.x, height - corner.y - 1.0);
@@ -46,12 +46,72 @@ void KeepChainShape(const TraceChain& chain, double height, TracePolyline& polyl
     polyline.ringCircle.centre.y = height - polyline.ringCircle.centre.y - 1.0;
 }
 
+// Twice the signed area of the ring through the points.
+double DoubleArea(const std::vector<TracePoint>& ring)
+{
+    double sum = 0.0;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        sum += (ring[j].x - ring[i].x) * (ring[j].y + ring[i].y);
+    return sum;
+}
+
+// Whether the straightened ring covers about the area of the pixel boundary it stands for. A
+// stroke narrower than the tolerance lies within it on both sides, so chords may cut it away into
+// a sliver or nothing.
+bool KeepsItsArea(const std::vector<TracePoint>& boundary, const std::vector<TracePoint>& ring)
+{
+    constexpr double kLargestLoss = 0.25;
+    const double inked = std::fabs(DoubleArea(boundary));
+    return ring.size() >= 3 && std::fabs(std::fabs(DoubleArea(ring)) - inked) <= kLargestLoss * inked;
+}
+
+// Whether the boundary reaches beyond the tolerance round any one point: smaller specks may
+// straighten away as before.
+bool LargerThanTolerance(const std::vector<TracePoint>& boundary, double tolerance)
+{
+    const auto [left, right] = std::minmax_element(
+        boundary.begin(), boundary.end(), [](const TracePoint& a, const TracePoint& b) { return a.x < b.x; });
+    const auto [top, bottom] = std::minmax_element(
+        boundary.begin(), boundary.end(), [](const TracePoint& a, const TracePoint& b) { return a.y < b.y; });
+    return std::max(right->x - left->x, bottom->y - top->y) > 2.0 * tolerance + 1.0;
+}
+
+// The vertices of a closed outline chain: the chord fit's vertices moved onto the ink's edges. Where
+// the chords would cut a thin stroke away, the chain is straightened again with half the
+// tolerance, down to the smallest that still smooths the pixel steps.
+bool StraightenOutlineRing(const std::vector<TracePoint>& boundary, std::vector<TracePoint>& kept)
+{
+    constexpr double kSmallestTolerance = 0.5;
+    if (boundary.empty())
+        return false;
+    const bool guarded = LargerThanTolerance(boundary, TraceSettings.GetTolerance());
+    for (double tolerance = TraceSettings.GetTolerance();; tolerance /= 2.0) {
+        ChainStraightener straightener(tolerance, TraceSettings.i_MaxChordStep);
+        std::vector<size_t> indices;
+        kept.clear();
+        if (!straightener.StraightenPoints(boundary, true, kept, &indices))
+            return false;
+        kept = OutlineVertexFit::Fit(boundary, indices);
+        if (!guarded || tolerance < kSmallestTolerance || KeepsItsArea(boundary, kept))
+            return true;
+    }
+}
+
 int ConvertStraightened(const TraceChain& chain, double height, TracePolyline*& out, double pixelsPerInch)
 {
-    ChainStraightener straightener(TraceSettings.GetTolerance(), TraceSettings.i_MaxChordStep);
     std::vector<TracePoint> kept;
-    if (!straightener.StraightenChain(chain, kept))
-        return kChainNotStraightened;
+    const bool outline = TraceSettings.i_AutoTraceWhat == TraceOptions::kOutline && chain.closed;
+    // An outline chain is read out of its list once, for the fit and for the shape.
+    std::vector<TracePoint> boundary;
+    if (outline) {
+        boundary.assign(chain.points.begin(), chain.points.end());
+        if (!StraightenOutlineRing(boundary, kept))
+            return kChainNotStraightened;
+    } else {
+        ChainStraightener straightener(TraceSettings.GetTolerance(), TraceSettings.i_MaxChordStep);
+        if (!straightener.StraightenChain(chain, kept))
+            return kChainNotStraightened;
+    }
 
     std::unique_ptr<TracePolyline> polyline(new (std::nothrow) TracePolyline);
     if (!polyline)
@@ -74,8 +134,12 @@ int ConvertStraightened(const TraceChain& chain, double height, TracePolyline*& 
     if (polyline->IsDegenerate())
         return kChainTooSmall;
 
-    polyline->Straighten();
-    KeepChainShape(chain, height, *polyline);
+    // The fitted vertices of an outline ring keep to the ink's edges already; dropping vertices by
+    // their distance once more would take the corner where a stroke's side meets its end and tilt
+    // the whole side off the ink.
+    if (!outline)
+        polyline->Straighten();
+    KeepChainShape(outline ? ChainShape(boundary, true) : ChainShape(chain), height, *polyline);
     if (TraceSettings.i_AutoTraceWhat == TraceOptions::kCenterLine) {
         if (pixelsPerInch > 50.0 && polyline->IsSingleSegment() && polyline->GetLength() <= 3.0)
             return kChainTooSmall;
@@ -110,14 +174,31 @@ void ChainStraightener::Load(const TraceChain& chain)
     last_ = points_.empty() ? 0 : points_.size() - 1;
 }
 
-bool ChainStraightener::StraightenChain(const TraceChain& chain, std::vector<TracePoint>& kept)
+bool ChainStraightener::StraightenChain(const TraceChain& chain, std::vector<TracePoint>& kept,
+                                        std::vector<size_t>* keptIndices)
 {
     Load(chain);
+    return StraightenLoaded(chain.closed, kept, keptIndices);
+}
+
+bool ChainStraightener::StraightenPoints(const std::vector<TracePoint>& points, bool closed,
+                                         std::vector<TracePoint>& kept, std::vector<size_t>* keptIndices)
+{
+    points_ = points;
+    last_ = points_.empty() ? 0 : points_.size() - 1;
+    return StraightenLoaded(closed, kept, keptIndices);
+}
+
+bool ChainStraightener::StraightenLoaded(bool closed, std::vector<TracePoint>& kept, std::vector<size_t>* keptIndices)
+{
     if (points_.size() < 2)
         return false;
     const size_t before = kept.size();
-    if (!chain.closed)
+    if (!closed) {
         kept.push_back(points_[0]);
+        if (keptIndices)
+            keptIndices->push_back(0);
+    }
     size_t i = 0;
     while (i < last_) {
         size_t next = 0;
@@ -125,6 +206,8 @@ bool ChainStraightener::StraightenChain(const TraceChain& chain, std::vector<Tra
         if (!end)
             return false;
         kept.push_back(*end);
+        if (keptIndices)
+            keptIndices->push_back(static_cast<size_t>(end - points_.data()));
         i = next;
     }
     return kept.size() > before;

@@ -1,7 +1,9 @@
 // Conversion of the tracer's point chains into polylines, and of its filled regions into
 // poly-polygons. On the way each chain is straightened by a greedy chord fit: the chord from the
 // current point grows by doubling steps while every point between stays within the tolerance,
-// and its end is then found by bisection; only the chord ends are kept.
+// and its end is then found by bisection; only the chord ends are kept. A closed outline chain
+// then has its kept vertices moved onto the ink's edges (OutlineVertexFit), and is straightened
+// again with a smaller tolerance where the chords would cut a thin stroke down to a sliver.
 //
 // Chain points have y downwards from the top row; a point (x, y) becomes the vertex
 // (x, H - y - 1) of a raster H pixels high, so that y grows upwards.
@@ -35,9 +37,13 @@ class ChainStraightener {
 public:
     ChainStraightener(double tolerance, uint32_t stepLimit);
 
-    // Fills `kept` with copies of the points that the straightened chain keeps; false for fewer
-    // than two points.
-    bool StraightenChain(const TraceChain& chain, std::vector<TracePoint>& kept);
+    // Fills `kept` with copies of the points that the straightened chain keeps (and, when asked,
+    // `keptIndices` with their indices in the chain); false for fewer than two points.
+    bool StraightenChain(const TraceChain& chain, std::vector<TracePoint>& kept,
+                         std::vector<size_t>* keptIndices = nullptr);
+    // The same for the points of a chain already copied out of it.
+    bool StraightenPoints(const std::vector<TracePoint>& points, bool closed, std::vector<TracePoint>& kept,
+                          std::vector<size_t>* keptIndices);
 
     // On the loaded points: the point that ends the chord from index `start`, with `next` the
     // index where the next chord starts.
@@ -53,6 +59,8 @@ public:
     const std::vector<TracePoint>& Points() const { return points_; }
 
 private:
+    bool StraightenLoaded(bool closed, std::vector<TracePoint>& kept, std::vector<size_t>* keptIndices);
+
     std::vector<TracePoint> points_;
     size_t last_ = 0;
     double tolerance_;
