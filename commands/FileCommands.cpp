@@ -39,6 +39,16 @@ std::string SaveFailedText(const std::string& path)
     return text + "\n" + path;
 }
 
+// A project that did not load: the failure with the loader's reason, then the file, as a failed save
+// is reported.
+std::string OpenFailedText(const std::string& reason, const std::string& path)
+{
+    std::string text = GetLangString("OpenFileFail", "工程文件打开失败!", false);
+    if (!reason.empty())
+        text += " " + reason;
+    return text + "\n" + path;
+}
+
 // Saves to the path and reports a failure; true on success. The drawing stays modified on failure.
 bool SaveDrawingTo(CommandEngine& engine, const std::string& path)
 {
@@ -299,9 +309,10 @@ int OpenProjectFile(const std::string& path)
     DrawingDatabase& database = engine->Database();
     const int code = database.LoadProjectFile(path);
     if (code != kProjectOk) {
+        const std::string message = OpenFailedText(database.LoadError(), path);
         NewDrawingOnUI(database);
         if (CommandFrame* frame = engine->Frame())
-            frame->ShowMessageBox(GetLangString("OpenFileFail", "工程文件打开失败!", false), MB_OK, 0);
+            frame->ShowMessageBox(message, MB_OK, 0);
         return code;
     }
     engine->PostToFrame(WM_CAD_UPDATE_TITLE);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 GX_IMPLEMENT_OBJECT_CLASS(CCameraArraySim, GxEntity)
 
@@ -95,9 +96,12 @@ bool CCameraArraySim::Load(ProjectArchive& archive)
     // Files of the base record only end here.
     if (archive.Position() >= archive.RecordEnd())
         return true;
-    return archive.ReadF64(areaWidth) && archive.ReadF64(areaHeight) && archive.ReadU32(cameraWidth)
-        && archive.ReadU32(cameraHeight) && archive.ReadU32(resolution) && archive.ReadF64(fovPercent)
-        && archive.ReadF64(spareFactor) && archive.ReadF64(angle) && IsWithinBounds();
+    if (!archive.ReadF64(areaWidth) || !archive.ReadF64(areaHeight) || !archive.ReadU32(cameraWidth)
+        || !archive.ReadU32(cameraHeight) || !archive.ReadU32(resolution) || !archive.ReadF64(fovPercent)
+        || !archive.ReadF64(spareFactor) || !archive.ReadF64(angle))
+        return false;
+    return IsWithinBounds()
+        || archive.Refuse("The camera array asks for more than " + std::to_string(kMaxPositions) + " camera positions");
 }
 
 bool CCameraArraySim::IsWithinBounds() const

@@ -71,6 +71,9 @@ public:
     // Reads a project file (.ksp) into this database; 0 or one of the codes above. A file that does
     // not load leaves an empty drawing (no block list or layers), to be replaced by New.
     int LoadProjectFile(const std::string& path);
+    // Why the last LoadProjectFile failed, as a sentence for the user ("The file is cut short.", "It was
+    // written by a newer version of the program ..."); empty after a load that succeeded.
+    const std::string& LoadError() const { return loadError_; }
     // Writes the drawing as a project file; 0, 1 (cannot be created) or 4 (a write failed). The file
     // is written beside the target and replaces it only once it is complete, so a failed save leaves
     // an existing file as it was.
@@ -202,6 +205,7 @@ private:
     int ReadProject(ProjectArchive& archive, const std::string& path);
     int ReadHeader(ProjectArchive& archive, ObjectHandle (&roots)[4]);
     int ReadRoots(ProjectArchive& archive, const ObjectHandle (&roots)[4]);
+    static std::string LoadErrorText(int result, const ProjectArchive& archive);
     bool LoadedEntitiesAreSound() const;
     // Restores the text style stored after the object records, when it can be found.
     void ReadTextStyleBlock(ProjectArchive& archive);
@@ -219,6 +223,7 @@ private:
     ViewContext view_;
     uint8_t hasFile_ = 0;
     std::string path_;
+    std::string loadError_;
     uint8_t modified_ = 0;
     Point2d workAreaCentre_;
     Point2d workAreaMin_;

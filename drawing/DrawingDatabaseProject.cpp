@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 namespace {
@@ -118,6 +119,7 @@ int DrawingDatabase::LoadProjectFile(const std::string& path)
         // Records that were read on the way but that nothing took (a damaged file's strays, or a
         // failed load's whole tree) go with the archive.
         archive.DestroyUnclaimed();
+        loadError_ = LoadErrorText(result, archive);
     }
     if (result != kProjectOk) {
         // Nothing half loaded stays: the drawing starts afresh.
@@ -126,6 +128,27 @@ int DrawingDatabase::LoadProjectFile(const std::string& path)
     }
     SetFileState(path);
     return kProjectOk;
+}
+
+std::string DrawingDatabase::LoadErrorText(int result, const ProjectArchive& archive)
+{
+    if (result == kProjectOk)
+        return std::string();
+    // The magic comes first: whatever else fails in a file without it, it is no project file at all.
+    if (result == kProjectBadMagic)
+        return "It is not a project file.";
+    if (!archive.RefusalReason().empty())
+        return archive.RefusalReason();
+    switch (result) {
+    case kProjectBadHeader:
+        return "Its header is damaged.";
+    case kProjectBadTables:
+        return "Its object index is missing or damaged: the file may be cut short.";
+    case kProjectBadObjects:
+        return "Its block list, layer list or dimension style is missing.";
+    default:
+        return "The file cannot be read.";
+    }
 }
 
 int DrawingDatabase::ReadProject(ProjectArchive& archive, const std::string& path)
@@ -152,8 +175,13 @@ int DrawingDatabase::ReadHeader(ProjectArchive& archive, ObjectHandle (&roots)[4
     if (!archive.ReadBytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
         return kProjectBadMagic;
     uint16_t version = 0;
-    if (!archive.ReadU16(version) || version > kVersion)
-        return kProjectBadVersion;  // versions 0, 1 and 2 read alike
+    if (!archive.ReadU16(version))
+        return kProjectBadVersion;
+    if (version > kVersion) {  // versions 0, 1 and 2 read alike
+        archive.Refuse("It was written by a newer version of the program (file version " + std::to_string(version)
+                       + "; this program reads up to version " + std::to_string(kVersion) + ")");
+        return kProjectBadVersion;
+    }
     if (!archive.ReadF64(unitSize_) || !archive.ReadString(unitName_) || !archive.ReadU64(nextHandle_)
         || !ReadPoint(archive, workAreaCentre_) || !ReadPoint(archive, workAreaMin_)
         || !ReadPoint(archive, workAreaMax_))
@@ -183,8 +211,12 @@ int DrawingDatabase::ReadRoots(ProjectArchive& archive, const ObjectHandle (&roo
     blockList_.reset(ClaimRoot<GxBlockList>(archive, roots[kRootBlockList]));
     if (!blockList_)
         return kProjectBadObjects;
-    if (!archive.LoadedWhole() || !LoadedEntitiesAreSound())
+    if (!archive.LoadedWhole())
         return kProjectBadObjects;
+    if (!LoadedEntitiesAreSound()) {
+        archive.Refuse("An entity lies on a layer that the drawing does not have");
+        return kProjectBadObjects;
+    }
     if (blockList_->Count() == 0) {
         currentBlock_ = blockList_->AddNewBlock();
         if (currentBlock_)

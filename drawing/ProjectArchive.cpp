@@ -32,6 +32,7 @@ bool IsStorableNumber(double value)
 {
     return std::fabs(value) <= kLargestStoredNumber;  // false for NaN too
 }
+constexpr const char* kUnstorableNumber = "A stored number is not finite or lies beyond 1e15";
 
 constexpr uint8_t kNullCompactHandle = 255;
 constexpr uint8_t kFirstNullCompactByte = 128;
@@ -137,18 +138,43 @@ std::string GbkToUtf8(std::string_view text)
     return result;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+// Why a file cannot be read, for the user (without the full stop).
+std::string UnreadableFileReason(int error)
 {
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return "The file does not exist";
+    case EACCES:
+    case EPERM:
+        return "The file may not be read";
+    default:
+        return "The file cannot be read: " + std::string(std::strerror(error));
+    }
+}
+
+// Reads the whole of a regular file; false with the reason otherwise. A pipe or device is opened
+// without waiting (a pipe with no writer would block the open for ever) and then refused.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) {
+        reason = UnreadableFileReason(errno);
         return false;
+    }
     struct stat info {};
-    bool ok = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0
-        && static_cast<uint64_t>(info.st_size) <= kMaxStreamSize;
+    bool ok = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
+    if (!ok)
+        reason = "It is not a file but a folder, a pipe or a device";
+    if (ok && static_cast<uint64_t>(info.st_size) > kMaxStreamSize) {
+        reason = "The file is larger than a project file can be";
+        ok = false;
+    }
     if (ok) {
         try {
             bytes.resize(static_cast<size_t>(info.st_size));
         } catch (const std::bad_alloc&) {
+            reason = "There is not enough memory to read the file";
             ok = false;
         }
     }
@@ -157,10 +183,12 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
         const ssize_t read = ::read(file, bytes.data() + done, bytes.size() - done);
         if (read < 0 && errno == EINTR)
             continue;
-        if (read <= 0)
+        if (read <= 0) {
+            reason = read < 0 ? UnreadableFileReason(errno) : "The file shrank while it was read";
             ok = false;
-        else
+        } else {
             done += static_cast<size_t>(read);
+        }
     }
     ::close(file);
     if (!ok)
@@ -203,6 +231,7 @@ void ProjectArchive::ResetStream()
     base_ = 0;
     position_ = 0;
     writeFailed_ = false;
+    refusal_.clear();
 }
 
 void ProjectArchive::AbandonFile()
@@ -213,8 +242,10 @@ void ProjectArchive::AbandonFile()
 bool ProjectArchive::Open(const std::string& path, Mode mode)
 {
     ResetStream();
-    if (mode == kRead)
-        return ReadWholeFile(path, bytes_);
+    if (mode == kRead) {
+        std::string reason;
+        return ReadWholeFile(path, bytes_, reason) || Refuse(reason);
+    }
     if (!file_.Open(path)) {
         SetLastProjectSaveError(errno);
         return false;
@@ -278,7 +309,7 @@ bool ProjectArchive::Seek(uint32_t offset)
 bool ProjectArchive::ReadBytes(void* buffer, size_t n)
 {
     if (n > RemainingBytes())
-        return false;
+        return Refuse("The file is cut short");
     if (n > 0)
         std::memcpy(buffer, bytes_.data() + (position_ - base_), n);
     position_ += static_cast<uint32_t>(n);
@@ -344,7 +375,7 @@ bool ProjectArchive::ReadF64(double& value)
     if (!ReadLittleEndian(*this, raw))
         return false;
     value = std::bit_cast<double>(raw);
-    return IsStorableNumber(value);
+    return IsStorableNumber(value) || Refuse(kUnstorableNumber);
 }
 
 bool ProjectArchive::WriteString(std::string_view text)
@@ -359,7 +390,7 @@ bool ProjectArchive::ReadString(std::string& text)
     const uint8_t* end = bytes_.data() + bytes_.size();
     const uint8_t* zero = std::find(begin, end, uint8_t{0});
     if (zero == end)
-        return false;
+        return Refuse("The file is cut short");
     const std::string_view stored(reinterpret_cast<const char*>(begin), static_cast<size_t>(zero - begin));
     if (IsValidUtf8(stored))
         text.assign(stored);
@@ -446,13 +477,13 @@ bool ProjectArchive::ReadCompactDouble(double reference, double& value)
         if (!ReadU32(low))
             return false;
         value = std::bit_cast<double>((referenceBits & 0xFFFFFFFF00000000ull) | low);
-        return IsStorableNumber(value);
+        return IsStorableNumber(value) || Refuse(kUnstorableNumber);
     }
     uint64_t bits = 0;
     if (!ReadU64(bits))
         return false;
     value = std::bit_cast<double>(bits);
-    return IsStorableNumber(value);
+    return IsStorableNumber(value) || Refuse(kUnstorableNumber);
 }
 
 int32_t ProjectArchive::FindOrAddClass(const char* name)
@@ -652,22 +683,29 @@ GxObject* ProjectArchive::GetObject(ObjectHandle handle)
 GxObject* ProjectArchive::LoadObjectAt(int32_t entry)
 {
     uint16_t classIndex = 0;
-    if (!Seek(index_[entry].offset) || !ReadU16(classIndex) || classIndex >= classes_.Count())
+    if (!Seek(index_[entry].offset) || !ReadU16(classIndex) || classIndex >= classes_.Count()) {
+        KeepReason("The record of object " + index_[entry].handle.ToHexString() + " names no kind of object.");
         return nullptr;
+    }
 
     // Objects made for loading get their handles from the file, not from the counter.
     const ObjectHandle counter = database_ ? database_->NextHandle() : ObjectHandle();
     std::unique_ptr<GxObject> object = CreateObjectByClassName(classes_[classIndex].name);
     if (database_)
         database_->SetNextHandle(counter);
-    if (!object)
+    if (!object) {
+        KeepReason("The record of object " + index_[entry].handle.ToHexString()
+                   + " is of a kind this program does not know.");
         return nullptr;
+    }
 
     // Cached before it loads, so records that refer back to it (a child's owner) find it.
     cache_[entry] = CacheSlot{object.get(), kLoading, kClaimedByLoader, 0};
     loading_.push_back(entry);
     // The record must be the one of its index entry: another handle would give two objects one handle.
     const bool loaded = object->Load(*this) && object->Handle() == index_[entry].handle;
+    if (!loaded)
+        KeepReason("The record of " + RecordName(entry) + " is damaged.");
     loading_.pop_back();
     CacheSlot& slot = cache_[entry];
     if (!loaded) {
@@ -695,6 +733,29 @@ GxObject* ProjectArchive::LoadObjectAt(int32_t entry)
     if (index_[entry].offset == lastRecordStart_)
         recordsEnd_ = position_;
     return object.release();
+}
+
+bool ProjectArchive::Refuse(std::string_view reason)
+{
+    std::string sentence(reason);
+    if (!loading_.empty())
+        sentence += " in the record of " + RecordName(loading_.back());
+    KeepReason(sentence + '.');
+    return false;
+}
+
+void ProjectArchive::KeepReason(std::string sentence)
+{
+    if (refusal_.empty())
+        refusal_ = std::move(sentence);
+}
+
+std::string ProjectArchive::RecordName(int32_t entry) const
+{
+    std::string name = "object " + index_[entry].handle.ToHexString();
+    if (const GxObject* object = cache_[entry].object)
+        name += std::string(" (") + object->ClassName() + ")";
+    return name;
 }
 
 void ProjectArchive::MarkClaimedFailed(int32_t claimer)

@@ -156,6 +156,15 @@ public:
     // The largest handle in the index (0 when empty).
     ObjectHandle LargestHandle() const;
 
+    // Reading: why the stream is refused, as a sentence for the user ("The file is cut short.", "A stored
+    // number is not finite ... in the record of object 2A (GxLine)."). The first reason given stays,
+    // since later failures follow from it; empty while nothing was refused. Open, the reads and the
+    // record loads give their own; an object's Load gives one with Refuse.
+    const std::string& RefusalReason() const { return refusal_; }
+    // Keeps the reason (a sentence without its full stop) unless one is kept already, naming the record
+    // that is loading; returns false, so that a Load can end with it.
+    bool Refuse(std::string_view reason);
+
 private:
     struct IndexEntry {
         ObjectHandle handle;
@@ -184,6 +193,8 @@ private:
     bool ReadClassTable(uint32_t offset);
     bool FlushToFile();
     void AbandonFile();
+    std::string RecordName(int32_t entry) const;
+    void KeepReason(std::string sentence);
 
     // A large grow step: a save of a big drawing adds one entry per record.
     DynArray<IndexEntry> index_{16384};
@@ -195,6 +206,7 @@ private:
     uint32_t lastRecordStart_ = 0;
     uint32_t recordsEnd_ = 0;
     std::vector<std::unique_ptr<GxObject>> failed_;     // objects whose Load failed, kept aside
+    std::string refusal_;
     std::vector<uint8_t> bytes_;
     uint32_t base_ = 0;        // file offset of bytes_[0] (bytes before it are flushed to the file)
     uint32_t position_ = 0;

@@ -4,8 +4,8 @@
 #
 #   bash tools/fuzz.sh SECONDS [TARGET...]      e.g.  bash tools/fuzz.sh 3600 project_file dxf_export clipping
 #
-# Targets: project_file scan_file raster bitmap shx_font menu_file language_file settings_file expression
-# clipping dxf_export (all of them when none is named). Each target's corpus grows in
+# Targets: project_file scan_file raster bitmap shx_font truetype_font menu_file language_file settings_file
+# expression trace clipping dxf_export (all of them when none is named). Each target's corpus grows in
 # build-fuzz/corpus/<target> (seeded from fuzz/corpus/<target>); inputs that fail land in
 # build-fuzz/findings/<target>/ and its log in build-fuzz/logs/<target>.log. The summary gives each
 # target's runs, runs per second and findings. Afterwards the DXF export's corpus is replayed with ezdxf
@@ -17,8 +17,8 @@ seconds=${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(project_file scan_file raster bitmap shx_font menu_file language_file settings_file expression clipping
-           dxf_export)
+  targets=(project_file scan_file raster bitmap shx_font truetype_font menu_file language_file settings_file
+           expression trace clipping dxf_export)
 fi
 build=${KESP_FUZZ_BUILD_DIR:-build-fuzz}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}

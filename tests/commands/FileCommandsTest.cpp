@@ -5,6 +5,8 @@
 #include "commands/FileChooserDialog.h"
 #include "commands/FileCommands.h"
 #include "commands/PrintJob.h"
+#include "drawing/CCameraArraySim.h"
+#include "drawing/GxBlock.h"
 #include "drawing/PathHelpers.h"
 #include "drawing/DrawingDatabase.h"
 #include "engine/CommandDialog.h"
@@ -21,9 +23,17 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 
 namespace {
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 void LoadFileCommandTexts()
 {
@@ -293,13 +303,92 @@ TEST_F(FileCommands, AProjectThatDoesNotLoadLeavesANewDrawingAndSaysSo)
     Frame().RunCommandWithArgument("open", broken);
     const std::vector<std::string> boxes = Frame().MessageBoxes();
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back(), "Open file failure!");
+    EXPECT_EQ(boxes.back(), "Open file failure! It is not a project file.\n" + broken);
     EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(DrawingPath(), "");
 
     int code = 0;
     Frame().RunOnUiThread([&] { code = OpenProjectFile(broken); });
     EXPECT_EQ(code, kProjectBadMagic);
+}
+
+TEST_F(FileCommands, AProjectThatDoesNotLoadNamesTheReasonAndLeavesTheFilesAsTheyWere)
+{
+    // The drawing open before: one line, saved, with a coordinate to find in the file's bytes.
+    DrawLine("1234.5,0", "10,0");
+    const std::string before = scratch_.File("before.ksp");
+    SaveAs(before);
+    ASSERT_EQ(DrawingPath(), before);
+    const std::string good = ReadWholeFile(before);
+    std::string lineHandle;
+    Frame().RunOnUiThread([&] { lineHandle = (*Database().CurrentBlock()->Entities().begin())->Handle().ToHexString(); });
+
+    // A camera array of a million positions, saved as the program saves any drawing.
+    const std::string cameraFile = scratch_.File("camera.ksp");
+    std::string cameraHandle;
+    Frame().RunOnUiThread([&] {
+        auto* camera = new CCameraArraySim();
+        camera->areaWidth = camera->areaHeight = 10000;
+        Database().CurrentBlock()->AddEntity(camera);
+        cameraHandle = camera->Handle().ToHexString();
+        ASSERT_EQ(Database().SaveProjectFile(cameraFile), kProjectOk);
+        Database().CurrentBlock()->RemoveEntity(camera);
+        delete camera;
+    });
+
+    const auto patched = [&](size_t at, const void* value, size_t size) {
+        std::string bytes = good;
+        bytes.replace(at, size, static_cast<const char*>(value), size);
+        return bytes;
+    };
+    const double stored = 1234.5;
+    const size_t coordinate = good.find(std::string(reinterpret_cast<const char*>(&stored), sizeof stored));
+    ASSERT_NE(coordinate, std::string::npos);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const uint16_t version = 3;
+    const std::string pipe = scratch_.File("pipe.ksp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    struct Case {
+        std::string name;
+        std::string bytes;  // written to the file unless it exists already
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"text.ksp", "not a project", "It is not a project file."},
+        {"newer.ksp", patched(9, &version, sizeof version),
+         "It was written by a newer version of the program (file version 3; this program reads up to version 2)."},
+        {"header-cut.ksp", good.substr(0, 40), "The file is cut short."},
+        {"end-cut.ksp", good.substr(0, good.size() - 7),
+         "Its object index is missing or damaged: the file may be cut short."},
+        {"nan.ksp", patched(coordinate, &nan, sizeof nan),
+         "A stored number is not finite or lies beyond 1e15 in the record of object " + lineHandle + " (GxLine)."},
+        {"camera.ksp", "",
+         "The camera array asks for more than 10000 camera positions in the record of object " + cameraHandle
+             + " (CCameraArraySim)."},
+        {"pipe.ksp", "", "It is not a file but a folder, a pipe or a device."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = scratch_.File(c.name);
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(SafeFileWriter::WriteFile(path, c.bytes));
+        }
+        const std::string hostile = c.name == "pipe.ksp" ? std::string() : ReadWholeFile(path);
+        Frame().RunOnUiThread([&] { ASSERT_EQ(Database().LoadProjectFile(before), kProjectOk); });
+
+        const size_t shown = Frame().MessageBoxes().size();
+        Frame().RunCommandWithArgument("open", path);
+        const std::vector<std::string> boxes = Frame().MessageBoxes();
+        ASSERT_EQ(boxes.size(), shown + 1) << c.name;
+        EXPECT_EQ(boxes.back(), "Open file failure! " + c.reason + "\n" + path) << c.name;
+        // A new drawing that no later save writes over the refused file, and both files as they were.
+        EXPECT_TRUE(Lines().empty()) << c.name;
+        EXPECT_EQ(DrawingPath(), "") << c.name;
+        EXPECT_EQ(ReadWholeFile(before), good) << c.name;
+        if (c.name != "pipe.ksp") {
+            EXPECT_EQ(ReadWholeFile(path), hostile) << c.name;
+        }
+    }
 }
 
 TEST_F(FileCommands, QuitClosesTheFrameAfterTheCommandUnlessTheSaveIsAbandoned)
