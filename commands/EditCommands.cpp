@@ -46,10 +46,9 @@ CommandResult EraseCommand()
     if (!SelectEditSet("请选取要删除的图形对象", set))
         return CMD_OK;
     auto* undo = new EntityUndoRecord;
-    undo->AddEntities(set, *database, EntityUndoRecord::kDeleted);
     undo->label = "ERASE";
     database->PushUndo(undo);
-    database->EraseEntities(set);
+    undo->EraseEntities(set, *database);
     RefreshView(*database, true);
     return CMD_OK;
 }

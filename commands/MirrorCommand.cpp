@@ -61,8 +61,7 @@ CommandResult MirrorCommand()
     const HandleArray copies = AddTransformedClones(*database, set, matrix);
     auto* undo = new EntityUndoRecord;
     if (erase) {
-        undo->AddEntities(set, *database, EntityUndoRecord::kDeleted);
-        database->EraseEntities(set);
+        undo->EraseEntities(set, *database);
     }
     undo->AddEntities(copies, *database, EntityUndoRecord::kAdded);
     undo->label = "MIRROR";

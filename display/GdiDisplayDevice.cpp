@@ -170,6 +170,7 @@ void GdiDisplayDevice::EndBuild()
         std::lock_guard lock(listMutex_);
         MergePendingInserts();
         mainBuilder_.ReleaseScratch();
+        grid_.Prepare(items_);
         building_ = false;
     }
     if (RedrawThread* halted = std::exchange(buildHalt_, nullptr))

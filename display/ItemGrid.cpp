@@ -233,6 +233,14 @@ void ItemGrid::SortMarked(std::vector<int32_t>& out)
     lastMarkWord_ = -1;
 }
 
+void ItemGrid::Prepare(const DynArray<DisplayItem*>& items)
+{
+    if ((valid_ && items.Count() == itemCount_) || items.Count() < kMinimumItems)
+        return;
+    usable_ = Build(items);
+    valid_ = true;
+}
+
 bool ItemGrid::Candidates(const DynArray<DisplayItem*>& items, const FloatPoint& min, const FloatPoint& max,
                           std::vector<int32_t>& out)
 {

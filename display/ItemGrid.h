@@ -1,8 +1,9 @@
 // A uniform grid over the bounds of the display items, so that a pick or a window query visits the
 // few items near it instead of every item of a large drawing.
 //
-// The grid is built on the second query after the display list was rebuilt or cleared (Invalidate: a
-// single query after such a change is cheaper item by item than building the grid) and answers with
+// The grid is built when a rebuild of the whole list ends (Prepare), so that the first pick after a
+// regeneration finds it ready; after other changes that void it (Invalidate) it is built on the
+// second query (a single query is cheaper item by item than building the grid). It answers with
 // the indices, in ascending order, of every item whose bounds may meet a box (bounds that touch it
 // included). The item tests themselves still decide; the grid only spares the distant items. Small
 // lists and boxes that cover much of the drawing are answered with every index.
@@ -29,6 +30,9 @@ public:
         valid_ = false;
         queriesSinceChange_ = 0;
     }
+
+    // Builds the grid now unless it is already valid or the list is too small to need one.
+    void Prepare(const DynArray<DisplayItem*>& items);
 
     // The item at `index` has new bounds (moved or replaced); its index stays.
     void ItemChanged(int32_t index, const DisplayItem& item);

@@ -267,6 +267,12 @@ void DrawingDatabase::RedrawEntity(ObjectHandle handle)
 
 int32_t DrawingDatabase::EraseEntities(const HandleArray& handles)
 {
+    TakeEntities(handles);
+    return handles.Count();
+}
+
+std::vector<std::unique_ptr<GxEntity>> DrawingDatabase::TakeEntities(const HandleArray& handles)
+{
     view_.SetHighlight(handles);
     view_.SetHighlightMode(1, nullptr);
     if (DisplayDevice* device = view_.Device())
@@ -277,9 +283,9 @@ int32_t DrawingDatabase::EraseEntities(const HandleArray& handles)
         if (view_.GripSetCount() > 0 && view_.HasGripSet(handle))
             view_.RemoveGripSet(handle);
     }
-    if (currentBlock_)
-        currentBlock_->DeleteEntities(handles);
-    return handles.Count();
+    if (!currentBlock_)
+        return {};
+    return currentBlock_->TakeEntities(handles);
 }
 
 void DrawingDatabase::EraseEntity(ObjectHandle handle)

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class AffineMatrix;
 class CommandEngine;
@@ -101,6 +102,9 @@ public:
     // counted in the result.
     int32_t EraseEntities(const HandleArray& handles);
     void EraseEntity(ObjectHandle handle);
+    // EraseEntities that gives the entities to the caller instead of destroying them (in handle order,
+    // each with no block or owner).
+    std::vector<std::unique_ptr<GxEntity>> TakeEntities(const HandleArray& handles);
     // Transforms the entities and their display items.
     void TransformEntities(const HandleArray& handles, const AffineMatrix& matrix);
     // Object snap at the cursor within the snap aperture; the snap-mode bit found (0 for none) and the

@@ -100,6 +100,14 @@ GxEntity* EntityArray::Remove(ObjectHandle handle)
 
 int32_t EntityArray::DeleteHandles(const HandleArray& handles)
 {
+    const std::vector<GxEntity*> taken = TakeHandles(handles);
+    for (GxEntity* entity : taken)
+        delete entity;
+    return static_cast<int32_t>(taken.size());
+}
+
+std::vector<GxEntity*> EntityArray::TakeHandles(const HandleArray& handles)
+{
     std::vector<int32_t> doomed;
     doomed.reserve(static_cast<size_t>(handles.Count()));
     for (const ObjectHandle& handle : handles) {
@@ -107,17 +115,19 @@ int32_t EntityArray::DeleteHandles(const HandleArray& handles)
         if (index >= 0)
             doomed.push_back(index);
     }
+    std::vector<GxEntity*> taken;
     if (doomed.empty())
-        return 0;
+        return taken;
     std::sort(doomed.begin(), doomed.end());
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    taken.reserve(doomed.size());
     const int32_t count = Count();
     GxEntity** data = items_.Data();
     int32_t kept = doomed.front();
     size_t next = 0;
     for (int32_t i = kept; i < count; ++i) {
         if (next < doomed.size() && doomed[next] == i) {
-            delete data[i];
+            taken.push_back(data[i]);
             ++next;
             continue;
         }
@@ -125,7 +135,7 @@ int32_t EntityArray::DeleteHandles(const HandleArray& handles)
     }
     std::fill(data + kept, data + count, nullptr);
     items_.SetSize(kept);
-    return count - kept;
+    return taken;
 }
 
 int32_t EntityArray::IndexOfPointer(const GxEntity* entity) const

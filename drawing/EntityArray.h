@@ -42,6 +42,8 @@ public:
     // Takes out and destroys the entities with these handles (absent handles and repeats are
     // ignored), closing the gaps in one pass however many go; returns how many went.
     int32_t DeleteHandles(const HandleArray& handles);
+    // DeleteHandles without destroying: the entities taken out, in handle order.
+    std::vector<GxEntity*> TakeHandles(const HandleArray& handles);
     // Takes the entity out by pointer; false when the array does not hold it.
     bool RemovePointer(const GxEntity* entity);
     // Takes the entity at the index out and returns it; null for an index outside the array.

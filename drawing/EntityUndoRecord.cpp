@@ -27,6 +27,14 @@ ObjectHandle LayerHandleOf(const GxEntity& entity)
 {
     return entity.Layer() ? entity.Layer()->Handle() : ObjectHandle();
 }
+
+// The entity kept under its handle, off its layer (the layer is found again by handle on restore).
+ObjectHandle DetachLayer(GxEntity& entity)
+{
+    const ObjectHandle layerHandle = LayerHandleOf(entity);
+    entity.SetLayer(nullptr);
+    return layerHandle;
+}
 }
 
 EntityUndoRecord::EntityUndoRecord() = default;
@@ -42,13 +50,33 @@ void EntityUndoRecord::AddEntity(const GxEntity* entity, int32_t state)
         found->second->state = state;
         return;
     }
+    AddNode(UndoCopyOf(*entity), LayerHandleOf(*entity), state);
+}
+
+void EntityUndoRecord::AddNode(std::unique_ptr<GxEntity> entity, ObjectHandle layerHandle, int32_t state)
+{
     Node node;
-    node.copy = UndoCopyOf(*entity);
     node.handle = entity->Handle();
-    node.layerHandle = LayerHandleOf(*entity);
+    node.copy = std::move(entity);
+    node.layerHandle = layerHandle;
     node.state = state;
     nodes_.push_back(std::move(node));
-    byHandle_.emplace(entity->Handle().Value(), std::prev(nodes_.end()));
+    byHandle_.emplace(nodes_.back().handle.Value(), std::prev(nodes_.end()));
+}
+
+int32_t EntityUndoRecord::EraseEntities(const HandleArray& handles, DrawingDatabase& database)
+{
+    byHandle_.reserve(byHandle_.size() + static_cast<size_t>(handles.Count()));
+    for (std::unique_ptr<GxEntity>& entity : database.TakeEntities(handles)) {
+        const auto found = byHandle_.find(entity->Handle().Value());
+        if (found != byHandle_.end()) {
+            found->second->state = kDeleted;
+            continue;
+        }
+        const ObjectHandle layerHandle = DetachLayer(*entity);
+        AddNode(std::move(entity), layerHandle, kDeleted);
+    }
+    return handles.Count();
 }
 
 int32_t EntityUndoRecord::AddEntities(const HandleArray& handles, DrawingDatabase& database, int32_t state)
@@ -100,7 +128,7 @@ void EntityUndoRecord::ApplyAll(DrawingDatabase& database, bool inverse)
             state = kAdded;
         else if (inverse && state == kAdded)
             state = kDeleted;
-        if (state == kAdded && node.copy)
+        if (state == kAdded)
             erased.Add(node.handle);
         else if (state == kDeleted)
             Restore(node, database, restored);
@@ -108,20 +136,19 @@ void EntityUndoRecord::ApplyAll(DrawingDatabase& database, bool inverse)
             Apply(node, state, database, redrawn);
     }
     if (!erased.IsEmpty())
-        database.EraseEntities(erased);
+        TakeBack(erased, database);
     if (GxBlock* block = database.CurrentBlock(); block && !restored.empty())
         block->AddEntities(restored, redrawn);
     if (!redrawn.IsEmpty())
         database.RedrawEntities(redrawn);
 }
 
-void EntityUndoRecord::Restore(const Node& node, DrawingDatabase& database,
-                               std::vector<std::unique_ptr<GxEntity>>& restored)
+void EntityUndoRecord::Restore(Node& node, DrawingDatabase& database, std::vector<std::unique_ptr<GxEntity>>& restored)
 {
     GxBlock* block = database.CurrentBlock();
     if (!block || !node.copy)
         return;
-    std::unique_ptr<GxEntity> entity(static_cast<GxEntity*>(node.copy->Clone().release()));
+    std::unique_ptr<GxEntity> entity = std::move(node.copy);
     entity->SetHandle(node.handle);
     entity->SetLayer(LayerOf(database, node.layerHandle));
     // The entity it replaces goes; a grip set must not outlive it.
@@ -129,6 +156,18 @@ void EntityUndoRecord::Restore(const Node& node, DrawingDatabase& database,
         database.View().RemoveGripSet(node.handle);
     block->DeleteEntity(node.handle);
     restored.push_back(std::move(entity));
+}
+
+void EntityUndoRecord::TakeBack(const HandleArray& handles, DrawingDatabase& database)
+{
+    for (std::unique_ptr<GxEntity>& entity : database.TakeEntities(handles)) {
+        const auto found = byHandle_.find(entity->Handle().Value());
+        if (found == byHandle_.end())
+            continue;
+        Node& node = *found->second;
+        node.layerHandle = DetachLayer(*entity);
+        node.copy = std::move(entity);
+    }
 }
 
 void EntityUndoRecord::Apply(Node& node, int32_t state, DrawingDatabase& database, HandleArray& redrawn)

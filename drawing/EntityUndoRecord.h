@@ -1,9 +1,11 @@
 // The undo record of entity changes: one node per entity the command added, deleted or changed, with a
-// copy of the entity (under the entity's handle, without layer) taken when it was recorded.
+// copy of the entity (under the entity's handle, without layer) taken when it was recorded. An entity
+// the record erases itself is kept as it is, not copied: nothing changes it once it left the drawing.
 //
-// Undo applies every node from the oldest: a deleted entity comes back from its copy, an added one is
-// erased, a changed one swaps its content with the copy. Redo applies the inverse (deleted and added
-// trade places; a change swaps again). Commands record an entity before they erase or change it.
+// Undo applies every node from the oldest: a deleted entity comes back (the node's entity itself goes
+// into the drawing), an added one is erased (and the node keeps the entity that left), a changed one
+// swaps its content with the copy. Redo applies the inverse (deleted and added trade places; a change
+// swaps again). Commands record an entity before they erase or change it.
 #pragma once
 
 #include "drawing/HandleArray.h"
@@ -24,7 +26,9 @@ public:
     enum State : int32_t { kDeleted = 0, kAdded = 1, kModified = 2 };
 
     struct Node {
-        std::unique_ptr<GxEntity> copy;  // carries the entity's handle and no layer
+        // Carries the entity's handle and no layer; null while the entity is in the drawing because an
+        // undo or redo put it back.
+        std::unique_ptr<GxEntity> copy;
         ObjectHandle handle;
         ObjectHandle layerHandle;
         int32_t state = kDeleted;
@@ -38,6 +42,10 @@ public:
     // AddEntity for the entity of each handle in the database's current block; returns the number of
     // handles.
     int32_t AddEntities(const HandleArray& handles, DrawingDatabase& database, int32_t state);
+    // Erases the entities from the database and records each as deleted, keeping the erased entity
+    // as the node's copy (an entity already recorded keeps its earlier copy). Returns the number of
+    // handles, as the database's erase does.
+    int32_t EraseEntities(const HandleArray& handles, DrawingDatabase& database);
     void AddEntityByHandle(ObjectHandle handle, DrawingDatabase& database, int32_t state);
     // Forgets the entity's node.
     void DropEntity(ObjectHandle handle);
@@ -51,8 +59,12 @@ private:
     void ApplyAll(DrawingDatabase& database, bool inverse);
     // A modified entity takes its recorded contents back (and the node keeps the current ones).
     void Apply(Node& node, int32_t state, DrawingDatabase& database, HandleArray& redrawn);
-    // A copy of the deleted entity, added to `restored`; the entity that holds its handle now goes.
-    void Restore(const Node& node, DrawingDatabase& database, std::vector<std::unique_ptr<GxEntity>>& restored);
+    // The node's entity, added to `restored`; the entity that holds its handle now goes.
+    void Restore(Node& node, DrawingDatabase& database, std::vector<std::unique_ptr<GxEntity>>& restored);
+    // Erases the entities and gives each to its node.
+    void TakeBack(const HandleArray& handles, DrawingDatabase& database);
+    // Appends a node for the entity, which the node owns from now on.
+    void AddNode(std::unique_ptr<GxEntity> entity, ObjectHandle layerHandle, int32_t state);
 
     std::list<Node> nodes_;  // oldest first
     std::unordered_map<uint64_t, std::list<Node>::iterator> byHandle_;

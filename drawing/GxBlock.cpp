@@ -68,6 +68,17 @@ void GxBlock::DeleteEntity(ObjectHandle handle)
     delete entities_.Remove(handle);
 }
 
+std::vector<std::unique_ptr<GxEntity>> GxBlock::TakeEntities(const HandleArray& handles)
+{
+    std::vector<std::unique_ptr<GxEntity>> taken;
+    for (GxEntity* entity : entities_.TakeHandles(handles)) {
+        entity->SetBlock(nullptr);
+        entity->SetOwner(nullptr);
+        taken.emplace_back(entity);
+    }
+    return taken;
+}
+
 bool GxBlock::RemoveEntity(GxEntity* entity)
 {
     if (!entities_.RemovePointer(entity))

@@ -36,6 +36,9 @@ public:
     void AddEntities(std::vector<std::unique_ptr<GxEntity>>& entities, HandleArray& added);
     // Destroys the entities with these handles in one pass over the array; returns how many went.
     int32_t DeleteEntities(const HandleArray& handles) { return entities_.DeleteHandles(handles); }
+    // DeleteEntities without destroying: the entities taken out, in handle order, each with no block or
+    // owner.
+    std::vector<std::unique_ptr<GxEntity>> TakeEntities(const HandleArray& handles);
     // Takes the entity out without destroying it (it becomes the caller's, with no block or owner).
     bool RemoveEntity(GxEntity* entity);
     // Takes the entity at the index out and destroys it.

@@ -2,11 +2,16 @@
 
 #include "display/TransformPreview.h"
 #include "drawing/GxCircle.h"
+#include "drawing/GxPolyline.h"
 #include "drawing/UndoHistory.h"
 #include "drawing/UndoRecord.h"
 #include "platform/VirtualKeys.h"
 
+#include <QTemporaryDir>
+
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,6 +95,71 @@ TEST_F(EditCommands, EraseAllAndUndo)
     // The restored entities can be selected again.
     Enter({"erase", "150,200", ""});
     EXPECT_EQ(EntityCount(), 2);
+}
+
+// The drawing's project file, read back as bytes.
+std::string SavedBytes(DrawingDatabase& database, const std::string& path)
+{
+    EXPECT_EQ(database.SaveProjectFile(path), kProjectOk);
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Class, handle and layer of each entity, in the block's order.
+std::vector<std::string> EntityList(DrawingDatabase& database)
+{
+    std::vector<std::string> list;
+    for (const GxEntity* entity : database.CurrentBlock()->Entities())
+        list.push_back(std::string(entity->ClassName()) + " " + std::to_string(entity->Handle().Value()) + " " +
+                       entity->Layer()->Name());
+    return list;
+}
+
+TEST_F(EditCommands, EraseAllUndoRedoGivesTheSavedDrawingBack)
+{
+    // Besides the three lines: an arc in one quadrant, a circle, and a polyline with a bulge and a
+    // width on a layer of its own.
+    AddArc({500, 400}, 40, 0.3, 1.2);
+    Add(std::make_unique<GxCircle>(Point2d(600, 150), 25));
+    Frame().RunOnUiThread([&] {
+        const GxLayer* walls = Database().LayerList()->GetOrCreateLayer("walls");
+        Database().View().Transform().LayerStates().SetVisible(walls->Handle(), 1);
+    });
+    auto polyline = std::make_unique<GxPolyline>();
+    polyline->AddVertex(PolylineVertex(Point2d(420, 120), 0.4, 2.0, 1.0));
+    polyline->AddVertex(PolylineVertex(Point2d(470, 130), 0.0, 0.0, 0.0));
+    polyline->AddVertex(PolylineVertex(Point2d(470, 190), 0.0, 0.0, 0.0));
+    Add(std::move(polyline), "walls");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string before = folder.filePath("before.ksp").toStdString();
+    const std::string after = folder.filePath("after.ksp").toStdString();
+    std::string saved;
+    Frame().RunOnUiThread([&] { saved = SavedBytes(Database(), before); });
+    ASSERT_FALSE(saved.empty());
+
+    Enter({"erase", "all", ""});
+    std::vector<std::string> left;
+    Frame().RunOnUiThread([&] { left = EntityList(Database()); });
+    ASSERT_EQ(left, std::vector<std::string>());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(Undo(), "ERASE");
+        EXPECT_EQ(EntityCount(), 6);
+        std::string now;
+        Frame().RunOnUiThread([&] { now = SavedBytes(Database(), after); });
+        EXPECT_TRUE(now == saved) << "the drawing after undo differs from the one saved before the erase";
+        std::string label;
+        Frame().RunOnUiThread([&] { EXPECT_TRUE(Database().Undo().Redo(label)); });
+        EXPECT_EQ(EntityCount(), 0);
+    }
+    // The file saved before the erase reloads to the same drawing as the one undone.
+    EXPECT_EQ(Undo(), "ERASE");
+    Frame().RunOnUiThread([&] {
+        const std::vector<std::string> undone = EntityList(Database());
+        ASSERT_EQ(Database().LoadProjectFile(before), kProjectOk);
+        EXPECT_EQ(EntityList(Database()), undone);
+    });
 }
 
 TEST_F(EditCommands, ErasePreselectedWithoutPrompt)

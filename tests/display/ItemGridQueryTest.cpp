@@ -64,6 +64,16 @@ protected:
     LayerStateArray layers;
 };
 
+// The first pick after a regeneration must not walk a million items nor build the grid itself.
+TEST_F(LargeListTest, TheGridIsReadyWhenTheListIsBuilt)
+{
+    EXPECT_TRUE(device.Grid().IsBuilt());
+    device.BeginBuild(true);
+    AddItem(device, 1, {Point2d(0, 0), Point2d(10, 10)});
+    device.EndBuild();
+    EXPECT_FALSE(device.Grid().IsBuilt());  // one item needs no grid
+}
+
 TEST_F(LargeListTest, BoxAndCircleQueriesMatchAWalkOverEveryItem)
 {
     std::mt19937 random(5);
