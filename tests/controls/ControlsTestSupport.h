@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/MessageTarget.h"
+#include "platform/UiServices.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -62,6 +63,18 @@ inline void TypeKeys(QWidget* widget, const QString& text)
         KeyClick(widget, key, Qt::NoModifier, QString(c));
     }
 }
+
+// Counts the beeps that the controls ask for.
+class BeepCounter : public UiServices {
+public:
+    BeepCounter() { previous_ = InstallUiServices(this); }
+    ~BeepCounter() override { InstallUiServices(previous_); }
+    void Beep() override { ++beeps; }
+    int beeps = 0;
+
+private:
+    UiServices* previous_;
+};
 
 // Shows a window and makes it the active one, so that its widgets can take the focus.
 inline void ShowActive(QWidget* window)

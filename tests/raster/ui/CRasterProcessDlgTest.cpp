@@ -10,6 +10,9 @@
 #include "raster/RasterProcessDialogs.h"
 
 #include "common/ScratchDir.h"
+#include "common/Waiting.h"
+#include "controls/CImageButton.h"
+#include "controls/ControlsTestSupport.h"
 #include "controls/CFocusEdit.h"
 #include "controls/CHistogramCtrl.h"
 #include "controls/CLineTrackBarCtrl.h"
@@ -24,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -266,4 +270,47 @@ TEST(CFilterTemplatePage, AddModifyAndDeleteKeepTheStoreInStep)
     EXPECT_FALSE(page.DeleteButton()->isEnabled());
     ASSERT_TRUE(LoadTemplates(store, stored));
     EXPECT_TRUE(stored.empty());
+}
+
+// A user clicks into the cells and edits, types (a letter only beeps) and clicks Add: the template
+// that a fresh read of the settings file finds holds what was typed.
+TEST(CFilterTemplatePage, TypedTemplateReachesTheSettingsFileByClicks)
+{
+    ScratchDir scratch;
+    TemplateProcess parameters;
+    {
+        SettingsStore store(scratch.File("settings.reg"));
+        CFilterTemplatePage page(&parameters, &store);
+        page.message = [](const QString&, bool) { return true; };
+        page.OnInitDialog();
+        ShowActive(&page);
+        BeepCounter counter;
+        const auto typeInto = [&](QLineEdit* edit, const QString& text) {
+            QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+            ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }, 5000));
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, text);
+        };
+        typeInto(page.Cell(6), "7x");
+        EXPECT_EQ(page.Cell(6)->text(), "7");
+        EXPECT_EQ(counter.beeps, 1);
+        EXPECT_EQ(page.Cell(6)->CurrentBackColor(), MakeColorRef(210, 255, 210));  // the focused cell
+        typeInto(page.FactorEdit(), "0.25");
+        typeInto(page.CentreXEdit(), "2");
+        EXPECT_EQ(page.Cell(6)->CurrentBackColor(), MakeColorRef(255, 255, 255));
+        typeInto(page.NameEdit(), "Blur L");
+        EXPECT_EQ(counter.beeps, 1) << "the name takes any text";
+        QTest::mouseClick(page.AddButton(), Qt::LeftButton, Qt::NoModifier, page.AddButton()->rect().center());
+        ASSERT_TRUE(WaitUntil([&] { return page.Templates().size() == 1; }, 5000));
+    }
+    SettingsStore reread(scratch.File("settings.reg"));
+    TemplateList stored;
+    ASSERT_TRUE(LoadTemplates(reread, stored));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "Blur L");
+    EXPECT_EQ(stored[0].width, 3);
+    EXPECT_EQ(stored[0].centreX, 2);
+    EXPECT_DOUBLE_EQ(stored[0].factor, 0.25);
+    EXPECT_DOUBLE_EQ(stored[0].coefficients[4], 7.0);
+    EXPECT_DOUBLE_EQ(stored[0].coefficients[0], 1.0);
 }
