@@ -156,6 +156,37 @@ TEST(CRasterThreshPage, AutoShowsTheAutomaticThresholdAndAPresetSurvives)
     EXPECT_EQ(presetPage.Histogram()->threshold, 120);
 }
 
+// The user clears "Auto" and types a threshold into the (green while focused) edit: the histogram
+// marker follows, and the page binarises at that grey level.
+TEST(CRasterThreshPage, TypedThresholdDecidesTheInkByClicksAndKeys)
+{
+    RasterImage raster;
+    MakeGrey(raster, 64, 64);
+    ThresholdProcess parameters;
+    CRasterThreshPage page(&parameters);
+    page.OnInitDialog();
+    page.SetSource(&raster);
+    ShowActive(&page);
+    QCheckBox* automatic = page.AutoBox();
+    QTest::mouseClick(automatic, Qt::LeftButton, Qt::NoModifier, QPoint(8, automatic->height() / 2));
+    ASSERT_TRUE(WaitUntil([&] { return page.ThresholdEdit()->isEnabled(); }, 5000));
+    QTest::mouseClick(page.ThresholdEdit(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return page.ThresholdEdit()->hasFocus(); }, 5000));
+    EXPECT_EQ(page.ThresholdEdit()->CurrentBackColor(), MakeColorRef(210, 255, 210));
+    QTest::keyClick(page.ThresholdEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(page.ThresholdEdit(), "77");
+    EXPECT_EQ(page.Histogram()->threshold, 77);
+    EXPECT_EQ(parameters.threshold, 77);
+    EXPECT_FALSE(parameters.automatic);
+
+    ASSERT_TRUE(page.Process(&raster, nullptr, nullptr, nullptr));
+    ASSERT_EQ(raster.BitsPerPixel(), 1);
+    EXPECT_EQ(raster.GetPixel(11, 0), 1) << "grey 77 is ink";
+    EXPECT_EQ(raster.GetPixel(12, 0), 0) << "grey 84 is paper";
+    EXPECT_EQ(raster.GetPixel(0, 24), 1) << "grey 72 is ink";
+    EXPECT_EQ(raster.GetPixel(0, 28), 0) << "grey 84 is paper";
+}
+
 // A black-and-white picture: the histogram shows its two bars and the automatic threshold lies
 // between black and white, so thresholding keeps the picture.
 TEST(CRasterThreshPage, ABlackAndWhitePictureShowsItsBarsAndAThresholdBetween)
