@@ -5,11 +5,15 @@
 #include "platform/MessageTarget.h"
 #include "platform/UiServices.h"
 
+#include "common/Waiting.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -83,6 +87,18 @@ inline void ShowActive(QWidget* window)
     window->activateWindow();
     QApplication::setActiveWindow(window);
     QApplication::processEvents();
+}
+
+// A click into an edit of an active window, then Ctrl+A and the text typed key by key, as a user
+// replaces a field's text. False when the click did not give the edit the focus.
+inline bool ClickAndType(QLineEdit* edit, const QString& text)
+{
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+    if (!WaitUntil([&] { return edit->hasFocus(); }, 5000))
+        return false;
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+    return true;
 }
 
 // The widget as it paints itself, one image pixel per widget pixel.

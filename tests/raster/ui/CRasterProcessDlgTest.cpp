@@ -170,11 +170,8 @@ TEST(CRasterThreshPage, TypedThresholdDecidesTheInkByClicksAndKeys)
     QCheckBox* automatic = page.AutoBox();
     QTest::mouseClick(automatic, Qt::LeftButton, Qt::NoModifier, QPoint(8, automatic->height() / 2));
     ASSERT_TRUE(WaitUntil([&] { return page.ThresholdEdit()->isEnabled(); }, 5000));
-    QTest::mouseClick(page.ThresholdEdit(), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return page.ThresholdEdit()->hasFocus(); }, 5000));
+    ASSERT_TRUE(ClickAndType(page.ThresholdEdit(), "77"));
     EXPECT_EQ(page.ThresholdEdit()->CurrentBackColor(), MakeColorRef(210, 255, 210));
-    QTest::keyClick(page.ThresholdEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(page.ThresholdEdit(), "77");
     EXPECT_EQ(page.Histogram()->threshold, 77);
     EXPECT_EQ(parameters.threshold, 77);
     EXPECT_FALSE(parameters.automatic);
@@ -316,20 +313,14 @@ TEST(CFilterTemplatePage, TypedTemplateReachesTheSettingsFileByClicks)
         page.OnInitDialog();
         ShowActive(&page);
         BeepCounter counter;
-        const auto typeInto = [&](QLineEdit* edit, const QString& text) {
-            QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
-            ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }, 5000));
-            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(edit, text);
-        };
-        typeInto(page.Cell(6), "7x");
+        ASSERT_TRUE(ClickAndType(page.Cell(6), "7x"));
         EXPECT_EQ(page.Cell(6)->text(), "7");
         EXPECT_EQ(counter.beeps, 1);
         EXPECT_EQ(page.Cell(6)->CurrentBackColor(), MakeColorRef(210, 255, 210));  // the focused cell
-        typeInto(page.FactorEdit(), "0.25");
-        typeInto(page.CentreXEdit(), "2");
+        ASSERT_TRUE(ClickAndType(page.FactorEdit(), "0.25"));
+        ASSERT_TRUE(ClickAndType(page.CentreXEdit(), "2"));
         EXPECT_EQ(page.Cell(6)->CurrentBackColor(), MakeColorRef(255, 255, 255));
-        typeInto(page.NameEdit(), "Blur L");
+        ASSERT_TRUE(ClickAndType(page.NameEdit(), "Blur L"));
         EXPECT_EQ(counter.beeps, 1) << "the name takes any text";
         QTest::mouseClick(page.AddButton(), Qt::LeftButton, Qt::NoModifier, page.AddButton()->rect().center());
         ASSERT_TRUE(WaitUntil([&] { return page.Templates().size() == 1; }, 5000));
