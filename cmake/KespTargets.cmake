@@ -34,11 +34,13 @@ set(KESP_FILE_OWNERS
   kesp_shared
     drawing/AffineMatrix drawing/Angle drawing/Point2d.h drawing/KsiFile engine/WorkerThread
     drawing/LinkedList.h drawing/NodeIterator.h
+    # The language texts: the expression evaluator's function descriptions need them too.
+    drawing/LanguageTable
     # The three-coordinate point: the tracer's vertices and the plug-in's machine positions.
     trace/Point3d.h
   # What the raster library needs of the drawing's common services and of the shell's interfaces.
   kesp_raster
-    drawing/LanguageTable shell/ProgressSink.h drawing/HugePages.h
+    shell/ProgressSink.h drawing/HugePages.h
   # Records and interfaces of the shell and the controls that the drawing and the engine use.
   kesp_cad
     shell/TempFolder shell/PropertyItem.h shell/EntityTypeGroup

@@ -263,7 +263,7 @@ CommandResult HelpCommand()
     CommandEngine* engine = GetCommandEngine();
     if (!engine)
         return CMD_OK;
-    const std::string path = HelpFilePath();
+    const std::string path = HelpFilePath(engine->GetHelpFileName());
     if (FileExists(path))
         CmdCallOnUIThread(&OpenDocumentOnUi, reinterpret_cast<uintptr_t>(&path));
     else

@@ -211,5 +211,5 @@ private:
     ProgressThrottle progressThrottle_;
     // Numbers each progress: WM_CAD_PROGRESS_BEGIN and WM_CAD_PROGRESS_END carry it in wParam.
     std::atomic<uintptr_t> progressSerial_{0};
-    std::string helpFileName_ = "kespcad.chm";
+    std::string helpFileName_ = "help/kespcad.html";  // the manual, beside the program
 };

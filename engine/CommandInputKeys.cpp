@@ -144,7 +144,7 @@ bool CommandInput::OnKeyUp(int32_t virtualKey)
 
 void CommandInput::OpenHelp()
 {
-    const std::string path = HelpFilePath();
+    const std::string path = HelpFilePath(engine_->GetHelpFileName());
     CommandFrame* frame = engine_->Frame();
     if (!frame)
         return;

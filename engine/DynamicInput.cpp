@@ -258,7 +258,6 @@ bool DynamicInput::ParseOrReport(double& value)
     if (ParseValue(value))
         return true;
     if (box_)
-        // kBadValueMessage is this key's built-in default.
         box_->ShowError(GetLangString("BadNumberInput", "数值输入错误！请重新输入。", false));
     FocusBox();
     return false;

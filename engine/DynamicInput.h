@@ -109,8 +109,6 @@ public:
     // The text the box shows for the cursor in the active field (Update's text).
     std::string CursorValueText() const;
 
-    static constexpr const char* kBadValueMessage = "数值输入错误！请重新输入。";
-
 private:
     bool IsPolarMode() const { return mode_ == kPolar || mode_ == kPolarOrigin; }
     bool HasBasePoint() const { return hasRequestBase_ || hasReferencePoint_; }

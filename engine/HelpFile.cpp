@@ -4,11 +4,11 @@
 
 #include <QCoreApplication>
 
-std::string HelpFilePath()
+std::string HelpFilePath(const std::string& helpFileName)
 {
     const std::string folder =
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath().toStdString() : std::string(".");
-    return folder + "/" + kManualName;
+    return folder + "/" + helpFileName;
 }
 
 std::string HelpMissingMessage(const std::string& path)

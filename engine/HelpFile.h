@@ -4,10 +4,8 @@
 
 #include <string>
 
-// The manual, relative to the program's folder.
-constexpr const char* kManualName = "help/kespcad.html";
-
-// The manual's full path in the program's folder.
-std::string HelpFilePath();
+// The manual's full path: the help file name (the engine's, relative to the program's folder) in the
+// program's folder.
+std::string HelpFilePath(const std::string& helpFileName);
 // The message of a missing manual, naming the file looked for.
 std::string HelpMissingMessage(const std::string& path);

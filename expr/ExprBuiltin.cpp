@@ -1,5 +1,7 @@
 #include "expr/ExprBuiltin.h"
 
+#include "drawing/LanguageTable.h"
+
 #include <array>
 #include <limits>
 
@@ -22,4 +24,9 @@ double ExprBuiltin::Apply(const ExprValueList& arguments) const
         double operator()(ExprFunction3 f) const { return f ? f(v[0], v[1], v[2]) : None(); }
     };
     return std::visit(Caller{values}, function);
+}
+
+std::string ExprBuiltin::HelpText() const
+{
+    return helpKey.empty() ? help : GetLangString(helpKey, help.c_str(), false);
 }

@@ -84,8 +84,8 @@ ExprBuiltinTable::ExprBuiltinTable()
     AddEntry("sqrt", "sqrt(x), Find square root, x >= 0", Sqrt);
     AddEntry("tan", "tan(x), Calculate tangent", Tan);
     AddEntry("tanh", "tanh(x), Calculate hyperbolic tangent", Tanh);
-    AddEntry("if", "if(条件,表达式1,表达式2),条件判断函数", If);
-    AddEntry("eq", "Eq(表达式1,表达式2),判断两值是否相等函数", Eq);
+    AddTranslatedEntry("if", "ExprIfHelp", "if(条件,表达式1,表达式2),条件判断函数", If);
+    AddTranslatedEntry("eq", "ExprEqHelp", "Eq(表达式1,表达式2),判断两值是否相等函数", Eq);
 }
 
 ExprBuiltinTable::~ExprBuiltinTable()
@@ -110,6 +110,13 @@ ExprBuiltin* ExprBuiltinTable::AppendEntry(const char* name, const char* help, i
     if (entries_.AddTail(entry) == before)
         return nullptr;
     return &entries_.tail->element;
+}
+
+template <class Function>
+void ExprBuiltinTable::AddTranslatedEntry(const char* name, const char* helpKey, const char* help, Function function)
+{
+    if (ExprBuiltin* entry = AddEntry(name, help, function))
+        entry->helpKey = helpKey;
 }
 
 ExprBuiltin* ExprBuiltinTable::AddEntry(const char* name, const char* help, ExprFunction0 function)

@@ -34,6 +34,9 @@ private:
     ExprBuiltin* AddEntry(const char* name, const char* help, ExprFunction1 function);
     ExprBuiltin* AddEntry(const char* name, const char* help, ExprFunction2 function);
     ExprBuiltin* AddEntry(const char* name, const char* help, ExprFunction3 function);
+    // An entry whose help text is the language key's text, `help` its built-in default.
+    template <class Function>
+    void AddTranslatedEntry(const char* name, const char* helpKey, const char* help, Function function);
     template <class Function>
     ExprBuiltin* AppendEntry(const char* name, const char* help, int32_t arityCode, Function function);
 

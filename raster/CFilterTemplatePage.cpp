@@ -1,5 +1,7 @@
 #include "raster/CFilterTemplatePage.h"
 
+#include "controls/CFocusEdit.h"
+#include "controls/CImageButton.h"
 #include "drawing/LanguageTable.h"
 #include "platform/SettingsStore.h"
 
@@ -8,7 +10,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,15 +21,12 @@ QString Text(const char* key, const char* defaultText)
     return QString::fromStdString(GetLangString(key, defaultText, false));
 }
 
-QString Number(double value)
+// The buttons carry no picture: they draw as standard push buttons.
+CImageButton* PlainButton(QWidget* parent)
 {
-    return QString::number(value, 'f', 4);
-}
-
-// An unreadable text gives 0.
-double ReadDouble(const QLineEdit* edit)
-{
-    return LeadingNumber(edit->text().trimmed().toStdString());
+    auto* button = new CImageButton(parent);
+    button->SetOwnerDraw(false);
+    return button;
 }
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b)
@@ -63,7 +61,7 @@ CFilterTemplatePage::CFilterTemplatePage(TemplateProcess* process, SettingsStore
     auto* middle = new QHBoxLayout;
     auto* cells = new QGridLayout;
     for (int k = 0; k < 25; ++k) {
-        cells_[k] = new QLineEdit(group);
+        cells_[k] = new CNumberEdit(group);
         cells_[k]->setFixedWidth(52);
         cells->addWidget(cells_[k], k / 5, k % 5);
     }
@@ -71,15 +69,15 @@ CFilterTemplatePage::CFilterTemplatePage(TemplateProcess* process, SettingsStore
     auto* fields = new QGridLayout;
     auto* nameLabel = new QLabel(group);
     nameLabel->setObjectName("1309");
-    name_ = new QLineEdit(group);
+    name_ = new CFocusEdit(group);
     auto* factorLabel = new QLabel(group);
     factorLabel->setObjectName("1310");
-    factor_ = new QLineEdit(group);
+    factor_ = new CNumberEdit(group);
     apply_ = new QPushButton(group);
     auto* centreLabel = new QLabel(group);
     centreLabel->setObjectName("1311");
-    centreX_ = new QLineEdit(group);
-    centreY_ = new QLineEdit(group);
+    centreX_ = new CNumberEdit(group);
+    centreY_ = new CNumberEdit(group);
     fields->addWidget(nameLabel, 0, 0);
     fields->addWidget(name_, 0, 1, 1, 3);
     fields->addWidget(factorLabel, 1, 0);
@@ -94,9 +92,9 @@ CFilterTemplatePage::CFilterTemplatePage(TemplateProcess* process, SettingsStore
     layout->addLayout(middle);
     auto* bottom = new QHBoxLayout;
     sizeBox_ = new QComboBox(group);
-    add_ = new QPushButton(group);
-    modify_ = new QPushButton(group);
-    delete_ = new QPushButton(group);
+    add_ = PlainButton(group);
+    modify_ = PlainButton(group);
+    delete_ = PlainButton(group);
     bottom->addWidget(sizeBox_);
     bottom->addStretch(1);
     bottom->addWidget(add_);
@@ -155,19 +153,19 @@ void CFilterTemplatePage::ShowSelected()
 
 void CFilterTemplatePage::ShowTemplate(const TemplateRecord& record)
 {
-    factor_->setText(Number(record.factor));
-    centreX_->setText(QString::number(record.centreX));
-    centreY_->setText(QString::number(record.centreY));
+    factor_->SetDouble("%.4f", record.factor);
+    centreX_->SetInt("%d", record.centreX);
+    centreY_->SetInt("%d", record.centreY);
     sizeBox_->setCurrentIndex(record.width == 3 ? 0 : 1);
     OnSizeChanged();
     if (record.width == 3) {
-        for (QLineEdit* cell : cells_)
-            cell->setText(QStringLiteral("1"));
+        for (CNumberEdit* cell : cells_)
+            cell->SetDouble("%.0f", 1.0);
         for (size_t k = 0; k < record.coefficients.size() && k < 9; ++k)
-            cells_[(k / 3) * 5 + k % 3]->setText(Number(record.coefficients[k]));
+            cells_[(k / 3) * 5 + k % 3]->SetDouble("%.4f", record.coefficients[k]);
     } else {
         for (size_t k = 0; k < record.coefficients.size() && k < 25; ++k)
-            cells_[k]->setText(Number(record.coefficients[k]));
+            cells_[k]->SetDouble("%.4f", record.coefficients[k]);
     }
     name_->setText(QString::fromStdString(record.name));
 }
@@ -203,14 +201,14 @@ bool CFilterTemplatePage::ReadControls()
     }
     TemplateRecord& working = Values().working;
     working.name = name;
-    working.centreX = LeadingInteger(centreX_->text().toStdString());
-    working.centreY = LeadingInteger(centreY_->text().toStdString());
-    working.factor = ReadDouble(factor_);
+    working.centreX = centreX_->GetInt();
+    working.centreY = centreY_->GetInt();
+    working.factor = factor_->GetDouble();
     const int size = sizeBox_->currentIndex() == 1 ? 5 : 3;
     working.width = working.height = size;
     working.AllocateCoefficients();
     for (int k = 0; k < size * size; ++k)
-        working.coefficients[k] = ReadDouble(cells_[(k / size) * 5 + k % size]);
+        working.coefficients[k] = cells_[(k / size) * 5 + k % size]->GetDouble();
     return true;
 }
 

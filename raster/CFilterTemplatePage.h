@@ -9,8 +9,10 @@
 
 #include <functional>
 
+class CFocusEdit;
+class CImageButton;
+class CNumberEdit;
 class QComboBox;
-class QLineEdit;
 class QPushButton;
 class SettingsStore;
 
@@ -40,13 +42,15 @@ public:
     TemplateProcess& Values() { return static_cast<TemplateProcess&>(Parameters()); }
     const TemplateList& Templates() const { return templates_; }
     bool IsModified() const { return modified_; }
-    QLineEdit* Cell(int index) const { return cells_[index]; }
-    QLineEdit* NameEdit() const { return name_; }
-    QLineEdit* FactorEdit() const { return factor_; }
+    CNumberEdit* Cell(int index) const { return cells_[index]; }
+    CFocusEdit* NameEdit() const { return name_; }
+    CNumberEdit* FactorEdit() const { return factor_; }
+    CNumberEdit* CentreXEdit() const { return centreX_; }
     QComboBox* SizeBox() const { return sizeBox_; }
     QComboBox* TemplateBox() const { return templateBox_; }
-    QPushButton* ModifyButton() const { return modify_; }
-    QPushButton* DeleteButton() const { return delete_; }
+    CImageButton* AddButton() const { return add_; }
+    CImageButton* ModifyButton() const { return modify_; }
+    CImageButton* DeleteButton() const { return delete_; }
 
     // Shows a message (question false) or asks OK/Cancel (question true, true for OK). Tests replace it.
     std::function<bool(const QString& text, bool question)> message;
@@ -64,15 +68,15 @@ private:
     TemplateList templates_;
     int selectedIndex_ = -1;
     bool modified_ = false;
-    QLineEdit* name_;
-    QLineEdit* factor_;
-    QLineEdit* centreX_;
-    QLineEdit* centreY_;
+    CFocusEdit* name_;
+    CNumberEdit* factor_;
+    CNumberEdit* centreX_;
+    CNumberEdit* centreY_;
     QComboBox* sizeBox_;
     QComboBox* templateBox_;
-    QLineEdit* cells_[25];
-    QPushButton* add_;
-    QPushButton* modify_;
-    QPushButton* delete_;
+    CNumberEdit* cells_[25];
+    CImageButton* add_;
+    CImageButton* modify_;
+    CImageButton* delete_;
     QPushButton* apply_;
 };

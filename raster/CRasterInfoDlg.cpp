@@ -86,9 +86,9 @@ void CRasterInfoDlg::BuildControls()
 
     printGroup_ = new QGroupBox(this);
     auto* printGrid = new QGridLayout(printGroup_);
-    printWidthEdit_ = new QLineEdit(printGroup_);
-    printHeightEdit_ = new QLineEdit(printGroup_);
-    resolutionEdit_ = new QLineEdit(printGroup_);
+    printWidthEdit_ = new CFocusEdit(printGroup_);
+    printHeightEdit_ = new CFocusEdit(printGroup_);
+    resolutionEdit_ = new CFocusEdit(printGroup_);
     unitBox_ = new QComboBox(printGroup_);
     printGrid->addWidget(labels_[2], 0, 0, Qt::AlignRight);
     printGrid->addWidget(printWidthEdit_, 0, 1);

@@ -6,6 +6,8 @@
 // fields that UpdateFields rewrites never recompute the resolution from a reformatted text.
 #pragma once
 
+#include "controls/CFocusEdit.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -34,9 +36,9 @@ public:
     double Resolution() const { return resolution_; }
     QLineEdit* PixelWidthEdit() const { return pixelWidthEdit_; }
     QLineEdit* PixelHeightEdit() const { return pixelHeightEdit_; }
-    QLineEdit* PrintWidthEdit() const { return printWidthEdit_; }
-    QLineEdit* PrintHeightEdit() const { return printHeightEdit_; }
-    QLineEdit* ResolutionEdit() const { return resolutionEdit_; }
+    CFocusEdit* PrintWidthEdit() const { return printWidthEdit_; }
+    CFocusEdit* PrintHeightEdit() const { return printHeightEdit_; }
+    CFocusEdit* ResolutionEdit() const { return resolutionEdit_; }
     QComboBox* UnitBox() const { return unitBox_; }
     QLabel* ColorDepthLabel() const { return colorDepthLabel_; }
     QString PrintGroupCaption() const;
@@ -75,9 +77,9 @@ private:
     QGroupBox* printGroup_ = nullptr;
     QLineEdit* pixelWidthEdit_ = nullptr;
     QLineEdit* pixelHeightEdit_ = nullptr;
-    QLineEdit* printWidthEdit_ = nullptr;
-    QLineEdit* printHeightEdit_ = nullptr;
-    QLineEdit* resolutionEdit_ = nullptr;
+    CFocusEdit* printWidthEdit_ = nullptr;
+    CFocusEdit* printHeightEdit_ = nullptr;
+    CFocusEdit* resolutionEdit_ = nullptr;
     QComboBox* unitBox_ = nullptr;
     QLabel* colorDepthLabel_ = nullptr;
     QLabel* labels_[5] = {};

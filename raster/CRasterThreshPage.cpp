@@ -1,5 +1,6 @@
 #include "raster/CRasterThreshPage.h"
 
+#include "controls/CFocusEdit.h"
 #include "controls/CHistogramCtrl.h"
 #include "drawing/LanguageTable.h"
 #include "raster/RasterImage.h"
@@ -36,7 +37,7 @@ CRasterThreshPage::CRasterThreshPage(ThresholdProcess* process, QWidget* parent)
     auto* grid = new QGridLayout(group);
     auto* label = new QLabel(group);
     label->setObjectName("1298");
-    edit_ = new QLineEdit(group);
+    edit_ = new CFocusEdit(group);
     edit_->setValidator(new QIntValidator(0, 255, edit_));
     edit_->setMaximumWidth(60);
     autoBox_ = new QCheckBox(group);

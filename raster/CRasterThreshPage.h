@@ -8,7 +8,7 @@
 
 class CHistogramCtrl;
 class QCheckBox;
-class QLineEdit;
+class CFocusEdit;
 
 class CRasterThreshPage : public CCommonRasterPage {
     Q_OBJECT
@@ -24,7 +24,7 @@ public:
     void OnMarkerMoved();
 
     ThresholdProcess& Values() { return static_cast<ThresholdProcess&>(Parameters()); }
-    QLineEdit* ThresholdEdit() const { return edit_; }
+    CFocusEdit* ThresholdEdit() const { return edit_; }
     QCheckBox* AutoBox() const { return autoBox_; }
     CHistogramCtrl* Histogram() const { return histogram_; }
 
@@ -35,7 +35,7 @@ private:
     void PutValues();
 
     RasterImage* raster_ = nullptr;
-    QLineEdit* edit_;
+    CFocusEdit* edit_;
     QCheckBox* autoBox_;
     CHistogramCtrl* histogram_;
 };

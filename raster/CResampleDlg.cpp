@@ -80,8 +80,8 @@ void CResampleDlg::BuildControls()
 
     pixelGroup_ = new QGroupBox(this);
     auto* pixelGrid = new QGridLayout(pixelGroup_);
-    pixelWidthEdit_ = new QLineEdit(pixelGroup_);
-    pixelHeightEdit_ = new QLineEdit(pixelGroup_);
+    pixelWidthEdit_ = new CFocusEdit(pixelGroup_);
+    pixelHeightEdit_ = new CFocusEdit(pixelGroup_);
     auto* pixelWidthLabel = new QLabel(pixelGroup_);
     auto* pixelHeightLabel = new QLabel(pixelGroup_);
     pixelWidthLabel->setObjectName("pixelWidthLabel");
@@ -95,9 +95,9 @@ void CResampleDlg::BuildControls()
 
     printGroup_ = new QGroupBox(this);
     auto* printGrid = new QGridLayout(printGroup_);
-    printWidthEdit_ = new QLineEdit(printGroup_);
-    printHeightEdit_ = new QLineEdit(printGroup_);
-    resolutionEdit_ = new QLineEdit(printGroup_);
+    printWidthEdit_ = new CFocusEdit(printGroup_);
+    printHeightEdit_ = new CFocusEdit(printGroup_);
+    resolutionEdit_ = new CFocusEdit(printGroup_);
     unitList_ = new QComboBox(printGroup_);
     auto* printWidthLabel = new QLabel(printGroup_);
     auto* printHeightLabel = new QLabel(printGroup_);
@@ -180,7 +180,7 @@ void CResampleDlg::OnInitDialog()
     UpdatePrintSize(true);
 }
 
-QLineEdit* CResampleDlg::Edit(Field field) const
+CFocusEdit* CResampleDlg::Edit(Field field) const
 {
     switch (field) {
     case PixelWidth: return pixelWidthEdit_;

@@ -6,6 +6,7 @@
 // so that their rules can be exercised without a user.
 #pragma once
 
+#include "controls/CFocusEdit.h"
 #include "raster/ResampleFilter.h"
 
 #include <QDialog>
@@ -17,7 +18,6 @@
 
 class QComboBox;
 class QGroupBox;
-class QLineEdit;
 class RasterImage;
 
 class CResampleDlg : public QDialog {
@@ -48,7 +48,7 @@ public:
     double ResolutionPixelsPerInch() const;
     int FilterIndex() const { return filterIndex_; }
     Unit CurrentUnit() const { return unit_; }
-    QLineEdit* Edit(Field field) const;
+    CFocusEdit* Edit(Field field) const;
     QComboBox* UnitList() const { return unitList_; }
     QComboBox* FilterList() const { return filterList_; }
     QString PrintGroupCaption() const;
@@ -92,11 +92,11 @@ private:
     std::string pixelHeightText_;
     std::string pixelWidthText_;
 
-    QLineEdit* pixelWidthEdit_ = nullptr;
-    QLineEdit* pixelHeightEdit_ = nullptr;
-    QLineEdit* printWidthEdit_ = nullptr;
-    QLineEdit* printHeightEdit_ = nullptr;
-    QLineEdit* resolutionEdit_ = nullptr;
+    CFocusEdit* pixelWidthEdit_ = nullptr;
+    CFocusEdit* pixelHeightEdit_ = nullptr;
+    CFocusEdit* printWidthEdit_ = nullptr;
+    CFocusEdit* printHeightEdit_ = nullptr;
+    CFocusEdit* resolutionEdit_ = nullptr;
     QComboBox* unitList_ = nullptr;
     QComboBox* filterList_ = nullptr;
     QGroupBox* pixelGroup_ = nullptr;

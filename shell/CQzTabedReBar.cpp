@@ -1,8 +1,7 @@
 #include "shell/CQzTabedReBar.h"
 
+#include "controls/CXPTabCtrl.h"
 #include "drawing/LanguageTable.h"
-
-#include <QTabWidget>
 
 CQzTabedReBar::CQzTabedReBar(QWidget* parent) : QToolBar(parent)
 {
@@ -12,7 +11,7 @@ CQzTabedReBar::CQzTabedReBar(QWidget* parent) : QToolBar(parent)
     setMovable(false);
     setFloatable(false);
     setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    tabs_ = new QTabWidget(this);
+    tabs_ = new CXPTabCtrl(this);
     tabs_->setDocumentMode(true);
     tabs_->setFocusPolicy(Qt::NoFocus);
     addWidget(tabs_);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-class QTabWidget;
+class CXPTabCtrl;
 
 class CQzTabedReBar : public QToolBar {
     Q_OBJECT
@@ -18,12 +18,12 @@ public:
     // Adds the child as the last tab with the caption; the first child is shown, later ones wait
     // hidden until their tab is chosen. Always true.
     bool AddBar(QWidget* child, const std::string& caption);
-    QTabWidget& Tabs() { return *tabs_; }
+    CXPTabCtrl& Tabs() { return *tabs_; }
     int CurrentTab() const { return currentTab_; }
 
 private:
     void OnSelChange(int index);
 
-    QTabWidget* tabs_ = nullptr;
+    CXPTabCtrl* tabs_ = nullptr;
     int currentTab_ = 0;
 };

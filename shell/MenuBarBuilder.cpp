@@ -1,6 +1,7 @@
 #include "shell/MenuBarBuilder.h"
 
 #include "controls/CDib.h"
+#include "controls/CXPTabCtrl.h"
 #include "drawing/LanguageTable.h"
 #include "engine/CommandEngine.h"
 #include "engine/MenuFileManager.h"

@@ -3,12 +3,17 @@
 #pragma once
 
 #include "platform/MessageTarget.h"
+#include "platform/UiServices.h"
+
+#include "common/Waiting.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -63,6 +68,18 @@ inline void TypeKeys(QWidget* widget, const QString& text)
     }
 }
 
+// Counts the beeps that the controls ask for.
+class BeepCounter : public UiServices {
+public:
+    BeepCounter() { previous_ = InstallUiServices(this); }
+    ~BeepCounter() override { InstallUiServices(previous_); }
+    void Beep() override { ++beeps; }
+    int beeps = 0;
+
+private:
+    UiServices* previous_;
+};
+
 // Shows a window and makes it the active one, so that its widgets can take the focus.
 inline void ShowActive(QWidget* window)
 {
@@ -70,6 +87,18 @@ inline void ShowActive(QWidget* window)
     window->activateWindow();
     QApplication::setActiveWindow(window);
     QApplication::processEvents();
+}
+
+// A click into an edit of an active window, then Ctrl+A and the text typed key by key, as a user
+// replaces a field's text. False when the click did not give the edit the focus.
+inline bool ClickAndType(QLineEdit* edit, const QString& text)
+{
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+    if (!WaitUntil([&] { return edit->hasFocus(); }, 5000))
+        return false;
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+    return true;
 }
 
 // The widget as it paints itself, one image pixel per widget pixel.

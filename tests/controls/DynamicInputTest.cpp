@@ -2,6 +2,7 @@
 #include "controls/CDynamicInputEdit.h"
 #include "display/SnapOverlay.h"
 #include "drawing/Angle.h"
+#include "drawing/LanguageTable.h"
 #include "engine/DynamicInput.h"
 #include "platform/Messages.h"
 #include "platform/VirtualKeys.h"
@@ -241,6 +242,7 @@ TEST(DynamicInput, F4ClearsValuesAndTheReferencePoint)
 
 TEST(DynamicInput, BadValueKeepsEverythingAndReportsIt)
 {
+    GetLanguageTable().ParseLine("BadNumberInput = Not a number");
     TestView view;
     const Point2d base(0, 0);
     BeginPointRequest(view, &base);
@@ -251,7 +253,7 @@ TEST(DynamicInput, BadValueKeepsEverythingAndReportsIt)
     view.Type("x1");
     view.Key(Qt::Key_Tab);
     ASSERT_EQ(view.box.errors.size(), 1u);
-    EXPECT_EQ(view.box.errors[0], DynamicInput::kBadValueMessage);
+    EXPECT_EQ(view.box.errors[0], "Not a number");  // the text of its language key
     EXPECT_TRUE(view.dynamic.IsLengthCommitted());
     EXPECT_TRUE(view.dynamic.SecondFieldActive());
     EXPECT_TRUE(view.box.TypedText());

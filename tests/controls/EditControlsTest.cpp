@@ -8,18 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// Counts the beeps that the controls ask for.
-class BeepCounter : public UiServices {
-public:
-    BeepCounter() { previous_ = InstallUiServices(this); }
-    ~BeepCounter() override { InstallUiServices(previous_); }
-    void Beep() override { ++beeps; }
-    int beeps = 0;
-
-private:
-    UiServices* previous_;
-};
-
 QColor BaseOf(const QWidget& widget)
 {
     return widget.palette().color(QPalette::Base);

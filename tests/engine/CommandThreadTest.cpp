@@ -236,7 +236,7 @@ TEST(CommandEngineWithoutFrame, PromptsProgressAndRefreshDoNothing)
     EXPECT_TRUE(engine.IsCommandLineEmpty());
     EXPECT_EQ(engine.ProgressSteps(), 1);
     EXPECT_FALSE(engine.IsCancelled());
-    EXPECT_EQ(engine.GetHelpFileName(), "kespcad.chm");
+    EXPECT_EQ(engine.GetHelpFileName(), "help/kespcad.html");
 }
 
 TEST_F(CommandThreads, StressCommandsWhileTheRedrawThreadRendersAndMessagesCross)

@@ -1,5 +1,6 @@
 // The built-in functions: the table, every function at its edges, and the answers of Call.
 #include "expr/ExprBuiltinTable.h"
+#include "drawing/LanguageTable.h"
 
 #include "expr/ExprEvaluator.h"
 #include "ExprTablesFixture.h"
@@ -51,8 +52,11 @@ TEST(ExprBuiltinTable, HoldsTheTwentyFiveFunctionsInOrder)
     EXPECT_EQ(entries[13]->help, "fmod(x,y),Find remainder of x/y");
     EXPECT_EQ(entries[16]->arityCode, 1);
     EXPECT_EQ(entries[23]->arityCode, 4);
-    EXPECT_EQ(entries[23]->help, "if(条件,表达式1,表达式2),条件判断函数");
-    EXPECT_EQ(entries[24]->help, "Eq(表达式1,表达式2),判断两值是否相等函数");
+    // The two whose help comes from a language key: its text, or the built-in default without one.
+    EXPECT_EQ(entries[23]->HelpText(), "if(条件,表达式1,表达式2),条件判断函数");
+    GetLanguageTable().ParseLine("ExprEqHelp = Eq(a,b), equal");
+    EXPECT_EQ(entries[24]->HelpText(), "Eq(a,b), equal");
+    EXPECT_EQ(entries[0]->HelpText(), "abs(x), Return absolute value");
 }
 
 TEST(ExprBuiltinTable, CallAnswers)

@@ -24,8 +24,8 @@
 namespace {
 
 // The folders of kespcad's code that show texts to the user.
-const char* const kCodeFolders[] = {"platform", "drawing", "display", "engine", "commands",
-                                    "controls", "shell",   "raster",  "trace",  "traceui"};
+const char* const kCodeFolders[] = {"platform", "drawing", "display", "engine",  "commands", "controls",
+                                    "shell",    "raster",  "trace",   "traceui", "expr"};
 
 // Functions that take the built-in default of a key that they name themselves (the select prompt
 // "SelectObject", the refusal "INVALID_INPUT", the count line "Select_Count1", ...).
@@ -233,7 +233,8 @@ TEST_F(LanguageKeys, EveryKeyNamedInTheCodeHasAnEnglishText)
         EXPECT_FALSE(HasChinese(entry->value)) << key << " = " << entry->value;
     }
     // The keys of the failed save, the trace undo step and the dynamic input box, checked by name.
-    for (const char* key : {"SaveFileFail", "TraceUndo", "BadNumberInput", "JoinUndo", "TextInsertPoint"})
+    for (const char* key :
+         {"SaveFileFail", "TraceUndo", "BadNumberInput", "JoinUndo", "TextInsertPoint", "ExprIfHelp", "ExprEqHelp"})
         EXPECT_TRUE(keys.count(key)) << key;
 }
 

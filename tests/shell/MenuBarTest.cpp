@@ -6,6 +6,8 @@
 #include "engine/HeadlessFrame.h"
 #include "engine/MenuFileManager.h"
 #include "platform/VirtualKeys.h"
+#include "common/Waiting.h"
+#include "controls/CXPTabCtrl.h"
 #include "shell/CMainFrm.h"
 #include "shell/CMainStatusBar.h"
 #include "shell/CMenuToolBar.h"
@@ -20,7 +22,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QTabWidget>
+#include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -129,7 +132,7 @@ TEST(EmbeddedMenuFile, HoldsTheProgramsMenusToolbarsHelpAcceleratorsAndLanguage)
         else if (inLanguage && GetLanguageTable().ParseLine(line) == false)
             ++languageLines;  // already in the table: every line of the package was loaded
     }
-    EXPECT_EQ(languageLines, 293);
+    EXPECT_EQ(languageLines, 295);
 
     const int32_t next = menuFile.AssignCommandIds();
     EXPECT_EQ(FindItem(menuFile.Root(), "ID_FILE_NEW")->CommandId(), MenuFileManager::kFirstCommandId);
@@ -335,7 +338,11 @@ TEST_F(MenuBar, ToolbarsCarryTipsTextsAndTabs)
     }
     labels.sort();
     EXPECT_EQ(labels, QStringList({"Clip", "DXF", "Display", "Fade", "Insert"}));
-    bar->Tabs().setCurrentIndex(1);
+    // A click on the second tab of the strip shows its toolbar and sets the first one aside.
+    QTabBar* strip = bar->Tabs().tabBar();
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->tabRect(1).center());
+    ASSERT_TRUE(WaitUntil([&] { return bar->CurrentTab() == 1 && bar->Tabs().widget(1)->isVisible(); }));
+    EXPECT_FALSE(bar->Tabs().widget(0)->isVisible());
     EXPECT_FALSE(bar->Tabs().widget(0)->isEnabled());
     EXPECT_TRUE(bar->Tabs().widget(1)->isEnabled());
 

@@ -4,11 +4,14 @@
 
 #include "raster/RasterImage.h"
 
+#include "controls/ControlsTestSupport.h"
+
 #include <FreeImage.h>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -111,4 +114,21 @@ TEST_F(RasterInfoDialog, OkStoresOneResolutionBothWays)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(uneven.Bitmap()), 11811u);  // trunc(300 x 100 / 2.54)
     EXPECT_EQ(FreeImage_GetDotsPerMeterY(uneven.Bitmap()), 11811u);
+}
+
+// The user clicks into the print height (it turns green), types 2 inches and clicks OK: the raster
+// file's resolution becomes 500 dots per inch.
+TEST_F(RasterInfoDialog, TypedPrintHeightReachesTheRasterByClicks)
+{
+    ShowActive(&dialog_);
+    ASSERT_TRUE(ClickAndType(dialog_.PrintHeightEdit(), "2"));
+    EXPECT_EQ(dialog_.PrintHeightEdit()->CurrentBackColor(), MakeColorRef(210, 255, 210));
+    EXPECT_EQ(Text(dialog_.ResolutionEdit()), "500");
+    auto* ok = dialog_.findChild<QPushButton*>("okButton");
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, ok->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return dialog_.result() == QDialog::Accepted; }, 5000));
+    EXPECT_EQ(FreeImage_GetDotsPerMeterX(raster_.Bitmap()), 19685u);  // trunc(500 x 100 / 2.54)
+    EXPECT_EQ(FreeImage_GetDotsPerMeterY(raster_.Bitmap()), 19685u);
+    EXPECT_TRUE(messages_.empty());
 }

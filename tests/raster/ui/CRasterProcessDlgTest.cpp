@@ -10,6 +10,9 @@
 #include "raster/RasterProcessDialogs.h"
 
 #include "common/ScratchDir.h"
+#include "common/Waiting.h"
+#include "controls/CImageButton.h"
+#include "controls/ControlsTestSupport.h"
 #include "controls/CFocusEdit.h"
 #include "controls/CHistogramCtrl.h"
 #include "controls/CLineTrackBarCtrl.h"
@@ -24,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -152,6 +156,34 @@ TEST(CRasterThreshPage, AutoShowsTheAutomaticThresholdAndAPresetSurvives)
     EXPECT_EQ(presetPage.Histogram()->threshold, 120);
 }
 
+// The user clears "Auto" and types a threshold into the (green while focused) edit: the histogram
+// marker follows, and the page binarises at that grey level.
+TEST(CRasterThreshPage, TypedThresholdDecidesTheInkByClicksAndKeys)
+{
+    RasterImage raster;
+    MakeGrey(raster, 64, 64);
+    ThresholdProcess parameters;
+    CRasterThreshPage page(&parameters);
+    page.OnInitDialog();
+    page.SetSource(&raster);
+    ShowActive(&page);
+    QCheckBox* automatic = page.AutoBox();
+    QTest::mouseClick(automatic, Qt::LeftButton, Qt::NoModifier, QPoint(8, automatic->height() / 2));
+    ASSERT_TRUE(WaitUntil([&] { return page.ThresholdEdit()->isEnabled(); }, 5000));
+    ASSERT_TRUE(ClickAndType(page.ThresholdEdit(), "77"));
+    EXPECT_EQ(page.ThresholdEdit()->CurrentBackColor(), MakeColorRef(210, 255, 210));
+    EXPECT_EQ(page.Histogram()->threshold, 77);
+    EXPECT_EQ(parameters.threshold, 77);
+    EXPECT_FALSE(parameters.automatic);
+
+    ASSERT_TRUE(page.Process(&raster, nullptr, nullptr, nullptr));
+    ASSERT_EQ(raster.BitsPerPixel(), 1);
+    EXPECT_EQ(raster.GetPixel(11, 0), 1) << "grey 77 is ink";
+    EXPECT_EQ(raster.GetPixel(12, 0), 0) << "grey 84 is paper";
+    EXPECT_EQ(raster.GetPixel(0, 24), 1) << "grey 72 is ink";
+    EXPECT_EQ(raster.GetPixel(0, 28), 0) << "grey 84 is paper";
+}
+
 // A black-and-white picture: the histogram shows its two bars and the automatic threshold lies
 // between black and white, so thresholding keeps the picture.
 TEST(CRasterThreshPage, ABlackAndWhitePictureShowsItsBarsAndAThresholdBetween)
@@ -266,4 +298,41 @@ TEST(CFilterTemplatePage, AddModifyAndDeleteKeepTheStoreInStep)
     EXPECT_FALSE(page.DeleteButton()->isEnabled());
     ASSERT_TRUE(LoadTemplates(store, stored));
     EXPECT_TRUE(stored.empty());
+}
+
+// A user clicks into the cells and edits, types (a letter only beeps) and clicks Add: the template
+// that a fresh read of the settings file finds holds what was typed.
+TEST(CFilterTemplatePage, TypedTemplateReachesTheSettingsFileByClicks)
+{
+    ScratchDir scratch;
+    TemplateProcess parameters;
+    {
+        SettingsStore store(scratch.File("settings.reg"));
+        CFilterTemplatePage page(&parameters, &store);
+        page.message = [](const QString&, bool) { return true; };
+        page.OnInitDialog();
+        ShowActive(&page);
+        BeepCounter counter;
+        ASSERT_TRUE(ClickAndType(page.Cell(6), "7x"));
+        EXPECT_EQ(page.Cell(6)->text(), "7");
+        EXPECT_EQ(counter.beeps, 1);
+        EXPECT_EQ(page.Cell(6)->CurrentBackColor(), MakeColorRef(210, 255, 210));  // the focused cell
+        ASSERT_TRUE(ClickAndType(page.FactorEdit(), "0.25"));
+        ASSERT_TRUE(ClickAndType(page.CentreXEdit(), "2"));
+        EXPECT_EQ(page.Cell(6)->CurrentBackColor(), MakeColorRef(255, 255, 255));
+        ASSERT_TRUE(ClickAndType(page.NameEdit(), "Blur L"));
+        EXPECT_EQ(counter.beeps, 1) << "the name takes any text";
+        QTest::mouseClick(page.AddButton(), Qt::LeftButton, Qt::NoModifier, page.AddButton()->rect().center());
+        ASSERT_TRUE(WaitUntil([&] { return page.Templates().size() == 1; }, 5000));
+    }
+    SettingsStore reread(scratch.File("settings.reg"));
+    TemplateList stored;
+    ASSERT_TRUE(LoadTemplates(reread, stored));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "Blur L");
+    EXPECT_EQ(stored[0].width, 3);
+    EXPECT_EQ(stored[0].centreX, 2);
+    EXPECT_DOUBLE_EQ(stored[0].factor, 0.25);
+    EXPECT_DOUBLE_EQ(stored[0].coefficients[4], 7.0);
+    EXPECT_DOUBLE_EQ(stored[0].coefficients[0], 1.0);
 }

@@ -3,9 +3,12 @@
 
 #include "raster/RasterTestSupport.h"
 
+#include "controls/ControlsTestSupport.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -167,4 +170,19 @@ TEST_F(ResampleDialog, CreateFilterOfTheChosenIndex)
     EXPECT_EQ(image_.Width(), 200);
     EXPECT_EQ(image_.Height(), 150);
     EXPECT_EQ(image_.GetXPelsPerMeter(), 3937);
+}
+
+// The user clicks into the pixel width (it turns green), types 800 and clicks OK: the dialog closes
+// with the new size at the picture's aspect.
+TEST_F(ResampleDialog, TypedWidthIsTakenByClicks)
+{
+    ShowActive(&dialog_);
+    ASSERT_TRUE(ClickAndType(dialog_.Edit(CResampleDlg::PixelWidth), "800"));
+    EXPECT_EQ(dialog_.Edit(CResampleDlg::PixelWidth)->CurrentBackColor(), MakeColorRef(210, 255, 210));
+    auto* ok = dialog_.findChild<QPushButton*>("okButton");
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, ok->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return dialog_.result() == QDialog::Accepted; }, 5000));
+    EXPECT_EQ(dialog_.NewPixelWidth(), 800);
+    EXPECT_EQ(dialog_.NewPixelHeight(), 600);
 }
