@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <span>
 
 namespace {
 
@@ -131,7 +132,7 @@ bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
         piece.width = arc->GetWidth();
         piece.length = arc->radius * (arc->endAngle - arc->startAngle);
         piece.curved = true;
-        piece.anchor = Point2d(arc->startPoint.x, arc->startPoint.y);
+        piece.ends = {Point2d(arc->startPoint.x, arc->startPoint.y), Point2d(arc->endPoint.x, arc->endPoint.y)};
         piece.pointBox = {arc->startPoint.x, arc->startPoint.y, arc->startPoint.x, arc->startPoint.y};
         Widen(piece.pointBox, arc->endPoint.x, arc->endPoint.y);
     } else if (primitive->type == TracePrimitive::kPolyline) {
@@ -139,7 +140,7 @@ bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
         const TraceVertex* first = polyline->First();
         if (!first || polyline->GetVertexCount() < 2 || HasInnerCorner(*polyline))
             return false;
-        piece.anchor = Point2d(first->x, first->y);
+        piece.ends = {Point2d(first->x, first->y), Point2d(first->prev->x, first->prev->y)};
         piece.pointBox = {first->x, first->y, first->x, first->y};
         double weighted = 0.0;
         for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
@@ -181,21 +182,25 @@ const std::vector<Point2d>& CirclePieceJoiner::Samples(const Piece& piece) const
     const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
     const TraceVertex* first = polyline->First();
     for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
+        piece.segmentStarts.push_back(piece.samples.size());
         SampleSegment(v, piece.samples);
         if (v->next == first)
             break;
     }
     const TraceVertex* end = polyline->closed ? first : first->prev;
     piece.samples.emplace_back(end->x, end->y);
+    piece.segmentStarts.push_back(piece.samples.size() - 1);
     return piece.samples;
 }
 
 void CirclePieceJoiner::IndexPiece(size_t index)
 {
-    const Point2d& anchor = pieces_[index].anchor;
-    cells_[CellKey(static_cast<int64_t>(std::floor(anchor.x / kCellSide)),
-                   static_cast<int64_t>(std::floor(anchor.y / kCellSide)))]
-        .push_back(index);
+    for (const Point2d& end : pieces_[index].ends) {
+        std::vector<size_t>& cell =
+            cells_[CellKey(static_cast<int64_t>(std::floor(end.x / kCellSide)), static_cast<int64_t>(std::floor(end.y / kCellSide)))];
+        if (cell.empty() || cell.back() != index)
+            cell.push_back(index);
+    }
 }
 
 double CirclePieceJoiner::Reach(const Piece& piece)
@@ -264,9 +269,9 @@ bool CirclePieceJoiner::Suggest(const Piece& piece, Circle& circle) const
            && TurnAbout(Samples(piece), circle.centre) >= kLeastSuggestingTurn && OnCircle(piece, circle);
 }
 
-std::vector<size_t> CirclePieceJoiner::PiecesOn(const Circle& circle) const
+std::vector<size_t> CirclePieceJoiner::PiecesNear(const Circle& circle) const
 {
-    // The cells along the circle and next to it: a piece on the circle has its anchor in one of them.
+    // The cells along the circle and next to it: a piece on the circle has its ends in them.
     std::vector<int64_t> keys;
     const int steps = std::max(8, static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / (kCellSide / 2.0))));
     for (int i = 0; i < steps; ++i) {
@@ -285,13 +290,50 @@ std::vector<size_t> CirclePieceJoiner::PiecesOn(const Circle& circle) const
         if (cell == cells_.end())
             continue;
         for (const size_t index : cell->second) {
-            if (!pieces_[index].used && OnCircle(pieces_[index], circle))
+            if (!pieces_[index].used)
                 members.push_back(index);
         }
     }
     std::sort(members.begin(), members.end());
     members.erase(std::unique(members.begin(), members.end()), members.end());
     return members;
+}
+
+std::vector<size_t> CirclePieceJoiner::PiecesOn(const Circle& circle) const
+{
+    std::vector<size_t> members = PiecesNear(circle);
+    std::erase_if(members, [&](size_t index) { return !OnCircle(pieces_[index], circle); });
+    return members;
+}
+
+std::vector<CirclePieceJoiner::EndRun> CirclePieceJoiner::EndRunsOn(const Circle& circle,
+                                                                    const std::vector<size_t>& members) const
+{
+    std::vector<EndRun> runs;
+    for (const size_t index : PiecesNear(circle)) {
+        const Piece& piece = pieces_[index];
+        if (piece.primitive->type != TracePrimitive::kPolyline || static_cast<const TracePolyline*>(piece.primitive)->closed
+            || std::binary_search(members.begin(), members.end(), index))
+            continue;
+        const double reach = Reach(piece);
+        const std::vector<Point2d>& samples = Samples(piece);
+        const std::vector<size_t>& starts = piece.segmentStarts;
+        const auto segmentOn = [&](size_t k) {
+            return std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                               samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1, [&](const Point2d& p) {
+                                   return std::fabs(Distance(p, circle.centre) - circle.radius) <= reach;
+                               });
+        };
+        const size_t segments = starts.size() - 1;
+        EndRun run{index, 0, 0};
+        while (run.fromStart < segments && segmentOn(run.fromStart))
+            ++run.fromStart;
+        while (run.fromEnd + run.fromStart < segments && segmentOn(segments - 1 - run.fromEnd))
+            ++run.fromEnd;
+        if (run.fromStart + run.fromEnd > 0 && run.fromStart + run.fromEnd < segments)
+            runs.push_back(run);
+    }
+    return runs;
 }
 
 bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, Circle& circle) const
@@ -336,11 +378,25 @@ bool CirclePieceJoiner::InkAt(double x, double y, int32_t around) const
     return false;
 }
 
-bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const Circle& circle) const
+bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std::vector<EndRun>& runs,
+                                  const Circle& circle) const
 {
     std::vector<uint8_t> covered(kCoverageBins, 0);
-    for (const size_t index : members) {
-        const std::vector<Point2d>& samples = Samples(pieces_[index]);
+    std::vector<std::span<const Point2d>> stretches;
+    for (const size_t index : members)
+        stretches.emplace_back(Samples(pieces_[index]));
+    for (const EndRun& run : runs) {
+        const Piece& piece = pieces_[run.piece];
+        const std::vector<size_t>& starts = piece.segmentStarts;
+        const std::span<const Point2d> samples(Samples(piece));
+        if (run.fromStart > 0)
+            stretches.push_back(samples.subspan(0, starts[run.fromStart] + 1));
+        if (run.fromEnd > 0) {
+            const size_t from = starts[starts.size() - 1 - run.fromEnd];
+            stretches.push_back(samples.subspan(from));
+        }
+    }
+    for (const std::span<const Point2d> samples : stretches) {
         for (size_t i = 1; i < samples.size(); ++i) {
             const double a = std::atan2(samples[i - 1].y - circle.centre.y, samples[i - 1].x - circle.centre.x);
             const double step = std::remainder(
@@ -367,6 +423,20 @@ bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const Circ
     return true;
 }
 
+void CirclePieceJoiner::CutEndRun(const EndRun& run)
+{
+    Piece& piece = pieces_[run.piece];
+    auto* polyline = static_cast<TracePolyline*>(piece.primitive);
+    for (size_t k = 0; k < run.fromStart; ++k)
+        polyline->RemoveEndVertex(0);
+    for (size_t k = 0; k < run.fromEnd; ++k)
+        polyline->RemoveEndVertex(1);
+    if (!polyline->allStraight)
+        polyline->Flatten(TracePolyline::kFlattenPieces);
+    // What is left of it is no longer what was sampled.
+    piece.used = true;
+}
+
 int CirclePieceJoiner::Join(TraceResult& result)
 {
     if (raster_.BitsPerPixel() != 1)
@@ -390,7 +460,19 @@ int CirclePieceJoiner::Join(TraceResult& result)
         }
         // Every piece lies on the final circle, and they go round it.
         if (members.empty() || circle.radius < kMinimumRadius || circle.radius > radiusLimit_
-            || PiecesOn(circle) != members || !GoesRound(members, circle)) {
+            || PiecesOn(circle) != members) {
+            for (const size_t index : members)
+                pieces_[index].tried = true;
+            continue;
+        }
+        // Pieces that run on along the circle from one end and then leave it (connecting took them
+        // on into a crossing stroke) give that end run to the circle.
+        std::vector<EndRun> runs;
+        if (!GoesRound(members, runs, circle))
+            runs = EndRunsOn(circle, members);
+        if (runs.empty() ? false : !GoesRound(members, runs, circle))
+            runs.clear();
+        if (!GoesRound(members, runs, circle)) {
             // The pieces found on this circle would suggest it again.
             for (const size_t index : members)
                 pieces_[index].tried = true;
@@ -406,6 +488,8 @@ int CirclePieceJoiner::Join(TraceResult& result)
             pieces_[index].used = true;
             result.Delete(pieces_[index].primitive);
         }
+        for (const EndRun& run : runs)
+            CutEndRun(run);
         joined->SetWidth(length > 0.0 ? weighted / length : 0.0);
         result.AddHead(joined);
         ++made;

@@ -9,6 +9,7 @@
 
 #include "drawing/Point2d.h"
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -35,12 +36,19 @@ private:
         TracePrimitive* primitive = nullptr;
         mutable std::vector<Point2d> samples; // along the piece, about a pixel apart; made when first asked
         Box pointBox{};                       // of points on the piece: its vertices or arc ends
-        Point2d anchor;                       // its first point
+        std::array<Point2d, 2> ends;          // its first and last point
+        mutable std::vector<size_t> segmentStarts; // a polyline's: where each segment's samples begin, then the last
         double width = 0.0;                   // length-weighted stroke width
         double length = 0.0;
         bool curved = false; // an arc, or a polyline with a bulged segment
         bool used = false;
         bool tried = false; // on a circle that was tried and refused
+    };
+    // A polyline that runs along the circle from its start (fromStart segments) or to its end.
+    struct EndRun {
+        size_t piece;
+        size_t fromStart;
+        size_t fromEnd;
     };
     struct Circle {
         Point2d centre;
@@ -51,16 +59,22 @@ private:
     const std::vector<Point2d>& Samples(const Piece& piece) const;
     // How far from the circle a piece of the stroke's width may stray.
     static double Reach(const Piece& piece);
-    // Indexes the piece by its anchor.
+    // Indexes the piece by its ends.
     void IndexPiece(size_t index);
     // The circle a piece suggests: its own for an arc, the fitted one for a curved polyline; false
     // for a piece too short or too straight to say.
     bool Suggest(const Piece& piece, Circle& circle) const;
     bool OnCircle(const Piece& piece, const Circle& circle) const;
+    // Pieces with an end near the circle, and those of them that lie wholly on it.
+    std::vector<size_t> PiecesNear(const Circle& circle) const;
     std::vector<size_t> PiecesOn(const Circle& circle) const;
+    // Open polylines near the circle, not among the members, that run along it at an end.
+    std::vector<EndRun> EndRunsOn(const Circle& circle, const std::vector<size_t>& members) const;
+    // Drops the end run's vertices from the polyline.
+    void CutEndRun(const EndRun& run);
     bool Refit(const std::vector<size_t>& members, Circle& circle) const;
     // The members go round the circle: most of it covered, and the ink all along every gap.
-    bool GoesRound(const std::vector<size_t>& members, const Circle& circle) const;
+    bool GoesRound(const std::vector<size_t>& members, const std::vector<EndRun>& runs, const Circle& circle) const;
     bool IsInk(int32_t column, int32_t row) const;
     // Whether there is ink within `around` pixels (a square) of the point in the tracer's terms.
     bool InkAt(double x, double y, int32_t around) const;
