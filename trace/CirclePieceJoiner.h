@@ -3,9 +3,8 @@
 // Pieces that each lie wholly on one circle and together go round it, with the gaps between them
 // (the junctions) covered by ink, become that one circle.
 //
-// Runs on the centre-line result before connecting (which would carry the pieces on into the
-// crossing strokes) and again after circle recognition, in the tracer's pixel coordinates (y
-// upwards) against the binarised raster the trace was made from.
+// Runs on the centre-line result after circle recognition, in the tracer's pixel coordinates
+// (y upwards) against the binarised raster the trace was made from.
 #pragma once
 
 #include "drawing/Point2d.h"

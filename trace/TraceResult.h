@@ -84,9 +84,8 @@ public:
     // circle when connecting is on.
     bool RecognizeCircles(ProgressSink* sink, double radiusLimit, int pass);
     bool MergeArcs(ProgressSink* sink);
-    // Centre line, before connecting and after circle recognition: the pieces of a circle that
-    // other strokes cut (CirclePieceJoiner) become one circle; the raster is the binarised one the
-    // trace was made from.
+    // Centre line: the pieces of a circle that other strokes cut (CirclePieceJoiner) become one
+    // circle; the raster is the binarised one the trace was made from.
     bool JoinCirclePieces(ProgressSink* sink, const RasterImage& raster);
     bool Straighten(ProgressSink* sink);
     bool AdjustAngles(ProgressSink* sink);
