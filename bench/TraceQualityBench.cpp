@@ -23,7 +23,6 @@
 //                      away from places where a second stroke lies within 6 px (goal 2 px)
 //   circles            share of true whole circles met by one circle entity, centre and radius
 //                      within 2 px (goal 95 %)
-//   stray circles      circle entities that meet no true circle so (a ring round a small hole)
 // Outline (BM_OutlineToEntities, BM_Potrace): IoU of the filled output with the ink (even-odd over
 // every ring; potrace's own rendering, its PGM backend, for potrace) and the segments.
 #include "bench/TraceTruthDrawing.h"
@@ -668,19 +667,6 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
                 break;
             }
         }
-    }
-    // Circle entities that meet no true circle.
-    {
-        int stray = 0;
-        for (const auto& c : out.circles) {
-            bool matched = false;
-            for (const Primitive& p : truth)
-                matched = matched
-                          || (p.kind == Primitive::kCircle && std::hypot(c[0] - p.x0, c[1] - p.y0) <= 2.0
-                              && std::fabs(c[2] - p.r) <= 2.0);
-            stray += !matched;
-        }
-        state.counters["stray circles"] = stray;
     }
     int64_t segments = 0;
     for (GxEntity* e : database.CurrentBlock()->Entities())

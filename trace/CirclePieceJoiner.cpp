@@ -28,8 +28,6 @@ constexpr double kLeastCoverage = 0.65;
 constexpr int kCoverageBins = 720;
 // Side of the cells that index the pieces by their first point.
 constexpr double kCellSide = 32.0;
-// A polyline of straight segments may suggest a circle when it has this many.
-constexpr int kLeastStraightSegments = 3;
 // Rounds of gathering the pieces on a circle and fitting the circle to them.
 constexpr int kFitRounds = 3;
 
@@ -85,31 +83,6 @@ double TurnAbout(const std::vector<Point2d>& samples, const Point2d& centre)
         turn += std::atan2(ax * by - ay * bx, ax * bx + ay * by);
     }
     return std::fabs(turn);
-}
-
-// Whether the polyline's segments turn, vertex by vertex, all one way and by a suggesting turn in all.
-bool TurnsOneWay(const TracePolyline& polyline)
-{
-    // Straightening leaves small kinks on a steady curve.
-    constexpr double kLeastCountedTurn = 0.2;
-    const TraceVertex* first = polyline.First();
-    // Every vertex of a ring; of an open polyline those between its ends.
-    const TraceVertex* from = polyline.closed ? first : first->next;
-    const TraceVertex* to = polyline.closed ? first : first->prev;
-    double sum = 0.0, left = 0.0, right = 0.0;
-    const TraceVertex* v = from;
-    do {
-        if (v == to && !polyline.closed)
-            break;
-        const double ax = v->x - v->prev->x, ay = v->y - v->prev->y;
-        const double bx = v->next->x - v->x, by = v->next->y - v->y;
-        const double turn = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
-        sum += turn;
-        double& largest = turn > 0.0 ? left : right;
-        largest = std::max(largest, std::fabs(turn));
-        v = v->next;
-    } while (v != to);
-    return std::fabs(sum) >= kLeastSuggestingTurn && std::min(left, right) <= kLeastCountedTurn;
 }
 
 // A sharp turn of the ink (a square's corner) lies on no circle. Where a piece ends at a junction
@@ -170,7 +143,6 @@ bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
         piece.ends = {Point2d(first->x, first->y), Point2d(first->prev->x, first->prev->y)};
         piece.pointBox = {first->x, first->y, first->x, first->y};
         double weighted = 0.0;
-        int segments = 0;
         for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
             const double chord = std::hypot(v->next->x - v->x, v->next->y - v->y);
             Widen(piece.pointBox, v->next->x, v->next->y);
@@ -182,15 +154,12 @@ bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
                 length = radius * 4.0 * std::fabs(std::atan(v->bulge));
                 piece.curved = true;
             }
-            ++segments;
             weighted += length * v->startWidth;
             piece.length += length;
             if (v->next == first)
                 break;
         }
         piece.width = piece.length > 0.0 ? weighted / piece.length : 0.0;
-        // Before arc fitting a curve is a run of short straight segments that turn one way.
-        piece.curved = piece.curved || (segments >= kLeastStraightSegments && TurnsOneWay(*polyline));
     } else {
         return false;
     }
@@ -208,35 +177,20 @@ const std::vector<Point2d>& CirclePieceJoiner::Samples(const Piece& piece) const
         SampleArc(Point2d(arc->centre.x, arc->centre.y), arc->radius, arc->startAngle, arc->endAngle - arc->startAngle,
                   piece.samples);
         piece.samples.emplace_back(arc->endPoint.x, arc->endPoint.y);
-        piece.fitPoints = piece.samples;
         return piece.samples;
     }
     const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
     const TraceVertex* first = polyline->First();
     for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
-        const size_t start = piece.samples.size();
-        piece.segmentStarts.push_back(start);
+        piece.segmentStarts.push_back(piece.samples.size());
         SampleSegment(v, piece.samples);
-        // A straight segment cuts across a curve: only its ends are on the ink.
-        if (std::fabs(v->bulge) < 1e-5)
-            piece.fitPoints.emplace_back(v->x, v->y);
-        else
-            piece.fitPoints.insert(piece.fitPoints.end(), piece.samples.begin() + static_cast<std::ptrdiff_t>(start),
-                                   piece.samples.end());
         if (v->next == first)
             break;
     }
     const TraceVertex* end = polyline->closed ? first : first->prev;
     piece.samples.emplace_back(end->x, end->y);
-    piece.fitPoints.emplace_back(end->x, end->y);
     piece.segmentStarts.push_back(piece.samples.size() - 1);
     return piece.samples;
-}
-
-const std::vector<Point2d>& CirclePieceJoiner::FitPoints(const Piece& piece) const
-{
-    Samples(piece);
-    return piece.fitPoints;
 }
 
 void CirclePieceJoiner::IndexPiece(size_t index)
@@ -308,7 +262,7 @@ bool CirclePieceJoiner::Suggest(const Piece& piece, Circle& circle) const
         const auto* arc = static_cast<const TraceArc*>(piece.primitive);
         circle.centre = Point2d(arc->centre.x, arc->centre.y);
         circle.radius = arc->radius;
-    } else if (!FitTraceCircle(FitPoints(piece), circle.centre, circle.radius)) {
+    } else if (!FitTraceCircle(Samples(piece), circle.centre, circle.radius)) {
         return false;
     }
     return circle.radius >= kMinimumRadius && circle.radius <= radiusLimit_
@@ -319,8 +273,7 @@ std::vector<size_t> CirclePieceJoiner::PiecesNear(const Circle& circle) const
 {
     // The cells along the circle and next to it: a piece on the circle has its ends in them.
     std::vector<int64_t> keys;
-    // A point of the circle lies within half a cell of the nearest step, so in a cell next to its cell.
-    const int steps = std::max(8, static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / kCellSide)));
+    const int steps = std::max(8, static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / (kCellSide / 2.0))));
     for (int i = 0; i < steps; ++i) {
         const double a = kTraceTwoPi * i / steps;
         const auto column = static_cast<int64_t>(std::floor((circle.centre.x + circle.radius * std::cos(a)) / kCellSide));
@@ -346,19 +299,18 @@ std::vector<size_t> CirclePieceJoiner::PiecesNear(const Circle& circle) const
     return members;
 }
 
-std::vector<size_t> CirclePieceJoiner::PiecesOn(const Circle& circle, const std::vector<size_t>& near) const
+std::vector<size_t> CirclePieceJoiner::PiecesOn(const Circle& circle) const
 {
-    std::vector<size_t> members = near;
+    std::vector<size_t> members = PiecesNear(circle);
     std::erase_if(members, [&](size_t index) { return !OnCircle(pieces_[index], circle); });
     return members;
 }
 
 std::vector<CirclePieceJoiner::EndRun> CirclePieceJoiner::EndRunsOn(const Circle& circle,
-                                                                    const std::vector<size_t>& near,
                                                                     const std::vector<size_t>& members) const
 {
     std::vector<EndRun> runs;
-    for (const size_t index : near) {
+    for (const size_t index : PiecesNear(circle)) {
         const Piece& piece = pieces_[index];
         if (piece.primitive->type != TracePrimitive::kPolyline || static_cast<const TracePolyline*>(piece.primitive)->closed
             || std::binary_search(members.begin(), members.end(), index))
@@ -388,7 +340,7 @@ bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, Circle& circle
 {
     std::vector<Point2d> samples;
     for (const size_t index : members) {
-        const std::vector<Point2d>& own = FitPoints(pieces_[index]);
+        const std::vector<Point2d>& own = Samples(pieces_[index]);
         samples.insert(samples.end(), own.begin(), own.end());
     }
     if (!FitTraceCircle(samples, circle.centre, circle.radius))
@@ -496,11 +448,9 @@ int CirclePieceJoiner::Join(TraceResult& result)
         Circle circle;
         if (pieces_[i].used || pieces_[i].tried || !Suggest(pieces_[i], circle))
             continue;
-        // Refitting moves the circle by a pixel or two: the pieces near the first one stay the candidates.
-        const std::vector<size_t> near = PiecesNear(circle);
         std::vector<size_t> members;
         for (int round = 0; round < kFitRounds; ++round) {
-            std::vector<size_t> gathered = PiecesOn(circle, near);
+            std::vector<size_t> gathered = PiecesOn(circle);
             if (gathered.empty() || !Refit(gathered, circle))
                 break;
             const bool settled = gathered == members;
@@ -510,7 +460,7 @@ int CirclePieceJoiner::Join(TraceResult& result)
         }
         // Every piece lies on the final circle, and they go round it.
         if (members.empty() || circle.radius < kMinimumRadius || circle.radius > radiusLimit_
-            || PiecesOn(circle, near) != members) {
+            || PiecesOn(circle) != members) {
             for (const size_t index : members)
                 pieces_[index].tried = true;
             continue;
@@ -519,7 +469,7 @@ int CirclePieceJoiner::Join(TraceResult& result)
         // on into a crossing stroke) give that end run to the circle.
         std::vector<EndRun> runs;
         if (!GoesRound(members, runs, circle))
-            runs = EndRunsOn(circle, near, members);
+            runs = EndRunsOn(circle, members);
         if (runs.empty() ? false : !GoesRound(members, runs, circle))
             runs.clear();
         if (!GoesRound(members, runs, circle)) {

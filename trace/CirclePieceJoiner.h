@@ -37,7 +37,6 @@ private:
         mutable std::vector<Point2d> samples; // along the piece, about a pixel apart; made when first asked
         Box pointBox{};                       // of points on the piece: its vertices or arc ends
         std::array<Point2d, 2> ends;          // its first and last point
-        mutable std::vector<Point2d> fitPoints;    // the samples on the ink: arcs, and straight segments' ends
         mutable std::vector<size_t> segmentStarts; // a polyline's: where each segment's samples begin, then the last
         double width = 0.0;                   // length-weighted stroke width
         double length = 0.0;
@@ -58,7 +57,6 @@ private:
 
     bool AddPiece(TracePrimitive* primitive);
     const std::vector<Point2d>& Samples(const Piece& piece) const;
-    const std::vector<Point2d>& FitPoints(const Piece& piece) const;
     // How far from the circle a piece of the stroke's width may stray.
     static double Reach(const Piece& piece);
     // Indexes the piece by its ends.
@@ -69,10 +67,9 @@ private:
     bool OnCircle(const Piece& piece, const Circle& circle) const;
     // Pieces with an end near the circle, and those of them that lie wholly on it.
     std::vector<size_t> PiecesNear(const Circle& circle) const;
-    std::vector<size_t> PiecesOn(const Circle& circle, const std::vector<size_t>& near) const;
+    std::vector<size_t> PiecesOn(const Circle& circle) const;
     // Open polylines near the circle, not among the members, that run along it at an end.
-    std::vector<EndRun> EndRunsOn(const Circle& circle, const std::vector<size_t>& near,
-                                  const std::vector<size_t>& members) const;
+    std::vector<EndRun> EndRunsOn(const Circle& circle, const std::vector<size_t>& members) const;
     // Drops the end run's vertices from the polyline.
     void CutEndRun(const EndRun& run);
     bool Refit(const std::vector<size_t>& members, Circle& circle) const;

@@ -118,9 +118,6 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
     try {
         if (CountPrimitives() > 0 && !CalcLineWidth(sink, raster))
             return false;
-        if (o.b_Connect && o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0
-            && !JoinCirclePieces(sink, raster))
-            return false;
         if (o.b_Connect && CountPrimitives() > 0 && !ConnectLines(sink))
             return false;
         if (o.b_DelLine && CountPrimitives() > 0)
