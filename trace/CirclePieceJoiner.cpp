@@ -273,7 +273,8 @@ std::vector<size_t> CirclePieceJoiner::PiecesNear(const Circle& circle) const
 {
     // The cells along the circle and next to it: a piece on the circle has its ends in them.
     std::vector<int64_t> keys;
-    const int steps = std::max(8, static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / (kCellSide / 2.0))));
+    // A point of the circle lies within half a cell of the nearest step, so in a cell next to its cell.
+    const int steps = std::max(8, static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / kCellSide)));
     for (int i = 0; i < steps; ++i) {
         const double a = kTraceTwoPi * i / steps;
         const auto column = static_cast<int64_t>(std::floor((circle.centre.x + circle.radius * std::cos(a)) / kCellSide));
@@ -299,18 +300,19 @@ std::vector<size_t> CirclePieceJoiner::PiecesNear(const Circle& circle) const
     return members;
 }
 
-std::vector<size_t> CirclePieceJoiner::PiecesOn(const Circle& circle) const
+std::vector<size_t> CirclePieceJoiner::PiecesOn(const Circle& circle, const std::vector<size_t>& near) const
 {
-    std::vector<size_t> members = PiecesNear(circle);
+    std::vector<size_t> members = near;
     std::erase_if(members, [&](size_t index) { return !OnCircle(pieces_[index], circle); });
     return members;
 }
 
 std::vector<CirclePieceJoiner::EndRun> CirclePieceJoiner::EndRunsOn(const Circle& circle,
+                                                                    const std::vector<size_t>& near,
                                                                     const std::vector<size_t>& members) const
 {
     std::vector<EndRun> runs;
-    for (const size_t index : PiecesNear(circle)) {
+    for (const size_t index : near) {
         const Piece& piece = pieces_[index];
         if (piece.primitive->type != TracePrimitive::kPolyline || static_cast<const TracePolyline*>(piece.primitive)->closed
             || std::binary_search(members.begin(), members.end(), index))
@@ -448,9 +450,11 @@ int CirclePieceJoiner::Join(TraceResult& result)
         Circle circle;
         if (pieces_[i].used || pieces_[i].tried || !Suggest(pieces_[i], circle))
             continue;
+        // Refitting moves the circle by a pixel or two: the pieces near the first one stay the candidates.
+        const std::vector<size_t> near = PiecesNear(circle);
         std::vector<size_t> members;
         for (int round = 0; round < kFitRounds; ++round) {
-            std::vector<size_t> gathered = PiecesOn(circle);
+            std::vector<size_t> gathered = PiecesOn(circle, near);
             if (gathered.empty() || !Refit(gathered, circle))
                 break;
             const bool settled = gathered == members;
@@ -460,7 +464,7 @@ int CirclePieceJoiner::Join(TraceResult& result)
         }
         // Every piece lies on the final circle, and they go round it.
         if (members.empty() || circle.radius < kMinimumRadius || circle.radius > radiusLimit_
-            || PiecesOn(circle) != members) {
+            || PiecesOn(circle, near) != members) {
             for (const size_t index : members)
                 pieces_[index].tried = true;
             continue;
@@ -469,7 +473,7 @@ int CirclePieceJoiner::Join(TraceResult& result)
         // on into a crossing stroke) give that end run to the circle.
         std::vector<EndRun> runs;
         if (!GoesRound(members, runs, circle))
-            runs = EndRunsOn(circle, members);
+            runs = EndRunsOn(circle, near, members);
         if (runs.empty() ? false : !GoesRound(members, runs, circle))
             runs.clear();
         if (!GoesRound(members, runs, circle)) {

@@ -67,9 +67,10 @@ private:
     bool OnCircle(const Piece& piece, const Circle& circle) const;
     // Pieces with an end near the circle, and those of them that lie wholly on it.
     std::vector<size_t> PiecesNear(const Circle& circle) const;
-    std::vector<size_t> PiecesOn(const Circle& circle) const;
+    std::vector<size_t> PiecesOn(const Circle& circle, const std::vector<size_t>& near) const;
     // Open polylines near the circle, not among the members, that run along it at an end.
-    std::vector<EndRun> EndRunsOn(const Circle& circle, const std::vector<size_t>& members) const;
+    std::vector<EndRun> EndRunsOn(const Circle& circle, const std::vector<size_t>& near,
+                                  const std::vector<size_t>& members) const;
     // Drops the end run's vertices from the polyline.
     void CutEndRun(const EndRun& run);
     bool Refit(const std::vector<size_t>& members, Circle& circle) const;
