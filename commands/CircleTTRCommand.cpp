@@ -11,6 +11,7 @@
 #include "drawing/GxBlock.h"
 #include "drawing/GxCircle.h"
 #include "drawing/LanguageTable.h"
+#include "drawing/NewEntityStyle.h"
 #include "drawing/SnapFeature.h"
 #include "drawing/StringHelpers.h"
 #include "engine/CommandApi.h"
@@ -114,6 +115,7 @@ void AddTangentCircle(DrawingDatabase& database, const Point2d& centre, double r
         return;
     auto circle = std::make_unique<GxCircle>(centre, radius);
     database.AssignCurrentLayer(circle.get());
+    NewEntityStyle::Apply(*circle);
     if (!model->AddEntity(circle.get()))
         return;
     GxCircle* added = circle.release();

@@ -8,6 +8,7 @@
 #include "drawing/GxEntity.h"
 #include "drawing/GxLayerList.h"
 #include "drawing/LanguageTable.h"
+#include "drawing/NewEntityStyle.h"
 #include "engine/CommandEngine.h"
 #include "engine/RedrawThread.h"
 
@@ -42,6 +43,7 @@ GxEntity* AddNewEntity(DrawingDatabase& database, EntityUndoRecord& undo, std::u
     if (!model || !entity)
         return nullptr;
     database.AssignCurrentLayer(entity.get());
+    NewEntityStyle::Apply(*entity);
     // A drawing without the named layer keeps the current layer.
     if (GxLayerList* layers = database.LayerList()) {
         if (GxLayer* layer = layers->FindLayer(layerName))

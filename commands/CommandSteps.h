@@ -29,9 +29,9 @@ std::string LangText(const char* key, const char* defaultText);
 // outside input and never becomes a format string.
 std::string SubstituteName(const std::string& text, const std::string& value);
 
-// Makes a new entity the way every drawing command does: the current layer, then the named layer
-// when the drawing has it (otherwise the current one stays), into the Model block, recorded as added
-// and drawn at once. Null, and the entity dropped, when the drawing has no Model block.
+// Makes a new entity the way every drawing command does: the current layer and style (NewEntityStyle),
+// then the named layer when the drawing has it (otherwise the current one stays), into the Model block,
+// recorded as added and drawn at once. Null, and the entity dropped, when the drawing has no Model block.
 GxEntity* AddNewEntity(DrawingDatabase& database, EntityUndoRecord& undo, std::unique_ptr<GxEntity> entity,
                        const char* layerName);
 // Names the record and pushes it as one undo step when it holds any entry; an empty record is dropped.

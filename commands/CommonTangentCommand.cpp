@@ -7,6 +7,7 @@
 #include "drawing/Geometry.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxLine.h"
+#include "drawing/NewEntityStyle.h"
 #include "drawing/SnapFeature.h"
 #include "engine/CommandApi.h"
 #include "engine/Selection.h"
@@ -56,6 +57,7 @@ void AddTangentLine(DrawingDatabase& database, const Point2d& t1, const Point2d&
         return;
     auto line = std::make_unique<GxLine>(t1, t2);
     database.AssignCurrentLayer(line.get());
+    NewEntityStyle::Apply(*line);
     GxLine* added = line.get();
     if (!model->AddEntity(added))
         return;

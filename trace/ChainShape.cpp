@@ -1,5 +1,7 @@
 #include "trace/ChainShape.h"
 
+#include "trace/TraceGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -119,33 +121,10 @@ TraceRingCircle ChainShape::RingCircle(const std::vector<Point2d>& corners) cons
     const size_t n = points_.size();
     if (!IsRing() || n < kSmallestRing || !corners.empty())
         return circle;
-    // The algebraic least-squares circle (x^2 + y^2 + D x + E y + F = 0) about the mean point.
-    double mx = 0, my = 0;
-    for (const Point2d& p : points_) {
-        mx += p.x;
-        my += p.y;
-    }
-    mx /= static_cast<double>(n);
-    my /= static_cast<double>(n);
-    double suu = 0, svv = 0, suv = 0, suuu = 0, svvv = 0, suvv = 0, svuu = 0;
-    for (const Point2d& p : points_) {
-        const double u = p.x - mx, v = p.y - my;
-        suu += u * u;
-        svv += v * v;
-        suv += u * v;
-        suuu += u * u * u;
-        svvv += v * v * v;
-        suvv += u * v * v;
-        svuu += v * u * u;
-    }
-    const double determinant = suu * svv - suv * suv;
-    if (std::fabs(determinant) < 1e-12)
+    Point2d centre;
+    double radius = 0.0;
+    if (!FitTraceCircle(points_, centre, radius))
         return circle;
-    const double bu = (suuu + suvv) / 2.0, bv = (svvv + svuu) / 2.0;
-    const double uc = (bu * svv - bv * suv) / determinant;
-    const double vc = (bv * suu - bu * suv) / determinant;
-    const double radius = std::sqrt(uc * uc + vc * vc + (suu + svv) / static_cast<double>(n));
-    const Point2d centre(uc + mx, vc + my);
     for (const Point2d& p : points_) {
         if (std::fabs(Distance(p, centre) - radius) > kRingTolerance)
             return circle;

@@ -355,3 +355,37 @@ int IntersectTraceArcs(const TraceArcShape& a, const TraceArcShape& b, Point2d o
     }
     return count;
 }
+
+bool FitTraceCircle(std::span<const Point2d> points, Point2d& centre, double& radius)
+{
+    const size_t n = points.size();
+    if (n < 3)
+        return false;
+    double mx = 0, my = 0;
+    for (const Point2d& p : points) {
+        mx += p.x;
+        my += p.y;
+    }
+    mx /= static_cast<double>(n);
+    my /= static_cast<double>(n);
+    double suu = 0, svv = 0, suv = 0, suuu = 0, svvv = 0, suvv = 0, svuu = 0;
+    for (const Point2d& p : points) {
+        const double u = p.x - mx, v = p.y - my;
+        suu += u * u;
+        svv += v * v;
+        suv += u * v;
+        suuu += u * u * u;
+        svvv += v * v * v;
+        suvv += u * v * v;
+        svuu += v * u * u;
+    }
+    const double determinant = suu * svv - suv * suv;
+    if (std::fabs(determinant) < 1e-12)
+        return false;
+    const double bu = (suuu + suvv) / 2.0, bv = (svvv + svuu) / 2.0;
+    const double uc = (bu * svv - bv * suv) / determinant;
+    const double vc = (bv * suu - bu * suv) / determinant;
+    radius = std::sqrt(uc * uc + vc * vc + (suu + svv) / static_cast<double>(n));
+    centre = Point2d(uc + mx, vc + my);
+    return true;
+}

@@ -40,6 +40,10 @@ double TracePointDistance(const Point2d& p, const Point2d& q);
 // The angle between two vectors in [0, pi]; a zero vector is used as it is.
 double AngleBetween(double ax, double ay, double bx, double by);
 
+// The algebraic least-squares circle (x^2 + y^2 + D x + E y + F = 0) through the points, taken about
+// their mean; false for fewer than three points or points on one line.
+bool FitTraceCircle(std::span<const Point2d> points, Point2d& centre, double& radius);
+
 // ---- Rings of vertices linked through next and prev ----
 // Links the record in at the end of the ring (before `first`); with no ring it becomes one of its
 // own. Returns the first record.

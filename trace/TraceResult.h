@@ -84,6 +84,9 @@ public:
     // circle when connecting is on.
     bool RecognizeCircles(ProgressSink* sink, double radiusLimit, int pass);
     bool MergeArcs(ProgressSink* sink);
+    // Centre line: the pieces of a circle that other strokes cut (CirclePieceJoiner) become one
+    // circle; the raster is the binarised one the trace was made from.
+    bool JoinCirclePieces(ProgressSink* sink, const RasterImage& raster);
     bool Straighten(ProgressSink* sink);
     bool AdjustAngles(ProgressSink* sink);
     // Rounds the widths to the width series; the resolution is in pixels per metre.
@@ -114,6 +117,7 @@ private:
     // The common shape of a pass: a step with a text, the operation on each primitive with progress.
     template <typename Operation>
     bool RunPass(ProgressSink* sink, const char* key, const char* defaultText, Operation operation);
+    friend class CirclePieceJoiner;
     // Deletes the primitive (removed first).
     void Delete(TracePrimitive* primitive);
 

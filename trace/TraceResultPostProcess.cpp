@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "raster/RasterImage.h"
 #include "shell/ProgressSink.h"
+#include "trace/CirclePieceJoiner.h"
 #include "trace/EndpointIndex.h"
 #include "trace/TraceArc.h"
 #include "trace/TraceCircle.h"
@@ -123,6 +124,9 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             DeleteShortLines();
         if (o.b_RecogniseCirArc && CountPrimitives() > 0
             && !RecognizeCircles(sink, std::max(raster.Width(), raster.Height()), 1))
+            return false;
+        if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0
+            && !JoinCirclePieces(sink, raster))
             return false;
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
@@ -352,6 +356,18 @@ bool TraceResult::MergeArcs(ProgressSink* sink)
         if (sink)
             SendPosition(sink, visited * share + 60.0);
         p = after;
+    }
+    return true;
+}
+
+bool TraceResult::JoinCirclePieces(ProgressSink* sink, const RasterImage& raster)
+{
+    if (Cancelled(sink))
+        return false;
+    CirclePieceJoiner joiner(raster, std::max(raster.Width(), raster.Height()));
+    if (joiner.Join(*this) == -2) {
+        PostCode(sink, PROCESS_RESULT_NO_MEMORY);
+        return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "display/ViewContext.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxImage.h"
+#include "drawing/NewEntityStyle.h"
 #include "trace/IndexColor.h"
 #include "trace/TraceText.h"
 #include "traceui/TraceMessageBox.h"
@@ -114,6 +115,7 @@ int32_t CPropPage::CurrentUnit()
 void CPropPage::ResetCurrentValues()
 {
     Current() = DrawingProperties();
+    NewEntityStyle::SetCurrent(NewEntityStyle());
 }
 
 void CPropPage::showEvent(QShowEvent* event)
@@ -182,6 +184,15 @@ double CPropPage::WidthToPixels(double width, int32_t unit)
     }
 }
 
+double CPropPage::WidthToDrawingUnits(double width, int32_t unit)
+{
+    const double pixels = WidthToPixels(width, unit);
+    const BackgroundImage background;
+    if (!background.HasRaster() || background.Image()->Raster().Width() <= 0)
+        return pixels;
+    return pixels * background.Image()->width / background.Image()->Raster().Width();
+}
+
 void CPropPage::OnOK()
 {
     DrawingDatabase* database = GetCurrentDatabase();
@@ -193,11 +204,15 @@ void CPropPage::OnOK()
     const int32_t checked = units_->checkedId();
     if (checked >= 0)
         Current().unit = checked;
+    NewEntityStyle style;
+    style.colorIndex = static_cast<int16_t>(Current().color);
     const std::optional<double> width = ParseUiReal(widthEdit_->text());
     if (width && *width > 0) {
         Current().width = *width;
         database->View().SetLineWidth(static_cast<int32_t>(WidthToPixels(*width, Current().unit)));
+        style.lineWidth = WidthToDrawingUnits(*width, Current().unit);
     } else {
         database->View().SetLineWidth(0);
     }
+    NewEntityStyle::SetCurrent(style);
 }

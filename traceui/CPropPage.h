@@ -1,6 +1,7 @@
 // The "Drawing Properties" page of the preferences: the current drawing colour (a colour index) and
-// the current line width with its unit. On OK the colour and the width in pixels of the background
-// raster go to the current drawing's view.
+// the current line width with its unit. On OK they become the style of the entities the drawing
+// commands add from then on (NewEntityStyle), the width in drawing units through the background
+// image's pixel size; the view is handed the colour and the width in pixels of the background raster.
 //
 // The three values live for the whole run of the program: a new page finds them as the last one left
 // them. The width is kept in the unit the user chose, so the page shows again what was typed.
@@ -28,16 +29,20 @@ public:
     // The page's data are taken: the width must be a number, not negative. False (the focus on the
     // width and "Invalid data !" shown) otherwise.
     bool ExchangeData();
-    // Hands the colour and the width in pixels to the current drawing's view.
+    // Sets the style of new entities and hands the colour and the width in pixels to the current
+    // drawing's view.
     void OnOK();
 
     // A width in the unit as pixels of the current drawing's background raster; unchanged without one.
     static double WidthToPixels(double width, int32_t unit);
+    // The same width in drawing units: the pixels times the background image's pixel size; without a
+    // raster the width is taken as drawing units.
+    static double WidthToDrawingUnits(double width, int32_t unit);
 
     static int32_t CurrentColor();
     static double CurrentWidth();
     static int32_t CurrentUnit();
-    // Back to the program's start values (256 by layer, 0, pixel).
+    // Back to the program's start values (256 by layer, 0, pixel), for new entities too.
     static void ResetCurrentValues();
 
     CFlatButton* ColorButton() const { return colorButton_; }

@@ -1,6 +1,7 @@
 // Small figures traced with the default options, as a user draws and traces them: squares keep
 // their corners, circles become circles on their ink, slanted lines stay on their ink after angle
-// adjustment, and thick strokes keep both sides in outline tracing.
+// adjustment, circles cut by crossing strokes stay whole circles, and thick strokes keep both
+// sides in outline tracing.
 #include "RasterArt.h"
 #include "TraceSettingsGuard.h"
 #include "TracedFigures.h"
@@ -255,6 +256,76 @@ TEST_F(TraceSmallFigureTest, ThickStrokesAreCoveredOnBothSidesInOutlineTracing)
             const double iou = InkIoU(PaintRings(traced, figure.width, figure.height), *raster);
             EXPECT_GE(iou, 0.9);
             EXPECT_LE(traced.vertices.size(), figure.mostVertices);
+        }
+    }
+}
+
+// Points every half pixel along an arc of the circle from angle a0 over the sweep (radians).
+std::vector<TracedPoint> AlongArc(double cx, double cy, double radius, double a0, double sweep)
+{
+    std::vector<TracedPoint> points;
+    const int n = std::max(8, static_cast<int>(std::fabs(sweep) * radius * 2));
+    for (int k = 0; k <= n; ++k)
+        points.push_back({cx + radius * std::cos(a0 + sweep * k / n), cy + radius * std::sin(a0 + sweep * k / n)});
+    return points;
+}
+
+void DrawArc(RasterImage& raster, double cx, double cy, double radius, double a0, double sweep, double width)
+{
+    const std::vector<TracedPoint> points = AlongArc(cx, cy, radius, a0, sweep);
+    for (size_t k = 1; k < points.size(); ++k)
+        DrawThickLine(raster, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, width);
+}
+
+// A circle that other strokes cross is cut at every junction; its pieces still make one circle
+// entity on its ink, and the crossing strokes stay traced on theirs. An arc crossed the same way
+// is no circle: the ink does not go round.
+TEST_F(TraceSmallFigureTest, CrossedCirclesStayOneCircle)
+{
+    struct Crossing {
+        const char* name;
+        double fromX, fromY, toX, toY; // in radii from the centre
+    };
+    const Crossing crossings[] = {
+        {"through the centre", -1.6, 0.1, 1.6, -0.1},
+        {"off the centre", -1.5, 0.55, 1.5, 0.35},
+        {"slanted", -1.2, -1.4, 1.3, 1.1},
+    };
+    for (const double radius : {15.0, 25.0, 60.0}) {
+        for (const double width : {1.0, 3.0}) {
+            for (const Crossing& crossing : crossings) {
+                for (const bool whole : {true, false}) {
+                    SCOPED_TRACE("radius " + std::to_string(radius) + " width " + std::to_string(width) + " "
+                                 + crossing.name + (whole ? " circle" : " arc"));
+                    const double cx = 1.7 * radius + 10.3, cy = 1.6 * radius + 8.6;
+                    auto raster = BlankRaster(static_cast<int32_t>(3.4 * radius + 22),
+                                              static_cast<int32_t>(3.2 * radius + 19));
+                    // The arc leaves out the quarter round 135 degrees, clear of every crossing.
+                    const double a0 = whole ? 0.0 : 1.25 * kPi, sweep = whole ? 2 * kPi : 1.5 * kPi;
+                    DrawArc(*raster, cx, cy, radius, a0, sweep, width);
+                    const double x0 = cx + crossing.fromX * radius, y0 = cy + crossing.fromY * radius;
+                    const double x1 = cx + crossing.toX * radius, y1 = cy + crossing.toY * radius;
+                    DrawThickLine(*raster, x0, y0, x1, y1, width);
+
+                    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+                    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+                    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, a0, sweep);
+                    const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
+                    truth.insert(truth.end(), line.begin(), line.end());
+                    // Where two strokes cross, the skeleton bends over about their width.
+                    EXPECT_LE(out.FarthestFrom(truth), 2 * width + 1.0);
+                    EXPECT_LE(TracedFigures::NearestDistance(out.points, {(x0 + x1) / 2, (y0 + y1) / 2}), width / 2 + 1.0);
+                    if (!whole) {
+                        EXPECT_TRUE(out.circles.empty());
+                        continue;
+                    }
+                    ASSERT_EQ(out.circles.size(), 1u);
+                    const double reach = width / 2 + 1.0;
+                    EXPECT_NEAR(out.circles[0].x, cx, reach);
+                    EXPECT_NEAR(out.circles[0].y, cy, reach);
+                    EXPECT_NEAR(out.circles[0].radius, radius, reach);
+                }
+            }
         }
     }
 }
