@@ -190,6 +190,8 @@ private:
     InputRequest request_;
     bool requestActive_ = false;
     bool answered_ = false;
+    // The last key-down was an Esc that set a working command's cancel flag.
+    bool escCancelledCommand_ = false;
     SelectionFilter* pickFilter_ = nullptr;
     AliasTable aliases_;
     TokenQueue tokens_;
