@@ -133,6 +133,7 @@ int32_t CommandEngine::DoModal(CommandDialog& dialog)
 
 CommandResult CommandEngine::RunMacro(const std::string& text, bool echo)
 {
+    input_.FinishEndedCommand();
     const std::string keptLastCommand = input_.LastCommand();
     const TokenQueue before = input_.Tokens();
     if (std::string_view(text).substr(0, kRecentFileMacro.size()) != kRecentFileMacro)
@@ -143,6 +144,7 @@ CommandResult CommandEngine::RunMacro(const std::string& text, bool echo)
 
 CommandResult CommandEngine::RunCommandWithArgument(const std::string& name, const std::string& argument)
 {
+    input_.FinishEndedCommand();
     const TokenQueue before = input_.Tokens();
     input_.PushCommandWithArgument(name, argument);
     return RunQueuedTokens(input_.LastCommand(), true, before, name + " " + argument);
@@ -230,8 +232,10 @@ void CommandEngine::OnCommandFinished(CommandResult result)
     EndProgress();
     if (CommandFrame* frame = frame_.load(); frame && FrameReachable())
         RunOnUi([frame] { frame->FocusFrame(); });
-    if (MessageTarget* view = viewWindow_.load())
+    if (MessageTarget* view = viewWindow_.load()) {
+        input_.NoteCommandEnded(result);
         view->Post(WM_CAD_COMMAND_DONE, static_cast<uintptr_t>(result), 0);
+    }
     if (frame_.load())
         PostToFrame(WM_CAD_NOTIFY_OBSERVERS, kEngineCommandEnded, 0);
 }

@@ -102,7 +102,10 @@ bool CommandInput::FilterMessage(MessageTarget* window, uint32_t msg, uintptr_t 
     case WM_TIMER:
         return OnTimer(static_cast<int32_t>(wParam));
     case WM_CAD_COMMAND_DONE:
-        return OnCommandDone(static_cast<CommandResult>(static_cast<intptr_t>(wParam)));
+        // Nothing left to do when a command typed meanwhile already finished this end.
+        if (!endPending_.exchange(false))
+            return true;
+        return OnCommandDone(endedResult_.load());
     case WM_CAD_INPUT_REQUEST:
         result = OnInputRequest(wParam);
         return true;
@@ -130,6 +133,18 @@ bool CommandInput::FilterMessage(MessageTarget* window, uint32_t msg, uintptr_t 
     default:
         return false;
     }
+}
+
+void CommandInput::NoteCommandEnded(CommandResult result)
+{
+    endedResult_.store(result);
+    endPending_.store(true);
+}
+
+void CommandInput::FinishEndedCommand()
+{
+    if (endPending_.exchange(false))
+        OnCommandDone(endedResult_.load());
 }
 
 bool CommandInput::OnCommandDone(CommandResult result)

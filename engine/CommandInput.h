@@ -22,6 +22,7 @@
 #include "engine/InputRequest.h"
 #include "engine/KeywordMenu.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ public:
     bool OnChar(uintptr_t character, intptr_t& result);
     bool OnCommand(int32_t commandId);
     bool OnCommandDone(CommandResult result);
+    // Command thread, just before it posts WM_CAD_COMMAND_DONE: the command's end awaits the UI thread.
+    void NoteCommandEnded(CommandResult result);
+    // UI thread: does the end of a command whose WM_CAD_COMMAND_DONE is still queued (the posted message
+    // then does nothing), so a command started right after the previous one ended is not refused as
+    // still running.
+    void FinishEndedCommand();
     bool OnKeywordMenu();
     bool OnLayerStateChanged(const TreeListEditInfo* info, intptr_t& result);
     bool OnLayerComboChanged();
@@ -183,11 +190,16 @@ private:
     InputRequest request_;
     bool requestActive_ = false;
     bool answered_ = false;
+    // The last key-down was an Esc that set a working command's cancel flag.
+    bool escCancelledCommand_ = false;
     SelectionFilter* pickFilter_ = nullptr;
     AliasTable aliases_;
     TokenQueue tokens_;
     std::string lastCommand_;
     std::string typedCommand_;
+    // The command thread's last result, and whether its end still awaits OnCommandDone.
+    std::atomic<CommandResult> endedResult_{CMD_OK};
+    std::atomic<bool> endPending_{false};
     KeywordMenu keywordMenu_;
     bool keywordMenuPresent_ = false;
     // The hover search's last duration (ms); a new request starts it at 100.

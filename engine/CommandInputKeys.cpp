@@ -15,6 +15,7 @@
 #include "platform/Messages.h"
 #include "platform/VirtualKeys.h"
 
+#include <utility>
 
 namespace {
 
@@ -71,6 +72,7 @@ bool CommandInput::OnKeyDown(int32_t virtualKey)
     CommandFrame* frame = engine_->Frame();
     ViewContext& view = engine_->Database().View();
     DynamicInput& dynamic = view.Dynamic();
+    escCancelledCommand_ = false;
 
     if (virtualKey == VK_CONTROL && requestActive_ && !dynamic.HasTypedText() && TakesReferencePoint(request_.kind))
         SetCtrlHeld();
@@ -94,6 +96,7 @@ bool CommandInput::OnKeyDown(int32_t virtualKey)
         // Only cancelling reaches a command that works without asking.
         if (virtualKey == VK_ESCAPE || (virtualKey == VK_PAUSE && IsKeyDown(VK_CONTROL) && !IsKeyDown(VK_SHIFT)))
             engine_->GetCommandThread().SetCancelFlag();
+        escCancelledCommand_ = virtualKey == VK_ESCAPE;
         return true;
     }
     if (virtualKey == VK_F3 && NoModifier()) {
@@ -179,6 +182,10 @@ bool CommandInput::OnChar(uintptr_t character, intptr_t& result)
     if (c >= 0 && c <= 30 && c != kBackspace && c != kEnter && c != kEsc)
         return true;
     const bool commandRunning = engine_->IsCommandRunning();
+    // The character of an Esc whose key-down already cancelled a working command: when that command
+    // has ended in between, the one key press must not also cancel the command line and the grips.
+    if (std::exchange(escCancelledCommand_, false) && c == kEsc && !commandRunning)
+        return true;
     if (commandRunning && !requestActive_) {
         if (c == kEsc)
             engine_->GetCommandThread().SetCancelFlag();

@@ -2,6 +2,8 @@
 #include "engine/ProbeCommand.h"
 #include "engine/TestCommands.h"
 
+#include "common/Waiting.h"
+
 #include "controls/TreeListEditInfo.h"
 #include "controls/TreeListRowData.h"
 #include "display/GripSet.h"
@@ -61,8 +63,7 @@ protected:
     // The spin command has begun its work (its cancel flag was cleared when it started).
     void WaitForSpin()
     {
-        while (TestCommandState::Instance().spinRuns == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(WaitUntil([] { return TestCommandState::Instance().spinRuns > 0; }));
     }
 };
 
@@ -163,6 +164,25 @@ TEST_F(MessageFilter, EscWhileACommandWorksWithoutRequestOnlySetsTheCancelFlag)
     // The next command starts with a clear flag.
     Frame().TypeLine("count");
     EXPECT_FALSE(TestCommandState::Instance().cancelledAtStart);
+}
+
+// The command polls its flag: it may end between the key-down and the character of the same Esc.
+TEST_F(MessageFilter, TheCharacterOfAnEscThatCancelledAWorkingCommandCancelsNothingMore)
+{
+    Frame().RunOnUiThread([&] { Engine().RunMacro("spin", true); });
+    WaitForSpin();
+    Frame().RunOnUiThread([&] { Engine().Input().OnKeyDown(VK_ESCAPE); });
+    ASSERT_TRUE(Frame().WaitUntilSettled());
+    ASSERT_TRUE(TestCommandState::Instance().spinSawCancel);
+    const size_t start = Frame().HistorySize();
+    intptr_t ignored = 0;
+    Frame().RunOnUiThread([&] { Engine().Input().OnChar(27, ignored); });
+    EXPECT_EQ(Frame().HistorySize(), start) << "the command line was cancelled too";
+
+    // The next Esc cancels the command line as before.
+    Frame().Type("abc");
+    Frame().PressKey(VK_ESCAPE);
+    EXPECT_TRUE(AnyContains(Since(start), "abc *Cancel*"));
 }
 
 TEST_F(MessageFilter, CtrlPauseCancelsButShiftCtrlPauseDoesNot)

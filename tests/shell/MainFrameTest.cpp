@@ -1078,9 +1078,11 @@ protected:
         QTest::keyClicks(KeyTarget(), QString::fromStdString(text));
     }
     void EnterKey() { QTest::keyClick(KeyTarget(), Qt::Key_Return); }
+    // A request waits and nothing held back for it (a click that came before it) is still to go.
     bool RequestWaits()
     {
-        return WaitUntil([&] { return IsSettled() && Engine().Input().IsRequestActive(); });
+        return WaitUntil(
+            [&] { return !View().HasTypedAhead() && IsSettled() && Engine().Input().IsRequestActive(); });
     }
     QString Coordinates() { return Frame().StatusBar().PaneText(0); }
     // The status bar's coordinates of the world point under the pixel.

@@ -401,15 +401,12 @@ TEST_F(ShellFrame, CtrlSSavesAndNewClearsTheTitle)
     QTest::keyClick(&frame_->View(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(WaitUntil([&] { return !database.IsModified(); })) << "Ctrl+S saved the drawing";
     EXPECT_GT(std::filesystem::file_size(path), written);
-    // Just after the save, the command box may still refuse a new command while the save's macro ends
-    // ("still running"): a user types it again, and so does the test until the title changes.
-    EXPECT_TRUE(WaitUntil([&] {
-        if (frame_->windowTitle() == "Velmora Tablescan CAD")
-            return true;
-        if (!frame_->Engine().IsCommandRunning())
-            TypeLine("new");
-        return false;
-    })) << frame_->windowTitle().toStdString();
+    // A command typed as soon as the save has ended is taken, even before the save's end has gone
+    // through the view's message queue.
+    ASSERT_TRUE(WaitUntil([&] { return !frame_->Engine().IsCommandRunning(); }));
+    TypeLine("new");
+    EXPECT_TRUE(WaitUntil([&] { return frame_->windowTitle() == "Velmora Tablescan CAD"; }))
+        << frame_->windowTitle().toStdString();
 }
 
 TEST_F(ShellFrame, SettingsCommandsOpenTheRealDialogs)
