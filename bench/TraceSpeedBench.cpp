@@ -25,6 +25,7 @@
 #include "engine/CommandEngine.h"
 #include "engine/SessionContext.h"
 #include "raster/RasterImage.h"
+#include "shell/ProgressSink.h"
 #include "trace/SkeletonThinning.h"
 #include "trace/TraceOptions.h"
 #include "trace/TraceRunProcess.h"
@@ -94,17 +95,62 @@ std::unique_ptr<CommandEngine> NewCenterLineSession()
     return engine;
 }
 
-// One whole trace from the file into a fresh drawing; the number of entities made.
-int32_t TraceFile(const std::string& path)
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Prints the wall time of every step the trace reports, and of the stretches between steps.
+class StageClock : public ProgressSink {
+public:
+    // Prints the time since the last mark under `what`.
+    void Mark(const char* what)
+    {
+        std::fprintf(stderr, "%8.1f ms  %s\n", 1000.0 * SecondsSince(last_), what);
+        last_ = std::chrono::steady_clock::now();
+    }
+    bool IsCancelled() override { return false; }
+    void ReservedPair(int32_t, int32_t) override {}
+    void ReservedSingle(int32_t) override {}
+    void SendMsg(uint32_t, uintptr_t, intptr_t) override {}
+    void PostMsg(uint32_t, uintptr_t, intptr_t) override {}
+    void BeginStep(const char* text, int32_t) override
+    {
+        Mark("(between steps)");
+        step_ = text ? text : "";
+    }
+    void StepTo(const char*, int32_t) override {}
+    void SetPos(int32_t) override {}
+    void StepIt(int32_t) override {}
+    void EndStep(const char*) override { Mark(step_.c_str()); }
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::string step_;
+};
+
+// One whole trace from the file into a fresh drawing; the number of entities made. With a clock,
+// the time of each stage is printed.
+int32_t TraceFile(const std::string& path, StageClock* clock = nullptr)
 {
     const std::unique_ptr<CommandEngine> engine = NewCenterLineSession();
     RasterImage raster;
-    if (!raster.LoadFile(path) || !raster.Threshold(128, nullptr))
+    if (clock)
+        clock->Mark("session");
+    if (!raster.LoadFile(path))
         return -1;
+    if (clock)
+        clock->Mark("loading");
+    if (!raster.Threshold(128, nullptr))
+        return -1;
+    if (clock)
+        clock->Mark("binarising");
     HandleArray handles;
     TraceRunProcess process;
-    process.Setup(nullptr, &engine->Database(), &handles, &raster, nullptr, TraceOptions::kCenterLine);
+    process.Setup(clock, &engine->Database(), &handles, &raster, nullptr, TraceOptions::kCenterLine);
     process.Run();
+    if (clock)
+        clock->Mark("(to the end of the trace)");
     return handles.Count();
 }
 
@@ -137,11 +183,6 @@ void WriteKsiFile(const std::string& path)
     }
     if (!file.Close())
         std::abort();
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Opens the scan as the background image of a new drawing and traces it as the trace command does.
@@ -315,6 +356,12 @@ int main(int argc, char** argv)
         if (!FileExists(argv[2]))
             WriteBmpFile(argv[2]);
         const int32_t entities = TraceFile(argv[2]);
+        std::printf("%d entities\n", entities);
+        return entities > 0 ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--trace-stages") == 0) {
+        StageClock clock;
+        const int32_t entities = TraceFile(argv[2], &clock);
         std::printf("%d entities\n", entities);
         return entities > 0 ? 0 : 1;
     }
