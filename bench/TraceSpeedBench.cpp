@@ -50,12 +50,7 @@ const std::string kBitsFile = "/tmp/kesp_trace_speed.bits";
 
 const RasterImage& BinaryDrawing()
 {
-    static const std::unique_ptr<RasterImage> binary = [] {
-        auto image = std::make_unique<RasterImage>();
-        if (!image->CopyFrom(truth_drawing::TheDrawing().grey.get()) || !image->Threshold(128, nullptr))
-            std::abort();
-        return image;
-    }();
+    static const std::unique_ptr<RasterImage> binary = bench_drawing::Binarised(*truth_drawing::TheDrawing().grey);
     return *binary;
 }
 
@@ -224,19 +219,10 @@ int OpenAndTraceKsi(const std::string& path)
 
 void BM_Thinning(benchmark::State& state, ThinningSplit split)
 {
-    const RasterImage& binary = BinaryDrawing();
-    for (auto _ : state) {
-        state.PauseTiming();
-        RasterImage image;
-        image.CopyFrom(&binary);
-        state.ResumeTiming();
+    bench_drawing::TimeOnFreshCopies(state, BinaryDrawing(), [&](RasterImage& image) {
         benchmark::DoNotOptimize(ThinFirstStep(&image, nullptr, split) && ThinSecondStep(&image, nullptr, split));
-    }
-    int64_t ink = 0;
-    for (int32_t y = 0; y < binary.Height(); ++y)
-        for (int32_t b = 0; b < (binary.Width() + 7) / 8; ++b)
-            ink += __builtin_popcount(binary.Row(y)[b]);
-    state.counters["ink %"] = 100.0 * static_cast<double>(ink) / (double(binary.Width()) * binary.Height());
+    });
+    state.counters["ink %"] = bench_drawing::InkPercent(BinaryDrawing());
 }
 
 // scikit-image's thinning of the same bitmap, the packed rows handed over in a file; the time is
