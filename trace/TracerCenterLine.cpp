@@ -175,7 +175,8 @@ bool Tracer::MarkJunctions(ProgressSink* progress)
     const int32_t height = work ? work->Height() : 0;
     const int32_t bands = RowBands::Count(height, 0, kLeastRowsPerBand);
     std::vector<NeighbourWindow> windows(static_cast<size_t>(bands));
-    if (!work || !mask || !std::all_of(windows.begin(), windows.end(), [&](NeighbourWindow& w) { return w.Attach(work.get()); })) {
+    const auto attach = [&](NeighbourWindow& window) { return window.Attach(work.get()); };
+    if (!work || !mask || !std::all_of(windows.begin(), windows.end(), attach)) {
         PostResult(progress, PROCESS_RESULT_EXCEPTION);
         return false;
     }

@@ -451,7 +451,8 @@ TEST(RasterImage, DetachHandsOverABitmapThatHoldsItsPixels)
         }
         RasterImage reloaded;
         ASSERT_TRUE(reloaded.Attach(bitmap));
-        EXPECT_EQ(GrayOf(reloaded), (std::vector<std::vector<int>>{{1, 2, 3, 4, 7}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}}));
+        const std::vector<std::vector<int>> pixels{{1, 2, 3, 4, 7}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}};
+        EXPECT_EQ(GrayOf(reloaded), pixels);
         EXPECT_EQ(reloaded.Palette()[7].rgbRed, 200);
         EXPECT_EQ(reloaded.GetXPelsPerMeter(), 11811);
     }

@@ -152,7 +152,8 @@ TEST(RasterThreshold, LargePictureInBandsKeepsEveryPixel)
         int bitsPerPixel;
         bool shuffledPalette; // grey entries in no order, so the ramp shortcut is not taken
     };
-    for (const Case& c : {Case{"grey ramp", 8, false}, Case{"shuffled greys", 8, true}, Case{"true colour", 24, false}}) {
+    const Case cases[] = {{"grey ramp", 8, false}, {"shuffled greys", 8, true}, {"true colour", 24, false}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RasterImage image;
         ASSERT_TRUE(image.Create(kWidth, kHeight, c.bitsPerPixel));
