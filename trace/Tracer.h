@@ -87,6 +87,9 @@ public:
 
 private:
     void Walk(TraceChain& chain, int32_t x, int32_t y, bool forward, bool startTouchesJunction);
+
+    // The points of the chain being followed; kept from one start to the next.
+    TraceChain walked_;
 };
 
 // True for the 51 neighbour codes whose skeleton pixel is a junction.

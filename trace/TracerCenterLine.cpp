@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -235,18 +236,20 @@ bool Tracer::MarkJunctions(ProgressSink* progress)
 
 bool Tracer::TraceFrom(int32_t x, int32_t y)
 {
-    TraceChain* chain;
+    // The walks gather the points in one chain kept for every start, and the new chain takes a
+    // copy of just its points: grown point by point, every chain held twice the memory it needs.
+    walked_.points.clear();
+    if (FollowForward(walked_, x, y))
+        FollowBackward(walked_, x, y);
+    if (walked_.points.size() <= 1)
+        return false;
     try {
-        chain = &chains.emplace_back();
+        TraceChainPoints points(walked_.points);
+        chains.emplace_back().points = std::move(points);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (FollowForward(*chain, x, y))
-        FollowBackward(*chain, x, y);
-    if (chain->points.size() > 1)
-        return true;
-    chains.pop_back();
-    return false;
+    return true;
 }
 
 bool Tracer::FollowForward(TraceChain& chain, int32_t x, int32_t y)

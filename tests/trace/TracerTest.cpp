@@ -367,7 +367,7 @@ TEST(TraceChain, GrowsAndJoinsLikeAListDoes)
     std::list<TracePoint> twin;
     for (int step = 0; step < 3000; ++step) {
         const double x = pick(1000), y = pick(1000);
-        switch (pick(chain.points.empty() ? 2 : 4)) {
+        switch (pick(chain.points.empty() ? 2 : 5)) {
         case 0:
             chain.AppendPoint(x, y);
             twin.push_back(TracePoint{x, y, 0});
@@ -379,6 +379,9 @@ TEST(TraceChain, GrowsAndJoinsLikeAListDoes)
         case 2:
             chain.Reverse();
             twin.reverse();
+            break;
+        case 3:
+            chain = TraceChain(chain);  // a copy holds just its points and grows on from there
             break;
         default: {
             // Another chain that shares one end of this one, from either of its own ends.
