@@ -16,6 +16,9 @@
 // which writes a 120-megapixel scan (20 x 20 pictures of 600 x 500, the same drawing) when it is
 // missing, then opens it as the background image and traces it with the steps of the trace command
 // (binarising with its undo record, the trace process); it prints the time of each and the peak.
+//   TraceSpeedBench --trace-stages FILE.bmp
+// traces an existing file as --trace-file does and prints the wall time of every stage (loading,
+// binarising and each step the trace reports), to see where the time of the whole trace goes.
 #include "bench/TraceTruthDrawing.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxImage.h"
