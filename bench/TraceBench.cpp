@@ -22,12 +22,7 @@ using bench_drawing::kSide;
 
 const RasterImage& BinaryDrawing()
 {
-    static const std::unique_ptr<RasterImage> binary = [] {
-        auto image = std::make_unique<RasterImage>();
-        if (!image->CopyFrom(&GreyDrawing()) || !image->Threshold(128, nullptr))
-            std::abort();
-        return image;
-    }();
+    static const std::unique_ptr<RasterImage> binary = bench_drawing::Binarised(GreyDrawing());
     return *binary;
 }
 
@@ -50,53 +45,33 @@ void SetMegapixelRate(benchmark::State& state)
 
 void BM_Binarise(benchmark::State& state)
 {
-    const RasterImage& grey = GreyDrawing();
-    for (auto _ : state) {
-        state.PauseTiming();
-        RasterImage image;
-        image.CopyFrom(&grey);
-        state.ResumeTiming();
+    bench_drawing::TimeOnFreshCopies(state, GreyDrawing(), [](RasterImage& image) {
         benchmark::DoNotOptimize(image.Threshold(128, nullptr));
-    }
+    });
     SetMegapixelRate(state);
 }
 
 void BM_ThinFirstStep(benchmark::State& state)
 {
-    const RasterImage& binary = BinaryDrawing();
-    for (auto _ : state) {
-        state.PauseTiming();
-        RasterImage image;
-        image.CopyFrom(&binary);
-        state.ResumeTiming();
+    bench_drawing::TimeOnFreshCopies(state, BinaryDrawing(), [](RasterImage& image) {
         benchmark::DoNotOptimize(ThinFirstStep(&image, nullptr));
-    }
+    });
     SetMegapixelRate(state);
 }
 
 void BM_ThinSecondStep(benchmark::State& state)
 {
-    const RasterImage& thinned = FirstStepDrawing();
-    for (auto _ : state) {
-        state.PauseTiming();
-        RasterImage image;
-        image.CopyFrom(&thinned);
-        state.ResumeTiming();
+    bench_drawing::TimeOnFreshCopies(state, FirstStepDrawing(), [](RasterImage& image) {
         benchmark::DoNotOptimize(ThinSecondStep(&image, nullptr));
-    }
+    });
     SetMegapixelRate(state);
 }
 
 // The whole centre-line mode: work copy, both thinning steps, junction marking and following.
 void BM_TraceCenterLine(benchmark::State& state)
 {
-    const RasterImage& binary = BinaryDrawing();
     size_t chains = 0, points = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        RasterImage source;
-        source.CopyFrom(&binary);
-        state.ResumeTiming();
+    bench_drawing::TimeOnFreshCopies(state, BinaryDrawing(), [&](RasterImage& source) {
         Tracer tracer(&source);
         if (!tracer.TraceCenterLine(nullptr))
             state.SkipWithError("trace failed");
@@ -104,7 +79,7 @@ void BM_TraceCenterLine(benchmark::State& state)
         points = 0;
         for (const TraceChain& chain : tracer.chains)
             points += chain.points.size();
-    }
+    });
     SetMegapixelRate(state);
     state.counters["chains"] = static_cast<double>(chains);
     state.counters["points"] = static_cast<double>(points);
@@ -134,16 +109,10 @@ void BM_CenterLineChains(benchmark::State& state)
 
 void BM_InkShare(benchmark::State& state)
 {
-    const RasterImage& binary = BinaryDrawing();
-    int64_t ink = 0;
-    for (auto _ : state) {
-        ink = 0;
-        const int32_t bytes = (binary.Width() + 7) / 8;
-        for (int32_t y = 0; y < binary.Height(); ++y)
-            for (int32_t b = 0; b < bytes; ++b)
-                ink += __builtin_popcount(binary.Row(y)[b]);
-    }
-    state.counters["ink %"] = 100.0 * static_cast<double>(ink) / (static_cast<double>(kSide) * kSide);
+    double percent = 0;
+    for (auto _ : state)
+        percent = bench_drawing::InkPercent(BinaryDrawing());
+    state.counters["ink %"] = percent;
 }
 
 } // namespace

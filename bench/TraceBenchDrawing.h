@@ -5,7 +5,10 @@
 
 #include "raster/RasterImage.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -89,6 +92,39 @@ inline const RasterImage& GreyDrawing()
         return image;
     }();
     return *drawing;
+}
+
+// The 1-bit picture of a grey drawing at threshold 128, as a trace binarises it.
+inline std::unique_ptr<RasterImage> Binarised(const RasterImage& grey)
+{
+    auto image = std::make_unique<RasterImage>();
+    if (!image->CopyFrom(&grey) || !image->Threshold(128, nullptr))
+        std::abort();
+    return image;
+}
+
+// Times work(copy) on a fresh copy of the picture in every iteration; the copying is not timed.
+template <typename Work>
+void TimeOnFreshCopies(benchmark::State& state, const RasterImage& picture, Work work)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        RasterImage copy;
+        if (!copy.CopyFrom(&picture))
+            std::abort();
+        state.ResumeTiming();
+        work(copy);
+    }
+}
+
+// The share of ink among the pixels of a 1-bit picture, in per cent.
+inline double InkPercent(const RasterImage& binary)
+{
+    int64_t ink = 0;
+    for (int32_t y = 0; y < binary.Height(); ++y)
+        for (int32_t b = 0; b < (binary.Width() + 7) / 8; ++b)
+            ink += std::popcount(binary.Row(y)[b]);
+    return 100.0 * static_cast<double>(ink) / (static_cast<double>(binary.Width()) * binary.Height());
 }
 
 }  // namespace bench_drawing

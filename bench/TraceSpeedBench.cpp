@@ -16,6 +16,9 @@
 // which writes a 120-megapixel scan (20 x 20 pictures of 600 x 500, the same drawing) when it is
 // missing, then opens it as the background image and traces it with the steps of the trace command
 // (binarising with its undo record, the trace process); it prints the time of each and the peak.
+//   TraceSpeedBench --trace-stages FILE.bmp
+// traces an existing file as --trace-file does and prints the wall time of every stage (loading,
+// binarising and each step the trace reports), to see where the time of the whole trace goes.
 #include "bench/TraceTruthDrawing.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxImage.h"
@@ -25,6 +28,7 @@
 #include "engine/CommandEngine.h"
 #include "engine/SessionContext.h"
 #include "raster/RasterImage.h"
+#include "shell/ProgressSink.h"
 #include "trace/SkeletonThinning.h"
 #include "trace/TraceOptions.h"
 #include "trace/TraceRunProcess.h"
@@ -49,12 +53,7 @@ const std::string kBitsFile = "/tmp/kesp_trace_speed.bits";
 
 const RasterImage& BinaryDrawing()
 {
-    static const std::unique_ptr<RasterImage> binary = [] {
-        auto image = std::make_unique<RasterImage>();
-        if (!image->CopyFrom(truth_drawing::TheDrawing().grey.get()) || !image->Threshold(128, nullptr))
-            std::abort();
-        return image;
-    }();
+    static const std::unique_ptr<RasterImage> binary = bench_drawing::Binarised(*truth_drawing::TheDrawing().grey);
     return *binary;
 }
 
@@ -94,17 +93,62 @@ std::unique_ptr<CommandEngine> NewCenterLineSession()
     return engine;
 }
 
-// One whole trace from the file into a fresh drawing; the number of entities made.
-int32_t TraceFile(const std::string& path)
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Prints the wall time of every step the trace reports, and of the stretches between steps.
+class StageClock : public ProgressSink {
+public:
+    // Prints the time since the last mark under `what`.
+    void Mark(const char* what)
+    {
+        std::fprintf(stderr, "%8.1f ms  %s\n", 1000.0 * SecondsSince(last_), what);
+        last_ = std::chrono::steady_clock::now();
+    }
+    bool IsCancelled() override { return false; }
+    void ReservedPair(int32_t, int32_t) override {}
+    void ReservedSingle(int32_t) override {}
+    void SendMsg(uint32_t, uintptr_t, intptr_t) override {}
+    void PostMsg(uint32_t, uintptr_t, intptr_t) override {}
+    void BeginStep(const char* text, int32_t) override
+    {
+        Mark("(between steps)");
+        step_ = text ? text : "";
+    }
+    void StepTo(const char*, int32_t) override {}
+    void SetPos(int32_t) override {}
+    void StepIt(int32_t) override {}
+    void EndStep(const char*) override { Mark(step_.c_str()); }
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::string step_;
+};
+
+// One whole trace from the file into a fresh drawing; the number of entities made. With a clock,
+// the time of each stage is printed.
+int32_t TraceFile(const std::string& path, StageClock* clock = nullptr)
 {
     const std::unique_ptr<CommandEngine> engine = NewCenterLineSession();
     RasterImage raster;
-    if (!raster.LoadFile(path) || !raster.Threshold(128, nullptr))
+    if (clock)
+        clock->Mark("session");
+    if (!raster.LoadFile(path))
         return -1;
+    if (clock)
+        clock->Mark("loading");
+    if (!raster.Threshold(128, nullptr))
+        return -1;
+    if (clock)
+        clock->Mark("binarising");
     HandleArray handles;
     TraceRunProcess process;
-    process.Setup(nullptr, &engine->Database(), &handles, &raster, nullptr, TraceOptions::kCenterLine);
+    process.Setup(clock, &engine->Database(), &handles, &raster, nullptr, TraceOptions::kCenterLine);
     process.Run();
+    if (clock)
+        clock->Mark("(to the end of the trace)");
     return handles.Count();
 }
 
@@ -137,11 +181,6 @@ void WriteKsiFile(const std::string& path)
     }
     if (!file.Close())
         std::abort();
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Opens the scan as the background image of a new drawing and traces it as the trace command does.
@@ -183,19 +222,10 @@ int OpenAndTraceKsi(const std::string& path)
 
 void BM_Thinning(benchmark::State& state, ThinningSplit split)
 {
-    const RasterImage& binary = BinaryDrawing();
-    for (auto _ : state) {
-        state.PauseTiming();
-        RasterImage image;
-        image.CopyFrom(&binary);
-        state.ResumeTiming();
+    bench_drawing::TimeOnFreshCopies(state, BinaryDrawing(), [&](RasterImage& image) {
         benchmark::DoNotOptimize(ThinFirstStep(&image, nullptr, split) && ThinSecondStep(&image, nullptr, split));
-    }
-    int64_t ink = 0;
-    for (int32_t y = 0; y < binary.Height(); ++y)
-        for (int32_t b = 0; b < (binary.Width() + 7) / 8; ++b)
-            ink += __builtin_popcount(binary.Row(y)[b]);
-    state.counters["ink %"] = 100.0 * static_cast<double>(ink) / (double(binary.Width()) * binary.Height());
+    });
+    state.counters["ink %"] = bench_drawing::InkPercent(BinaryDrawing());
 }
 
 // scikit-image's thinning of the same bitmap, the packed rows handed over in a file; the time is
@@ -315,6 +345,12 @@ int main(int argc, char** argv)
         if (!FileExists(argv[2]))
             WriteBmpFile(argv[2]);
         const int32_t entities = TraceFile(argv[2]);
+        std::printf("%d entities\n", entities);
+        return entities > 0 ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--trace-stages") == 0) {
+        StageClock clock;
+        const int32_t entities = TraceFile(argv[2], &clock);
         std::printf("%d entities\n", entities);
         return entities > 0 ? 0 : 1;
     }

@@ -28,12 +28,7 @@ constexpr double kRadiusLimit = kSide;
 
 const RasterImage& BinaryDrawing()
 {
-    static const std::unique_ptr<RasterImage> binary = [] {
-        auto image = std::make_unique<RasterImage>();
-        if (!image->CopyFrom(&bench_drawing::GreyDrawing()) || !image->Threshold(128, nullptr))
-            std::abort();
-        return image;
-    }();
+    static const std::unique_ptr<RasterImage> binary = bench_drawing::Binarised(bench_drawing::GreyDrawing());
     return *binary;
 }
 
@@ -95,14 +90,9 @@ void SetChainCounters(benchmark::State& state, const Tracer& tracer)
 // The thinning stage of the same drawing, as the yardstick.
 void BM_ThinBothSteps(benchmark::State& state)
 {
-    const RasterImage& binary = BinaryDrawing();
-    for (auto _ : state) {
-        state.PauseTiming();
-        RasterImage image;
-        image.CopyFrom(&binary);
-        state.ResumeTiming();
+    bench_drawing::TimeOnFreshCopies(state, BinaryDrawing(), [](RasterImage& image) {
         benchmark::DoNotOptimize(ThinFirstStep(&image, nullptr) && ThinSecondStep(&image, nullptr));
-    }
+    });
 }
 
 void BM_ChainsToPolylines(benchmark::State& state)

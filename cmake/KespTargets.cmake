@@ -41,6 +41,8 @@ set(KESP_FILE_OWNERS
   # What the raster library needs of the drawing's common services and of the shell's interfaces.
   kesp_raster
     shell/ProgressSink.h drawing/HugePages.h
+    # Work split into bands of rows on all processors: loading and binarising large pictures too.
+    trace/RowBands
   # Records and interfaces of the shell and the controls that the drawing and the engine use.
   kesp_cad
     shell/TempFolder shell/PropertyItem.h shell/EntityTypeGroup
@@ -84,7 +86,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/KespLayers.cmake)
 
 kesp_library(kesp_platform PUBLIC Qt6::Core PRIVATE Threads::Threads)
 kesp_library(kesp_shared PUBLIC kesp_platform PRIVATE ZLIB::ZLIB)
-kesp_library(kesp_raster PUBLIC kesp_shared Qt6::Gui FreeImage::FreeImage PRIVATE ${CMAKE_DL_LIBS})
+kesp_library(kesp_raster PUBLIC kesp_shared Qt6::Gui FreeImage::FreeImage PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
 kesp_library(kesp_cad PUBLIC kesp_raster kesp_shared kesp_platform Qt6::Gui
   PRIVATE Freetype::Freetype ${GLU_LIBRARY} ZLIB::ZLIB)
 kesp_library(kesp_trace PUBLIC kesp_cad kesp_raster)

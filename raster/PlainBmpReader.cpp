@@ -1,6 +1,8 @@
 #include "raster/PlainBmpReader.h"
 
+#include "drawing/HugePages.h"
 #include "raster/RasterImage.h"
+#include "trace/RowBands.h"
 
 #include <FreeImage.h>
 
@@ -13,12 +15,17 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
 constexpr size_t kLargestRead = size_t(1) << 30;
+// The picture is read in pieces of whole huge pages (the raster's large blocks start on one), at
+// least two pieces to a thread, so no two threads fault in the same page.
+constexpr uint64_t kPieceBytes = kHugePageSize;
+constexpr int32_t kLeastPiecesPerThread = 2;
 
 uint32_t Le32(const uint8_t* p)
 {
@@ -91,6 +98,24 @@ bool ReadAt(int file, uint8_t* to, uint64_t bytes, uint64_t at)
     return true;
 }
 
+// Reads `bytes` bytes from offset `at` on several threads at once: for a large picture the kernel's
+// copying and its clearing of the fresh pages take most of the load, and they then run on all
+// processors.
+bool ReadInPieces(int file, uint8_t* to, uint64_t bytes, uint64_t at)
+{
+    const auto pieces = static_cast<int32_t>(std::min<uint64_t>((bytes + kPieceBytes - 1) / kPieceBytes, INT32_MAX));
+    const int32_t bands = RowBands::Count(pieces, 0, kLeastPiecesPerThread);
+    const auto offset = [&](int32_t band) {
+        return std::min(bytes, static_cast<uint64_t>(RowBands::Start(band, bands, 0, pieces)) * kPieceBytes);
+    };
+    std::vector<uint8_t> read(static_cast<size_t>(bands), 0);
+    RowBands::Run(bands, [&](int32_t band) {
+        const uint64_t from = offset(band);
+        read[static_cast<size_t>(band)] = ReadAt(file, to + from, offset(band + 1) - from, at + from);
+    });
+    return std::all_of(read.begin(), read.end(), [](uint8_t done) { return done != 0; });
+}
+
 // The palette as FreeImage's loader leaves it: at 8 bits a grey ramp under the file's entries, which
 // are copied whole (their fourth byte included).
 bool ReadPalette(int file, const PlainHeader& header, RasterImage& image)
@@ -112,7 +137,7 @@ bool ReadPicture(int file, const PlainHeader& header, RasterImage& image)
         !image.SetResolution(header.xPelsPerMeter) || !ReadPalette(file, header, image))
         return false;
     const uint64_t bytes = static_cast<uint64_t>(image.Pitch()) * header.Rows();
-    if (!ReadAt(file, image.Bits(), bytes, header.pixelOffset))
+    if (!ReadInPieces(file, image.Bits(), bytes, header.pixelOffset))
         return false;
     image.Info()->biYPelsPerMeter = header.yPelsPerMeter;
     // The raster stores its rows bottom-up, as most files do.

@@ -197,9 +197,23 @@ void RasterImage::Free()
     ForgetBitmap();
 }
 
-void RasterImage::Detach()
+FIBITMAP* RasterImage::Detach()
 {
+    FIBITMAP* bitmap = bitmap_;
+    if (ownedPixels_) {
+        // FreeImage only wraps the block, so the caller could release neither of them.
+        bitmap = FreeImage_Allocate(width_, height_, bitsPerPixel_, FreeImage_GetRedMask(bitmap_),
+                                    FreeImage_GetGreenMask(bitmap_), FreeImage_GetBlueMask(bitmap_));
+        if (!bitmap)
+            return nullptr;
+        if (palette_)
+            std::memcpy(FreeImage_GetPalette(bitmap), palette_, GetColorsUsed() * sizeof(RGBQUAD));
+        CopyResolution(bitmap, info_);
+        std::memcpy(FreeImage_GetBits(bitmap), bits_, static_cast<size_t>(Pitch()) * static_cast<size_t>(height_));
+        Free();
+    }
     ForgetBitmap();
+    return bitmap;
 }
 
 bool RasterImage::Attach(FIBITMAP* bitmap)

@@ -59,8 +59,10 @@ public:
     // Gives a 1-bit image palette entry 0 white and entry 1 black, inverting the pixels when entry 0
     // was not white. Attach does it; a reader that fills the palette of a created image calls it.
     void NormaliseBilevelPalette();
-    // Forgets the bitmap without releasing it (another owner holds it).
-    void Detach();
+    // Hands the bitmap to the caller, who releases it with FreeImage_Unload, and leaves this image
+    // empty. A picture in a pixel block of its own (CreateUninitialised) goes as a copy that holds
+    // its pixels. Null for an empty image, or when that copy cannot be made (the image then stays).
+    FIBITMAP* Detach();
     void Free();
     bool CopyFrom(const RasterImage* source);
     bool MoveTo(RasterImage* target);

@@ -6,9 +6,11 @@
 #include "raster/RasterGreyRows.h"
 #include "drawing/LanguageTable.h"
 #include "raster/RasterMessage.h"
+#include "trace/RowBands.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +19,10 @@
 #endif
 
 namespace {
+
+// Binarising splits a picture into bands of at least this many pixels: fewer are done sooner
+// than a thread starts.
+constexpr int32_t kLeastPixelsPerBand = 1 << 20;
 
 // Makes the target a 1-bit image of the given size unless it already is one.
 bool PrepareOneBitTarget(RasterImage* target, int32_t width, int32_t height)
@@ -99,7 +105,6 @@ bool RasterImage::Threshold(uint32_t threshold, ProgressSink* sink, RasterImage*
     bool inkOfIndex[256] = {};
     for (int i = 0; i < 256; ++i)
         inkOfIndex[i] = greyOfIndex[i] <= limit;
-    std::vector<uint8_t> grey(static_cast<size_t>(width_));
     // The truncated grey of a ramp never falls as the index rises, so its ink is the indices up to
     // the last inked one.
     const bool ramp = HasGrayRampPalette() && inkOfIndex[0];
@@ -107,23 +112,38 @@ bool RasterImage::Threshold(uint32_t threshold, ProgressSink* sink, RasterImage*
     while (ramp && lastInk < 255 && inkOfIndex[lastInk + 1])
         ++lastInk;
 
-    for (int32_t y = 0; y < height_; ++y) {
-        uint8_t* out = result.Row(y);
-        const uint8_t* row = rows_[y];
-        if (ramp) {
-            PackRampRow(row, width_, static_cast<uint8_t>(lastInk), out);
-        } else if (bitsPerPixel_ == 8) {
-            PackInkRow(width_, out, [&](int32_t x) { return inkOfIndex[row[x]]; });
-        } else {
-            RasterGreyRow(*this, greyOfIndex, y, 0, width_, grey.data());
-            PackInkRow(width_, out, [&](int32_t x) { return grey[x] <= limit; });
+    // Bands of rows at once; the first band runs on this thread, reports the progress and polls
+    // the cancel for all of them.
+    const int32_t bands = RowBands::Count(height_, 0, std::max<int32_t>(1, kLeastPixelsPerBand / width_));
+    const bool greyRows = !ramp && bitsPerPixel_ != 8;
+    std::vector<uint8_t> greyOfBands(greyRows ? static_cast<size_t>(bands) * width_ : 0);
+    std::atomic<bool> stop{false};
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t first = RowBands::Start(band, bands, 0, height_);
+        const int32_t end = RowBands::Start(band + 1, bands, 0, height_);
+        uint8_t* grey = greyRows ? greyOfBands.data() + static_cast<size_t>(band) * width_ : nullptr;
+        for (int32_t y = first; y < end && !stop.load(std::memory_order_relaxed); ++y) {
+            uint8_t* out = result.Row(y);
+            const uint8_t* row = rows_[y];
+            if (ramp) {
+                PackRampRow(row, width_, static_cast<uint8_t>(lastInk), out);
+            } else if (bitsPerPixel_ == 8) {
+                PackInkRow(width_, out, [&](int32_t x) { return inkOfIndex[row[x]]; });
+            } else {
+                RasterGreyRow(*this, greyOfIndex, y, 0, width_, grey);
+                PackInkRow(width_, out, [&](int32_t x) { return grey[x] <= limit; });
+            }
+            std::memset(out + packedBytes, 0, padding);
+            if (band == 0) {
+                progress.SetPos(ProgressSteps::Percent(y - first, end - first));
+                if (progress.Cancelled())
+                    stop = true;
+            }
         }
-        std::memset(out + packedBytes, 0, padding);
-        progress.SetPos(ProgressSteps::Percent(y, height_));
-        if (progress.Cancelled()) {
-            progress.End();
-            return false;
-        }
+    });
+    if (stop) {
+        progress.End();
+        return false;
     }
 
     if (previous && previous != this)

@@ -35,11 +35,11 @@ void NeighbourWindow::Unpack(int32_t row, uint8_t* out) const
         std::memset(out, 0, bytes); // not a 1-bit raster: nothing to read as ink
 }
 
-void NeighbourWindow::Begin()
+void NeighbourWindow::Begin(int32_t y)
 {
-    Unpack(-1, above_);
-    Unpack(0, current_);
-    Unpack(1, below_);
+    Unpack(y - 1, above_);
+    Unpack(y, current_);
+    Unpack(y + 1, below_);
 }
 
 void NeighbourWindow::Advance(int32_t y)

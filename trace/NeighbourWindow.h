@@ -20,8 +20,8 @@ public:
 
     // False for a null raster or when the arrays cannot be allocated (nothing is kept then).
     bool Attach(RasterImage* raster);
-    // Row 0 becomes the current row.
-    void Begin();
+    // Row y (by default row 0) becomes the current row.
+    void Begin(int32_t y = 0);
     // Row y becomes the current row; y must be one more than the current row.
     void Advance(int32_t y);
     // The neighbour code of column x of the current row.

@@ -25,7 +25,12 @@ public:
     using const_reverse_iterator = std::reverse_iterator<const Point*>;
 
     PointRun() = default;
-    PointRun(const PointRun& other) { append(other.begin(), other.end()); }
+    // A copy takes a block of just its points (it grows as any run when points are added).
+    PointRun(const PointRun& other)
+        : store_(other.empty() ? nullptr : new Point[other.size()]), capacity_(other.size()), tail_(other.size())
+    {
+        std::copy(other.begin(), other.end(), store_.get());
+    }
     PointRun(PointRun&& other) noexcept { Take(other); }
     PointRun& operator=(const PointRun& other)
     {

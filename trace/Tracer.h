@@ -39,7 +39,8 @@ public:
     bool TraceCenterLine(ProgressSink* progress);
     // Junction marking and following on the thinned work raster.
     bool TraceCenterLineChains(ProgressSink* progress);
-    // Moves the junction pixels of the skeleton from the work raster into the mask.
+    // Moves the junction pixels of the skeleton from the work raster into the mask, which it
+    // overwrites (a new mask needs no clearing first).
     bool MarkJunctions(ProgressSink* progress);
     // Makes one chain from the ink pixel (x, y); false when nothing was kept.
     bool TraceFrom(int32_t x, int32_t y);
@@ -86,6 +87,9 @@ public:
 
 private:
     void Walk(TraceChain& chain, int32_t x, int32_t y, bool forward, bool startTouchesJunction);
+
+    // The points of the chain being followed; kept from one start to the next.
+    TraceChain walked_;
 };
 
 // True for the 51 neighbour codes whose skeleton pixel is a junction.

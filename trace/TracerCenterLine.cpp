@@ -6,14 +6,19 @@
 #include "shell/ProgressSink.h"
 #include "trace/NeighbourWindow.h"
 #include "trace/PixelNeighbourhood.h"
+#include "trace/RowBands.h"
 #include "trace/SkeletonThinning.h"
 #include "trace/TraceText.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,9 @@ constexpr std::array<bool, 256> MakeJunctionTable()
 constexpr std::array<bool, 256> kJunction = MakeJunctionTable();
 
 constexpr uint8_t kFadedInkGrey = 210;
+
+// Junction marking splits the skeleton into bands of at least this many rows.
+constexpr int32_t kLeastRowsPerBand = 128;
 
 void PostResult(ProgressSink* progress, uintptr_t code)
 {
@@ -60,6 +68,15 @@ int32_t NextSetByte(const uint8_t* bytes, int32_t x, int32_t width)
         ++x;
     }
     return width;
+}
+
+// Clears in row y of the skeleton every pixel set in the same row of the mask.
+void RemoveMaskedPixels(RasterImage& skeleton, const RasterImage& mask, int32_t y)
+{
+    uint8_t* row = skeleton.Row(y);
+    const uint8_t* masked = mask.Row(y);
+    for (int32_t b = 0; b < skeleton.Pitch(); ++b)
+        row[b] = static_cast<uint8_t>(row[b] & ~masked[b]);
 }
 
 } // namespace
@@ -95,14 +112,13 @@ bool Tracer::TraceCenterLineChains(ProgressSink* progress)
 {
     if (!work)
         return false;
-    // The junction mask starts blank: a new block cleared once, not a copy of the source cleared.
+    // Marking writes every row of the junction mask, so a new block needs no clearing.
     mask.reset(new (std::nothrow) RasterImage());
     if (!mask || !mask->CreateUninitialised(source->Width(), source->Height(), 1)) {
         FreeWorkRasters();
         PostResult(progress, PROCESS_RESULT_NO_MEMORY);
         return false;
     }
-    std::memset(mask->Bits(), 0, static_cast<size_t>(mask->Pitch()) * static_cast<size_t>(mask->Height()));
     if (!MarkJunctions(progress)) {
         FreeWorkRasters();
         return false;
@@ -157,38 +173,61 @@ bool Tracer::MarkJunctions(ProgressSink* progress)
     const std::string text = TraceText("ProcessTraceCenterInit", "Trace center initialize");
     if (progress)
         progress->BeginStep(text.c_str(), 100);
-    NeighbourWindow window;
-    if (!work || !mask || !window.Attach(work.get())) {
+    const int32_t height = work ? work->Height() : 0;
+    const int32_t bands = RowBands::Count(height, 0, kLeastRowsPerBand);
+    std::vector<NeighbourWindow> windows(static_cast<size_t>(bands));
+    const auto attach = [&](NeighbourWindow& window) { return window.Attach(work.get()); };
+    if (!work || !mask || !std::all_of(windows.begin(), windows.end(), attach)) {
         PostResult(progress, PROCESS_RESULT_EXCEPTION);
         return false;
     }
     const int32_t width = work->Width();
-    const int32_t height = work->Height();
-    int32_t lastPosition = -1;
-    for (int32_t y = 0; y < height; ++y) {
-        if (y == 0)
-            window.Begin();
-        else
-            window.Advance(y);
-        // The window keeps the skeleton as it was, so two adjacent junction pixels are both marked.
-        const uint8_t* current = window.Current();
-        for (int32_t x = NextSetByte(current, 0, width); x < width; x = NextSetByte(current, x + 1, width)) {
-            if (kJunction[window.Code(x)]) {
-                SetInkPixel(*mask, x, y, true);
-                SetInkPixel(*work, x, y, false);
+    const size_t maskRowBytes = static_cast<size_t>(mask->Pitch());
+    // Bands of rows at once; the first band reports the progress and polls the cancel for all.
+    // Every decision is taken on the skeleton as it was: a band's window keeps the rows it has
+    // read, and a band's first and last rows, which the windows of the bands beside it read, lose
+    // their junction pixels only once every band has finished.
+    std::atomic<bool> stop{false};
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t first = RowBands::Start(band, bands, 0, height);
+        const int32_t end = RowBands::Start(band + 1, bands, 0, height);
+        NeighbourWindow& window = windows[static_cast<size_t>(band)];
+        int32_t lastPosition = -1;
+        for (int32_t y = first; y < end && !stop.load(std::memory_order_relaxed); ++y) {
+            if (y == first)
+                window.Begin(y);
+            else
+                window.Advance(y);
+            std::memset(mask->Row(y), 0, maskRowBytes);
+            const bool edgeRow = y == first || y == end - 1;
+            const uint8_t* current = window.Current();
+            for (int32_t x = NextSetByte(current, 0, width); x < width; x = NextSetByte(current, x + 1, width)) {
+                if (kJunction[window.Code(x)]) {
+                    SetInkPixel(*mask, x, y, true);
+                    if (!edgeRow)
+                        SetInkPixel(*work, x, y, false);
+                }
+            }
+            if (band == 0 && progress) {
+                if (progress->IsCancelled()) {
+                    stop = true;
+                    break;
+                }
+                const int32_t position = static_cast<int32_t>(int64_t{y - first} * 100 / (end - first));
+                if (position > lastPosition) {
+                    progress->StepTo(nullptr, position);
+                    lastPosition = position;
+                }
             }
         }
-        if (progress) {
-            if (progress->IsCancelled()) {
-                PostResult(progress, PROCESS_RESULT_CANCELLED);
-                return false;
-            }
-            const int32_t position = static_cast<int32_t>(int64_t{y} * 100 / height);
-            if (position > lastPosition) {
-                progress->StepTo(nullptr, position);
-                lastPosition = position;
-            }
-        }
+    });
+    if (stop) {
+        PostResult(progress, PROCESS_RESULT_CANCELLED);
+        return false;
+    }
+    for (int32_t band = 0; band < bands; ++band) {
+        RemoveMaskedPixels(*work, *mask, RowBands::Start(band, bands, 0, height));
+        RemoveMaskedPixels(*work, *mask, RowBands::Start(band + 1, bands, 0, height) - 1);
     }
     if (progress)
         progress->EndStep(text.c_str());
@@ -197,18 +236,20 @@ bool Tracer::MarkJunctions(ProgressSink* progress)
 
 bool Tracer::TraceFrom(int32_t x, int32_t y)
 {
-    TraceChain* chain;
+    // The walks gather the points in one chain kept for every start, and the new chain takes a
+    // copy of just its points: grown point by point, every chain held twice the memory it needs.
+    walked_.points.clear();
+    if (FollowForward(walked_, x, y))
+        FollowBackward(walked_, x, y);
+    if (walked_.points.size() <= 1)
+        return false;
     try {
-        chain = &chains.emplace_back();
+        TraceChainPoints points(walked_.points);
+        chains.emplace_back().points = std::move(points);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (FollowForward(*chain, x, y))
-        FollowBackward(*chain, x, y);
-    if (chain->points.size() > 1)
-        return true;
-    chains.pop_back();
-    return false;
+    return true;
 }
 
 bool Tracer::FollowForward(TraceChain& chain, int32_t x, int32_t y)

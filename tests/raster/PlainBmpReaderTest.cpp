@@ -183,6 +183,32 @@ TEST(PlainBmpReader, ReadsEveryPixelAsFreeImageAndQtDo)
     }
 }
 
+// Pictures of many megabytes are read in pieces on several threads: every row must land in its
+// place, the pieces' edges included.
+TEST(PlainBmpReader, ReadsLargePicturesRowForRowAsFreeImageDoes)
+{
+    const std::vector<BmpSpec> cases{{3001, 1999, 24, {}}, {6007, -2011, 8, ColourPalette(256)}};
+    ScratchDir dir;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const BmpSpec& spec = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        const std::string path = WriteFile(dir, "large" + std::to_string(i) + ".bmp", MakeBmp(spec));
+        RasterImage direct;
+        ASSERT_TRUE(PlainBmpReader::Read(path, direct));
+        FIBITMAP* freeImage = FreeImage_Load(FIF_BMP, path.c_str());
+        ASSERT_NE(freeImage, nullptr);
+        ASSERT_EQ(direct.Height(), std::abs(spec.height));
+        const size_t rowBytes = size_t(spec.width) * size_t(spec.bitsPerPixel / 8);
+        int32_t differentRows = 0;
+        for (int32_t y = 0; y < direct.Height(); ++y) {
+            const BYTE* theirs = FreeImage_GetScanLine(freeImage, int(FreeImage_GetHeight(freeImage)) - 1 - y);
+            differentRows += std::memcmp(direct.Row(y), theirs, rowBytes) != 0;
+        }
+        EXPECT_EQ(differentRows, 0);
+        FreeImage_Unload(freeImage);
+    }
+}
+
 TEST(PlainBmpReader, LeavesOtherFilesToTheGeneralLoader)
 {
     struct Case {

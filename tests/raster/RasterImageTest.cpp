@@ -426,15 +426,38 @@ TEST(RasterImage, PixelWritersInvalidateTheHistogram)
     EXPECT_EQ(histogram[10], 10); // 1 of 8 pixels: 1 / 8 * 80
 }
 
-TEST(RasterImage, DetachForgetsWithoutReleasing)
+// The detached bitmap is the caller's alone: it outlives the image with its pixels, palette and
+// resolution, and FreeImage_Unload releases all of it, also for a picture whose pixel block the
+// image allocated itself.
+TEST(RasterImage, DetachHandsOverABitmapThatHoldsItsPixels)
 {
-    RasterImage image;
-    MakeGray(image, {{9}});
-    FIBITMAP* bitmap = image.Bitmap();
-    image.Detach();
-    EXPECT_TRUE(image.IsEmpty());
-    EXPECT_EQ(FreeImage_GetWidth(bitmap), 1u);
-    FreeImage_Unload(bitmap);
+    for (const bool uninitialised : {false, true}) {
+        SCOPED_TRACE(uninitialised ? "uninitialised" : "created");
+        FIBITMAP* bitmap = nullptr;
+        {
+            RasterImage image;
+            ASSERT_TRUE(uninitialised ? image.CreateUninitialised(5, 3, 8) : image.Create(5, 3, 8));
+            image.SetGrayRampPalette();
+            const uint8_t red[3] = {0, 0, 200};
+            image.SetPaletteEntry(7, red);
+            for (int32_t y = 0; y < 3; ++y)
+                for (int32_t x = 0; x < 5; ++x)
+                    image.SetPixel(x, y, uint32_t(x + 5 * y + 1));
+            image.SetPixel(4, 0, 7);
+            image.SetResolution(11811);
+            bitmap = image.Detach();
+            ASSERT_NE(bitmap, nullptr);
+            EXPECT_TRUE(image.IsEmpty());
+        }
+        RasterImage reloaded;
+        ASSERT_TRUE(reloaded.Attach(bitmap));
+        const std::vector<std::vector<int>> pixels{{1, 2, 3, 4, 7}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}};
+        EXPECT_EQ(GrayOf(reloaded), pixels);
+        EXPECT_EQ(reloaded.Palette()[7].rgbRed, 200);
+        EXPECT_EQ(reloaded.GetXPelsPerMeter(), 11811);
+    }
+    RasterImage empty;
+    EXPECT_EQ(empty.Detach(), nullptr);
 }
 
 TEST(RasterImage, PackedDibRoundTrip)

@@ -1,7 +1,10 @@
 // Binarisation: fixed threshold, rectangle thresholds and the dynamic box threshold.
 #include "RasterTestSupport.h"
 
+#include <algorithm>
 #include <array>
+#include <numeric>
+#include <random>
 
 TEST(RasterThreshold, InkAtOrBelowTheThreshold)
 {
@@ -126,6 +129,68 @@ TEST(RasterThreshold, ReportsProgressAndHonoursCancel)
     EXPECT_FALSE(grey.Threshold(100, &cancelling));
     EXPECT_EQ(grey.BitsPerPixel(), 8);
     EXPECT_EQ(grey.GetPixel(4, 4), 50);
+    EXPECT_EQ(cancelling.ends, 1);
+}
+
+// A picture of several megapixels is binarised in bands of rows at once: every pixel must come out
+// as its own grey says, at every band's edge, whatever the depth and palette.
+TEST(RasterThreshold, LargePictureInBandsKeepsEveryPixel)
+{
+    constexpr int32_t kWidth = 2601, kHeight = 1703; // rows of a width that is no whole number of bytes
+    constexpr uint32_t kThreshold = 99;
+    std::mt19937 random(46);
+    std::array<uint8_t, 256> shuffled{};
+    std::iota(shuffled.begin(), shuffled.end(), 0);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<uint8_t> values(static_cast<size_t>(kWidth) * kHeight);
+    for (uint8_t& value : values)
+        value = static_cast<uint8_t>(random());
+    const auto value = [&](int32_t x, int32_t y) { return values[static_cast<size_t>(y) * kWidth + x]; };
+
+    struct Case {
+        const char* name;
+        int bitsPerPixel;
+        bool shuffledPalette; // grey entries in no order, so the ramp shortcut is not taken
+    };
+    const Case cases[] = {{"grey ramp", 8, false}, {"shuffled greys", 8, true}, {"true colour", 24, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterImage image;
+        ASSERT_TRUE(image.Create(kWidth, kHeight, c.bitsPerPixel));
+        if (c.bitsPerPixel == 8) {
+            image.SetGrayRampPalette();
+            for (int i = 0; c.shuffledPalette && i < 256; ++i) {
+                const uint8_t grey[3] = {shuffled[i], shuffled[i], shuffled[i]};
+                image.SetPaletteEntry(i, grey);
+            }
+        }
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                if (c.bitsPerPixel == 8)
+                    image.SetPixel(x, y, value(x, y));
+                else
+                    image.SetPixelRGB(x, y, value(x, y), value(x, y), value(x, y));
+            }
+        ASSERT_TRUE(image.Threshold(kThreshold, nullptr));
+        ASSERT_EQ(image.BitsPerPixel(), 1);
+        int64_t wrong = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint8_t grey = c.shuffledPalette ? shuffled[value(x, y)] : value(x, y);
+                wrong += (image.GetPixel(x, y) != 0) != (grey <= kThreshold);
+            }
+            wrong += (image.Row(y)[kWidth / 8] & 0x7F) != 0; // the bits past the last pixel stay clear
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    // A cancel from the progress stops every band, and the picture stays as it was.
+    RasterImage grey;
+    MakeUniformGray(grey, kWidth, kHeight, 50);
+    RecordingSink cancelling(20);
+    EXPECT_FALSE(grey.Threshold(kThreshold, &cancelling));
+    EXPECT_EQ(grey.BitsPerPixel(), 8);
+    EXPECT_EQ(grey.GetPixel(kWidth - 1, kHeight - 1), 50);
     EXPECT_EQ(cancelling.ends, 1);
 }
 

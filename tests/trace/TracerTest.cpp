@@ -9,6 +9,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cstring>
 #include <list>
 #include <random>
 
@@ -191,6 +192,39 @@ TEST(Tracer, ThickStrokeBecomesOneChainAlongItsMiddle)
     EXPECT_GT(std::abs(tail.x - head.x), 35);
 }
 
+// Junction marking runs in bands of rows at once. On rasters tall enough for several bands, dense
+// with junctions, it must mark what a plain scan of the unchanged raster marks, and overwrite
+// whatever the new mask held.
+TEST(Tracer, JunctionMarkingInBandsMatchesAPlainScan)
+{
+    std::mt19937 rng(46);
+    std::bernoulli_distribution ink(0.35);
+    for (const auto& [width, height] : {std::pair{37, 1500}, std::pair{300, 700}}) {
+        auto raster = BlankRaster(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                SetInkPixel(*raster, x, y, ink(rng));
+        Tracer tracer(raster.get());
+        ASSERT_TRUE(tracer.MakeWorkCopy());
+        tracer.mask = std::make_unique<RasterImage>();
+        ASSERT_TRUE(tracer.mask->CreateUninitialised(width, height, 1));
+        std::memset(tracer.mask->Bits(), 0xA5, static_cast<size_t>(tracer.mask->Pitch()) * height);
+        ASSERT_TRUE(tracer.MarkJunctions(nullptr));
+        int64_t wrong = 0, junctions = 0;
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                const bool skeleton = IsInkPixel(*raster, x, y);
+                const bool junction = skeleton && IsJunctionCode(InkNeighbourCode(*raster, x, y));
+                junctions += junction;
+                wrong += IsInkPixel(*tracer.mask, x, y) != junction;
+                wrong += IsInkPixel(*tracer.work, x, y) != (skeleton && !junction);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << width << " x " << height;
+        EXPECT_GT(junctions, height); // junctions in every stretch of rows, the bands' edges among them
+    }
+}
+
 TEST(Tracer, SourceStaysAndInkIsFaded)
 {
     auto raster = BlankRaster(40, 30);
@@ -333,7 +367,7 @@ TEST(TraceChain, GrowsAndJoinsLikeAListDoes)
     std::list<TracePoint> twin;
     for (int step = 0; step < 3000; ++step) {
         const double x = pick(1000), y = pick(1000);
-        switch (pick(chain.points.empty() ? 2 : 4)) {
+        switch (pick(chain.points.empty() ? 2 : 5)) {
         case 0:
             chain.AppendPoint(x, y);
             twin.push_back(TracePoint{x, y, 0});
@@ -345,6 +379,9 @@ TEST(TraceChain, GrowsAndJoinsLikeAListDoes)
         case 2:
             chain.Reverse();
             twin.reverse();
+            break;
+        case 3:
+            chain = TraceChain(chain);  // a copy holds just its points and grows on from there
             break;
         default: {
             // Another chain that shares one end of this one, from either of its own ends.
