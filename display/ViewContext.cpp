@@ -12,6 +12,7 @@
 #include "drawing/IndexColorTable.h"
 #include "drawing/NameCompare.h"
 #include "drawing/PointArray.h"
+#include "drawing/SortedHandleMatch.h"
 #include "drawing/Preference.h"
 #include "engine/CommandEngine.h"
 #include "engine/RedrawThread.h"
@@ -505,19 +506,15 @@ void ViewContext::SetHighlightMode(int32_t operation, const int32_t* argument)
     if (operation == kHighlightRemove) {
         // The records of all highlighted entities go in one pass over the record array; their items
         // are all marked, so the device removes them together below.
-        HandleArray doomed;
-        doomed.Copy(highlight_);
-        std::sort(doomed.begin(), doomed.end());
-        int32_t kept = 0;
-        for (int32_t i = 0; i < recordCount_; ++i) {
-            EntityDisplayRecord* record = records_[i];
-            if (std::binary_search(doomed.begin(), doomed.end(), record->handle))
-                delete record;
-            else
-                records_[kept++] = record;
-        }
-        std::fill(records_ + kept, records_ + recordCount_, nullptr);
-        recordCount_ = kept;
+        ForEachSortedMatch(
+            recordCount_, [this](int32_t i) { return records_[i]->handle; }, SortedHandles(highlight_),
+            [this](int32_t i, int32_t) {
+                delete records_[i];
+                records_[i] = nullptr;
+            });
+        const auto kept = std::remove(records_, records_ + recordCount_, nullptr);
+        std::fill(kept, records_ + recordCount_, nullptr);
+        recordCount_ = static_cast<int32_t>(kept - records_);
     }
     if (device_)
         device_->ApplyToMarked(operation, argument);
