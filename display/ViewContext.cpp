@@ -299,7 +299,7 @@ void ViewContext::TessellateCircle(const Point2d& centre, double radius, PointAr
     const double a = SegmentAngle(radius, transform_.PixelsToWorldExact(kChordSagittaPixels));
     const int32_t n = SegmentCount(a > 0.0 ? std::trunc(kTwoPi / a) : 0.0);
     const double step = kTwoPi / n;
-    points.Reserve(n + 1, n + 1);
+    points.Reserve(n + 2, n + 2);  // room for the n + 1 points: an add that fills the array grows it
     for (int32_t i = 0; i < n; ++i) {
         const double t = i * step;
         points.Add(Point2d(centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)));
@@ -314,7 +314,7 @@ void ViewContext::TessellateArc(const Point2d& centre, double radius, double sta
     const double sweep = NormalizedSweep(endAngle - startAngle);
     const int32_t n = SegmentCount(a > 0.0 ? std::trunc(std::fabs(sweep) / a + 1.0) : 0.0);
     const double step = sweep / n;
-    points.Reserve(n + 1, n + 1);
+    points.Reserve(n + 2, n + 2);  // room for the n + 1 points: an add that fills the array grows it
     for (int32_t i = 0; i <= n; ++i) {
         const double t = startAngle + i * step;
         points.Add(Point2d(centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)));
