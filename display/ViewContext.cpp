@@ -12,8 +12,8 @@
 #include "drawing/IndexColorTable.h"
 #include "drawing/NameCompare.h"
 #include "drawing/PointArray.h"
-#include "drawing/SortedHandleMatch.h"
 #include "drawing/Preference.h"
+#include "drawing/SortedHandleMatch.h"
 #include "engine/CommandEngine.h"
 #include "engine/RedrawThread.h"
 
