@@ -5,6 +5,7 @@
 #include "display/LayerStateArray.h"
 #include "display/PrintDevice.h"
 #include "display/ViewTransform.h"
+#include "drawing/SortedHandleMatch.h"
 #include "engine/RedrawThread.h"
 
 #include <algorithm>
@@ -374,17 +375,16 @@ void GdiDisplayDevice::MarkItems(const HandleArray& handles)
         return;
     ForEachMarked([](int32_t, DisplayItem& item) { item.flags &= ~kItemMarked; });
     markedHandles_.Clear();
-    int32_t found = 0;
-    for (const ObjectHandle& handle : handles) {
-        if (DisplayItem* item = FindItem(handle)) {
+    markedHandles_.Reserve(handles.Count());
+    int32_t found = 0;  // a handle given twice counts twice
+    ForEachSortedMatch(
+        items_.Count(), [this](int32_t i) { return items_[i]->handle; }, SortedHandles(handles),
+        [this, &found](int32_t i, int32_t times) {
+            DisplayItem* item = items_[i];
             item->flags |= kItemMarked;
-            markedHandles_.Add(handle);
-            ++found;
-        }
-    }
-    std::sort(markedHandles_.begin(), markedHandles_.end());
-    markedHandles_.SetSize(
-        static_cast<int32_t>(std::unique(markedHandles_.begin(), markedHandles_.end()) - markedHandles_.begin()));
+            markedHandles_.Add(item->handle);
+            found += times;
+        });
     markedCount_ = found;
 }
 

@@ -13,6 +13,7 @@
 #include "drawing/NameCompare.h"
 #include "drawing/PointArray.h"
 #include "drawing/Preference.h"
+#include "drawing/SortedHandleMatch.h"
 #include "engine/CommandEngine.h"
 #include "engine/RedrawThread.h"
 
@@ -298,7 +299,7 @@ void ViewContext::TessellateCircle(const Point2d& centre, double radius, PointAr
     const double a = SegmentAngle(radius, transform_.PixelsToWorldExact(kChordSagittaPixels));
     const int32_t n = SegmentCount(a > 0.0 ? std::trunc(kTwoPi / a) : 0.0);
     const double step = kTwoPi / n;
-    points.Reserve(n + 1, n + 1);
+    points.Reserve(n + 2, n + 2);  // room for the n + 1 points: an add that fills the array grows it
     for (int32_t i = 0; i < n; ++i) {
         const double t = i * step;
         points.Add(Point2d(centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)));
@@ -313,7 +314,7 @@ void ViewContext::TessellateArc(const Point2d& centre, double radius, double sta
     const double sweep = NormalizedSweep(endAngle - startAngle);
     const int32_t n = SegmentCount(a > 0.0 ? std::trunc(std::fabs(sweep) / a + 1.0) : 0.0);
     const double step = sweep / n;
-    points.Reserve(n + 1, n + 1);
+    points.Reserve(n + 2, n + 2);  // room for the n + 1 points: an add that fills the array grows it
     for (int32_t i = 0; i <= n; ++i) {
         const double t = startAngle + i * step;
         points.Add(Point2d(centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)));
@@ -505,19 +506,15 @@ void ViewContext::SetHighlightMode(int32_t operation, const int32_t* argument)
     if (operation == kHighlightRemove) {
         // The records of all highlighted entities go in one pass over the record array; their items
         // are all marked, so the device removes them together below.
-        HandleArray doomed;
-        doomed.Copy(highlight_);
-        std::sort(doomed.begin(), doomed.end());
-        int32_t kept = 0;
-        for (int32_t i = 0; i < recordCount_; ++i) {
-            EntityDisplayRecord* record = records_[i];
-            if (std::binary_search(doomed.begin(), doomed.end(), record->handle))
-                delete record;
-            else
-                records_[kept++] = record;
-        }
-        std::fill(records_ + kept, records_ + recordCount_, nullptr);
-        recordCount_ = kept;
+        ForEachSortedMatch(
+            recordCount_, [this](int32_t i) { return records_[i]->handle; }, SortedHandles(highlight_),
+            [this](int32_t i, int32_t) {
+                delete records_[i];
+                records_[i] = nullptr;
+            });
+        const auto kept = std::remove(records_, records_ + recordCount_, nullptr);
+        std::fill(kept, records_ + recordCount_, nullptr);
+        recordCount_ = static_cast<int32_t>(kept - records_);
     }
     if (device_)
         device_->ApplyToMarked(operation, argument);

@@ -14,6 +14,7 @@
 #include "drawing/LanguageTable.h"
 #include "drawing/Preference.h"
 #include "drawing/SnapFeature.h"
+#include "drawing/SortedHandleMatch.h"
 #include "drawing/UndoRecord.h"
 #include "engine/CommandEngine.h"
 #include "engine/LayerTreeList.h"
@@ -251,9 +252,12 @@ void DrawingDatabase::RegenerateDrawing()
 void DrawingDatabase::RedrawEntities(const HandleArray& handles)
 {
     view_.BeginRegen(false);
-    for (ObjectHandle handle : handles) {
-        if (GxEntity* entity = currentBlock_ ? currentBlock_->FindEntity(handle) : nullptr)
-            DrawEntity(*entity);
+    if (currentBlock_) {
+        // In handle order, each entity once: restoring many entities draws them in one walk.
+        const EntityArray& entities = currentBlock_->Entities();
+        ForEachSortedMatch(
+            entities.Count(), [&entities](int32_t i) { return entities.At(i)->Handle(); }, SortedHandles(handles),
+            [this, &entities](int32_t i, int32_t) { DrawEntity(*entities.At(i)); });
     }
     view_.EndRegen();
 }

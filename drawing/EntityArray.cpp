@@ -1,6 +1,7 @@
 #include "drawing/EntityArray.h"
 
 #include "drawing/GxEntity.h"
+#include "drawing/SortedHandleMatch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,16 +111,12 @@ std::vector<GxEntity*> EntityArray::TakeHandles(const HandleArray& handles)
 {
     std::vector<int32_t> doomed;
     doomed.reserve(static_cast<size_t>(handles.Count()));
-    for (const ObjectHandle& handle : handles) {
-        const int32_t index = IndexOf(handle);
-        if (index >= 0)
-            doomed.push_back(index);
-    }
+    ForEachSortedMatch(
+        Count(), [this](int32_t i) { return items_[i]->Handle(); }, SortedHandles(handles),
+        [&doomed](int32_t i, int32_t) { doomed.push_back(i); });
     std::vector<GxEntity*> taken;
     if (doomed.empty())
         return taken;
-    std::sort(doomed.begin(), doomed.end());
-    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
     taken.reserve(doomed.size());
     const int32_t count = Count();
     GxEntity** data = items_.Data();

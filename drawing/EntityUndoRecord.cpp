@@ -45,9 +45,8 @@ void EntityUndoRecord::AddEntity(const GxEntity* entity, int32_t state)
 {
     if (!entity)
         return;
-    const auto found = byHandle_.find(entity->Handle().Value());
-    if (found != byHandle_.end()) {
-        found->second->state = state;
+    if (Node* node = FindNode(entity->Handle())) {
+        node->state = state;
         return;
     }
     AddNode(UndoCopyOf(*entity), LayerHandleOf(*entity), state);
@@ -61,16 +60,23 @@ void EntityUndoRecord::AddNode(std::unique_ptr<GxEntity> entity, ObjectHandle la
     node.layerHandle = layerHandle;
     node.state = state;
     nodes_.push_back(std::move(node));
-    byHandle_.emplace(nodes_.back().handle.Value(), std::prev(nodes_.end()));
+}
+
+EntityUndoRecord::Node* EntityUndoRecord::FindNode(ObjectHandle handle)
+{
+    for (; indexed_ < nodes_.size(); ++indexed_)
+        byHandle_.emplace(nodes_[indexed_].handle.Value(), indexed_);
+    const auto found = byHandle_.find(handle.Value());
+    return found != byHandle_.end() ? &nodes_[found->second] : nullptr;
 }
 
 int32_t EntityUndoRecord::EraseEntities(const HandleArray& handles, DrawingDatabase& database)
 {
-    byHandle_.reserve(byHandle_.size() + static_cast<size_t>(handles.Count()));
+    // The entities taken are distinct: only those recorded before this erase can have a node.
+    const bool recordedBefore = !nodes_.empty();
     for (std::unique_ptr<GxEntity>& entity : database.TakeEntities(handles)) {
-        const auto found = byHandle_.find(entity->Handle().Value());
-        if (found != byHandle_.end()) {
-            found->second->state = kDeleted;
+        if (Node* node = recordedBefore ? FindNode(entity->Handle()) : nullptr) {
+            node->state = kDeleted;
             continue;
         }
         const ObjectHandle layerHandle = DetachLayer(*entity);
@@ -94,11 +100,12 @@ void EntityUndoRecord::AddEntityByHandle(ObjectHandle handle, DrawingDatabase& d
 
 void EntityUndoRecord::DropEntity(ObjectHandle handle)
 {
-    const auto found = byHandle_.find(handle.Value());
-    if (found == byHandle_.end())
+    Node* node = FindNode(handle);
+    if (!node)
         return;
-    nodes_.erase(found->second);
-    byHandle_.erase(found);
+    nodes_.erase(nodes_.begin() + (node - nodes_.data()));
+    byHandle_.clear();  // the later nodes moved
+    indexed_ = 0;
 }
 
 bool EntityUndoRecord::Undo(DrawingDatabase& database)
@@ -121,6 +128,7 @@ void EntityUndoRecord::ApplyAll(DrawingDatabase& database, bool inverse)
     // that undoing a large erase or paste does not move the entity array once per entity.
     HandleArray redrawn;
     HandleArray erased;
+    HandleArray replaced;
     std::vector<std::unique_ptr<GxEntity>> restored;
     for (Node& node : nodes_) {
         int32_t state = node.state;
@@ -131,10 +139,12 @@ void EntityUndoRecord::ApplyAll(DrawingDatabase& database, bool inverse)
         if (state == kAdded)
             erased.Add(node.handle);
         else if (state == kDeleted)
-            Restore(node, database, restored);
+            Restore(node, database, replaced, restored);
         else
             Apply(node, state, database, redrawn);
     }
+    if (GxBlock* block = database.CurrentBlock(); block && !replaced.IsEmpty())
+        block->DeleteEntities(replaced);  // the entities that hold the restored ones' handles now go
     if (!erased.IsEmpty())
         TakeBack(erased, database);
     if (GxBlock* block = database.CurrentBlock(); block && !restored.empty())
@@ -143,7 +153,8 @@ void EntityUndoRecord::ApplyAll(DrawingDatabase& database, bool inverse)
         database.RedrawEntities(redrawn);
 }
 
-void EntityUndoRecord::Restore(Node& node, DrawingDatabase& database, std::vector<std::unique_ptr<GxEntity>>& restored)
+void EntityUndoRecord::Restore(Node& node, DrawingDatabase& database, HandleArray& replaced,
+                               std::vector<std::unique_ptr<GxEntity>>& restored)
 {
     GxBlock* block = database.CurrentBlock();
     if (!block || !node.copy)
@@ -154,19 +165,18 @@ void EntityUndoRecord::Restore(Node& node, DrawingDatabase& database, std::vecto
     // The entity it replaces goes; a grip set must not outlive it.
     if (database.View().GripSetCount() > 0 && database.View().HasGripSet(node.handle))
         database.View().RemoveGripSet(node.handle);
-    block->DeleteEntity(node.handle);
+    replaced.Add(node.handle);
     restored.push_back(std::move(entity));
 }
 
 void EntityUndoRecord::TakeBack(const HandleArray& handles, DrawingDatabase& database)
 {
     for (std::unique_ptr<GxEntity>& entity : database.TakeEntities(handles)) {
-        const auto found = byHandle_.find(entity->Handle().Value());
-        if (found == byHandle_.end())
+        Node* node = FindNode(entity->Handle());
+        if (!node)
             continue;
-        Node& node = *found->second;
-        node.layerHandle = DetachLayer(*entity);
-        node.copy = std::move(entity);
+        node->layerHandle = DetachLayer(*entity);
+        node->copy = std::move(entity);
     }
 }
 

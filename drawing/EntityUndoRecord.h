@@ -13,7 +13,6 @@
 #include "drawing/UndoRecord.h"
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -53,19 +52,26 @@ public:
     bool Undo(DrawingDatabase& database) override;
     bool Redo(DrawingDatabase& database) override;
 
-    const std::list<Node>& Nodes() const { return nodes_; }
+    const std::vector<Node>& Nodes() const { return nodes_; }
 
 private:
     void ApplyAll(DrawingDatabase& database, bool inverse);
     // A modified entity takes its recorded contents back (and the node keeps the current ones).
     void Apply(Node& node, int32_t state, DrawingDatabase& database, HandleArray& redrawn);
-    // The node's entity, added to `restored`; the entity that holds its handle now goes.
-    void Restore(Node& node, DrawingDatabase& database, std::vector<std::unique_ptr<GxEntity>>& restored);
+    // The node's entity, added to `restored`; its handle goes to `replaced`, the entities that hold
+    // them now go.
+    void Restore(Node& node, DrawingDatabase& database, HandleArray& replaced,
+                 std::vector<std::unique_ptr<GxEntity>>& restored);
     // Erases the entities and gives each to its node.
     void TakeBack(const HandleArray& handles, DrawingDatabase& database);
     // Appends a node for the entity, which the node owns from now on.
     void AddNode(std::unique_ptr<GxEntity> entity, ObjectHandle layerHandle, int32_t state);
+    // The node of the handle, or null.
+    Node* FindNode(ObjectHandle handle);
 
-    std::list<Node> nodes_;  // oldest first
-    std::unordered_map<uint64_t, std::list<Node>::iterator> byHandle_;
+    std::vector<Node> nodes_;  // oldest first
+    // The index of each node by handle, brought up to date only when a node is looked up: an erase
+    // of many entities into an empty record needs no lookups at all.
+    std::unordered_map<uint64_t, size_t> byHandle_;
+    size_t indexed_ = 0;  // nodes_[0, indexed_) are in byHandle_
 };

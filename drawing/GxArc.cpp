@@ -79,7 +79,9 @@ bool GxArc::Draw(ViewContext& view)
     if (IsFullTurn())
         return GxCircle::Draw(view);
     GxEntity::Draw(view);
-    PointArray points;
+    // One buffer per thread: a regeneration tessellates every circle and arc without an allocation each.
+    thread_local PointArray points;
+    points.ForgetPoints();
     view.TessellateArc(centre_, radius_, startAngle_, endAngle_, points);
     if (LineWidth() <= kGeometryTolerance)
         view.DrawPolyline(points.Count(), points.Data());

@@ -2,6 +2,7 @@
 
 #include "drawing/GxEntity.h"
 #include "drawing/ProjectArchive.h"
+#include "drawing/SortedHandleMatch.h"
 
 #include <algorithm>
 
@@ -39,10 +40,17 @@ void GxBlock::AddEntities(std::vector<std::unique_ptr<GxEntity>>& entities, Hand
             return l != nullptr && r == nullptr;  // nulls last
         return l->Handle() < r->Handle();
     };
-    std::stable_sort(entities.begin(), entities.end(), byHandle);
+    if (!std::is_sorted(entities.begin(), entities.end(), byHandle))
+        std::stable_sort(entities.begin(), entities.end(), byHandle);
+    const std::vector<ObjectHandle> held = HeldHandles(entities);
+    auto nextHeld = held.begin();
     std::vector<GxEntity*> accepted;
     for (const std::unique_ptr<GxEntity>& entity : entities) {
-        if (!entity || entity->Handle().IsNull() || entities_.IndexOf(entity->Handle()) >= 0)
+        if (!entity || entity->Handle().IsNull())
+            continue;
+        while (nextHeld != held.end() && *nextHeld < entity->Handle())
+            ++nextHeld;
+        if (nextHeld != held.end() && *nextHeld == entity->Handle())
             continue;
         if (!accepted.empty() && accepted.back()->Handle() == entity->Handle())
             continue;
@@ -61,6 +69,21 @@ void GxBlock::AddEntities(std::vector<std::unique_ptr<GxEntity>>& entities, Hand
         }
     }
     std::erase(entities, nullptr);
+}
+
+std::vector<ObjectHandle> GxBlock::HeldHandles(const std::vector<std::unique_ptr<GxEntity>>& sorted) const
+{
+    std::vector<ObjectHandle> handles;
+    handles.reserve(sorted.size());
+    for (const std::unique_ptr<GxEntity>& entity : sorted) {
+        if (entity)
+            handles.push_back(entity->Handle());
+    }
+    std::vector<ObjectHandle> held;
+    ForEachSortedMatch(
+        entities_.Count(), [this](int32_t i) { return entities_.At(i)->Handle(); }, handles,
+        [this, &held](int32_t i, int32_t) { held.push_back(entities_.At(i)->Handle()); });
+    return held;
 }
 
 void GxBlock::DeleteEntity(ObjectHandle handle)

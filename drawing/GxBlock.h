@@ -67,6 +67,9 @@ public:
     bool Load(ProjectArchive& archive) override;
 
 private:
+    // The handles of the entities (sorted by handle, nulls last) that the block holds already.
+    std::vector<ObjectHandle> HeldHandles(const std::vector<std::unique_ptr<GxEntity>>& sorted) const;
+
     std::string name_;
     Point2d basePoint_;
     EntityArray entities_;

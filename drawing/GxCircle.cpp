@@ -70,7 +70,9 @@ bool GxCircle::Load(ProjectArchive& archive)
 bool GxCircle::Draw(ViewContext& view)
 {
     GxEntity::Draw(view);
-    PointArray points;
+    // One buffer per thread: a regeneration tessellates every circle and arc without an allocation each.
+    thread_local PointArray points;
+    points.ForgetPoints();
     view.TessellateCircle(centre_, radius_, points);
     if (LineWidth() <= kGeometryTolerance)
         view.DrawPolyline(points.Count(), points.Data());

@@ -23,6 +23,8 @@ public:
 
     // Frees the storage.
     void RemoveAll();
+    // Forgets the points but keeps the storage, for a buffer filled again and again.
+    void ForgetPoints() { count_ = 0; }
     // Room for n more points: nothing while count + n stays below the capacity; otherwise the capacity
     // grows by growBy, or by growBy + n when growBy < n, and at least by half the capacity.
     bool Reserve(int32_t n, int32_t growBy);

@@ -8,6 +8,7 @@
 #include "drawing/LanguageTable.h"
 #include "drawing/PointArray.h"
 #include "drawing/Preference.h"
+#include "drawing/SortedHandleMatch.h"
 #include "engine/AsciiCase.h"
 #include "engine/CommandApi.h"
 #include "engine/CommandEngine.h"
@@ -15,8 +16,10 @@
 #include "engine/SelectionFilter.h"
 #include "engine/SessionContext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -491,24 +494,50 @@ void InteractiveSelection::OnKeyword(const std::string& keyword)
 
 }  // namespace
 
+namespace {
+
+// Takes out of `handles` every handle whose display record `drops(record, times)` refuses (`times`:
+// how often `handles` holds it); handles without a record stay. The records are met in one walk and
+// the handles closed up in one pass, so that filtering a selection of the whole drawing stays linear.
+template <class Drops>
+void DropByRecord(ViewContext& view, HandleArray& handles, Drops drops)
+{
+    std::vector<ObjectHandle> dropped;
+    ForEachSortedMatch(
+        view.RecordCount(), [&view](int32_t i) { return view.RecordAt(i)->handle; }, SortedHandles(handles),
+        [&](int32_t i, int32_t times) {
+            if (drops(*view.RecordAt(i), times))
+                dropped.push_back(view.RecordAt(i)->handle);
+        });
+    if (dropped.empty())
+        return;
+    int32_t kept = 0;
+    for (const ObjectHandle handle : handles) {
+        if (!std::binary_search(dropped.begin(), dropped.end(), handle))
+            handles[kept++] = handle;
+    }
+    handles.SetSize(kept);
+}
+
+}  // namespace
+
 void ApplySelectionFilters(HandleArray& step, SelectionFilter* chain, CommandEngine& engine)
 {
     ViewContext& view = engine.Database().View();
     int32_t removed = 0;
     int32_t locked = 0;
     if (chain && !step.IsEmpty()) {
-        for (int32_t i = step.Count() - 1; i >= 0; --i) {
-            const EntityDisplayRecord* record = view.FindDisplayRecord(step[i]);
-            if (!record)
-                continue;
-            if (view.IsOnLockedLayer(*record)) {
-                step.RemoveAt(i);
-                ++locked;
-            } else if (!ChainAccepts(chain, view, *record)) {
-                step.RemoveAt(i);
-                ++removed;
+        DropByRecord(view, step, [&](const EntityDisplayRecord& record, int32_t times) {
+            if (view.IsOnLockedLayer(record)) {
+                locked += times;
+                return true;
             }
-        }
+            if (!ChainAccepts(chain, view, record)) {
+                removed += times;
+                return true;
+            }
+            return false;
+        });
     }
     std::string line = removed == 0
                            ? FormatCounts(GetLangString("Select_Count1", "选取了 %d 个对象", true), {step.Count()})
@@ -595,13 +624,9 @@ CommandResult CmdSelectObjects(const char* mode, const Point2d* points, int32_t 
             PrintCountLine(*engine, "共选取了 %d 个图形对象", out.Count());
     } else {
         SelectExplicit(view, modeText, points, count, out);
-        for (int32_t i = out.Count() - 1; i >= 0; --i) {
-            const EntityDisplayRecord* record = view.FindDisplayRecord(out[i]);
-            if (!record)
-                continue;
-            if ((!allowLocked && view.IsOnLockedLayer(*record)) || (chain && !ChainAccepts(chain, view, *record)))
-                out.RemoveAt(i);
-        }
+        DropByRecord(view, out, [&](const EntityDisplayRecord& record, int32_t) {
+            return (!allowLocked && view.IsOnLockedLayer(record)) || (chain && !ChainAccepts(chain, view, record));
+        });
         if (workAreaOnly && !out.IsEmpty())
             KeepInsideWorkArea(database, out);
     }

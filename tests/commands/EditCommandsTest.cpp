@@ -162,6 +162,80 @@ TEST_F(EditCommands, EraseAllUndoRedoGivesTheSavedDrawingBack)
     });
 }
 
+// Erasing some entities from the middle of a longer drawing: one pick (found by search) and many
+// (found by a walk along the entity and display arrays). The others stay, in the drawing and in the
+// view; undo gives the saved drawing back and redo takes exactly the erased ones again.
+TEST_F(EditCommands, EraseSomeFromTheMiddleUndoRedoGivesTheSavedDrawingBack)
+{
+    // Forty slanted lines of growing length in a row, behind the three lines of the fixture.
+    std::vector<ObjectHandle> row;
+    for (int i = 0; i < 40; ++i)
+        row.push_back(AddLine({410.0 + 9 * i, 350}, {410.0 + 9 * i + 4, 360.0 + i}));
+    const auto pickOf = [](int i) { return std::to_string(412 + 9 * i) + ",355"; };
+    const auto onScreen = [this](ObjectHandle handle, const Point2d& at) {
+        bool found = false;
+        Frame().RunOnUiThread([&] {
+            HandleArray picked;
+            Database().View().PickEntity(at, picked);
+            for (ObjectHandle h : picked)
+                found = found || h == handle;
+        });
+        return found;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> erased;
+    };
+    const Case cases[] = {{"one", {17}}, {"many", {3, 4, 9, 17, 18, 19, 20, 21, 30, 38}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const std::string before = folder.filePath("before.ksp").toStdString();
+        std::string saved;
+        std::vector<std::string> all;
+        Frame().RunOnUiThread([&] {
+            saved = SavedBytes(Database(), before);
+            all = EntityList(Database());
+        });
+        std::vector<std::string> input = {"erase"};
+        for (int i : c.erased)
+            input.push_back(pickOf(i));
+        input.push_back("");
+        Enter(input);
+
+        std::vector<std::string> kept = all;
+        for (int i : c.erased)
+            std::erase(kept, "GxLine " + std::to_string(row[static_cast<size_t>(i)].Value()) + " 0");
+        ASSERT_EQ(kept.size(), all.size() - c.erased.size());
+        std::vector<std::string> left;
+        Frame().RunOnUiThread([&] { left = EntityList(Database()); });
+        EXPECT_EQ(left, kept);
+        for (int i = 0; i < 40; ++i) {
+            const bool erased = std::find(c.erased.begin(), c.erased.end(), i) != c.erased.end();
+            EXPECT_EQ(onScreen(row[static_cast<size_t>(i)], {412.0 + 9 * i, 355}), !erased) << "line " << i;
+        }
+
+        EXPECT_EQ(Undo(), "ERASE");
+        std::string now;
+        Frame().RunOnUiThread([&] { now = SavedBytes(Database(), folder.filePath("after.ksp").toStdString()); });
+        EXPECT_TRUE(now == saved) << "the drawing after undo differs from the one saved before the erase";
+        for (int i : c.erased)
+            EXPECT_TRUE(onScreen(row[static_cast<size_t>(i)], {412.0 + 9 * i, 355})) << "line " << i;
+        std::string label;
+        Frame().RunOnUiThread([&] {
+            EXPECT_TRUE(Database().Undo().Redo(label));
+            EXPECT_EQ(EntityList(Database()), kept);
+            EXPECT_TRUE(Database().Undo().Undo(label));
+            // The file saved before the erase reloads to the drawing undone.
+            const std::vector<std::string> undone = EntityList(Database());
+            ASSERT_EQ(Database().LoadProjectFile(before), kProjectOk);
+            EXPECT_EQ(EntityList(Database()), undone);
+            Database().RegenerateDrawing();
+        });
+    }
+}
+
 TEST_F(EditCommands, ErasePreselectedWithoutPrompt)
 {
     Frame().LeftClick(130, 500);  // line a, away from its grips

@@ -216,6 +216,33 @@ TEST_F(Selection, FilterRejectsAndLockedLayers)
     EXPECT_EQ(g_run.result, CMD_NONE);
 }
 
+// Locked and refused entities spread through a larger selection: the others stay, in their order,
+// and each kind is counted.
+TEST_F(Selection, FiltersTakeOutEntitiesFromAnywhereInTheSelection)
+{
+    Handles kept = {a_, b_, c_};
+    for (int i = 0; i < 12; ++i) {
+        const Point2d at(400.0 + 20 * i, 100.0 + 7 * i);
+        if (i % 3 == 0)
+            AddLine(at, {at.x + 5, at.y + 30}, "dim");
+        else if (i % 3 == 1)
+            AddArc(at, 6.0 + i, 0.2, 1.4);
+        else
+            kept.push_back(AddLine(at, {at.x + 10, at.y}).Value());
+    }
+    LockLayer("dim");
+    g_run.filterClass = "GxLine";
+    Run("sel", {"ALL", ""});
+    EXPECT_EQ(g_run.handles, kept);
+    EXPECT_TRUE(Contains(Printed(), "7 found, 4 removed, 4 locked")) << ::testing::PrintToString(Printed());
+
+    g_run = SelectionRun();
+    g_run.mode = "x";
+    g_run.filterClass = "GxLine";
+    Run("sel", {});
+    EXPECT_EQ(g_run.handles, kept);
+}
+
 TEST_F(Selection, ExplicitModesWithPoints)
 {
     struct Case {
