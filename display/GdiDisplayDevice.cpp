@@ -754,7 +754,10 @@ bool GdiDisplayDevice::ComposeShifted(ViewTransform& transform)
     if (!frameCurrent_ || tooManyHighlightChanges_ || !highlightChanges_.empty() || width != viewport.Width() ||
         height != viewport.Height())
         return false;
-    if (now.a != frameMatrix_.a || now.b != frameMatrix_.b || now.d != frameMatrix_.d || now.e != frameMatrix_.e)
+    // The same scale: a pan recomputes it from the moved window, which may change its last bits.
+    const auto same = [](double l, double r) { return std::fabs(l - r) <= 1e-12 * std::max(std::fabs(l), std::fabs(r)); };
+    if (!same(now.a, frameMatrix_.a) || !same(now.b, frameMatrix_.b) || !same(now.d, frameMatrix_.d) ||
+        !same(now.e, frameMatrix_.e))
         return false;
     const double moveX = now.c - frameMatrix_.c;
     const double moveY = now.f - frameMatrix_.f;

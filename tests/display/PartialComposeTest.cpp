@@ -31,6 +31,7 @@ protected:
     void SetUp() override
     {
         view.transform.SetWindowAndViewport(Point2d(-50, -30), Point2d(750, 570), kWidth, kHeight);
+        scale = view.transform.ScreenToWorldMatrix().a;
         device.Resize(kWidth, kHeight);
         device.BeginBuild(false);
         AddItem(device, kL, {Point2d(20, 20), Point2d(20, 400), Point2d(200, 400)}, kRed);
@@ -100,6 +101,7 @@ protected:
 
     TestView view;
     GdiDisplayDevice device;
+    double scale = 1.0;  // world units to the pixel
 };
 
 TEST_F(PartialCompose, HighlightChangesRedrawTheirPlacesAsAFullCompositionDrawsThem)
@@ -163,12 +165,18 @@ TEST_F(PartialCompose, AWholePixelPanShiftsTheFrameAndDrawsTheUncoveredStrips)
         int32_t dx, dy;  // pixels right and up
         bool shifted;
     };
-    const Pan pans[] = {{40, 25, true}, {-13, 7, true}, {0, -30, true}, {kWidth, 0, false}};
+    const Pan pans[] = {{40, 25, true}, {-13, 7, true}, {0, -30, true}, {kWidth, 0, false},
+                        {-kWidth, 0, false}, {17, -3, true}};
+    // A window whose size a pan's rounding changes in its last bits, and so the scale.
+    view.transform.ZoomWindow(Point2d(-50.3, -30.7), Point2d(750.9, 570.2));
+    view.transform.Pan(Point2d(0.3, 0.3), false);
+    scale = view.transform.ScreenToWorldMatrix().a;
+    SettleAsTheProgramDoes();
     for (const Pan& pan : pans) {
         SCOPED_TRACE(std::to_string(pan.dx) + "," + std::to_string(pan.dy));
         const int32_t partial = device.PartialComposeCount();
-        // Two world units to the pixel; the drawing moves right and up as the window moves left and down.
-        view.transform.Pan(Point2d(-2.0 * pan.dx, -2.0 * pan.dy), false);
+        // The drawing moves right and up as the window moves left and down.
+        view.transform.Pan(Point2d(-scale * pan.dx, -scale * pan.dy), false);
         EXPECT_EQ(device.Compose(view.transform, kComposeViewMoved, nullptr), 1);  // the exact pass follows
         EXPECT_EQ(device.PartialComposeCount() > partial, pan.shifted);
         const QImage shifted = Copy(device.FrameBitmap());
