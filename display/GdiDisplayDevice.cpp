@@ -646,6 +646,9 @@ QRect GdiDisplayDevice::PlaceOf(const ViewTransform& transform, const FloatPoint
         bottom = i == 0 ? y : std::min(bottom, y);
         top = i == 0 ? y : std::max(top, y);
     }
+    const QRect view(0, 0, frame_.Width(), frame_.Height());
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(bottom) || !std::isfinite(top))
+        return view;  // an item without usable bounds may paint anywhere
     // Far outside the view is as good as just outside it.
     const auto clampToInt = [](double v) { return static_cast<int32_t>(std::clamp(v, -1e6, 1e6)); };
     // A logical y lands on the row below it: one more row down.
@@ -653,7 +656,7 @@ QRect GdiDisplayDevice::PlaceOf(const ViewTransform& transform, const FloatPoint
     const int32_t r = clampToInt(std::ceil(right)) + kPaintSpill;
     const int32_t b = clampToInt(std::floor(bottom)) - kPaintSpill - 1;
     const int32_t t = clampToInt(std::ceil(top)) + kPaintSpill;
-    return QRect(QPoint(l, b), QPoint(r, t)).intersected(QRect(0, 0, frame_.Width(), frame_.Height()));
+    return QRect(QPoint(l, b), QPoint(r, t)).intersected(view);
 }
 
 void GdiDisplayDevice::RedrawPlaces(OffscreenDC& target, const std::vector<QRect>& places,
@@ -755,7 +758,9 @@ bool GdiDisplayDevice::ComposeShifted(ViewTransform& transform)
         height != viewport.Height())
         return false;
     // The same scale: a pan recomputes it from the moved window, which may change its last bits.
-    const auto same = [](double l, double r) { return std::fabs(l - r) <= 1e-12 * std::max(std::fabs(l), std::fabs(r)); };
+    const auto same = [](double l, double r) {
+        return std::fabs(l - r) <= 1e-12 * std::max(std::fabs(l), std::fabs(r));
+    };
     if (!same(now.a, frameMatrix_.a) || !same(now.b, frameMatrix_.b) || !same(now.d, frameMatrix_.d) ||
         !same(now.e, frameMatrix_.e))
         return false;

@@ -178,7 +178,7 @@ void CommandInput::StartImpliedWindow(const Point2d& corner)
     request_.SetBase(corner);
     request_.cursorStyle = kCursorNone;
     request_.rubberBand.mode = 5;
-    BeginInput();
+    BeginInput(false);
 }
 
 void CommandInput::StartGripStretch()
@@ -190,7 +190,7 @@ void CommandInput::StartGripStretch()
     request_.SetBase(view.GripPreview().basePoint);
     request_.cursorStyle = kCursorSnapAperture;
     request_.rubberBand.mode = RubberBandJig::kLine;
-    BeginInput();
+    BeginInput(false);
 }
 
 // The opposite corner of an implied window: left to right takes what lies wholly inside, right to

@@ -1174,6 +1174,7 @@ TEST_F(SelectionRepaint, APickACrossingWindowAndEscShowWhatAFullRedrawShows)
 
     // A crossing window, right to left over the L's top bar.
     partial = Device().PartialComposeCount();
+    const uint32_t passesBeforeWindow = Redraw().PassesStarted();
     for (const Point2d& corner : {Point2d(80, 150), Point2d(40, 250)}) {
         const QPoint at = PixelOf(Engine(), corner);
         QTest::mouseMove(&View(), at);
@@ -1181,6 +1182,7 @@ TEST_F(SelectionRepaint, APickACrossingWindowAndEscShowWhatAFullRedrawShows)
         ASSERT_TRUE(WaitUntil([&] { return IsSettled(); }));
     }
     ASSERT_TRUE(PatchedAfter(partial, 1));
+    EXPECT_EQ(Redraw().PassesStarted(), passesBeforeWindow) << "the window's rubber band is no reason to redraw";
     ExpectSameAsAFullRedraw("the top bar crossed");
     partial = Device().PartialComposeCount();
     QTest::keyClick(KeyTarget(), Qt::Key_Escape);
