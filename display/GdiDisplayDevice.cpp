@@ -883,6 +883,16 @@ int GdiDisplayDevice::Compose(ViewTransform& transform, int32_t scope, const Aff
             backgroundReady_ = false;
             backgroundSection_.unlock();
         }
+        // The view moved since the frame was composed, though no one said so (a background pass
+        // that began after the move took the view's change mark): the frame follows the view.
+        if (!composedFull && !building && frameCurrent_ &&
+            !SameMatrix(frameMatrix_, transform.WorldToScreenMatrix())) {
+            if (ComposeShifted(transform))
+                owed = true;
+            else
+                owed = ComposeFull(transform);
+            composedFull = true;
+        }
     }
 
     overlay_.Resize(frame_.Width(), frame_.Height());
@@ -979,6 +989,7 @@ void GdiDisplayDevice::Resize(int32_t width, int32_t height)
     if (width != frame_.Width() || height != frame_.Height())
         NoteItemsChanged();
     frame_.Resize(width, height);
+    scratch_.Resize(width, height);  // made now, not by the first pick or pan
     overlay_.Resize(width, height);
     // The background bitmap belongs to a running pass while the section is held; the next pass
     // sizes it to the viewport anyway.

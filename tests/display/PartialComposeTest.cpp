@@ -188,4 +188,16 @@ TEST_F(PartialCompose, AWholePixelPanShiftsTheFrameAndDrawsTheUncoveredStrips)
     }
 }
 
+TEST_F(PartialCompose, APaintAfterAPanWhoseMarkAPassTookStillShowsTheMovedView)
+{
+    const QImage before = Copy(device.FrameBitmap());
+    view.transform.Pan(Point2d(-2.0 * 30, 0), false);
+    view.transform.SetViewChanged(false);  // a background pass that began after the move takes the mark
+    device.Compose(view.transform, kComposeKeep, nullptr);
+    const QImage shown = Copy(device.FrameBitmap());
+    EXPECT_FALSE(shown == before);
+    device.Compose(view.transform, kComposeFull, nullptr);
+    EXPECT_LE(PixelsWithoutNeighbour(shown, Copy(device.FrameBitmap())), 4);
+}
+
 }  // namespace
