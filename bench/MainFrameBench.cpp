@@ -302,11 +302,13 @@ void BM_ProgramZoom4x(benchmark::State& state)
     TimeSteps(state, [&] { program.Type({"zoom", "e"}); }, [&] { program.Type({"zoom", "4x"}); });
 }
 
-// A middle-button drag of 40 x 25 pixels: until the shifted picture is painted.
+// A middle-button drag of 40 x 25 pixels: until the shifted picture is painted. The mouse comes to
+// the press point first, as a real one does.
 void MiddleDrag(Program& program)
 {
     const QPoint from(kViewWidth / 2, kViewHeight / 2);
     const QPoint to = from + QPoint(40, 25);
+    program.Mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, from);
     program.Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, from);
     program.Mouse(QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, to);
     program.View().repaint();
@@ -318,26 +320,36 @@ void MiddleRelease(Program& program)
     program.Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, at);
 }
 
+// Each drag ends with its release before the next one (untimed).
+void ReleaseAndSettle(Program& program)
+{
+    MiddleRelease(program);
+    program.FinishStep();
+}
+
 void BM_ProgramPanShifted(benchmark::State& state)
 {
     Program& program = ProgramWith(Size(state));
-    TimeSteps(state, [&] { program.FinishStep(); }, [&] { MiddleDrag(program); });
-    MiddleRelease(program);
-    program.FinishStep();
+    TimeSteps(state, [&] { ReleaseAndSettle(program); }, [&] { MiddleDrag(program); });
+    ReleaseAndSettle(program);
 }
 
 // Until the full picture is composed after the view held still.
 void BM_ProgramPanFull(benchmark::State& state)
 {
+    constexpr double kGiveUpSeconds = 30.0;
     Program& program = ProgramWith(Size(state));
-    TimeSteps(state, [&] { program.FinishStep(); }, [&] {
+    bool composed = true;
+    TimeSteps(state, [&] { ReleaseAndSettle(program); }, [&] {
+        const int before = program.View().ComposedPaintCount();
+        const auto start = Clock::now();
         MiddleDrag(program);
-        const int composed = program.View().ComposedPaintCount();
-        while (program.View().ComposedPaintCount() == composed)
+        while (program.View().ComposedPaintCount() == before && (composed = SecondsSince(start) < kGiveUpSeconds))
             QCoreApplication::processEvents(QEventLoop::AllEvents);
     });
-    MiddleRelease(program);
-    program.FinishStep();
+    ReleaseAndSettle(program);
+    if (!composed)
+        state.SkipWithError("the full picture never came after the pan");
 }
 
 // The world point of an entity near the middle of the view, and an empty one, found by the view's pick.

@@ -33,6 +33,15 @@ enum ShowMode : int32_t {
     kShowDragged = 3,
 };
 
+// What a composition must redraw: nothing beyond what changed (the highlight changes since the last
+// composition), everything, or what a view change uncovered (everything unless the view only moved by
+// whole pixels at the same scale, when the last picture is shifted and only the uncovered strips drawn).
+enum ComposeScope : int32_t {
+    kComposeKeep = 0,
+    kComposeFull = 1,
+    kComposeViewMoved = 2,
+};
+
 // Operations of DisplayDevice::ApplyToMarked besides a show mode.
 constexpr int32_t kMarkedRemove = 1;
 constexpr int32_t kMarkedSetLayer = 4;
@@ -83,7 +92,8 @@ public:
 
     // ---- Passes ----
     // Builds the frame and overlay bitmaps for a paint; 1 when an exact background pass is owed.
-    virtual int Compose(ViewTransform& transform, bool full, const AffineMatrix* drag) = 0;
+    // `scope` is a ComposeScope (true and false stand for full and keep).
+    virtual int Compose(ViewTransform& transform, int32_t scope, const AffineMatrix* drag) = 0;
     // The exact background picture, on the redraw thread; false when asked to stop.
     virtual bool RegenBackground(ViewTransform& transform, RedrawThread* thread) = 0;
     virtual bool Plot(ViewTransform& transform, PrintDevice& printer) = 0;

@@ -18,6 +18,22 @@ namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFFu;
 
+bool SameMatrix(const AffineMatrix& l, const AffineMatrix& r)
+{
+    return l.a == r.a && l.b == r.b && l.c == r.c && l.d == r.d && l.e == r.e && l.f == r.f;
+}
+
+// How marked items are drawn in a show mode: plain (0), stippled on top (1) or not at all (2).
+int32_t MarkedLook(int32_t showMode)
+{
+    if (showMode == kShowPlain)
+        return 0;
+    return showMode == kShowHighlighted || showMode == kShowDragged ? 1 : 2;
+}
+
+// Pixels an item may paint beyond its bounds (a rounded end point, a one-pixel summary dot).
+constexpr int32_t kPaintSpill = 3;
+
 // Item bounds strictly overlap the window: an item that only touches its edge is not drawn.
 bool MeetsWindow(const DisplayItem& item, const FloatTransform& window)
 {
@@ -75,10 +91,16 @@ HitPolygon PolygonOf(int32_t count, const Point2d* points, std::vector<FloatPoin
 }  // namespace
 
 // Held by every change of the display list: the attached redraw thread is halted (no background pass
-// runs or starts) and the UI thread's readers are kept out.
+// runs or starts) and the UI thread's readers are kept out. A change of marks only (`marksOnly`) notes
+// its own places to redraw; any other change voids both bitmaps.
 class GdiDisplayDevice::ListChange {
 public:
-    explicit ListChange(GdiDisplayDevice& device) : halt_(device.redrawThread_.load()), lock_(device.listMutex_) {}
+    explicit ListChange(GdiDisplayDevice& device, bool marksOnly = false)
+        : halt_(device.redrawThread_.load()), lock_(device.listMutex_)
+    {
+        if (!marksOnly)
+            device.NoteItemsChanged();
+    }
 
 private:
     RedrawHalt halt_;
@@ -107,6 +129,7 @@ void GdiDisplayDevice::BeginBuild(bool clearAll)
             buildHalt_->Halt();  // held until EndBuild
     }
     std::lock_guard lock(listMutex_);
+    NoteItemsChanged();
     building_ = true;
     if (clearAll)
         ClearItemsLocked(true);  // the list is built again at once: its memory is kept
@@ -370,17 +393,24 @@ void GdiDisplayDevice::ForEachMarked(Change change)
 
 void GdiDisplayDevice::MarkItems(const HandleArray& handles)
 {
-    ListChange change(*this);
+    ListChange change(*this, true);
     if (building_)
         return;
-    ForEachMarked([](int32_t, DisplayItem& item) { item.flags &= ~kItemMarked; });
+    const bool shown = showMode_ != kShowPlain;
+    ForEachMarked([this, shown](int32_t, DisplayItem& item) {
+        item.flags &= ~kItemMarked;
+        if (shown)
+            NoteHighlightChange(item);
+    });
     markedHandles_.Clear();
     markedHandles_.Reserve(handles.Count());
     int32_t found = 0;  // a handle given twice counts twice
     ForEachSortedMatch(
         items_.Count(), [this](int32_t i) { return items_[i]->handle; }, SortedHandles(handles),
-        [this, &found](int32_t i, int32_t times) {
+        [this, shown, &found](int32_t i, int32_t times) {
             DisplayItem* item = items_[i];
+            if (shown && !item->IsMarked())
+                NoteHighlightChange(*item);
             item->flags |= kItemMarked;
             markedHandles_.Add(item->handle);
             found += times;
@@ -390,10 +420,12 @@ void GdiDisplayDevice::MarkItems(const HandleArray& handles)
 
 void GdiDisplayDevice::MarkItem(ObjectHandle handle, bool on)
 {
-    ListChange change(*this);
+    ListChange change(*this, true);
     if (building_)
         return;
     if (DisplayItem* item = FindItem(handle)) {
+        if (showMode_ != kShowPlain && item->IsMarked() != on)
+            NoteHighlightChange(*item);
         if (on) {
             item->flags |= kItemMarked;
             ObjectHandle* place = std::lower_bound(markedHandles_.begin(), markedHandles_.end(), handle);
@@ -420,7 +452,8 @@ int GdiDisplayDevice::MarkedCount() const
 
 void GdiDisplayDevice::ApplyToMarked(int32_t operation, const int32_t* argument)
 {
-    ListChange change(*this);
+    const bool showModeOnly = operation != kMarkedRemove && operation != kMarkedSetLayer;
+    ListChange change(*this, showModeOnly);
     if (building_)
         return;
     if (operation == kMarkedRemove) {
@@ -432,7 +465,10 @@ void GdiDisplayDevice::ApplyToMarked(int32_t operation, const int32_t* argument)
             return;
         ForEachMarked([argument](int32_t, DisplayItem& item) { item.layerIndex = *argument; });
     } else {
+        if (MarkedLook(showMode_) != MarkedLook(operation))
+            ForEachMarked([this](int32_t, DisplayItem& item) { NoteHighlightChange(item); });
         showMode_ = operation;
+        backgroundShowMode_ = operation;  // no pass runs during the change: the next one shows it
     }
 }
 
@@ -480,7 +516,8 @@ void GdiDisplayDevice::PrepareBitmap(OffscreenDC& bitmap, const ViewTransform& t
 }
 
 bool GdiDisplayDevice::DrawItems(RenderContext& context, int32_t showMode, bool background,
-                                 const LayerStateArray& layers, const RedrawThread* thread)
+                                 const LayerStateArray& layers, const RedrawThread* thread,
+                                 const std::vector<int32_t>* only)
 {
     const FloatTransform& d = context.drawing;
     const auto drawOne = [&](const DisplayItem& item) {
@@ -496,10 +533,14 @@ bool GdiDisplayDevice::DrawItems(RenderContext& context, int32_t showMode, bool 
     };
     const auto stopAsked = [thread] { return thread && thread->IsStopByteSet(); };
 
-    const int32_t count = items_.Count();
+    // Every item, or only those listed (ascending), in the same order.
+    const int32_t count = only ? static_cast<int32_t>(only->size()) : items_.Count();
+    const auto itemAt = [&](int32_t k) -> const DisplayItem& {
+        return *items_[only ? (*only)[static_cast<size_t>(k)] : k];
+    };
     int32_t firstMarked = -1;
     for (int32_t i = 0; i < count; ++i) {
-        const DisplayItem& item = *items_[i];
+        const DisplayItem& item = itemAt(i);
         if (showMode != kShowPlain && item.IsMarked()) {
             if (firstMarked < 0)
                 firstMarked = i;
@@ -516,7 +557,7 @@ bool GdiDisplayDevice::DrawItems(RenderContext& context, int32_t showMode, bool 
         OffscreenDC& surface = *context.surface;
         surface.BeginHatch();
         for (int32_t i = firstMarked; i < count; ++i) {
-            const DisplayItem& item = *items_[i];
+            const DisplayItem& item = itemAt(i);
             if (!item.IsMarked() || !visible(item))
                 continue;
             drawOne(item);
@@ -530,30 +571,222 @@ bool GdiDisplayDevice::DrawItems(RenderContext& context, int32_t showMode, bool 
     return true;
 }
 
+bool GdiDisplayDevice::DrawRaster(RenderContext& context)
+{
+    if (!rasterShown_)
+        return true;
+    bool exact = false;
+    if (backgroundSection_.try_lock()) {
+        if (backgroundRaster_.IsExactReady(context)) {
+            backgroundRaster_.DrawExact(context, nullptr);
+            exact = true;
+        }
+        backgroundSection_.unlock();
+    }
+    if (!exact)
+        backgroundRaster_.DrawQuick(context);
+    return exact;
+}
+
 bool GdiDisplayDevice::ComposeFull(ViewTransform& transform)
 {
     backgroundShowMode_ = showMode_.load();
     PrepareBitmap(frame_, transform);
     RenderContext context;
     MakeContext(context, transform, &frame_);
-    bool owed = true;
-    if (rasterShown_) {
-        bool exact = false;
-        if (backgroundSection_.try_lock()) {
-            if (backgroundRaster_.IsExactReady(context)) {
-                backgroundRaster_.DrawExact(context, nullptr);
-                exact = true;
-            }
-            backgroundSection_.unlock();
-        }
-        if (!exact)
-            backgroundRaster_.DrawQuick(context);
-        owed = !exact;
-    }
+    // Without an exact raster at hand, the background pass owes it.
+    const bool owed = !(rasterShown_ && DrawRaster(context));
     DrawItems(context, showMode_, false, transform.LayerStates(), nullptr);
     frame_.Deselect();
     backgroundReady_ = false;
+    frameMatrix_ = transform.WorldToScreenMatrix();
+    frameCurrent_ = true;
+    ForgetHighlightChanges();
     return owed;
+}
+
+void GdiDisplayDevice::NoteItemsChanged()
+{
+    frameCurrent_ = false;
+    backgroundCurrent_ = false;
+}
+
+void GdiDisplayDevice::NoteHighlightChange(const DisplayItem& item)
+{
+    // Beyond this many places one full composition is about as quick.
+    constexpr size_t kMostPlaces = 256;
+    if (tooManyHighlightChanges_)
+        return;
+    if (highlightChanges_.size() >= kMostPlaces) {
+        tooManyHighlightChanges_ = true;
+        highlightChanges_.clear();
+        return;
+    }
+    highlightChanges_.push_back(HitBox{FloatPoint{item.minX, item.minY}, FloatPoint{item.maxX, item.maxY}});
+}
+
+void GdiDisplayDevice::ForgetHighlightChanges()
+{
+    highlightChanges_.clear();
+    tooManyHighlightChanges_ = false;
+}
+
+
+QRect GdiDisplayDevice::PlaceOf(const ViewTransform& transform, const FloatPoint& min, const FloatPoint& max) const
+{
+    const AffineMatrix& m = transform.WorldToScreenMatrix();
+    double left = 0, right = 0, bottom = 0, top = 0;
+    const double xs[2] = {min.x, max.x};
+    const double ys[2] = {min.y, max.y};
+    for (int i = 0; i < 4; ++i) {
+        double x = 0, y = 0;
+        m.Apply(xs[i & 1], ys[i >> 1], &x, &y);
+        left = i == 0 ? x : std::min(left, x);
+        right = i == 0 ? x : std::max(right, x);
+        bottom = i == 0 ? y : std::min(bottom, y);
+        top = i == 0 ? y : std::max(top, y);
+    }
+    const QRect view(0, 0, frame_.Width(), frame_.Height());
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(bottom) || !std::isfinite(top))
+        return view;  // an item without usable bounds may paint anywhere
+    // Far outside the view is as good as just outside it.
+    const auto clampToInt = [](double v) { return static_cast<int32_t>(std::clamp(v, -1e6, 1e6)); };
+    // A logical y lands on the row below it: one more row down.
+    const int32_t l = clampToInt(std::floor(left)) - kPaintSpill;
+    const int32_t r = clampToInt(std::ceil(right)) + kPaintSpill;
+    const int32_t b = clampToInt(std::floor(bottom)) - kPaintSpill - 1;
+    const int32_t t = clampToInt(std::ceil(top)) + kPaintSpill;
+    return QRect(QPoint(l, b), QPoint(r, t)).intersected(view);
+}
+
+void GdiDisplayDevice::RedrawPlaces(OffscreenDC& target, const std::vector<QRect>& places,
+                                    const ViewTransform& transform, bool background, int32_t showMode)
+{
+    ++partialComposes_;
+    // The items whose bounds come near a place: those further away cannot paint into it.
+    const AffineMatrix& toWorld = transform.ScreenToWorldMatrix();
+    placeItems_.clear();
+    bool everything = false;
+    for (const QRect& place : places) {
+        const int32_t margin = kPaintSpill + 2;
+        double wx[4], wy[4];
+        const double px[2] = {double(place.left() - margin), double(place.right() + 1 + margin)};
+        const double py[2] = {double(place.top() - margin), double(place.bottom() + 2 + margin)};
+        for (int i = 0; i < 4; ++i)
+            toWorld.Apply(px[i & 1], py[i >> 1], &wx[i], &wy[i]);
+        const FloatPoint min{static_cast<float>(*std::min_element(wx, wx + 4)),
+                             static_cast<float>(*std::min_element(wy, wy + 4))};
+        const FloatPoint max{static_cast<float>(*std::max_element(wx, wx + 4)),
+                             static_cast<float>(*std::max_element(wy, wy + 4))};
+        if (!grid_.Candidates(items_, min, max, candidates_)) {
+            everything = true;
+            break;
+        }
+        placeItems_.insert(placeItems_.end(), candidates_.begin(), candidates_.end());
+    }
+    if (!everything && places.size() > 1) {
+        std::sort(placeItems_.begin(), placeItems_.end());
+        placeItems_.erase(std::unique(placeItems_.begin(), placeItems_.end()), placeItems_.end());
+    }
+
+    PrepareBitmap(scratch_, transform);
+    RenderContext context;
+    MakeContext(context, transform, &scratch_);
+    if (background) {
+        if (rasterShown_)
+            backgroundRaster_.DrawExact(context, nullptr);
+    } else {
+        DrawRaster(context);
+    }
+    DrawItems(context, showMode, background, transform.LayerStates(), nullptr, everything ? nullptr : &placeItems_);
+    scratch_.Deselect();
+    target.CopyRects(scratch_, places);
+}
+
+bool GdiDisplayDevice::ComposeHighlightChanges(ViewTransform& transform, bool& owed)
+{
+    const AffineMatrix& now = transform.WorldToScreenMatrix();
+    const Viewport& viewport = transform.GetViewport();
+    if (tooManyHighlightChanges_ || !frameCurrent_ || !SameMatrix(frameMatrix_, now) ||
+        frame_.Width() != viewport.Width() || frame_.Height() != viewport.Height())
+        return false;
+    std::vector<QRect> places;
+    for (const HitBox& box : highlightChanges_) {
+        const QRect place = PlaceOf(transform, box.min, box.max);
+        if (!place.isEmpty())
+            places.push_back(place);
+    }
+    ForgetHighlightChanges();
+    if (places.empty())
+        return true;
+    // The background bitmap is redrawn when it holds a finished pass of this view, and the frame takes
+    // the places from it; else the frame is redrawn as a composition draws it. A pass running now
+    // began after the change (changes halt passes) and shows it already.
+    if (!backgroundSection_.try_lock()) {
+        RedrawPlaces(frame_, places, transform, false, showMode_);
+        return true;
+    }
+    bool followed = false;
+    if (backgroundCurrent_ && SameMatrix(backgroundMatrix_, now) && background_.Width() == frame_.Width() &&
+        background_.Height() == frame_.Height()) {
+        RenderContext context;
+        MakeContext(context, transform, &background_);
+        if (!rasterShown_ || !backgroundRaster_.HasPicture() || backgroundRaster_.IsExactReady(context)) {
+            RedrawPlaces(background_, places, transform, true, showMode_);
+            backgroundShowMode_ = showMode_.load();
+            frame_.CopyRects(background_, places);
+            followed = true;
+        }
+    }
+    if (!followed) {
+        backgroundCurrent_ = false;
+        backgroundReady_ = false;  // an older picture must not come back over the frame
+        owed = true;
+    }
+    backgroundSection_.unlock();
+    if (!followed)
+        RedrawPlaces(frame_, places, transform, false, showMode_);
+    return true;
+}
+
+bool GdiDisplayDevice::ComposeShifted(ViewTransform& transform)
+{
+    const AffineMatrix& now = transform.WorldToScreenMatrix();
+    const Viewport& viewport = transform.GetViewport();
+    const int32_t width = frame_.Width(), height = frame_.Height();
+    if (!frameCurrent_ || tooManyHighlightChanges_ || !highlightChanges_.empty() || width != viewport.Width() ||
+        height != viewport.Height())
+        return false;
+    // The same scale: a pan recomputes it from the moved window, which may change its last bits.
+    const auto same = [](double l, double r) {
+        return std::fabs(l - r) <= 1e-12 * std::max(std::fabs(l), std::fabs(r));
+    };
+    if (!same(now.a, frameMatrix_.a) || !same(now.b, frameMatrix_.b) || !same(now.d, frameMatrix_.d) ||
+        !same(now.e, frameMatrix_.e))
+        return false;
+    const double moveX = now.c - frameMatrix_.c;
+    const double moveY = now.f - frameMatrix_.f;
+    const double dx = std::nearbyint(moveX), dy = std::nearbyint(moveY);
+    // A move of whole pixels only, and less than the view: else there is nothing to keep.
+    constexpr double kWholePixel = 1e-3;
+    if (std::fabs(moveX - dx) > kWholePixel || std::fabs(moveY - dy) > kWholePixel || (dx == 0 && dy == 0) ||
+        std::fabs(dx) >= width || std::fabs(dy) >= height)
+        return false;
+    const int32_t shiftX = static_cast<int32_t>(dx), shiftY = static_cast<int32_t>(dy);
+    frame_.Shift(shiftX, shiftY);
+    std::vector<QRect> strips;
+    if (shiftX > 0)
+        strips.emplace_back(0, 0, shiftX, height);
+    else if (shiftX < 0)
+        strips.emplace_back(width + shiftX, 0, -shiftX, height);
+    if (shiftY > 0)
+        strips.emplace_back(0, 0, width, shiftY);
+    else if (shiftY < 0)
+        strips.emplace_back(0, height + shiftY, width, -shiftY);
+    RedrawPlaces(frame_, strips, transform, false, showMode_);
+    frameMatrix_ = now;
+    backgroundReady_ = false;  // the background bitmap shows the old view
+    return true;
 }
 
 void GdiDisplayDevice::ComposeDragged(const ViewTransform& transform, const AffineMatrix& drag)
@@ -625,19 +858,41 @@ void GdiDisplayDevice::ComposeTemporary(const ViewTransform& transform)
     overlay_.Deselect();
 }
 
-int GdiDisplayDevice::Compose(ViewTransform& transform, bool full, const AffineMatrix* drag)
+int GdiDisplayDevice::Compose(ViewTransform& transform, int32_t scope, const AffineMatrix* drag)
 {
     std::lock_guard lock(listMutex_);
     const bool building = building_;
     bool composedFull = false;
     bool owed = false;
-    if (full && !building) {
+    if (scope == kComposeViewMoved && !building && ComposeShifted(transform)) {
+        composedFull = true;
+        owed = true;  // the exact picture of the new view
+    } else if (scope != kComposeKeep && !building) {
         owed = ComposeFull(transform);
         composedFull = true;
-    } else if (backgroundReady_ && backgroundSection_.try_lock()) {
-        frame_.CopyFrom(background_);
-        backgroundReady_ = false;
-        backgroundSection_.unlock();
+    } else {
+        if (!building && (tooManyHighlightChanges_ || !highlightChanges_.empty()) &&
+            !ComposeHighlightChanges(transform, owed)) {
+            owed = ComposeFull(transform);
+            composedFull = true;
+        }
+        if (!composedFull && backgroundReady_ && backgroundSection_.try_lock()) {
+            frame_.CopyFrom(background_);
+            frameMatrix_ = backgroundMatrix_;
+            frameCurrent_ = backgroundCurrent_.load();
+            backgroundReady_ = false;
+            backgroundSection_.unlock();
+        }
+        // The view moved since the frame was composed, though no one said so (a background pass
+        // that began after the move took the view's change mark): the frame follows the view.
+        if (!composedFull && !building && frameCurrent_ &&
+            !SameMatrix(frameMatrix_, transform.WorldToScreenMatrix())) {
+            if (ComposeShifted(transform))
+                owed = true;
+            else
+                owed = ComposeFull(transform);
+            composedFull = true;
+        }
     }
 
     overlay_.Resize(frame_.Width(), frame_.Height());
@@ -652,7 +907,7 @@ int GdiDisplayDevice::Compose(ViewTransform& transform, bool full, const AffineM
         ComposeHot(transform, dragPassRan);
     ComposeTemporary(transform);
 
-    if (composedFull)
+    if (composedFull || owed)
         return owed ? 1 : 0;
     if (backgroundDone_ || backgroundReady_)
         return 0;
@@ -668,6 +923,7 @@ bool GdiDisplayDevice::RenderBackground(ViewTransform& transform, RedrawThread* 
     backgroundReady_ = false;
     backgroundDone_ = false;
     std::lock_guard section(backgroundSection_);
+    backgroundCurrent_ = false;
     if (!building_) {
         PrepareBitmap(background_, transform);
         RenderContext context;
@@ -683,6 +939,8 @@ bool GdiDisplayDevice::RenderBackground(ViewTransform& transform, RedrawThread* 
             return false;
         }
         background_.Deselect();
+        backgroundMatrix_ = transform.WorldToScreenMatrix();
+        backgroundCurrent_ = true;
         backgroundReady_ = true;
     }
     backgroundDone_ = true;
@@ -728,7 +986,10 @@ void GdiDisplayDevice::Present()
 
 void GdiDisplayDevice::Resize(int32_t width, int32_t height)
 {
+    if (width != frame_.Width() || height != frame_.Height())
+        NoteItemsChanged();
     frame_.Resize(width, height);
+    scratch_.Resize(width, height);  // made now, not by the first pick or pan
     overlay_.Resize(width, height);
     // The background bitmap belongs to a running pass while the section is held; the next pass
     // sizes it to the viewport anyway.

@@ -9,6 +9,14 @@
 //   attached redraw thread for its duration, so that no background pass runs or starts while items
 //   change, and takes the list lock that the UI thread's compositions and queries hold while they
 //   read the items.
+//
+// Partial compositions. A change of what is highlighted (marks, show mode) notes the bounds of the
+// items whose look changed; the next composition redraws only those places, in the frame and in the
+// background bitmap when that holds a finished pass of the same view, instead of the whole list. A
+// view moved by whole pixels shifts the frame and draws only the uncovered strips. Both draw the
+// items near the places into a scratch bitmap the size of the view and copy the places over, so the
+// pixels are those a full composition gives. Any other change of the items, the raster, the colours
+// or the size makes the next composition a full one.
 #pragma once
 
 #include "display/DisplayDevice.h"
@@ -35,7 +43,11 @@ public:
     // Set before the thread renders (null detaches).
     void AttachRedrawThread(RedrawThread* thread) { redrawThread_.store(thread); }
 
-    void ToggleRaster() override { rasterShown_ = !rasterShown_; }
+    void ToggleRaster() override
+    {
+        rasterShown_ = !rasterShown_;
+        NoteItemsChanged();
+    }
     bool IsRasterShown() const override { return rasterShown_; }
 
     void BeginBuild(bool clearAll) override;
@@ -59,13 +71,17 @@ public:
     void Reserved2() override {}
     void Reserved3() override {}
 
-    int Compose(ViewTransform& transform, bool full, const AffineMatrix* drag) override;
+    int Compose(ViewTransform& transform, int32_t scope, const AffineMatrix* drag) override;
     bool RegenBackground(ViewTransform& transform, RedrawThread* thread) override;
     bool Plot(ViewTransform& transform, PrintDevice& printer) override;
     void Present() override;
     void SetWindowDC(QPainter* window) override { window_ = window; }
     void Resize(int32_t width, int32_t height) override;
-    void SetBackColor(COLORREF color) override { backColor_ = color; }
+    void SetBackColor(COLORREF color) override
+    {
+        if (backColor_.exchange(color) != color)
+            NoteItemsChanged();
+    }
     void GetExtents(Point2d& minimum, Point2d& maximum, const LayerStateArray* layers) override;
 
     void BeginOverlay() override;
@@ -138,6 +154,8 @@ public:
     const OffscreenDC& OverlayBitmap() const { return overlay_; }
     const DisplayListBuilder& MainBuilder() const { return mainBuilder_; }
     const ItemGrid& Grid() const { return grid_; }
+    // Compositions that redrew only some places (highlight changes or a pan), for tests.
+    int32_t PartialComposeCount() const { return partialComposes_; }
     // The background section, for callers that must hold off background passes (and for tests).
     std::mutex& BackgroundSection() { return backgroundSection_; }
 
@@ -161,8 +179,28 @@ private:
     // Steps e and f of a composition, shared with the background pass; false when the thread's stop
     // byte ended it.
     bool DrawItems(RenderContext& context, int32_t showMode, bool background, const LayerStateArray& layers,
-                   const RedrawThread* thread);
+                   const RedrawThread* thread, const std::vector<int32_t>* only = nullptr);
     bool ComposeFull(ViewTransform& transform);
+    // Draws the background raster as a full composition does; false when the exact picture was not
+    // at hand (a background pass is then owed).
+    bool DrawRaster(RenderContext& context);
+    // Something besides the highlight changed: neither bitmap can be patched any more.
+    void NoteItemsChanged();
+    // The item's highlighted look changed: its place is redrawn by the next composition.
+    void NoteHighlightChange(const DisplayItem& item);
+    void ForgetHighlightChanges();
+    // Redraws the places of the noted highlight changes; false when a full composition is needed.
+    // `owed` is set when the background bitmap could not follow.
+    bool ComposeHighlightChanges(ViewTransform& transform, bool& owed);
+    // Shifts the frame by the view's whole-pixel move and draws the uncovered strips; false when the
+    // view changed otherwise.
+    bool ComposeShifted(ViewTransform& transform);
+    // Redraws the pixel rectangles (rows counted from the bottom) of the target: the items near them
+    // are drawn into the scratch bitmap, whose rectangles are then copied over.
+    void RedrawPlaces(OffscreenDC& target, const std::vector<QRect>& places, const ViewTransform& transform,
+                      bool background, int32_t showMode);
+    // The pixel rectangle (rows from the bottom) that an item with these world bounds may paint.
+    QRect PlaceOf(const ViewTransform& transform, const FloatPoint& min, const FloatPoint& max) const;
     void ComposeDragged(const ViewTransform& transform, const AffineMatrix& drag);
     void ComposeHot(const ViewTransform& transform, bool dragPassRan);
     void ComposeTemporary(const ViewTransform& transform);
@@ -206,6 +244,21 @@ private:
     ItemGrid grid_;                    // spares the queries the distant items
     std::vector<int32_t> candidates_;  // the grid's answer, reused
     std::atomic<uint64_t> hotHandle_{0};
+
+    // What the frame and background bitmaps hold: a full picture of the current items seen through
+    // the matrix (the background flag is written by the redraw thread's pass, both are cleared by
+    // changes of the items).
+    std::atomic<bool> frameCurrent_{false};
+    AffineMatrix frameMatrix_;
+    std::atomic<bool> backgroundCurrent_{false};
+    AffineMatrix backgroundMatrix_;
+    // The world bounds of items whose highlighted look changed since the last composition (under the
+    // list lock); too many make the next composition a full one.
+    std::vector<HitBox> highlightChanges_;
+    bool tooManyHighlightChanges_ = false;
+    OffscreenDC scratch_;                // where the places are redrawn before they are copied
+    std::vector<int32_t> placeItems_;    // the items near the places, reused
+    int32_t partialComposes_ = 0;
     QPainter* window_ = nullptr;
 
     // Overlay state.

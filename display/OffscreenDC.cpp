@@ -1,6 +1,7 @@
 #include "display/OffscreenDC.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 QColor ToQColor(COLORREF color)
@@ -308,6 +309,38 @@ COLORREF OffscreenDC::PixelAt(int32_t x, int32_t y) const
 void OffscreenDC::Fill(COLORREF color)
 {
     std::fill(pixels_.begin(), pixels_.end(), ToPixel(color));
+}
+
+void OffscreenDC::CopyRects(const OffscreenDC& other, const std::vector<QRect>& rects)
+{
+    if (!image_ || !other.image_ || width_ != other.width_ || height_ != other.height_)
+        return;
+    for (const QRect& rect : rects) {
+        const QRect r = rect.intersected(QRect(0, 0, width_, height_));
+        for (int32_t y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(rows_[static_cast<size_t>(y)] + r.left(), other.rows_[static_cast<size_t>(y)] + r.left(),
+                        static_cast<size_t>(r.width()) * sizeof(uint32_t));
+    }
+}
+
+void OffscreenDC::Shift(int32_t dx, int32_t dy)
+{
+    if (!image_ || std::abs(dx) >= width_ || std::abs(dy) >= height_)
+        return;
+    const int32_t columns = width_ - std::abs(dx);
+    const int32_t from = std::max(-dx, 0), to = std::max(dx, 0);
+    const auto moveRow = [&](int32_t target, int32_t source) {
+        std::memmove(rows_[static_cast<size_t>(target)] + to, rows_[static_cast<size_t>(source)] + from,
+                     static_cast<size_t>(columns) * sizeof(uint32_t));
+    };
+    // Rows move in the order that never overwrites a row before it has moved.
+    if (dy > 0) {
+        for (int32_t y = height_ - 1; y >= dy; --y)
+            moveRow(y, y - dy);
+    } else {
+        for (int32_t y = 0; y < height_ + dy; ++y)
+            moveRow(y, y - dy);
+    }
 }
 
 void OffscreenDC::CopyFrom(const OffscreenDC& other)

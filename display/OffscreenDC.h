@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,12 @@ public:
     void Fill(COLORREF color);
     // Copies the other bitmap's pixels to the top-left corner, clipped to both sizes.
     void CopyFrom(const OffscreenDC& other);
+    // Copies the rectangles (x a column, y a row counted from the bottom) from the other bitmap of
+    // the same size; nothing when the sizes differ.
+    void CopyRects(const OffscreenDC& other, const std::vector<QRect>& rects);
+    // Moves the picture dx columns right and dy rows up (rows counted from the bottom); the pixels
+    // uncovered keep what they held.
+    void Shift(int32_t dx, int32_t dy);
 
     int32_t PenWidth() const { return penWidth_; }
     uint32_t CurrentColor() const { return currentColor_; }

@@ -357,7 +357,7 @@ void ViewContext::EndPreview()
 void ViewContext::PaintWhileBusy()
 {
     device_->SetHotItem(ObjectHandle());
-    device_->Compose(transform_, false, dragging_ ? &dragMatrix_ : nullptr);
+    device_->Compose(transform_, kComposeKeep, dragging_ ? &dragMatrix_ : nullptr);
     device_->BeginOverlay();
     device_->SetFont(kOverlayFont, kOverlayFontHeight);
     originMarker_.Draw(transform_, *device_);
@@ -417,7 +417,8 @@ void ViewContext::Paint()
     const bool viewChanged = transform_.IsViewChanged();
     if (viewChanged)
         AskRedrawToStop();
-    const int pending = device_->Compose(transform_, viewChanged, dragging_ ? &dragMatrix_ : nullptr);
+    const int pending = device_->Compose(transform_, viewChanged ? kComposeViewMoved : kComposeKeep,
+                                         dragging_ ? &dragMatrix_ : nullptr);
     PaintOverlays();
     device_->EndOverlay();
     transform_.SetViewChanged(false);
@@ -431,7 +432,7 @@ void ViewContext::Redraw()
     if (busy_ || !device_)
         return;
     AskRedrawToStop();
-    device_->Compose(transform_, true, nullptr);
+    device_->Compose(transform_, kComposeFull, nullptr);
     transform_.SetViewChanged(false);
     ArmRegenTimer();
 }

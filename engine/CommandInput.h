@@ -82,7 +82,9 @@ public:
     ObjectHandle HoverHandle() const { return hoverHandle_; }
 
     // ---- Input requests ----
-    int32_t BeginInput();
+    // `redrawAll`: the drawing may have changed since the last request, so the whole view is redrawn;
+    // a request of the view's own (an implied window, a grip stretch) only shows its overlays.
+    int32_t BeginInput(bool redrawAll = true);
     void EndInput();
     // Parses the text for the pending kind; true when it answered the request (the command thread is
     // then resumed when `resume` is set). False for refused text and when no request can take text.
@@ -151,7 +153,7 @@ private:
     bool RelativeBase(Point2d& base) const;
     bool ReadPoint(const std::string& text, Point2d& point, bool dynamicBase) const;
     int32_t AnswerFromQueue(bool& answered);
-    void PrepareViewForRequest();
+    void PrepareViewForRequest(bool redrawAll);
     void PickDistance(const Point2d& point);
     void PickAngle(const Point2d& point);
     void Resume();

@@ -340,7 +340,8 @@ void CommandInput::EscapeWithoutCommand()
         DropGrips(false);
     }
     request_.Reset();
-    engine_->RefreshView(true);
+    // Only the selection, the grips and the overlays changed.
+    engine_->RefreshView(false);
 }
 
 // ---- Command ids ----

@@ -178,7 +178,7 @@ void CommandInput::StartImpliedWindow(const Point2d& corner)
     request_.SetBase(corner);
     request_.cursorStyle = kCursorNone;
     request_.rubberBand.mode = 5;
-    BeginInput();
+    BeginInput(false);
 }
 
 void CommandInput::StartGripStretch()
@@ -190,7 +190,7 @@ void CommandInput::StartGripStretch()
     request_.SetBase(view.GripPreview().basePoint);
     request_.cursorStyle = kCursorSnapAperture;
     request_.rubberBand.mode = RubberBandJig::kLine;
-    BeginInput();
+    BeginInput(false);
 }
 
 // The opposite corner of an implied window: left to right takes what lies wholly inside, right to
@@ -237,8 +237,9 @@ void CommandInput::AddGrips(HandleArray& found)
     }
     gripped.SetSize(0);
     view.GetGripHandles(gripped);
+    // Only the selection changed: the view redraws just the places of the items it highlights.
     view.SetSelection(gripped, true);
-    engine_->RefreshView(true);
+    engine_->RefreshView(false);
 }
 
 void CommandInput::ApplyGripStretch(const Point2d& offset, const char* undoName)
@@ -319,6 +320,9 @@ bool CommandInput::OnMButtonDown(MessageTarget* window, uintptr_t, intptr_t lPar
         frame->FocusFrame();
     panAnchorX_ = MouseX(lParam);
     panAnchorY_ = view.Transform().GetViewport().y1 - MouseY(lParam);
+    // The pan counts from here: a move back to where the mouse last moved is a move again.
+    lastMouseX_ = MouseX(lParam);
+    lastMouseY_ = MouseY(lParam);
     savedCursorStyle_ = view.Snap().cursorMode;
     view.Snap().cursorMode = kCursorNone;
     view.Snap().cursorBitmap = SnapOverlay::MakePanBitmap();

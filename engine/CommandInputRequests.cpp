@@ -69,7 +69,7 @@ intptr_t CommandInput::OnInputRequest(uintptr_t wParam)
     return 0;
 }
 
-int32_t CommandInput::BeginInput()
+int32_t CommandInput::BeginInput(bool redrawAll)
 {
     requestActive_ = true;
     answered_ = false;
@@ -80,7 +80,7 @@ int32_t CommandInput::BeginInput()
         if (done)
             return result;
     }
-    PrepareViewForRequest();
+    PrepareViewForRequest(redrawAll);
     return 0;
 }
 
@@ -120,7 +120,7 @@ int32_t CommandInput::AnswerFromQueue(bool& done)
     return 0;
 }
 
-void CommandInput::PrepareViewForRequest()
+void CommandInput::PrepareViewForRequest(bool redrawAll)
 {
     ViewContext& view = engine_->Database().View();
     view.Snap().cursorMode = request_.cursorStyle;
@@ -161,7 +161,7 @@ void CommandInput::PrepareViewForRequest()
     keywordMenu_.Clear();
     keywordMenuPresent_ = BuildKeywordMenu(request_, keywordMenu_);
     view.Snap().showPromptBitmap = keywordMenuPresent_;
-    engine_->RefreshView(true);
+    engine_->RefreshView(redrawAll);
     lastSearchMs_ = 100;
 }
 

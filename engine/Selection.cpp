@@ -240,13 +240,13 @@ CommandResult InteractiveSelection::Run()
             OnKeyword(text);
         view_.SetSelection(out_, true);
         if (!step_.IsEmpty())
-            engine_.RefreshView(true);
+            engine_.RefreshView(false);  // the view redraws the places whose highlight changed
         NextPromptAndKeywords();
     }
     if (result == CMD_CANCEL) {
         view_.SetSelection(out_, false);
         out_.SetSize(0);
-        engine_.RefreshView(true);
+        engine_.RefreshView(false);
     }
     request_.rubberBand.ClearPoints();
     return result;

@@ -129,10 +129,10 @@ public:
     void Reserved2() override {}
     void Reserved3() override {}
 
-    int Compose(ViewTransform&, bool full, const AffineMatrix* drag) override
+    int Compose(ViewTransform&, int32_t scope, const AffineMatrix* drag) override
     {
         ++composes;
-        lastFull = full;
+        lastFull = scope != kComposeKeep;
         lastComposeHadDrag = drag != nullptr;
         calls.push_back("Compose");
         return composeResult;

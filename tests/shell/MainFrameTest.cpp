@@ -5,6 +5,7 @@
 #include "controls/CDynamicInputEdit.h"
 #include "controls/CTreeListCtrl.h"
 #include "controls/DialogControls.h"
+#include "display/GdiDisplayDevice.h"
 #include "display/ViewContext.h"
 #include "display/ViewTransform.h"
 #include "drawing/GxBlock.h"
@@ -16,6 +17,7 @@
 #include "drawing/UndoHistory.h"
 #include "engine/CommandApi.h"
 #include "engine/EngineObserver.h"
+#include "engine/RedrawThread.h"
 #include "engine/SessionContext.h"
 #include "platform/Messages.h"
 #include "platform/SettingsStore.h"
@@ -1096,6 +1098,114 @@ protected:
         return QString(text);
     }
 };
+
+// Selecting redraws only the places of the items whose highlight changed: the view must show what a
+// full redraw of the same state shows, in the frame and in the background picture it comes from.
+class SelectionRepaint : public ViewInput {
+protected:
+    void SetUp() override
+    {
+        ViewInput::SetUp();
+        GetPreference().HighltEntity = false;  // no hover highlight over the pictures compared
+        TypeLine("line 0,0 0,200 120,200");     // an L
+        Press(Qt::Key_Return);
+        TypeLine("arc 400,100 370.710678,170.710678 300,200");  // in the first quadrant of its centre
+        TypeLine("zoom e");
+        ASSERT_TRUE(FullRedraw());
+    }
+    GdiDisplayDevice& Device() { return *dynamic_cast<GdiDisplayDevice*>(Engine().Database().View().Device()); }
+    RedrawThread& Redraw() { return Engine().GetRedrawThread(); }
+    // Redraws everything as a change of the drawing does and waits until the view shows the redraw
+    // thread's picture.
+    bool FullRedraw()
+    {
+        const uint32_t passes = Redraw().PassesCompleted();
+        Engine().RefreshView(true);
+        return WaitUntil([&] {
+            return IsSettled() && Redraw().PassesCompleted() > passes && Redraw().IdleEvent().IsSet() &&
+                   !Device().IsBackgroundReady();
+        });
+    }
+    struct Pictures {
+        QImage frame, background;
+    };
+    Pictures Shown() { return {Device().FrameBitmap().Image()->copy(), Device().BackgroundBitmap().Image()->copy()}; }
+    // The pictures after a selection change, then those of a full redraw of the same state.
+    void ExpectSameAsAFullRedraw(const char* what)
+    {
+        SCOPED_TRACE(what);
+        const Pictures patched = Shown();
+        ASSERT_TRUE(FullRedraw());
+        const Pictures full = Shown();
+        EXPECT_TRUE(patched.frame == full.frame);
+        EXPECT_TRUE(patched.background == full.background);
+    }
+    // Waits until a paint redrew the places of a selection change that left `gripped` entities.
+    bool PatchedAfter(int32_t partial, int32_t gripped)
+    {
+        return WaitUntil([&] {
+            return IsSettled() && Device().PartialComposeCount() > partial &&
+                   Engine().Database().View().GripSetCount() == gripped;
+        });
+    }
+};
+
+TEST_F(SelectionRepaint, APickACrossingWindowAndEscShowWhatAFullRedrawShows)
+{
+    const Pictures unselected = Shown();
+    const uint32_t passes = Redraw().PassesStarted();
+    // A click on the arc.
+    const double angle = 0.8;
+    const QPoint onArc = PixelOf(Engine(), Point2d(300 + 100 * std::cos(angle), 100 + 100 * std::sin(angle)));
+    int32_t partial = Device().PartialComposeCount();
+    QTest::mouseMove(&View(), onArc);
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, onArc);
+    ASSERT_TRUE(PatchedAfter(partial, 1));
+    EXPECT_EQ(Redraw().PassesStarted(), passes) << "the redraw thread had nothing to draw again";
+    EXPECT_FALSE(Shown().frame == unselected.frame);
+    ExpectSameAsAFullRedraw("the arc picked");
+
+    // Esc drops the selection: the picture is the unselected one again.
+    partial = Device().PartialComposeCount();
+    QTest::keyClick(KeyTarget(), Qt::Key_Escape);
+    ASSERT_TRUE(PatchedAfter(partial, 0));
+    EXPECT_TRUE(Shown().frame == unselected.frame);
+    EXPECT_TRUE(Shown().background == unselected.background);
+
+    // A crossing window, right to left over the L's top bar.
+    partial = Device().PartialComposeCount();
+    const uint32_t passesBeforeWindow = Redraw().PassesStarted();
+    for (const Point2d& corner : {Point2d(80, 150), Point2d(40, 250)}) {
+        const QPoint at = PixelOf(Engine(), corner);
+        QTest::mouseMove(&View(), at);
+        QTest::mouseClick(&View(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(WaitUntil([&] { return IsSettled(); }));
+    }
+    ASSERT_TRUE(PatchedAfter(partial, 1));
+    EXPECT_EQ(Redraw().PassesStarted(), passesBeforeWindow) << "the window's rubber band is no reason to redraw";
+    ExpectSameAsAFullRedraw("the top bar crossed");
+    partial = Device().PartialComposeCount();
+    QTest::keyClick(KeyTarget(), Qt::Key_Escape);
+    ASSERT_TRUE(PatchedAfter(partial, 0));
+    EXPECT_TRUE(Shown().frame == unselected.frame);
+}
+
+TEST_F(ViewInput, APanCountsFromThePressEvenWhereTheMouseLastMoved)
+{
+    // The pointer came to the press point without a move (as after a dialog closed over the view).
+    const QPoint last(300, 200), press(200, 150);
+    QTest::mouseMove(&View(), last);
+    ASSERT_TRUE(WaitUntil([&] { return Coordinates() == CoordinatesAt(last); }));
+    const AffineMatrix before = Engine().Database().View().Transform().WorldToScreenMatrix();
+    SendViewMouse(View(), QEvent::MouseButtonPress, Qt::MiddleButton, press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(last), QPointF(View().mapToGlobal(last)), Qt::NoButton,
+                     Qt::MiddleButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&View(), &move);
+    SendViewMouse(View(), QEvent::MouseButtonRelease, Qt::MiddleButton, last);
+    const AffineMatrix after = Engine().Database().View().Transform().WorldToScreenMatrix();
+    EXPECT_NEAR(after.c - before.c, 100.0, 1e-6);  // the drawing followed the mouse by 100 x 50 pixels
+    EXPECT_NEAR(after.f - before.f, -50.0, 1e-6);  // rows count up on the transform
+}
 
 TEST_F(ViewInput, ARefusedTypedEntryLeavesTheViewFollowingTheMouse)
 {
