@@ -23,6 +23,7 @@
 //                      away from places where a second stroke lies within 6 px (goal 2 px)
 //   circles            share of true whole circles met by one circle entity, centre and radius
 //                      within 2 px (goal 95 %)
+//   stray circles      circle entities that meet no true circle that way
 // With KESP_TRACE_QUALITY_MISSES naming a file, the true circles that no circle entity meets are
 // listed there and counted by group on stderr: how many strokes cut them, radius, width, and what
 // the output made of them.
@@ -750,6 +751,13 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
             }
         }
     }
+    // Circle entities that meet no true circle: rings made where the ink does not go round.
+    int64_t strayCircles = 0;
+    for (const auto& c : out.circles) {
+        strayCircles += std::none_of(truth.begin(), truth.end(), [&](const Primitive& p) {
+            return p.kind == Primitive::kCircle && std::hypot(c[0] - p.x0, c[1] - p.y0) <= 2.0 && std::fabs(c[2] - p.r) <= 2.0;
+        });
+    }
     DumpMissedCircles(truth, out, sampleIndex);
     int64_t segments = 0;
     for (GxEntity* e : database.CurrentBlock()->Entities())
@@ -761,6 +769,7 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
     state.counters["over half width"] = overHalfWidth;
     state.counters["circles"] = circles ? static_cast<double>(circlesMet) / static_cast<double>(circles) : 0;
     state.counters["truth"] = static_cast<double>(truth.size());
+    state.counters["stray circles"] = static_cast<double>(strayCircles);
     state.counters["found"] = lineAndCurve ? static_cast<double>(found) / lineAndCurve : 0;
     state.counters["max distance"] = maxDistance;
     state.counters["over 2 px"] = out.samples.empty() ? 0 : static_cast<double>(far) / out.samples.size();

@@ -511,12 +511,13 @@ bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std:
         return false;
     if (coveredBins == kCoverageBins)
         return true;
-    // Every gap is inked all along: a junction, not the open end of an arc.
+    // Every gap is inked all along: a junction, not the open end of an arc. A thin ring of pixels
+    // strays a pixel from the fitted circle here and there.
     for (int bin = 0; bin < kCoverageBins; ++bin) {
         if (covered[static_cast<size_t>(bin)])
             continue;
         const double a = (bin + 0.5) * kTraceTwoPi / kCoverageBins;
-        if (!InkAt(circle.centre.x + circle.radius * std::cos(a), circle.centre.y + circle.radius * std::sin(a), 1))
+        if (!InkAt(circle.centre.x + circle.radius * std::cos(a), circle.centre.y + circle.radius * std::sin(a), 2))
             return false;
     }
     return true;
