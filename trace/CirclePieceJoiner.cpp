@@ -32,6 +32,9 @@ constexpr double kCellSide = 32.0;
 // An arc segment inside a polyline suggests its circle when it turns this far: a circle cut by many
 // strokes leaves short runs between the junctions.
 constexpr double kLeastSegmentTurn = kTracePi / 9.0;
+// Corners this close to an open end of a polyline, or of a run along a circle, are where the
+// skeleton turns into a junction.
+constexpr double kJunctionReach = 3.0;
 // Rounds of gathering the pieces on a circle and fitting the circle to them.
 constexpr int kFitRounds = 3;
 
@@ -132,19 +135,21 @@ CirclePieceJoiner::CirclePieceJoiner(const RasterImage& raster, double radiusLim
 {
 }
 
-bool CirclePieceJoiner::HasInnerCorner(const TracePolyline& polyline) const
+std::vector<Point2d> CirclePieceJoiner::InnerCorners(const TracePolyline& polyline) const
 {
     // A sharp turn of the ink (a square's corner) lies on no circle. Where a piece ends at a junction
     // the pixels may turn sharply into the other stroke: corners that close to an open end do not
     // count, nor those at a junction that connecting has since joined through.
-    constexpr double kJunctionReach = 3.0;
     const Point2d first(polyline.First()->x, polyline.First()->y);
     const Point2d last(polyline.Last()->x, polyline.Last()->y);
     const double width = polyline.GetWidth();
-    return std::any_of(polyline.corners.begin(), polyline.corners.end(), [&](const Point2d& corner) {
-        return (polyline.closed || (Distance(corner, first) > kJunctionReach && Distance(corner, last) > kJunctionReach))
-               && !AtJunction(corner, width);
-    });
+    std::vector<Point2d> inner;
+    for (const Point2d& corner : polyline.corners) {
+        if ((polyline.closed || (Distance(corner, first) > kJunctionReach && Distance(corner, last) > kJunctionReach))
+            && !AtJunction(corner, width))
+            inner.push_back(corner);
+    }
+    return inner;
 }
 
 bool CirclePieceJoiner::AtJunction(const Point2d& point, double width) const
@@ -187,8 +192,9 @@ bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
     } else if (primitive->type == TracePrimitive::kPolyline) {
         const auto* polyline = static_cast<const TracePolyline*>(primitive);
         const TraceVertex* first = polyline->First();
-        if (!first || polyline->GetVertexCount() < 2 || HasInnerCorner(*polyline))
+        if (!first || polyline->GetVertexCount() < 2)
             return false;
+        piece.innerCorners = InnerCorners(*polyline);
         piece.pointBox = {first->x, first->y, first->x, first->y};
         double weighted = 0.0;
         for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
@@ -274,6 +280,8 @@ double CirclePieceJoiner::Reach(const Piece& piece)
 
 bool CirclePieceJoiner::OnCircle(const Piece& piece, const Circle& circle) const
 {
+    if (!piece.innerCorners.empty())
+        return false;
     const double reach = Reach(piece);
     // A piece on the circle has its points within the circle's box: most pieces near it are told
     // apart here, before they are sampled.
@@ -409,12 +417,29 @@ std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circ
             const bool throughAnArc = std::any_of(piece.segmentBulged.begin() + static_cast<std::ptrdiff_t>(from),
                                                   piece.segmentBulged.begin() + static_cast<std::ptrdiff_t>(to),
                                                   [](uint8_t bulged) { return bulged != 0; });
-            if ((atAnEnd || throughAnArc) && to - from < segments)
+            if (to - from == segments || HasCornerWithin(piece, from, to)) {
+                from = to;
+                continue;
+            }
+            if (atAnEnd || throughAnArc)
                 runs.push_back({index, from, to});
             from = to;
         }
     }
     return runs;
+}
+
+bool CirclePieceJoiner::HasCornerWithin(const Piece& piece, size_t from, size_t to) const
+{
+    const std::vector<Point2d>& samples = Samples(piece);
+    const size_t first = piece.segmentStarts[from], last = piece.segmentStarts[to];
+    return std::any_of(piece.innerCorners.begin(), piece.innerCorners.end(), [&](const Point2d& corner) {
+        if (Distance(corner, samples[first]) <= kJunctionReach || Distance(corner, samples[last]) <= kJunctionReach)
+            return false;
+        return std::any_of(samples.begin() + static_cast<std::ptrdiff_t>(first),
+                           samples.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                           [&](const Point2d& p) { return Distance(p, corner) <= kJunctionReach; });
+    });
 }
 
 std::span<const Point2d> CirclePieceJoiner::RunSamples(const Run& run) const

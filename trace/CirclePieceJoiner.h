@@ -43,6 +43,7 @@ private:
         mutable std::vector<size_t> segmentStarts; // a polyline's: where each segment's samples begin, then the last
         mutable std::vector<uint8_t> segmentBulged; // a polyline's: which segments are arcs
         std::vector<uint8_t> seedTried;             // a polyline's: arc segments whose circle was tried
+        std::vector<Point2d> innerCorners; // a polyline's sharp turns: it is no piece of a circle, only runs between them are
         double width = 0.0;                   // length-weighted stroke width
         double length = 0.0;
         bool curved = false; // an arc, or a polyline with a bulged segment
@@ -62,7 +63,8 @@ private:
     };
 
     bool AddPiece(TracePrimitive* primitive);
-    bool HasInnerCorner(const TracePolyline& polyline) const;
+    // The polyline's corners where the ink turns sharply, away from its open ends and junctions.
+    std::vector<Point2d> InnerCorners(const TracePolyline& polyline) const;
     // Whether three or more strokes meet at the point.
     bool AtJunction(const Point2d& point, double width) const;
     const std::vector<Point2d>& Samples(const Piece& piece) const;
@@ -81,6 +83,8 @@ private:
     // the polyline, or in its middle through an arc segment (a straight stroke only crosses).
     std::vector<Run> RunsOn(const Circle& circle, const std::vector<size_t>& near,
                             const std::vector<size_t>& members) const;
+    // Whether an inner corner of the piece lies on segments [from, to) away from their ends.
+    bool HasCornerWithin(const Piece& piece, size_t from, size_t to) const;
     std::span<const Point2d> RunSamples(const Run& run) const;
     // Replaces each polyline with runs by the parts outside them; false when memory ran out (nothing
     // is changed then).
