@@ -594,19 +594,26 @@ bool CirclePieceJoiner::CutRuns(TraceResult& result, std::vector<Run> runs)
             vertices.push_back(v);
             v = v->next;
         } while (v != polyline.First());
-        // Vertex k starts segment k; the runs of one polyline do not overlap.
+        // Vertex k starts segment k; the runs of one polyline do not overlap. A part whose vertices
+        // all coincide is no segment and is left out.
+        const auto keep = [&](size_t first, size_t last) {
+            std::unique_ptr<TracePolyline> part = PartOf(polyline, vertices, first, last);
+            if (!part)
+                return false;
+            if (part->GetVertexCount() >= 2)
+                parts.push_back(std::move(part));
+            return true;
+        };
         size_t kept = 0;
         for (; i < runs.size() && runs[i].piece == index; ++i) {
-            if (runs[i].from > kept)
-                parts.push_back(PartOf(polyline, vertices, kept, runs[i].from));
+            if (runs[i].from > kept && !keep(kept, runs[i].from))
+                return false;
             kept = runs[i].to;
         }
-        if (kept + 1 < vertices.size())
-            parts.push_back(PartOf(polyline, vertices, kept, vertices.size() - 1));
+        if (kept + 1 < vertices.size() && !keep(kept, vertices.size() - 1))
+            return false;
         cut.push_back(index);
     }
-    if (std::any_of(parts.begin(), parts.end(), [](const auto& part) { return !part; }))
-        return false;
     for (const size_t index : cut) {
         pieces_[index].used = true;
         result.Delete(pieces_[index].primitive);
