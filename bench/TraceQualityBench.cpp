@@ -23,6 +23,10 @@
 //                      away from places where a second stroke lies within 6 px (goal 2 px)
 //   circles            share of true whole circles met by one circle entity, centre and radius
 //                      within 2 px (goal 95 %)
+//   stray circles      circle entities that meet no true circle that way
+// With KESP_TRACE_QUALITY_MISSES naming a file, the true circles that no circle entity meets are
+// listed there and counted by group on stderr: how many strokes cut them, radius, width, and what
+// the output made of them.
 // Outline (BM_OutlineToEntities, BM_Potrace): IoU of the filled output with the ink (even-odd over
 // every ring; potrace's own rendering, its PGM backend, for potrace) and the segments.
 #include "bench/TraceTruthDrawing.h"
@@ -50,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -58,6 +63,7 @@
 namespace {
 
 using truth_drawing::kSide;
+using truth_drawing::PointAt;
 using truth_drawing::Primitive;
 
 const RasterImage& BinaryDrawing()
@@ -571,6 +577,83 @@ double Percentile(std::vector<float>& values, double share)
     return values[at];
 }
 
+// Other true primitives whose ink touches the circle's ink.
+int CrossingStrokes(const std::vector<Primitive>& truth, const Primitive& circle)
+{
+    int crossings = 0;
+    for (const Primitive& p : truth) {
+        if (&p == &circle)
+            continue;
+        const double margin = (p.width + circle.width) / 2 + 1;
+        double x, y;
+        PointAt(p, 0, x, y);
+        const double reach = truth_drawing::Length(p) + margin;
+        if (std::fabs(std::hypot(x - circle.x0, y - circle.y0) - circle.r) > reach)
+            continue;
+        const int n = std::max(2, static_cast<int>(truth_drawing::Length(p)));
+        for (int i = 0; i <= n; ++i) {
+            PointAt(p, static_cast<double>(i) / n, x, y);
+            if (std::fabs(std::hypot(x - circle.x0, y - circle.y0) - circle.r) <= margin) {
+                ++crossings;
+                break;
+            }
+        }
+    }
+    return crossings;
+}
+
+// The true circles that no circle entity meets, grouped by the strokes that cut them, their radius
+// and what the output made of them (KESP_TRACE_QUALITY_MISSES set; one line a miss to that file).
+void DumpMissedCircles(const std::vector<Primitive>& truth, const OutputGeometry& out, const SampleIndex& samples)
+{
+    const char* file = std::getenv("KESP_TRACE_QUALITY_MISSES");
+    if (!file)
+        return;
+    std::ofstream lines(file);
+    std::map<std::string, int> groups;
+    for (const Primitive& p : truth) {
+        if (p.kind != Primitive::kCircle)
+            continue;
+        const std::array<double, 3>* nearestCircle = nullptr;
+        double offset = 1e9;
+        for (const auto& c : out.circles) {
+            const double d = std::hypot(c[0] - p.x0, c[1] - p.y0) + std::fabs(c[2] - p.r);
+            if (d < offset) {
+                offset = d;
+                nearestCircle = &c;
+            }
+        }
+        if (nearestCircle && std::hypot((*nearestCircle)[0] - p.x0, (*nearestCircle)[1] - p.y0) <= 2.0
+            && std::fabs((*nearestCircle)[2] - p.r) <= 2.0)
+            continue;
+        const int n = std::max(8, static_cast<int>(2 * M_PI * p.r));
+        int curved = 0, straight = 0, missing = 0;
+        for (int i = 0; i < n; ++i) {
+            double x, y, d;
+            PointAt(p, static_cast<double>(i) / n, x, y);
+            const Sample* s = samples.Nearest(x, y, d);
+            if (!s || d > 2.0 + p.width / 2)
+                ++missing;
+            else
+                (s->curved ? curved : straight) += 1;
+        }
+        const int crossings = CrossingStrokes(truth, p);
+        const char* made = offset < p.r / 2 ? "circle off" : curved >= 0.9 * n ? "curved pieces"
+                                                         : straight > 0.1 * n  ? "straight parts"
+                                                                               : "gaps";
+        const char* size = p.r < 15 ? "r<15" : p.r < 30 ? "r<30" : p.r < 60 ? "r<60" : p.r < 120 ? "r<120" : "r>=120";
+        groups[std::string("cut ") + (crossings >= 3 ? "3+" : std::to_string(crossings))] += 1;
+        groups[std::string("made ") + made] += 1;
+        groups[std::string("size ") + size] += 1;
+        groups["width " + std::to_string(static_cast<int>(p.width))] += 1;
+        lines << "circle " << p.x0 << " " << p.y0 << " r " << p.r << " w " << p.width << " cut " << crossings << " "
+              << made << " curved " << curved * 100 / n << "% straight " << straight * 100 / n << "% offset "
+              << (offset < 1e9 ? offset : -1) << "\n";
+    }
+    for (const auto& [group, count] : groups)
+        std::fprintf(stderr, "missed circles, %s: %d\n", group.c_str(), count);
+}
+
 void Measure(benchmark::State& state, DrawingDatabase& database)
 {
     const std::vector<Primitive>& truth = truth_drawing::TheDrawing().truth;
@@ -668,6 +751,14 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
             }
         }
     }
+    // Circle entities that meet no true circle: rings made where the ink does not go round.
+    int64_t strayCircles = 0;
+    for (const auto& c : out.circles) {
+        strayCircles += std::none_of(truth.begin(), truth.end(), [&](const Primitive& p) {
+            return p.kind == Primitive::kCircle && std::hypot(c[0] - p.x0, c[1] - p.y0) <= 2.0 && std::fabs(c[2] - p.r) <= 2.0;
+        });
+    }
+    DumpMissedCircles(truth, out, sampleIndex);
     int64_t segments = 0;
     for (GxEntity* e : database.CurrentBlock()->Entities())
         segments += SegmentsOf(e);
@@ -678,6 +769,7 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
     state.counters["over half width"] = overHalfWidth;
     state.counters["circles"] = circles ? static_cast<double>(circlesMet) / static_cast<double>(circles) : 0;
     state.counters["truth"] = static_cast<double>(truth.size());
+    state.counters["stray circles"] = static_cast<double>(strayCircles);
     state.counters["found"] = lineAndCurve ? static_cast<double>(found) / lineAndCurve : 0;
     state.counters["max distance"] = maxDistance;
     state.counters["over 2 px"] = out.samples.empty() ? 0 : static_cast<double>(far) / out.samples.size();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <span>
 
@@ -26,8 +27,14 @@ constexpr double kLeastSuggestingTurn = kTracePi / 4.0;
 // the crossing stroke bend the skeleton away from the circle, but the ink goes on round it.
 constexpr double kLeastCoverage = 0.65;
 constexpr int kCoverageBins = 720;
-// Side of the cells that index the pieces by their first point.
+// Side of the cells that index the pieces by their vertices.
 constexpr double kCellSide = 32.0;
+// An arc segment inside a polyline suggests its circle when it turns this far: a circle cut by many
+// strokes leaves short runs between the junctions.
+constexpr double kLeastSegmentTurn = kTracePi / 9.0;
+// Corners this close to an open end of a polyline, or of a run along a circle, are where the
+// skeleton turns into a junction.
+constexpr double kJunctionReach = 3.0;
 // Rounds of gathering the pieces on a circle and fitting the circle to them.
 constexpr int kFitRounds = 3;
 
@@ -35,6 +42,28 @@ double Distance(const Point2d& a, const Point2d& b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
+
+// Squared distances from the centre, between the inner and outer edge of a ring round a circle.
+class Band {
+public:
+    template <typename Circle>
+    Band(const Circle& circle, double reach)
+        : centre_(circle.centre),
+          inner_(std::max(0.0, circle.radius - reach) * std::max(0.0, circle.radius - reach)),
+          outer_((circle.radius + reach) * (circle.radius + reach))
+    {
+    }
+    bool Holds(double x, double y) const
+    {
+        const double dx = x - centre_.x, dy = y - centre_.y;
+        const double squared = dx * dx + dy * dy;
+        return squared >= inner_ && squared <= outer_;
+    }
+
+private:
+    Point2d centre_;
+    double inner_, outer_;
+};
 
 // Points from `from` to `to` about a pixel apart, `from` included and `to` left for the next piece.
 void SampleStraight(const Point2d& from, const Point2d& to, std::vector<Point2d>& out)
@@ -85,18 +114,6 @@ double TurnAbout(const std::vector<Point2d>& samples, const Point2d& centre)
     return std::fabs(turn);
 }
 
-// A sharp turn of the ink (a square's corner) lies on no circle. Where a piece ends at a junction
-// the pixels may turn sharply into the other stroke: corners that close to an open end do not count.
-bool HasInnerCorner(const TracePolyline& polyline)
-{
-    constexpr double kJunctionReach = 3.0;
-    const Point2d first(polyline.First()->x, polyline.First()->y);
-    const Point2d last(polyline.Last()->x, polyline.Last()->y);
-    return std::any_of(polyline.corners.begin(), polyline.corners.end(), [&](const Point2d& corner) {
-        return polyline.closed || (Distance(corner, first) > kJunctionReach && Distance(corner, last) > kJunctionReach);
-    });
-}
-
 void Widen(CirclePieceJoiner::Box& box, double x, double y)
 {
     box.minX = std::min(box.minX, x);
@@ -118,6 +135,44 @@ CirclePieceJoiner::CirclePieceJoiner(const RasterImage& raster, double radiusLim
 {
 }
 
+std::vector<Point2d> CirclePieceJoiner::InnerCorners(const TracePolyline& polyline) const
+{
+    // A sharp turn of the ink (a square's corner) lies on no circle. Where a piece ends at a junction
+    // the pixels may turn sharply into the other stroke: corners that close to an open end do not
+    // count, nor those at a junction that connecting has since joined through.
+    const Point2d first(polyline.First()->x, polyline.First()->y);
+    const Point2d last(polyline.Last()->x, polyline.Last()->y);
+    const double width = polyline.GetWidth();
+    std::vector<Point2d> inner;
+    for (const Point2d& corner : polyline.corners) {
+        if ((polyline.closed || (Distance(corner, first) > kJunctionReach && Distance(corner, last) > kJunctionReach))
+            && !AtJunction(corner, width))
+            inner.push_back(corner);
+    }
+    return inner;
+}
+
+bool CirclePieceJoiner::AtJunction(const Point2d& point, double width) const
+{
+    // The ink on a small ring round the point: two strokes leave a corner, three or more a junction.
+    const double ring = std::max(3.0, width + 2.0);
+    const int steps = std::max(16, static_cast<int>(std::ceil(kTraceTwoPi * ring * 1.5)));
+    const auto inkAt = [&](int i) {
+        const double a = kTraceTwoPi * i / steps;
+        const auto column = static_cast<int32_t>(std::lround(point.x + ring * std::cos(a)));
+        const int32_t row = raster_.Height() - 1 - static_cast<int32_t>(std::lround(point.y + ring * std::sin(a)));
+        return IsInk(column, row);
+    };
+    int arms = 0;
+    bool previous = inkAt(steps - 1);
+    for (int i = 0; i < steps; ++i) {
+        const bool ink = inkAt(i);
+        arms += ink && !previous;
+        previous = ink;
+    }
+    return arms >= 3;
+}
+
 int64_t CirclePieceJoiner::CellKey(int64_t column, int64_t row)
 {
     return (column << 32) ^ (row & 0xFFFFFFFF);
@@ -132,15 +187,14 @@ bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
         piece.width = arc->GetWidth();
         piece.length = arc->radius * (arc->endAngle - arc->startAngle);
         piece.curved = true;
-        piece.ends = {Point2d(arc->startPoint.x, arc->startPoint.y), Point2d(arc->endPoint.x, arc->endPoint.y)};
         piece.pointBox = {arc->startPoint.x, arc->startPoint.y, arc->startPoint.x, arc->startPoint.y};
         Widen(piece.pointBox, arc->endPoint.x, arc->endPoint.y);
     } else if (primitive->type == TracePrimitive::kPolyline) {
         const auto* polyline = static_cast<const TracePolyline*>(primitive);
         const TraceVertex* first = polyline->First();
-        if (!first || polyline->GetVertexCount() < 2 || HasInnerCorner(*polyline))
+        if (!first || polyline->GetVertexCount() < 2)
             return false;
-        piece.ends = {Point2d(first->x, first->y), Point2d(first->prev->x, first->prev->y)};
+        piece.innerCorners = InnerCorners(*polyline);
         piece.pointBox = {first->x, first->y, first->x, first->y};
         double weighted = 0.0;
         for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
@@ -183,6 +237,7 @@ const std::vector<Point2d>& CirclePieceJoiner::Samples(const Piece& piece) const
     const TraceVertex* first = polyline->First();
     for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
         piece.segmentStarts.push_back(piece.samples.size());
+        piece.segmentBulged.push_back(std::fabs(v->bulge) >= 1e-5);
         SampleSegment(v, piece.samples);
         if (v->next == first)
             break;
@@ -195,12 +250,26 @@ const std::vector<Point2d>& CirclePieceJoiner::Samples(const Piece& piece) const
 
 void CirclePieceJoiner::IndexPiece(size_t index)
 {
-    for (const Point2d& end : pieces_[index].ends) {
+    const auto enter = [&](double x, double y) {
         std::vector<size_t>& cell =
-            cells_[CellKey(static_cast<int64_t>(std::floor(end.x / kCellSide)), static_cast<int64_t>(std::floor(end.y / kCellSide)))];
+            cells_[CellKey(static_cast<int64_t>(std::floor(x / kCellSide)), static_cast<int64_t>(std::floor(y / kCellSide)))];
         if (cell.empty() || cell.back() != index)
             cell.push_back(index);
+    };
+    const TracePrimitive* primitive = pieces_[index].primitive;
+    if (primitive->type == TracePrimitive::kArc) {
+        const auto* arc = static_cast<const TraceArc*>(primitive);
+        enter(arc->startPoint.x, arc->startPoint.y);
+        enter(arc->endPoint.x, arc->endPoint.y);
+        return;
     }
+    // Every vertex: a run along a circle has its vertices on the circle wherever the polyline's ends are.
+    const TraceVertex* first = static_cast<const TracePolyline*>(primitive)->First();
+    const TraceVertex* v = first;
+    do {
+        enter(v->x, v->y);
+        v = v->next;
+    } while (v != first);
 }
 
 double CirclePieceJoiner::Reach(const Piece& piece)
@@ -211,6 +280,8 @@ double CirclePieceJoiner::Reach(const Piece& piece)
 
 bool CirclePieceJoiner::OnCircle(const Piece& piece, const Circle& circle) const
 {
+    if (!piece.innerCorners.empty())
+        return false;
     const double reach = Reach(piece);
     // A piece on the circle has its points within the circle's box: most pieces near it are told
     // apart here, before they are sampled.
@@ -219,13 +290,8 @@ bool CirclePieceJoiner::OnCircle(const Piece& piece, const Circle& circle) const
     if (points.minX < circle.centre.x - extent || points.maxX > circle.centre.x + extent
         || points.minY < circle.centre.y - extent || points.maxY > circle.centre.y + extent)
         return false;
-    // Squared distances from the centre, between the ring's inner and outer edge.
-    const double inner = std::max(0.0, circle.radius - reach), outer = circle.radius + reach;
-    const auto within = [&](double x, double y) {
-        const double dx = x - circle.centre.x, dy = y - circle.centre.y;
-        const double squared = dx * dx + dy * dy;
-        return squared >= inner * inner && squared <= outer * outer;
-    };
+    const Band band(circle, reach);
+    const auto within = [&](double x, double y) { return band.Holds(x, y); };
     // The vertices or arc ends first: they tell most pieces apart before the piece is sampled.
     if (piece.primitive->type == TracePrimitive::kArc) {
         const auto* arc = static_cast<const TraceArc*>(piece.primitive);
@@ -271,7 +337,7 @@ bool CirclePieceJoiner::Suggest(const Piece& piece, Circle& circle) const
 
 std::vector<size_t> CirclePieceJoiner::PiecesNear(const Circle& circle) const
 {
-    // The cells along the circle and next to it: a piece on the circle has its ends in them.
+    // The cells along the circle and next to it: a piece or run on the circle has its vertices in them.
     std::vector<int64_t> keys;
     // A point of the circle lies within half a cell of the nearest step, so in a cell next to its cell.
     const int steps = std::max(8, static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / kCellSide)));
@@ -307,42 +373,92 @@ std::vector<size_t> CirclePieceJoiner::PiecesOn(const Circle& circle, const std:
     return members;
 }
 
-std::vector<CirclePieceJoiner::EndRun> CirclePieceJoiner::EndRunsOn(const Circle& circle,
-                                                                    const std::vector<size_t>& near,
-                                                                    const std::vector<size_t>& members) const
+std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circle, const std::vector<size_t>& near,
+                                                               const std::vector<size_t>& members) const
 {
-    std::vector<EndRun> runs;
+    std::vector<Run> runs;
+    std::vector<uint8_t> endsOn;
     for (const size_t index : near) {
         const Piece& piece = pieces_[index];
         if (piece.primitive->type != TracePrimitive::kPolyline || static_cast<const TracePolyline*>(piece.primitive)->closed
             || std::binary_search(members.begin(), members.end(), index))
             continue;
-        const double reach = Reach(piece);
+        const Band band(circle, Reach(piece));
+        // The segments with both ends on the circle, from the vertices: most polylines near a
+        // circle only cross it, and are told apart before they are sampled.
+        const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
+        endsOn.clear();
+        bool previous = band.Holds(polyline->First()->x, polyline->First()->y);
+        for (const TraceVertex* v = polyline->First(); v != polyline->Last(); v = v->next) {
+            const bool next = band.Holds(v->next->x, v->next->y);
+            endsOn.push_back(previous && next);
+            previous = next;
+        }
+        if (std::none_of(endsOn.begin(), endsOn.end(), [](uint8_t on) { return on != 0; }))
+            continue;
         const std::vector<Point2d>& samples = Samples(piece);
         const std::vector<size_t>& starts = piece.segmentStarts;
         const auto segmentOn = [&](size_t k) {
-            return std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(starts[k]),
-                               samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1, [&](const Point2d& p) {
-                                   return std::fabs(Distance(p, circle.centre) - circle.radius) <= reach;
-                               });
+            return endsOn[k]
+                   && std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                                  samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1,
+                                  [&](const Point2d& p) { return band.Holds(p.x, p.y); });
         };
-        const size_t segments = starts.size() - 1;
-        EndRun run{index, 0, 0};
-        while (run.fromStart < segments && segmentOn(run.fromStart))
-            ++run.fromStart;
-        while (run.fromEnd + run.fromStart < segments && segmentOn(segments - 1 - run.fromEnd))
-            ++run.fromEnd;
-        if (run.fromStart + run.fromEnd > 0 && run.fromStart + run.fromEnd < segments)
-            runs.push_back(run);
+        const size_t segments = endsOn.size();
+        for (size_t from = 0; from < segments;) {
+            if (!segmentOn(from)) {
+                ++from;
+                continue;
+            }
+            size_t to = from + 1;
+            while (to < segments && segmentOn(to))
+                ++to;
+            const bool atAnEnd = from == 0 || to == segments;
+            const bool throughAnArc = std::any_of(piece.segmentBulged.begin() + static_cast<std::ptrdiff_t>(from),
+                                                  piece.segmentBulged.begin() + static_cast<std::ptrdiff_t>(to),
+                                                  [](uint8_t bulged) { return bulged != 0; });
+            if (to - from == segments || HasCornerWithin(piece, from, to)) {
+                from = to;
+                continue;
+            }
+            if (atAnEnd || throughAnArc)
+                runs.push_back({index, from, to});
+            from = to;
+        }
     }
     return runs;
 }
 
-bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, Circle& circle) const
+bool CirclePieceJoiner::HasCornerWithin(const Piece& piece, size_t from, size_t to) const
+{
+    const std::vector<Point2d>& samples = Samples(piece);
+    const size_t first = piece.segmentStarts[from], last = piece.segmentStarts[to];
+    return std::any_of(piece.innerCorners.begin(), piece.innerCorners.end(), [&](const Point2d& corner) {
+        if (Distance(corner, samples[first]) <= kJunctionReach || Distance(corner, samples[last]) <= kJunctionReach)
+            return false;
+        return std::any_of(samples.begin() + static_cast<std::ptrdiff_t>(first),
+                           samples.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                           [&](const Point2d& p) { return Distance(p, corner) <= kJunctionReach; });
+    });
+}
+
+std::span<const Point2d> CirclePieceJoiner::RunSamples(const Run& run) const
+{
+    const Piece& piece = pieces_[run.piece];
+    const std::span<const Point2d> samples(Samples(piece));
+    const size_t from = piece.segmentStarts[run.from];
+    return samples.subspan(from, piece.segmentStarts[run.to] + 1 - from);
+}
+
+bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const
 {
     std::vector<Point2d> samples;
     for (const size_t index : members) {
         const std::vector<Point2d>& own = Samples(pieces_[index]);
+        samples.insert(samples.end(), own.begin(), own.end());
+    }
+    for (const Run& run : runs) {
+        const std::span<const Point2d> own = RunSamples(run);
         samples.insert(samples.end(), own.begin(), own.end());
     }
     if (!FitTraceCircle(samples, circle.centre, circle.radius))
@@ -380,24 +496,30 @@ bool CirclePieceJoiner::InkAt(double x, double y, int32_t around) const
     return false;
 }
 
-bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std::vector<EndRun>& runs,
+bool CirclePieceJoiner::InkGoesRound(const Circle& circle) const
+{
+    // Points about two pixels apart, each with ink within the square of two pixels round it: a
+    // suggested circle lies within a pixel or two of the one its pieces settle on.
+    constexpr double kLeastInked = 0.9;
+    const int steps = std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 2.0)), 16, 180);
+    const int allowed = static_cast<int>((1.0 - kLeastInked) * steps);
+    int bare = 0;
+    for (int i = 0; i < steps && bare <= allowed; ++i) {
+        const double a = kTraceTwoPi * i / steps;
+        bare += !InkAt(circle.centre.x + circle.radius * std::cos(a), circle.centre.y + circle.radius * std::sin(a), 2);
+    }
+    return bare <= allowed;
+}
+
+bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs,
                                   const Circle& circle) const
 {
     std::vector<uint8_t> covered(kCoverageBins, 0);
     std::vector<std::span<const Point2d>> stretches;
     for (const size_t index : members)
         stretches.emplace_back(Samples(pieces_[index]));
-    for (const EndRun& run : runs) {
-        const Piece& piece = pieces_[run.piece];
-        const std::vector<size_t>& starts = piece.segmentStarts;
-        const std::span<const Point2d> samples(Samples(piece));
-        if (run.fromStart > 0)
-            stretches.push_back(samples.subspan(0, starts[run.fromStart] + 1));
-        if (run.fromEnd > 0) {
-            const size_t from = starts[starts.size() - 1 - run.fromEnd];
-            stretches.push_back(samples.subspan(from));
-        }
-    }
+    for (const Run& run : runs)
+        stretches.push_back(RunSamples(run));
     for (const std::span<const Point2d> samples : stretches) {
         for (size_t i = 1; i < samples.size(); ++i) {
             const double a = std::atan2(samples[i - 1].y - circle.centre.y, samples[i - 1].x - circle.centre.x);
@@ -414,29 +536,166 @@ bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std:
         return false;
     if (coveredBins == kCoverageBins)
         return true;
-    // Every gap is inked all along: a junction, not the open end of an arc.
+    // Every gap is inked all along: a junction, not the open end of an arc. A thin ring of pixels
+    // strays a pixel from the fitted circle here and there.
     for (int bin = 0; bin < kCoverageBins; ++bin) {
         if (covered[static_cast<size_t>(bin)])
             continue;
         const double a = (bin + 0.5) * kTraceTwoPi / kCoverageBins;
-        if (!InkAt(circle.centre.x + circle.radius * std::cos(a), circle.centre.y + circle.radius * std::sin(a), 1))
+        if (!InkAt(circle.centre.x + circle.radius * std::cos(a), circle.centre.y + circle.radius * std::sin(a), 2))
             return false;
     }
     return true;
 }
 
-void CirclePieceJoiner::CutEndRun(const EndRun& run)
+namespace {
+
+// A new open polyline of the vertices first..last of `vertices`, with the source's fields; null
+// when memory ran out.
+std::unique_ptr<TracePolyline> PartOf(const TracePolyline& source, const std::vector<const TraceVertex*>& vertices,
+                                      size_t first, size_t last)
 {
-    Piece& piece = pieces_[run.piece];
-    auto* polyline = static_cast<TracePolyline*>(piece.primitive);
-    for (size_t k = 0; k < run.fromStart; ++k)
-        polyline->RemoveEndVertex(0);
-    for (size_t k = 0; k < run.fromEnd; ++k)
-        polyline->RemoveEndVertex(1);
-    if (!polyline->allStraight)
-        polyline->Flatten(TracePolyline::kFlattenPieces);
-    // What is left of it is no longer what was sampled.
-    piece.used = true;
+    std::unique_ptr<TracePolyline> part(new (std::nothrow) TracePolyline());
+    if (!part)
+        return nullptr;
+    part->TracePrimitive::CopyFrom(source);
+    part->closed = false;
+    part->corners = source.corners;
+    for (size_t k = first; k <= last; ++k) {
+        const TraceVertex& v = *vertices[k];
+        if (!part->AddPoint(v.x, v.y, v.startWidth))
+            return nullptr;
+        part->Last()->z = v.z;
+        part->Last()->endWidth = v.endWidth;
+        part->Last()->bulge = k < last ? v.bulge : 0.0;
+        if (part->Last()->bulge != 0.0)
+            part->allStraight = false;
+    }
+    if (!part->allStraight)
+        part->Flatten(TracePolyline::kFlattenPieces);
+    return part;
+}
+
+} // namespace
+
+bool CirclePieceJoiner::CutRuns(TraceResult& result, std::vector<Run> runs)
+{
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.piece != b.piece ? a.piece < b.piece : a.from < b.from; });
+    // The parts outside the runs, all made before anything changes.
+    std::vector<std::unique_ptr<TracePolyline>> parts;
+    std::vector<size_t> cut;
+    for (size_t i = 0; i < runs.size();) {
+        const size_t index = runs[i].piece;
+        const auto& polyline = *static_cast<const TracePolyline*>(pieces_[index].primitive);
+        std::vector<const TraceVertex*> vertices;
+        const TraceVertex* v = polyline.First();
+        do {
+            vertices.push_back(v);
+            v = v->next;
+        } while (v != polyline.First());
+        // Vertex k starts segment k; the runs of one polyline do not overlap. A part whose vertices
+        // all coincide is no segment and is left out.
+        const auto keep = [&](size_t first, size_t last) {
+            std::unique_ptr<TracePolyline> part = PartOf(polyline, vertices, first, last);
+            if (!part)
+                return false;
+            if (part->GetVertexCount() >= 2)
+                parts.push_back(std::move(part));
+            return true;
+        };
+        size_t kept = 0;
+        for (; i < runs.size() && runs[i].piece == index; ++i) {
+            if (runs[i].from > kept && !keep(kept, runs[i].from))
+                return false;
+            kept = runs[i].to;
+        }
+        if (kept + 1 < vertices.size() && !keep(kept, vertices.size() - 1))
+            return false;
+        cut.push_back(index);
+    }
+    for (const size_t index : cut) {
+        pieces_[index].used = true;
+        result.Delete(pieces_[index].primitive);
+    }
+    for (auto& part : parts)
+        result.AddHead(part.release());
+    return true;
+}
+
+bool CirclePieceJoiner::SuggestFromSegment(const TraceVertex& v, Circle& circle) const
+{
+    if (std::fabs(v.bulge) < 1e-5 || 4.0 * std::atan(std::fabs(v.bulge)) < kLeastSegmentTurn)
+        return false;
+    Point3d centre;
+    if (!ArcFromBulge(Point3d(v.x, v.y), Point3d(v.next->x, v.next->y), v.bulge, centre, &circle.radius))
+        return false;
+    circle.centre = Point2d(centre.x, centre.y);
+    return circle.radius >= kMinimumRadius && circle.radius <= radiusLimit_;
+}
+
+void CirclePieceJoiner::MarkTried(const std::vector<size_t>& members, const std::vector<Run>& runs)
+{
+    for (const size_t index : members)
+        pieces_[index].tried = true;
+    // The arc segments of the runs would suggest the same circle again.
+    for (const Run& run : runs) {
+        Piece& piece = pieces_[run.piece];
+        piece.seedTried.resize(piece.segmentBulged.size(), 0);
+        for (size_t k = run.from; k < run.to; ++k)
+            piece.seedTried[k] = 1;
+    }
+}
+
+int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle)
+{
+    if (!InkGoesRound(circle))
+        return 0;
+    // Refitting moves the circle by a pixel or two: the pieces near the first one stay the candidates.
+    const std::vector<size_t> near = PiecesNear(circle);
+    std::vector<size_t> members;
+    std::vector<Run> runs;
+    for (int round = 0; round < kFitRounds; ++round) {
+        std::vector<size_t> gathered = PiecesOn(circle, near);
+        std::vector<Run> gatheredRuns = RunsOn(circle, near, gathered);
+        if ((gathered.empty() && gatheredRuns.empty()) || !Refit(gathered, gatheredRuns, circle))
+            break;
+        const bool settled = gathered == members && gatheredRuns == runs;
+        members = std::move(gathered);
+        runs = std::move(gatheredRuns);
+        if (settled)
+            break;
+    }
+    // Every piece lies on the final circle, and they go round it; the members alone when they do,
+    // so that no polyline is cut where it need not be.
+    const bool fits = !(members.empty() && runs.empty()) && circle.radius >= kMinimumRadius
+                      && circle.radius <= radiusLimit_ && PiecesOn(circle, near) == members;
+    if (fits)
+        runs = RunsOn(circle, near, members);
+    if (fits && !members.empty() && GoesRound(members, {}, circle))
+        runs.clear();
+    else if (!fits || !GoesRound(members, runs, circle)) {
+        MarkTried(members, runs);
+        return 0;
+    }
+    std::unique_ptr<TraceCircle> joined(MakeCircle(Point3d(circle.centre.x, circle.centre.y), circle.radius));
+    if (!joined || !CutRuns(result, runs))
+        return -2;
+    double weighted = 0.0, length = 0.0;
+    for (const size_t index : members) {
+        weighted += pieces_[index].width * pieces_[index].length;
+        length += pieces_[index].length;
+        pieces_[index].used = true;
+        result.Delete(pieces_[index].primitive);
+    }
+    for (const Run& run : runs) {
+        const auto samples = static_cast<double>(RunSamples(run).size()); // about a pixel apart
+        weighted += pieces_[run.piece].width * samples;
+        length += samples;
+    }
+    joined->SetWidth(length > 0.0 ? weighted / length : 0.0);
+    result.AddHead(joined.release());
+    return 1;
 }
 
 int CirclePieceJoiner::Join(TraceResult& result)
@@ -446,57 +705,37 @@ int CirclePieceJoiner::Join(TraceResult& result)
     for (TracePrimitive* p = result.First(); p; p = p->next)
         AddPiece(p);
     int made = 0;
+    // Pieces that lie wholly on a circle suggest it first, then the arc segments of the polylines
+    // that connecting carried on into other strokes.
     for (size_t i = 0; i < pieces_.size(); ++i) {
         Circle circle;
         if (pieces_[i].used || pieces_[i].tried || !Suggest(pieces_[i], circle))
             continue;
-        // Refitting moves the circle by a pixel or two: the pieces near the first one stay the candidates.
-        const std::vector<size_t> near = PiecesNear(circle);
-        std::vector<size_t> members;
-        for (int round = 0; round < kFitRounds; ++round) {
-            std::vector<size_t> gathered = PiecesOn(circle, near);
-            if (gathered.empty() || !Refit(gathered, circle))
-                break;
-            const bool settled = gathered == members;
-            members = std::move(gathered);
-            if (settled)
-                break;
-        }
-        // Every piece lies on the final circle, and they go round it.
-        if (members.empty() || circle.radius < kMinimumRadius || circle.radius > radiusLimit_
-            || PiecesOn(circle, near) != members) {
-            for (const size_t index : members)
-                pieces_[index].tried = true;
+        const int answer = TryCircle(result, circle);
+        if (answer < 0)
+            return answer;
+        made += answer;
+    }
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        if (pieces_[i].used || pieces_[i].primitive->type != TracePrimitive::kPolyline)
             continue;
-        }
-        // Pieces that run on along the circle from one end and then leave it (connecting took them
-        // on into a crossing stroke) give that end run to the circle.
-        std::vector<EndRun> runs;
-        if (!GoesRound(members, runs, circle))
-            runs = EndRunsOn(circle, near, members);
-        if (runs.empty() ? false : !GoesRound(members, runs, circle))
-            runs.clear();
-        if (!GoesRound(members, runs, circle)) {
-            // The pieces found on this circle would suggest it again.
-            for (const size_t index : members)
-                pieces_[index].tried = true;
+        const auto* polyline = static_cast<const TracePolyline*>(pieces_[i].primitive);
+        if (polyline->closed || polyline->allStraight)
             continue;
+        size_t segment = 0;
+        for (const TraceVertex* v = polyline->First(); v != polyline->Last() && !pieces_[i].used; v = v->next, ++segment) {
+            Circle circle;
+            if (segment < pieces_[i].seedTried.size() && pieces_[i].seedTried[segment])
+                continue;
+            if (!SuggestFromSegment(*v, circle))
+                continue;
+            const int answer = TryCircle(result, circle);
+            if (answer < 0)
+                return answer;
+            made += answer;
+            if (pieces_[i].used)
+                break; // the polyline is gone: cut, or a member
         }
-        TraceCircle* joined = MakeCircle(Point3d(circle.centre.x, circle.centre.y), circle.radius);
-        if (!joined)
-            return -2;
-        double weighted = 0.0, length = 0.0;
-        for (const size_t index : members) {
-            weighted += pieces_[index].width * pieces_[index].length;
-            length += pieces_[index].length;
-            pieces_[index].used = true;
-            result.Delete(pieces_[index].primitive);
-        }
-        for (const EndRun& run : runs)
-            CutEndRun(run);
-        joined->SetWidth(length > 0.0 ? weighted / length : 0.0);
-        result.AddHead(joined);
-        ++made;
     }
     return made;
 }

@@ -1,7 +1,9 @@
 // Whole circles that other strokes cut into pieces. The skeleton splits a circle at every junction
 // with a crossing or touching stroke, so one circle of ink comes out as several arcs and polylines.
 // Pieces that each lie wholly on one circle and together go round it, with the gaps between them
-// (the junctions) covered by ink, become that one circle.
+// (the junctions) covered by ink, become that one circle. Connecting carries most pieces on into
+// the crossing strokes at their ends: the runs of a polyline that keep to the circle count as
+// pieces too, and are cut out of it when the circle is made.
 //
 // Runs on the centre-line result after circle recognition, in the tracer's pixel coordinates
 // (y upwards) against the binarised raster the trace was made from.
@@ -9,14 +11,16 @@
 
 #include "drawing/Point2d.h"
 
-#include <array>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 class RasterImage;
+class TracePolyline;
 class TracePrimitive;
 class TraceResult;
+struct TraceVertex;
 
 class CirclePieceJoiner {
 public:
@@ -36,19 +40,22 @@ private:
         TracePrimitive* primitive = nullptr;
         mutable std::vector<Point2d> samples; // along the piece, about a pixel apart; made when first asked
         Box pointBox{};                       // of points on the piece: its vertices or arc ends
-        std::array<Point2d, 2> ends;          // its first and last point
         mutable std::vector<size_t> segmentStarts; // a polyline's: where each segment's samples begin, then the last
+        mutable std::vector<uint8_t> segmentBulged; // a polyline's: which segments are arcs
+        std::vector<uint8_t> seedTried;             // a polyline's: arc segments whose circle was tried
+        std::vector<Point2d> innerCorners; // a polyline's sharp turns: it is no piece of a circle, only runs between them are
         double width = 0.0;                   // length-weighted stroke width
         double length = 0.0;
         bool curved = false; // an arc, or a polyline with a bulged segment
         bool used = false;
         bool tried = false; // on a circle that was tried and refused
     };
-    // A polyline that runs along the circle from its start (fromStart segments) or to its end.
-    struct EndRun {
+    // Segments [from, to) of an open polyline that run along the circle.
+    struct Run {
         size_t piece;
-        size_t fromStart;
-        size_t fromEnd;
+        size_t from;
+        size_t to;
+        bool operator==(const Run&) const = default;
     };
     struct Circle {
         Point2d centre;
@@ -56,26 +63,44 @@ private:
     };
 
     bool AddPiece(TracePrimitive* primitive);
+    // The polyline's corners where the ink turns sharply, away from its open ends and junctions.
+    std::vector<Point2d> InnerCorners(const TracePolyline& polyline) const;
+    // Whether three or more strokes meet at the point.
+    bool AtJunction(const Point2d& point, double width) const;
     const std::vector<Point2d>& Samples(const Piece& piece) const;
     // How far from the circle a piece of the stroke's width may stray.
     static double Reach(const Piece& piece);
-    // Indexes the piece by its ends.
+    // Indexes the piece by its vertices (an arc by its ends).
     void IndexPiece(size_t index);
     // The circle a piece suggests: its own for an arc, the fitted one for a curved polyline; false
     // for a piece too short or too straight to say.
     bool Suggest(const Piece& piece, Circle& circle) const;
     bool OnCircle(const Piece& piece, const Circle& circle) const;
-    // Pieces with an end near the circle, and those of them that lie wholly on it.
+    // Pieces with a vertex near the circle, and those of them that lie wholly on it.
     std::vector<size_t> PiecesNear(const Circle& circle) const;
     std::vector<size_t> PiecesOn(const Circle& circle, const std::vector<size_t>& near) const;
-    // Open polylines near the circle, not among the members, that run along it at an end.
-    std::vector<EndRun> EndRunsOn(const Circle& circle, const std::vector<size_t>& near,
-                                  const std::vector<size_t>& members) const;
-    // Drops the end run's vertices from the polyline.
-    void CutEndRun(const EndRun& run);
-    bool Refit(const std::vector<size_t>& members, Circle& circle) const;
+    // Runs of open polylines near the circle, not among the members, that keep to it: at an end of
+    // the polyline, or in its middle through an arc segment (a straight stroke only crosses).
+    std::vector<Run> RunsOn(const Circle& circle, const std::vector<size_t>& near,
+                            const std::vector<size_t>& members) const;
+    // Whether an inner corner of the piece lies on segments [from, to) away from their ends.
+    bool HasCornerWithin(const Piece& piece, size_t from, size_t to) const;
+    std::span<const Point2d> RunSamples(const Run& run) const;
+    // Replaces each polyline with runs by the parts outside them; false when memory ran out (nothing
+    // is changed then).
+    bool CutRuns(TraceResult& result, std::vector<Run> runs);
+    bool Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const;
+    // A cheap first look: the ink goes round the circle nearly everywhere.
+    bool InkGoesRound(const Circle& circle) const;
     // The members go round the circle: most of it covered, and the ink all along every gap.
-    bool GoesRound(const std::vector<size_t>& members, const std::vector<EndRun>& runs, const Circle& circle) const;
+    bool GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs, const Circle& circle) const;
+    // The circle from a polyline's arc segment, when it turns far enough to suggest one.
+    bool SuggestFromSegment(const TraceVertex& v, Circle& circle) const;
+    // Refused: the members and the runs' arc segments suggest this circle no more.
+    void MarkTried(const std::vector<size_t>& members, const std::vector<Run>& runs);
+    // Gathers the pieces and runs on the circle, refits it to them and makes it when they go round;
+    // 1 made, 0 not, -2 out of memory.
+    int TryCircle(TraceResult& result, Circle circle);
     bool IsInk(int32_t column, int32_t row) const;
     // Whether there is ink within `around` pixels (a square) of the point in the tracer's terms.
     bool InkAt(double x, double y, int32_t around) const;

@@ -17,8 +17,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -73,6 +77,72 @@ public:
 private:
     ProgressSink* sink_;
     std::string text_;
+};
+
+// The arcs of a result by the cells of their start and end points, numbered in list order.
+class ArcEndGrid {
+public:
+    explicit ArcEndGrid(double reach) : reach_(reach), side_(std::max(1.0, 2.0 * reach)) {}
+
+    void Add(TraceArc* arc)
+    {
+        const auto number = static_cast<int32_t>(arcs_.size());
+        arcs_.push_back(arc);
+        numbers_.emplace(arc, number);
+        starts_[Key(arc->startPoint.x, arc->startPoint.y)].push_back(number);
+        ends_[Key(arc->endPoint.x, arc->endPoint.y)].push_back(number);
+    }
+    void Remove(TraceArc* arc)
+    {
+        const auto found = numbers_.find(arc);
+        if (found != numbers_.end())
+            arcs_[static_cast<size_t>(found->second)] = nullptr;
+    }
+    int32_t NumberOf(TraceArc* arc) const
+    {
+        const auto found = numbers_.find(arc);
+        return found == numbers_.end() ? -1 : found->second;
+    }
+    // The first arc numbered after `after` whose start lies within the reach (a square) of the
+    // base's end, or whose end lies within it of the base's start; null when there is none.
+    TraceArc* NextTouching(const TraceArc& base, int32_t after) const
+    {
+        int32_t best = std::numeric_limits<int32_t>::max();
+        const auto look = [&](const Cells& cells, const Point3d& around, bool starts) {
+            for (int64_t cx = Cell(around.x - reach_); cx <= Cell(around.x + reach_); ++cx) {
+                for (int64_t cy = Cell(around.y - reach_); cy <= Cell(around.y + reach_); ++cy) {
+                    const auto cell = cells.find(Combine(cx, cy));
+                    if (cell == cells.end())
+                        continue;
+                    for (const int32_t number : cell->second) {
+                        const TraceArc* arc = arcs_[static_cast<size_t>(number)];
+                        if (number <= after || number >= best || !arc)
+                            continue;
+                        const Point3d& end = starts ? arc->startPoint : arc->endPoint;
+                        if (std::fabs(end.x - around.x) <= reach_ && std::fabs(end.y - around.y) <= reach_)
+                            best = number;
+                    }
+                }
+            }
+        };
+        look(starts_, base.endPoint, true);
+        look(ends_, base.startPoint, false);
+        return best == std::numeric_limits<int32_t>::max() ? nullptr : arcs_[static_cast<size_t>(best)];
+    }
+
+private:
+    using Cells = std::unordered_map<int64_t, std::vector<int32_t>>;
+
+    int64_t Cell(double v) const { return static_cast<int64_t>(std::floor(v / side_)); }
+    static int64_t Combine(int64_t cx, int64_t cy) { return (cx << 32) ^ (cy & 0xFFFFFFFF); }
+    int64_t Key(double x, double y) const { return Combine(Cell(x), Cell(y)); }
+
+    double reach_;
+    double side_;
+    std::vector<TraceArc*> arcs_; // null once merged away
+    std::unordered_map<const TraceArc*, int32_t> numbers_;
+    Cells starts_;
+    Cells ends_;
 };
 
 TracePolyline* AsPolyline(TracePrimitive* p)
@@ -312,40 +382,54 @@ bool TraceResult::MergeArcs(ProgressSink* sink)
     const uint32_t count = CountPrimitives();
     if (count == 0)
         return true;
+    // Two arcs merge only where an end of one lies within the connect distance of an end of the
+    // other: the arcs are looked up by their ends instead of each compared with every later one.
+    // They are numbered in list order, and each is tried against the later arcs in that order, as
+    // the merge of a pair depends on the figure merged so far.
+    const double reach = static_cast<double>(TraceSettings.i_ConDis);
+    ArcEndGrid grid(reach);
+    for (TracePrimitive* p = first_; p; p = p->next) {
+        if (p->type == TracePrimitive::kArc)
+            grid.Add(static_cast<TraceArc*>(p));
+    }
     const double share = 40.0 / count;
     uint32_t visited = 0;
     for (TracePrimitive* p = first_; p;) {
         TracePrimitive* after = p->next;
         if (p->type == TracePrimitive::kArc) {
+            const int32_t own = grid.NumberOf(static_cast<TraceArc*>(p));
             TracePrimitive* merged = nullptr; // the figure made so far, outside the list
-            for (TracePrimitive* q = p->next; q;) {
-                TracePrimitive* qNext = q->next;
-                if (q->type == TracePrimitive::kArc) {
-                    const auto* base = static_cast<const TraceArc*>(merged ? merged : p);
-                    Point3d centre;
-                    double radius = 0.0, start = 0.0, end = 0.0;
-                    if (base->TryMerge(*static_cast<const TraceArc*>(q), centre, radius, start, end)) {
-                        const double width = (base->GetWidth() + q->GetWidth()) / 2.0;
-                        if (q == after)
-                            after = q->next;
-                        if (merged)
-                            delete merged;
-                        else
-                            Delete(p);
-                        Delete(q);
-                        const bool circle = std::fabs(start - end) <= 1e-10;
-                        merged = circle ? static_cast<TracePrimitive*>(MakeCircle(centre, radius))
-                                        : MakeArc(centre, radius, start, end);
-                        if (!merged) {
-                            PostCode(sink, PROCESS_RESULT_NO_MEMORY);
-                            return false;
-                        }
-                        merged->SetWidth(width);
-                        if (circle)
-                            break;
-                    }
+            for (int32_t tried = own;;) {
+                const auto* base = static_cast<const TraceArc*>(merged ? merged : p);
+                TraceArc* q = grid.NextTouching(*base, tried);
+                if (!q)
+                    break;
+                tried = grid.NumberOf(q);
+                Point3d centre;
+                double radius = 0.0, start = 0.0, end = 0.0;
+                if (!base->TryMerge(*q, centre, radius, start, end))
+                    continue;
+                const double width = (base->GetWidth() + q->GetWidth()) / 2.0;
+                if (q == after)
+                    after = q->next;
+                if (merged) {
+                    delete merged;
+                } else {
+                    grid.Remove(static_cast<TraceArc*>(p));
+                    Delete(p);
                 }
-                q = qNext;
+                grid.Remove(q);
+                Delete(q);
+                const bool circle = std::fabs(start - end) <= 1e-10;
+                merged = circle ? static_cast<TracePrimitive*>(MakeCircle(centre, radius))
+                                : MakeArc(centre, radius, start, end);
+                if (!merged) {
+                    PostCode(sink, PROCESS_RESULT_NO_MEMORY);
+                    return false;
+                }
+                merged->SetWidth(width);
+                if (circle)
+                    break;
             }
             if (merged)
                 AddHead(merged);

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +165,105 @@ TEST_F(PostProcessTest, WithConnectOnTwoHalfCirclesMergeIntoOneCircle)
     apart.CountPrimitives();
     ASSERT_TRUE(apart.RecognizeCircles(nullptr, 1000, 1));
     EXPECT_EQ(apart.CountPrimitives(), 2u);
+}
+
+// Merging arcs as plainly as it can be done: each arc tried against every later arc in list order,
+// against the figure merged so far.
+void MergeArcsByTryingEveryPair(TraceResult& result)
+{
+    for (TracePrimitive* p = result.First(); p;) {
+        TracePrimitive* after = p->next;
+        if (p->type == TracePrimitive::kArc) {
+            TracePrimitive* merged = nullptr;
+            for (TracePrimitive* q = p->next; q;) {
+                TracePrimitive* qNext = q->next;
+                const auto* base = static_cast<const TraceArc*>(merged ? merged : p);
+                Point3d centre;
+                double radius = 0.0, start = 0.0, end = 0.0;
+                if (q->type == TracePrimitive::kArc && base->TryMerge(*static_cast<const TraceArc*>(q), centre, radius, start, end)) {
+                    const double width = (base->GetWidth() + q->GetWidth()) / 2.0;
+                    if (q == after)
+                        after = q->next;
+                    if (merged) {
+                        delete merged;
+                    } else {
+                        result.Remove(p);
+                        delete p;
+                    }
+                    result.Remove(q);
+                    delete q;
+                    const bool circle = std::fabs(start - end) <= 1e-10;
+                    merged = circle ? static_cast<TracePrimitive*>(MakeCircle(centre, radius)) : MakeArc(centre, radius, start, end);
+                    merged->SetWidth(width);
+                    if (circle)
+                        break;
+                }
+                q = qNext;
+            }
+            if (merged)
+                result.AddHead(merged);
+        }
+        p = after;
+    }
+}
+
+std::string Describe(const TraceResult& result)
+{
+    std::string text;
+    char line[160];
+    for (const TracePrimitive* p = result.First(); p; p = p->next) {
+        if (p->type == TracePrimitive::kArc || p->type == TracePrimitive::kCircle) {
+            const auto* c = static_cast<const TraceCircle*>(p);
+            std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g w %.17g", p->type, c->centre.x, c->centre.y, c->radius,
+                          p->GetWidth());
+            text += line;
+            if (p->type == TracePrimitive::kArc) {
+                const auto* a = static_cast<const TraceArc*>(p);
+                std::snprintf(line, sizeof line, " from %.17g to %.17g", a->startAngle, a->endAngle);
+                text += line;
+            }
+        } else {
+            text += "polyline";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// Circles cut into arcs, with arcs of other circles whose ends come near theirs, in shuffled order:
+// the same figures, in the same order, as trying every pair.
+TEST_F(PostProcessTest, MergingArcsMakesWhatTryingEveryPairMakes)
+{
+    std::mt19937 rng(45);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<TracePrimitive*> made;
+    for (int circle = 0; circle < 60; ++circle) {
+        const double cx = 40 + 400 * unit(rng), cy = 40 + 400 * unit(rng), r = 8 + 60 * unit(rng);
+        const int pieces = 1 + static_cast<int>(rng() % 5);
+        // Some circles lose a piece: their arcs merge into an arc, not a circle.
+        const bool whole = rng() % 3 != 0;
+        const double a0 = kPi * 2 * unit(rng);
+        for (int k = 0; k < pieces; ++k) {
+            if (!whole && k == pieces - 1 && pieces > 1)
+                break;
+            const double from = a0 + 2 * kPi * k / pieces, to = a0 + 2 * kPi * (k + 1) / pieces;
+            auto* arc = MakeArc(Point3d(cx + unit(rng) - 0.5, cy + unit(rng) - 0.5), r + unit(rng) - 0.5, from, to);
+            arc->SetWidth(1 + static_cast<int>(rng() % 4));
+            made.push_back(arc);
+        }
+    }
+    made.push_back(PolylineOf({{0, 0}, {10, 0}}).release());
+    std::shuffle(made.begin(), made.end(), rng);
+    TraceResult reference;
+    for (TracePrimitive* p : made) {
+        result.AddPrimitive(p);
+        reference.AddPrimitive(p->Clone());
+    }
+    result.CountPrimitives();
+    ASSERT_TRUE(result.MergeArcs(nullptr));
+    MergeArcsByTryingEveryPair(reference);
+    EXPECT_EQ(Describe(result), Describe(reference));
+    EXPECT_LT(result.CountPrimitives(), made.size() / 2); // most circles did merge
 }
 
 TEST_F(PostProcessTest, ACancelEndsThePassesWithCodeTenAndKeepsThePrimitives)

@@ -100,6 +100,29 @@ TEST_F(TraceSmallFigureTest, SquaresKeepTheirCornersInBothMethods)
     }
 }
 
+// Squares whose sides run on past their corners (a grid of strokes) meet other strokes at every
+// corner: the corners of the pixels there belong to junctions, and still no circle rounds them.
+TEST_F(TraceSmallFigureTest, SquaresOfAGridStaySquares)
+{
+    for (const int width : {1, 3}) {
+        for (const int side : {8, 10, 12, 14, 16, 20}) {
+            SCOPED_TRACE("side " + std::to_string(side) + " width " + std::to_string(width));
+            const int beyond = 8, x0 = 9 + beyond, y0 = 7 + beyond, half = width / 2;
+            const int length = side + 1 + 2 * beyond;
+            auto raster = BlankRaster(side + 21 + 2 * beyond, side + 17 + 2 * beyond);
+            FillRect(*raster, x0 - beyond, y0 - half, length, width);
+            FillRect(*raster, x0 - beyond, y0 + side - half, length, width);
+            FillRect(*raster, x0 - half, y0 - beyond, width, length);
+            FillRect(*raster, x0 + side - half, y0 - beyond, width, length);
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            EXPECT_FALSE(out.HasCurves());
+            for (const TracedPoint& corner : SquareCorners(x0, y0, side))
+                EXPECT_LE(TracedFigures::NearestDistance(out.points, corner), 1.5) << corner.x << "," << corner.y;
+        }
+    }
+}
+
 // Circles of radius 4 to 30 pixels, drawn as a stroke, become one circle entity on their ink. (The
 // skeleton of a radius-3 circle is an octagon that turns as sharply as a thinned square's corner:
 // it stays a polygon on its ink.)
@@ -282,14 +305,20 @@ void DrawArc(RasterImage& raster, double cx, double cy, double radius, double a0
 // is no circle: the ink does not go round.
 TEST_F(TraceSmallFigureTest, CrossedCirclesStayOneCircle)
 {
-    struct Crossing {
-        const char* name;
+    struct Stroke {
         double fromX, fromY, toX, toY; // in radii from the centre
     };
+    struct Crossing {
+        const char* name;
+        std::vector<Stroke> strokes;
+    };
     const Crossing crossings[] = {
-        {"through the centre", -1.6, 0.1, 1.6, -0.1},
-        {"off the centre", -1.5, 0.55, 1.5, 0.35},
-        {"slanted", -1.2, -1.4, 1.3, 1.1},
+        {"through the centre", {{-1.6, 0.1, 1.6, -0.1}}},
+        {"off the centre", {{-1.5, 0.55, 1.5, 0.35}}},
+        {"slanted", {{-1.2, -1.4, 1.3, 1.1}}},
+        // Connecting carries each piece of the circle on into the strokes at its ends.
+        {"two strokes meeting beyond it", {{-1.6, 1.0, 0.2, -1.6}, {-0.2, -1.6, 1.6, 1.0}}},
+        {"three strokes", {{-1.5, 0.3, 1.5, 0.9}, {-1.5, -0.9, 1.5, -0.2}, {0.2, -1.5, 0.9, 1.5}}},
     };
     for (const double radius : {15.0, 25.0, 60.0}) {
         for (const double width : {1.0, 3.0}) {
@@ -303,23 +332,30 @@ TEST_F(TraceSmallFigureTest, CrossedCirclesStayOneCircle)
                     // The arc leaves out the quarter round 135 degrees, clear of every crossing.
                     const double a0 = whole ? 0.0 : 1.25 * kPi, sweep = whole ? 2 * kPi : 1.5 * kPi;
                     DrawArc(*raster, cx, cy, radius, a0, sweep, width);
-                    const double x0 = cx + crossing.fromX * radius, y0 = cy + crossing.fromY * radius;
-                    const double x1 = cx + crossing.toX * radius, y1 = cy + crossing.toY * radius;
-                    DrawThickLine(*raster, x0, y0, x1, y1, width);
+                    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, a0, sweep);
+                    std::vector<TracedPoint> middles;
+                    for (const Stroke& stroke : crossing.strokes) {
+                        const double x0 = cx + stroke.fromX * radius, y0 = cy + stroke.fromY * radius;
+                        const double x1 = cx + stroke.toX * radius, y1 = cy + stroke.toY * radius;
+                        DrawThickLine(*raster, x0, y0, x1, y1, width);
+                        const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
+                        truth.insert(truth.end(), line.begin(), line.end());
+                        middles.push_back({(x0 + x1) / 2, (y0 + y1) / 2});
+                    }
 
                     const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
                     ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
-                    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, a0, sweep);
-                    const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
-                    truth.insert(truth.end(), line.begin(), line.end());
                     // Where two strokes cross, the skeleton bends over about their width.
                     EXPECT_LE(out.FarthestFrom(truth), 2 * width + 1.0);
-                    EXPECT_LE(TracedFigures::NearestDistance(out.points, {(x0 + x1) / 2, (y0 + y1) / 2}), width / 2 + 1.0);
+                    for (const TracedPoint& middle : middles)
+                        EXPECT_LE(TracedFigures::NearestDistance(out.points, middle), width / 2 + 1.0);
                     if (!whole) {
                         EXPECT_TRUE(out.circles.empty());
                         continue;
                     }
-                    ASSERT_EQ(out.circles.size(), 1u);
+                    EXPECT_EQ(out.circles.size(), 1u);
+                    if (out.circles.size() != 1u)
+                        continue;
                     const double reach = width / 2 + 1.0;
                     EXPECT_NEAR(out.circles[0].x, cx, reach);
                     EXPECT_NEAR(out.circles[0].y, cy, reach);
