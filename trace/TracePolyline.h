@@ -77,9 +77,10 @@ public:
     // there is none or when the ring is straight all the way round from v.
     TraceVertex* FindStraightRun(TraceVertex* v);
     bool CanStraighten(TraceVertex* from, TraceVertex* to);
-    // Turns the segment from v to its successor to the direction a. The turn is refused when it would
-    // move either end farther than LargestSquaringMove (off the stroke's ink). Ends shared with arc
-    // segments do not move.
+    // Turns the segment from v to its successor to the direction a, about its middle: each end slides
+    // along its neighbouring segment, or steps across where that runs nearly the same way. The turn
+    // is refused when it would move either end farther than LargestSquaringMove (off the stroke's
+    // ink). Ends shared with arc segments do not move.
     void TurnSegment(TraceVertex* v, double a);
     // Half the width of the segment from v plus one pixel.
     static double LargestSquaringMove(const TraceVertex* v);

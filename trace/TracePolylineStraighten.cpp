@@ -212,13 +212,14 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a)
     if (vOnArc) {
         through = vPoint;
         along = Point2d(vPoint.x + kDirectionReach * std::cos(a), vPoint.y + kDirectionReach * std::sin(a));
-    } else if (IntersectTraceLines(through, along, vLineFar, vPoint, kTraceLinesInfinite, crossing)) {
-        if (TracePointDistance(vPoint, crossing) <= kLargestMove) {
-            vMoved = crossing;
-        } else {
-            through = vPoint;
-            along = Point2d(vPoint.x + kDirectionReach * std::cos(a), vPoint.y + kDirectionReach * std::sin(a));
-        }
+    } else if (IntersectTraceLines(through, along, vLineFar, vPoint, kTraceLinesInfinite, crossing)
+               && TracePointDistance(vPoint, crossing) <= kLargestMove) {
+        vMoved = crossing;
+    } else if (IntersectTraceLines(through, along, vPoint, vAcross, kTraceLinesInfinite, crossing)) {
+        // The segment before runs nearly the same way: v cannot slide onto the turned line along
+        // it, so v steps across instead. Turning about v would carry v's offset from the ink (a
+        // skeleton drawn aside at a junction) along the whole segment.
+        vMoved = crossing;
     }
 
     if (!IntersectTraceLines(through, along, wPoint, wLineFar, kTraceLinesInfinite, crossing))

@@ -330,4 +330,34 @@ TEST_F(TraceSmallFigureTest, CrossedCirclesStayOneCircle)
     }
 }
 
+// A line that a circle touches near one end: where the two strokes run together the skeleton
+// lies between them, and squaring the line must not carry that bend along it. Away from the
+// touch every traced point of the line stays within 1.5 px of its centre: half a pixel of the
+// skeleton's rounding and the 0.75 px that squaring a line 1.5 px off level moves its ends.
+TEST_F(TraceSmallFigureTest, ALineTouchedNearItsEndStaysOnItsInkWhenSquared)
+{
+    for (const double width : {1.0, 3.0, 5.0}) {
+        for (const double gap : {-1.0, 0.0, 1.0}) {
+            for (const double rise : {0.0, 1.5}) {
+                SCOPED_TRACE("width " + std::to_string(width) + ", gap " + std::to_string(gap) + ", rise "
+                             + std::to_string(rise));
+                auto raster = BlankRaster(650, 300);
+                const double x0 = 10, y0 = 40.104, x1 = 635, y1 = y0 + rise;
+                DrawThickLine(*raster, x0, y0, x1, y1, width);
+                const double radius = 124.6, cx = 395.07, cy = y0 + (width + 5) / 2 + gap + radius;
+                DrawArc(*raster, cx, cy, radius, 0, 2 * kPi, 5);
+                const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+                ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+                const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
+                double farthest = 0;
+                for (const TracedPoint& p : out.points) {
+                    if (p.x > 20 && p.x < 330 && p.y < y0 + 10)
+                        farthest = std::max(farthest, TracedFigures::NearestDistance(line, p));
+                }
+                EXPECT_LE(farthest, 1.5);
+            }
+        }
+    }
+}
+
 } // namespace
