@@ -80,7 +80,8 @@ public:
     // Turns the segment from v to its successor to the direction a, about its middle: each end slides
     // along its neighbouring segment, or steps across where that runs nearly the same way. The turn
     // is refused when it would move either end farther than LargestSquaringMove (off the stroke's
-    // ink). Ends shared with arc segments do not move.
+    // ink). Ends shared with arc segments do not move; a turn about such an end may move the far
+    // end half that far.
     void TurnSegment(TraceVertex* v, double a);
     // Half the width of the segment from v plus one pixel.
     static double LargestSquaringMove(const TraceVertex* v);

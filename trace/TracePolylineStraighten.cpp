@@ -229,8 +229,10 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a)
         return;
     // Squaring keeps the drawing on its ink: when either end would move farther than half the stroke
     // width and a pixel, the segment and its neighbours stay as traced. Every point of the three
-    // segments then moves no farther than their ends do.
-    const double largest = LargestSquaringMove(v);
+    // segments then moves no farther than their ends do. A turn about the fixed end moves the far end
+    // twice as far as a turn about the middle moves either: it may move half as far, so the same
+    // tilts are squared and the fixed end's offset from the ink is not carried along the segment.
+    const double largest = LargestSquaringMove(v) / (vOnArc ? 2.0 : 1.0);
     if (TracePointDistance(vPoint, vMoved) > largest || TracePointDistance(wPoint, crossing) > largest)
         return;
     v->x = vMoved.x;

@@ -211,14 +211,20 @@ namespace {
 TEST_F(TraceStraighten, ATurnLeavesTheEndsOfArcSegmentsWhereTheyAre)
 {
     UseAngles({0});
-    // Out of an arc: the segment turns about its start, which the arc shares.
-    auto outOf = PolylineOf({{-10, 0}, {0, 0}, {100, 2}}, 3.0);
+    // Out of an arc: the segment turns about its start, which the arc shares. Its far end then moves
+    // twice as far as a turn about the middle would move either end, so it may move half as far: 1.25
+    // for a stroke 3 pixels wide.
+    auto outOf = PolylineOf({{-10, 0}, {0, 0}, {100, 1.2}}, 3.0);
     outOf->First()->bulge = 0.5;
     outOf->AdjustAngles();
     const auto points = PointsOf(*outOf);
     EXPECT_EQ(points[1], (std::pair<double, double>(0, 0)));
     EXPECT_NEAR(points[2].second, 0.0, 1e-9);
     EXPECT_DOUBLE_EQ(outOf->First()->bulge, 0.5);
+    auto tooFar = PolylineOf({{-10, 0}, {0, 0}, {100, 1.3}}, 3.0);
+    tooFar->First()->bulge = 0.5;
+    tooFar->AdjustAngles();
+    EXPECT_EQ(PointsOf(*tooFar), (Points{{-10, 0}, {0, 0}, {100, 1.3}}));
 
     // Into an arc: the far end cannot move without bending the arc, so nothing turns.
     auto into = PolylineOf({{0, 0}, {100, 2}, {110, 2}});
