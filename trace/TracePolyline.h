@@ -15,6 +15,7 @@
 
 class RasterImage;
 class TraceCircle;
+class TraceInk;
 
 // The circle found for a run of vertices: direction +1 counter-clockwise, -1 clockwise.
 struct TraceArcFit {
@@ -142,6 +143,9 @@ public:
     bool IsSingleSegment() const override { return count_ <= 2; }
     void GetEndDirection(Point3d& endPoint, Point3d& directionPoint) override;
     TracePrimitive* JoinAtEnd(TracePrimitive* other, bool force) override;
+    // The same join, where the crossing of the two end lines becomes the corner only when it and the
+    // segments to it lie on the ink (a null ink: by the distances alone).
+    TracePrimitive* JoinAtEnd(TracePrimitive* other, bool force, const TraceInk* ink);
     void CloseIfEndsMeet() override;
     void AdjustAngles() override;
     void SetWidth(double w) override;

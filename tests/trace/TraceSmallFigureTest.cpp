@@ -361,3 +361,42 @@ TEST_F(TraceSmallFigureTest, ALineTouchedNearItsEndStaysOnItsInkWhenSquared)
 }
 
 } // namespace
+
+namespace {
+
+// Zigzags of 1 px strokes, as the strokes of small lettering: where thinning breaks the skeleton at
+// a sharp apex and connecting joins the two ends again, the corner it puts stays on the ink rather
+// than where the end lines cross out in the paper. Every traced point lies within half the width
+// and a pixel of a stroke.
+TEST_F(TraceSmallFigureTest, ThinZigzagsKeepTheirCornersOnTheirInk)
+{
+    struct Zigzag {
+        const char* name;
+        std::vector<TracedPoint> corners;
+    };
+    const Zigzag zigzags[] = {
+        {"W", {{15, 35}, {21, 15}, {27, 35}, {33, 15}, {39, 35}}},
+        {"wide W", {{20, 50}, {29, 20}, {38, 50}, {47, 20}, {56, 50}}},
+        {"uneven", {{15, 39}, {20.2, 15.6}, {27.4, 37.8}, {35.2, 17.4}, {38.4, 36}}},
+        {"small uneven", {{10, 20}, {13.5, 10}, {15.2, 20.7}, {19, 11.3}, {23.4, 19.6}}},
+    };
+    constexpr double kWidth = 1.0;
+    for (const Zigzag& zigzag : zigzags) {
+        SCOPED_TRACE(zigzag.name);
+        auto raster = BlankRaster(80, 80);
+        std::vector<TracedPoint> truth;
+        for (size_t i = 1; i < zigzag.corners.size(); ++i) {
+            const TracedPoint& a = zigzag.corners[i - 1];
+            const TracedPoint& b = zigzag.corners[i];
+            DrawThickLine(*raster, a.x, a.y, b.x, b.y, kWidth);
+            const std::vector<TracedPoint> stroke = AlongLine(a.x, a.y, b.x, b.y);
+            truth.insert(truth.end(), stroke.begin(), stroke.end());
+        }
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        ASSERT_FALSE(out.points.empty());
+        EXPECT_LE(out.FarthestFrom(truth), kWidth / 2 + 1.0);
+    }
+}
+
+} // namespace
