@@ -6,6 +6,8 @@
 
 #include "drawing/Point2d.h"
 
+#include <cstdint>
+
 class RasterImage;
 
 class TraceInk {
