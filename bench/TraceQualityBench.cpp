@@ -19,6 +19,8 @@
 //                      vertical true line that are off its axis by more than half a degree
 //   per truth          output segments per true primitive (goal: at most 2)
 //   p99 out, p99 truth 99th percentile of the distance output -> truth and truth -> output (goal 2 px)
+//   ... apart          the same away from places where a second stroke lies within 6 px (of the
+//                      truth's ink for truth -> output), where two strokes merge into one in the ink
 //   over half width    largest distance of the output from the truth beyond half the stroke width,
 //                      away from places where a second stroke lies within 6 px (goal 2 px)
 //   circles            share of true whole circles met by one circle entity, centre and radius
@@ -565,6 +567,39 @@ OutputGeometry CollectOutput(DrawingDatabase& database)
     return out;
 }
 
+// ---- The text dump: one record a line, raster coordinates ----
+
+// prim,kind,x0,y0,x1,y1,r,a0,sweep,width,glyph (the primitive's index is its line number).
+void DumpTruth(FILE* dump, const std::vector<Primitive>& truth)
+{
+    for (const Primitive& p : truth)
+        std::fprintf(dump, "prim,%d,%.3f,%.3f,%.3f,%.3f,%.3f,%.4f,%.4f,%.0f,%d\n", p.kind, p.x0, p.y0, p.x1, p.y1, p.r,
+                     p.a0, p.sweep, p.width, p.glyph ? 1 : 0);
+}
+
+// pl,closed{,x,y,bulge}; arc,cx,cy,r,start,end; circle,cx,cy,r; line,x0,y0,x1,y1.
+void DumpOutput(FILE* dump, DrawingDatabase& database)
+{
+    for (GxEntity* e : database.CurrentBlock()->Entities()) {
+        if (const auto* polyline = dynamic_cast<const GxPolyline*>(e)) {
+            std::fprintf(dump, "pl,%d", polyline->IsClosed() ? 1 : 0);
+            for (int32_t i = 0; i < polyline->VertexCount(); ++i) {
+                const PolylineVertex* v = polyline->Vertex(i);
+                std::fprintf(dump, ",%.2f,%.2f,%.4f", v->x, Row(v->y), v->bulge);
+            }
+            std::fprintf(dump, "\n");
+        } else if (const auto* arc = dynamic_cast<const GxArc*>(e)) {
+            std::fprintf(dump, "arc,%.2f,%.2f,%.2f,%.4f,%.4f\n", arc->Centre().x, Row(arc->Centre().y), arc->Radius(),
+                         arc->StartAngle(), arc->EndAngle());
+        } else if (const auto* circle = dynamic_cast<const GxCircle*>(e)) {
+            std::fprintf(dump, "circle,%.2f,%.2f,%.2f\n", circle->Centre().x, Row(circle->Centre().y), circle->Radius());
+        } else if (const auto* line = dynamic_cast<const GxLine*>(e)) {
+            std::fprintf(dump, "line,%.2f,%.2f,%.2f,%.2f\n", line->Start().x, Row(line->Start().y), line->End().x,
+                         Row(line->End().y));
+        }
+    }
+}
+
 // Where another stroke is this near, two strokes merge in the ink.
 constexpr double kMergeDistance = 6.0;
 
@@ -661,11 +696,17 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
     const TruthIndex truthIndex(truth);
     const SampleIndex sampleIndex(out.samples);
 
+    // The far points both ways, the truth and the output as text, for finding where the trace
+    // strays (KESP_TRACE_QUALITY_DUMP names the file).
+    const char* dumpPath = std::getenv("KESP_TRACE_QUALITY_DUMP");
+    FILE* dump = dumpPath ? std::fopen(dumpPath, "w") : nullptr;
+    if (dump)
+        DumpTruth(dump, truth);
     // Output against the truth.
     double maxDistance = 0, overHalfWidth = 0;
     int64_t far = 0;
     const Sample* worst = nullptr;
-    std::vector<float> outToTruth;
+    std::vector<float> outToTruth, outToTruthApart;
     outToTruth.reserve(out.samples.size());
     for (const Sample& s : out.samples) {
         double d, second;
@@ -675,8 +716,12 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
         maxDistance = std::max(maxDistance, d);
         far += d > 2.0;
         outToTruth.push_back(static_cast<float>(std::min(d, 99.0)));
+        if (second > kMergeDistance)
+            outToTruthApart.push_back(static_cast<float>(std::min(d, 99.0)));
         if (nearest >= 0 && second > kMergeDistance)
             overHalfWidth = std::max(overHalfWidth, d - truth[static_cast<size_t>(nearest)].width / 2);
+        if (dump && d > 1.5) // out,x,y,distance,nearest primitive,distance of the next one,curved
+            std::fprintf(dump, "out,%.2f,%.2f,%.3f,%d,%.3f,%d\n", s.x, s.y, d, nearest, second, s.curved ? 1 : 0);
     }
 
     // Where the output strays farthest, for a look at the picture (KESP_TRACE_QUALITY_WORST set).
@@ -685,7 +730,7 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
                      worst->y, maxDistance, worst->curved ? "curved" : "straight");
 
     // The truth against the output.
-    std::vector<float> truthToOut;
+    std::vector<float> truthToOut, truthToOutApart;
     int64_t lineAndCurve = 0, found = 0;
     double curveLength = 0, curveAsArcs = 0;
     for (const Primitive& p : truth) {
@@ -701,6 +746,14 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
             truth_drawing::PointAt(p, static_cast<double>(i) / n, x, y);
             const Sample* nearest = sampleIndex.Nearest(x, y, d);
             truthToOut.push_back(static_cast<float>(std::min(d, 99.0)));
+            double self, other;
+            truthIndex.Nearest(x, y, self, other);
+            if (other > kMergeDistance + p.width / 2)
+                truthToOutApart.push_back(static_cast<float>(std::min(d, 99.0)));
+            if (dump && d > 1.5) { // truth,x,y,distance,primitive,along it,distance of another one
+                std::fprintf(dump, "truth,%.2f,%.2f,%.3f,%d,%.3f,%.3f\n", x, y, d, static_cast<int>(&p - truth.data()),
+                             along, other);
+            }
             ++inner;
             if (nearest && d <= 2.0 + p.width / 2) {
                 ++covered;
@@ -762,10 +815,16 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
     int64_t segments = 0;
     for (GxEntity* e : database.CurrentBlock()->Entities())
         segments += SegmentsOf(e);
+    if (dump) {
+        DumpOutput(dump, database);
+        std::fclose(dump);
+    }
 
     state.counters["per truth"] = static_cast<double>(segments) / static_cast<double>(truth.size());
     state.counters["p99 out"] = Percentile(outToTruth, 0.99);
     state.counters["p99 truth"] = Percentile(truthToOut, 0.99);
+    state.counters["p99 out apart"] = Percentile(outToTruthApart, 0.99);
+    state.counters["p99 truth apart"] = Percentile(truthToOutApart, 0.99);
     state.counters["over half width"] = overHalfWidth;
     state.counters["circles"] = circles ? static_cast<double>(circlesMet) / static_cast<double>(circles) : 0;
     state.counters["truth"] = static_cast<double>(truth.size());

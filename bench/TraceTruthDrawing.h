@@ -55,6 +55,9 @@ inline void Draw(RasterImage& image, const Primitive& p)
         double x, y;
         PointAt(p, static_cast<double>(i) / steps, x, y);
         bench_drawing::Stamp(image, x, y, p.width);
+        // A 1 px disc half a pixel off the grid reaches no pixel centre: the pixel under the pen
+        // keeps the stroke in the picture (else a thin line on a half row is missing or dotted).
+        image.Row(static_cast<int32_t>(std::lround(y)))[std::lround(x)] = 0;
     }
 }
 

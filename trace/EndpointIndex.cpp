@@ -357,10 +357,16 @@ int EndpointIndex::LinkJunctions(ProgressSink* sink)
     return 0;
 }
 
-int EndpointIndex::ProcessJunctions(TraceResult& result, ProgressSink* sink)
+int EndpointIndex::ProcessJunctions(TraceResult& result, ProgressSink* sink, const TraceInk* ink)
 {
     if (!firstJunction_)
         return 0;
+    // The ink is the caller's: the index keeps it only while the junctions are processed.
+    struct InkForNow {
+        const TraceInk*& held;
+        ~InkForNow() { held = nullptr; }
+    } inkForNow{ink_};
+    ink_ = ink;
     TenthReporter progress(sink, junctionCount_, 40.0, 50.0);
     for (TraceJunction* j = firstJunction_; j; j = j->next) {
         if (j->Process(result) == -2) {

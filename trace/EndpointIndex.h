@@ -19,6 +19,7 @@
 #include <vector>
 
 class ProgressSink;
+class TraceInk;
 class TracePolyline;
 class TraceResult;
 struct TraceJunction;
@@ -92,7 +93,10 @@ public:
     int LinkEnd(EndpointEntry& entry, TraceJunction* junction);
     TraceJunction* NewJunction();
     // Processes every junction into the result. The number processed, -1 cancelled, -2 out of memory.
-    int ProcessJunctions(TraceResult& result, ProgressSink* sink);
+    // The joins put corners only on the ink, when given (the raster the trace was made from).
+    int ProcessJunctions(TraceResult& result, ProgressSink* sink, const TraceInk* ink = nullptr);
+    // The ink of the junctions being processed, or null.
+    const TraceInk* Ink() const { return ink_; }
     void RemoveAllRows();
     void RemoveAllJunctions();
 
@@ -124,6 +128,7 @@ private:
     std::unordered_map<TracePolyline*, uint64_t> held_;
     uint64_t nextOrder_ = 0;
     std::vector<TracePolyline*> retired_;
+    const TraceInk* ink_ = nullptr;
 };
 
 // The one index of the program.

@@ -197,7 +197,7 @@ int TraceJunction::JoinRecords(JunctionEnd* first, JunctionEnd* second, TraceRes
     TracePolyline* b = second->primitive;
     a->selectedEnd = first->end;
     b->selectedEnd = second->end;
-    auto* joined = static_cast<TracePolyline*>(a->JoinAtEnd(b, true));
+    auto* joined = static_cast<TracePolyline*>(a->JoinAtEnd(b, true, index->Ink()));
     if (!joined)
         return -2;
     index->Hold(joined);
@@ -374,7 +374,7 @@ int TraceJunction::JoinPairs(JunctionPairList& pairs, TraceResult& result)
             continue;
         pair->a->selectedEnd = pair->endA;
         pair->b->selectedEnd = pair->endB;
-        auto* joined = static_cast<TracePolyline*>(pair->a->JoinAtEnd(pair->b, false));
+        auto* joined = static_cast<TracePolyline*>(pair->a->JoinAtEnd(pair->b, false, index->Ink()));
         if (!joined) {
             pairs.Clear();
             return -2;

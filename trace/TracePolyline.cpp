@@ -4,6 +4,7 @@
 #include "trace/TraceArc.h"
 #include "trace/TraceCircle.h"
 #include "trace/TraceGeometry.h"
+#include "trace/TraceInk.h"
 #include "trace/TraceOptions.h"
 
 #include <algorithm>
@@ -37,6 +38,18 @@ double Distance(double ax, double ay, double bx, double by)
 double ConnectDistance()
 {
     return static_cast<double>(TraceSettings.i_ConDis);
+}
+
+// How far from the centre of an ink pixel a corner that a join puts may lie: the pixel's own
+// half and one pixel more.
+constexpr double kCornerInkReach = 1.5;
+
+// Whether the corner that two joined ends would get where their lines cross stays on the ink,
+// the corner and the two extensions to it. Without the ink only the distances decide.
+bool CornerOnInk(const TraceInk* ink, const Point2d& end, const Point2d& corner, const Point2d& otherEnd)
+{
+    return !ink
+           || (ink->Along(end, corner, kCornerInkReach) && ink->Along(corner, otherEnd, kCornerInkReach));
 }
 
 TraceVertex* NewVertex(double x, double y, double startWidth)
@@ -429,6 +442,11 @@ void TracePolyline::GetEndDirection(Point3d& endPoint, Point3d& directionPoint)
 
 TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force)
 {
+    return JoinAtEnd(other, force, nullptr);
+}
+
+TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force, const TraceInk* ink)
+{
     if (!other || IsDegenerate() || other->IsDegenerate())
         return nullptr;
     closed = false;
@@ -498,8 +516,8 @@ TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force)
     Point2d crossing;
     if (IntersectTraceLines(p, l, sPoint, tPoint, kTraceLinesInfinite, crossing)
         && Distance(crossing.x, crossing.y, l.x, l.y) <= 1.5 * m
-        && Distance(crossing.x, crossing.y, sPoint.x, sPoint.y) <= 1.5 * m) {
-        // The two end lines meet close by: the corner is their crossing.
+        && Distance(crossing.x, crossing.y, sPoint.x, sPoint.y) <= 1.5 * m && CornerOnInk(ink, l, crossing, sPoint)) {
+        // The two end lines meet close by, on the ink: the corner is their crossing.
         l = crossing;
         that->RemoveVertex(that->first_);
     } else if ((angle > kTracePi / 2.0 && std::fabs(l.x - sPoint.x) <= 2.0 && std::fabs(l.y - sPoint.y) <= 2.0)

@@ -15,6 +15,7 @@
 
 class RasterImage;
 class TraceCircle;
+class TraceInk;
 
 // The circle found for a run of vertices: direction +1 counter-clockwise, -1 clockwise.
 struct TraceArcFit {
@@ -77,9 +78,11 @@ public:
     // there is none or when the ring is straight all the way round from v.
     TraceVertex* FindStraightRun(TraceVertex* v);
     bool CanStraighten(TraceVertex* from, TraceVertex* to);
-    // Turns the segment from v to its successor to the direction a. The turn is refused when it would
-    // move either end farther than LargestSquaringMove (off the stroke's ink). Ends shared with arc
-    // segments do not move.
+    // Turns the segment from v to its successor to the direction a, about its middle: each end slides
+    // along its neighbouring segment, or steps across where that runs nearly the same way. The turn
+    // is refused when it would move either end farther than LargestSquaringMove (off the stroke's
+    // ink). Ends shared with arc segments do not move; a turn about such an end may move the far
+    // end half that far.
     void TurnSegment(TraceVertex* v, double a);
     // Half the width of the segment from v plus one pixel.
     static double LargestSquaringMove(const TraceVertex* v);
@@ -140,6 +143,9 @@ public:
     bool IsSingleSegment() const override { return count_ <= 2; }
     void GetEndDirection(Point3d& endPoint, Point3d& directionPoint) override;
     TracePrimitive* JoinAtEnd(TracePrimitive* other, bool force) override;
+    // The same join, where the crossing of the two end lines becomes the corner only when it and the
+    // segments to it lie on the ink (a null ink: by the distances alone).
+    TracePrimitive* JoinAtEnd(TracePrimitive* other, bool force, const TraceInk* ink);
     void CloseIfEndsMeet() override;
     void AdjustAngles() override;
     void SetWidth(double w) override;

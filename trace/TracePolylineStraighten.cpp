@@ -212,13 +212,14 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a)
     if (vOnArc) {
         through = vPoint;
         along = Point2d(vPoint.x + kDirectionReach * std::cos(a), vPoint.y + kDirectionReach * std::sin(a));
-    } else if (IntersectTraceLines(through, along, vLineFar, vPoint, kTraceLinesInfinite, crossing)) {
-        if (TracePointDistance(vPoint, crossing) <= kLargestMove) {
-            vMoved = crossing;
-        } else {
-            through = vPoint;
-            along = Point2d(vPoint.x + kDirectionReach * std::cos(a), vPoint.y + kDirectionReach * std::sin(a));
-        }
+    } else if (IntersectTraceLines(through, along, vLineFar, vPoint, kTraceLinesInfinite, crossing)
+               && TracePointDistance(vPoint, crossing) <= kLargestMove) {
+        vMoved = crossing;
+    } else if (IntersectTraceLines(through, along, vPoint, vAcross, kTraceLinesInfinite, crossing)) {
+        // The segment before runs nearly the same way: v cannot slide onto the turned line along
+        // it, so v steps across instead. Turning about v would carry v's offset from the ink (a
+        // skeleton drawn aside at a junction) along the whole segment.
+        vMoved = crossing;
     }
 
     if (!IntersectTraceLines(through, along, wPoint, wLineFar, kTraceLinesInfinite, crossing))
@@ -228,8 +229,10 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a)
         return;
     // Squaring keeps the drawing on its ink: when either end would move farther than half the stroke
     // width and a pixel, the segment and its neighbours stay as traced. Every point of the three
-    // segments then moves no farther than their ends do.
-    const double largest = LargestSquaringMove(v);
+    // segments then moves no farther than their ends do. A turn about the fixed end moves the far end
+    // twice as far as a turn about the middle moves either: it may move half as far, so the same
+    // tilts are squared and the fixed end's offset from the ink is not carried along the segment.
+    const double largest = LargestSquaringMove(v) / (vOnArc ? 2.0 : 1.0);
     if (TracePointDistance(vPoint, vMoved) > largest || TracePointDistance(wPoint, crossing) > largest)
         return;
     v->x = vMoved.x;

@@ -13,6 +13,7 @@ class GxPolyline;
 class HandleArray;
 class ProgressSink;
 class RasterImage;
+class TraceInk;
 class TracePolyline;
 class TracePrimitive;
 class WidthSeries;
@@ -75,9 +76,9 @@ public:
     bool PostProcess(ProgressSink* sink, const RasterImage& raster);
     // Measures every polyline's widths on the raster and deletes the blobs.
     bool CalcLineWidth(ProgressSink* sink, const RasterImage& raster);
-    // Joins polylines that meet at junctions (the endpoint index holds them meanwhile). On failure
-    // every polyline comes back to the result.
-    bool ConnectLines(ProgressSink* sink);
+    // Joins polylines that meet at junctions (the endpoint index holds them meanwhile); with the
+    // ink, a join's corner stays on it. On failure every polyline comes back to the result.
+    bool ConnectLines(ProgressSink* sink, const TraceInk* ink = nullptr);
     // Deletes lines and polylines shorter than the length the settings give.
     bool DeleteShortLines();
     // Arc fitting of every polyline and poly-polygon; pass 1 (centre line) merges arcs of one

@@ -10,6 +10,7 @@
 #include "trace/EndpointIndex.h"
 #include "trace/TraceArc.h"
 #include "trace/TraceCircle.h"
+#include "trace/TraceInk.h"
 #include "trace/TraceOptions.h"
 #include "trace/TracePolyPolygon.h"
 #include "trace/TracePolyline.h"
@@ -185,10 +186,13 @@ bool TraceResult::RunPass(ProgressSink* sink, const char* key, const char* defau
 bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
 {
     const TraceOptions& o = TraceSettings;
+    // The joins of Connect line read the binarised ink; a raster of another kind tells nothing.
+    const TraceInk ink(raster);
+    const TraceInk* joinInk = raster.BitsPerPixel() == 1 ? &ink : nullptr;
     try {
         if (CountPrimitives() > 0 && !CalcLineWidth(sink, raster))
             return false;
-        if (o.b_Connect && CountPrimitives() > 0 && !ConnectLines(sink))
+        if (o.b_Connect && CountPrimitives() > 0 && !ConnectLines(sink, joinInk))
             return false;
         if (o.b_DelLine && CountPrimitives() > 0)
             DeleteShortLines();
@@ -253,7 +257,7 @@ bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
     return step.End();
 }
 
-bool TraceResult::ConnectLines(ProgressSink* sink)
+bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
 {
     PassStep step(sink, "ProcessConnectLine", "Connect line");
     if (!step.Begin())
@@ -293,7 +297,7 @@ bool TraceResult::ConnectLines(ProgressSink* sink)
             return giveUp(PROCESS_RESULT_OK); // already posted by the gathering
         if (linked == -1)
             return giveUp(PROCESS_RESULT_CANCELLED);
-        const int processed = index.ProcessJunctions(*this, sink);
+        const int processed = index.ProcessJunctions(*this, sink, ink);
         if (processed == -2)
             return giveUp(PROCESS_RESULT_NO_MEMORY);
         if (processed == -1)

@@ -140,19 +140,23 @@ TEST_F(TraceStraighten, AnExactSeriesAngleIsNotTurned)
     EXPECT_EQ(PointsOf(*p), (Points{{0, 0}, {100, 0}, {100, 100}}));
 }
 
-TEST_F(TraceStraighten, AFarSlideKeepsTheVertex)
+TEST_F(TraceStraighten, AFarSlideStepsTheVertexAcross)
 {
     UseAngles({0});
     // Meeting the turned line would move (1000, 0) by about 14 along its neighbour at 5 degrees: it
-    // stays and the turned line runs through it, the far end moving by 2.5 (a stroke 4 pixels wide
-    // allows 3).
+    // steps across onto the line through the segment's middle instead, so both ends move by 1.25 (a
+    // stroke 4 pixels wide allows 3) rather than the far end by 2.5. Both step perpendicular to the
+    // segment as traced.
     const XY u{1000 - 1000 * std::cos(Degrees(5)), -1000 * std::sin(Degrees(5))};
     auto p = PolylineOf({u, {1000, 0}, {2000, 2.5}}, 4.0);
     p->AdjustAngles();
     const auto points = PointsOf(*p);
-    EXPECT_EQ(points[1], (std::pair<double, double>(1000, 0)));
-    EXPECT_NEAR(points[2].first, 2000 + 2.5 * 2.5 / 1000.0, 1e-9);
-    EXPECT_NEAR(points[2].second, 0, 1e-9);
+    EXPECT_NEAR(points[0].first, u.x, 1e-9);
+    EXPECT_NEAR(points[0].second, u.y, 1e-9);
+    EXPECT_NEAR(points[1].first, 1000 - 1.25 * 2.5 / 1000, 1e-9);
+    EXPECT_NEAR(points[1].second, 1.25, 1e-9);
+    EXPECT_NEAR(points[2].first, 2000 + 1.25 * 2.5 / 1000, 1e-9);
+    EXPECT_NEAR(points[2].second, 1.25, 1e-9);
 }
 
 // Squaring turns a segment about its middle only while neither end moves farther than half the
@@ -207,14 +211,20 @@ namespace {
 TEST_F(TraceStraighten, ATurnLeavesTheEndsOfArcSegmentsWhereTheyAre)
 {
     UseAngles({0});
-    // Out of an arc: the segment turns about its start, which the arc shares.
-    auto outOf = PolylineOf({{-10, 0}, {0, 0}, {100, 2}}, 3.0);
+    // Out of an arc: the segment turns about its start, which the arc shares. Its far end then moves
+    // twice as far as a turn about the middle would move either end, so it may move half as far: 1.25
+    // for a stroke 3 pixels wide.
+    auto outOf = PolylineOf({{-10, 0}, {0, 0}, {100, 1.2}}, 3.0);
     outOf->First()->bulge = 0.5;
     outOf->AdjustAngles();
     const auto points = PointsOf(*outOf);
     EXPECT_EQ(points[1], (std::pair<double, double>(0, 0)));
     EXPECT_NEAR(points[2].second, 0.0, 1e-9);
     EXPECT_DOUBLE_EQ(outOf->First()->bulge, 0.5);
+    auto tooFar = PolylineOf({{-10, 0}, {0, 0}, {100, 1.3}}, 3.0);
+    tooFar->First()->bulge = 0.5;
+    tooFar->AdjustAngles();
+    EXPECT_EQ(PointsOf(*tooFar), (Points{{-10, 0}, {0, 0}, {100, 1.3}}));
 
     // Into an arc: the far end cannot move without bending the arc, so nothing turns.
     auto into = PolylineOf({{0, 0}, {100, 2}, {110, 2}});

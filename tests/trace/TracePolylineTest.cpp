@@ -1,9 +1,11 @@
+#include "RasterArt.h"
 #include "TracePolylineSupport.h"
 #include "TraceSettingsGuard.h"
 
 #include "trace/JunctionEnd.h"
 #include "trace/TraceArc.h"
 #include "trace/TraceGeometry.h"
+#include "trace/TraceInk.h"
 
 #include <cmath>
 #include <numbers>
@@ -149,6 +151,33 @@ TEST(TracePolyline, JoinAtTheCrossingOfTheEndLines)
     auto& r = static_cast<TracePolyline&>(*joined);
     EXPECT_EQ(PointsOf(r), (Points{{0, 0}, {10, 0}, {10, 10}}));
     EXPECT_EQ(WidthsOf(r), (std::vector<double>{1.0, 2.0, 0.0}));
+}
+
+// The same broken L against its ink: the crossing becomes the corner where the ink runs through it,
+// and where the ink stops short of it (the crossing 2 px out in the paper) the ends are joined
+// directly instead.
+TEST(TracePolyline, JoinPutsTheCornerOnlyOnTheInk)
+{
+    TraceSettingsGuard guard;
+    TraceSettings.i_ConDis = 5;
+    constexpr int32_t kHeight = 20; // raster row = kHeight - 1 - y
+    for (const bool inkedCorner : {true, false}) {
+        SCOPED_TRACE(inkedCorner ? "inked corner" : "bare corner");
+        auto raster = BlankRaster(20, kHeight);
+        const int32_t reach = inkedCorner ? 10 : 8;
+        FillRect(*raster, 0, kHeight - 1, reach + 1, 1);       // the foot: y = 0, x from 0 to reach
+        FillRect(*raster, 10, kHeight - 1 - 10, 1, reach + 1); // the upright: x = 10, y from 10 to 10 - reach
+        const TraceInk ink(*raster);
+        auto a = PolylineOf({{0, 0}, {8, 0}}, 1.0);
+        auto b = PolylineOf({{10, 10}, {10, 2}}, 1.0);
+        a->selectedEnd = 1;
+        b->selectedEnd = 1;
+        std::unique_ptr<TracePrimitive> joined(a->JoinAtEnd(b.get(), false, &ink));
+        ASSERT_NE(joined, nullptr);
+        const Points expected =
+            inkedCorner ? Points{{0, 0}, {10, 0}, {10, 10}} : Points{{0, 0}, {8, 0}, {10, 2}, {10, 10}};
+        EXPECT_EQ(PointsOf(static_cast<TracePolyline&>(*joined)), expected);
+    }
 }
 
 TEST(TracePolyline, JoinKeepsDistantEndsWithAConnectingSegment)

@@ -366,4 +366,73 @@ TEST_F(TraceSmallFigureTest, CrossedCirclesStayOneCircle)
     }
 }
 
+// A line that a circle touches near one end: where the two strokes run together the skeleton
+// lies between them, and squaring the line must not carry that bend along it. Away from the
+// touch every traced point of the line stays within 1.5 px of its centre: half a pixel of the
+// skeleton's rounding and the 0.75 px that squaring a line 1.5 px off level moves its ends.
+TEST_F(TraceSmallFigureTest, ALineTouchedNearItsEndStaysOnItsInkWhenSquared)
+{
+    for (const double width : {1.0, 3.0, 5.0}) {
+        for (const double gap : {-1.0, 0.0, 1.0}) {
+            for (const double rise : {0.0, 1.5}) {
+                SCOPED_TRACE("width " + std::to_string(width) + ", gap " + std::to_string(gap) + ", rise "
+                             + std::to_string(rise));
+                auto raster = BlankRaster(650, 300);
+                const double x0 = 10, y0 = 40.104, x1 = 635, y1 = y0 + rise;
+                DrawThickLine(*raster, x0, y0, x1, y1, width);
+                const double radius = 124.6, cx = 395.07, cy = y0 + (width + 5) / 2 + gap + radius;
+                DrawArc(*raster, cx, cy, radius, 0, 2 * kPi, 5);
+                const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+                ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+                const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
+                double farthest = 0;
+                for (const TracedPoint& p : out.points) {
+                    if (p.x > 20 && p.x < 330 && p.y < y0 + 10)
+                        farthest = std::max(farthest, TracedFigures::NearestDistance(line, p));
+                }
+                EXPECT_LE(farthest, 1.5);
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Zigzags of 1 px strokes, as the strokes of small lettering: where thinning breaks the skeleton at
+// a sharp apex and connecting joins the two ends again, the corner it puts stays on the ink rather
+// than where the end lines cross out in the paper. Every traced point lies within half the width
+// and a pixel of a stroke.
+TEST_F(TraceSmallFigureTest, ThinZigzagsKeepTheirCornersOnTheirInk)
+{
+    struct Zigzag {
+        const char* name;
+        std::vector<TracedPoint> corners;
+    };
+    const Zigzag zigzags[] = {
+        {"W", {{15, 35}, {21, 15}, {27, 35}, {33, 15}, {39, 35}}},
+        {"wide W", {{20, 50}, {29, 20}, {38, 50}, {47, 20}, {56, 50}}},
+        {"uneven", {{15, 39}, {20.2, 15.6}, {27.4, 37.8}, {35.2, 17.4}, {38.4, 36}}},
+        {"small uneven", {{10, 20}, {13.5, 10}, {15.2, 20.7}, {19, 11.3}, {23.4, 19.6}}},
+    };
+    constexpr double kWidth = 1.0;
+    for (const Zigzag& zigzag : zigzags) {
+        SCOPED_TRACE(zigzag.name);
+        auto raster = BlankRaster(80, 80);
+        std::vector<TracedPoint> truth;
+        for (size_t i = 1; i < zigzag.corners.size(); ++i) {
+            const TracedPoint& a = zigzag.corners[i - 1];
+            const TracedPoint& b = zigzag.corners[i];
+            DrawThickLine(*raster, a.x, a.y, b.x, b.y, kWidth);
+            const std::vector<TracedPoint> stroke = AlongLine(a.x, a.y, b.x, b.y);
+            truth.insert(truth.end(), stroke.begin(), stroke.end());
+        }
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        ASSERT_FALSE(out.points.empty());
+        EXPECT_LE(out.FarthestFrom(truth), kWidth / 2 + 1.0);
+    }
+}
+
 } // namespace

@@ -1,0 +1,38 @@
+#include "trace/TraceInk.h"
+
+#include "raster/RasterImage.h"
+#include "trace/PixelNeighbourhood.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool TraceInk::IsInk(int32_t column, int32_t y) const
+{
+    return IsInkPixel(raster_, column, raster_.Height() - 1 - y);
+}
+
+bool TraceInk::Near(const Point2d& point, double reach) const
+{
+    const auto left = static_cast<int32_t>(std::ceil(point.x - reach));
+    const auto right = static_cast<int32_t>(std::floor(point.x + reach));
+    const auto bottom = static_cast<int32_t>(std::ceil(point.y - reach));
+    const auto top = static_cast<int32_t>(std::floor(point.y + reach));
+    for (int32_t y = bottom; y <= top; ++y) {
+        for (int32_t x = left; x <= right; ++x) {
+            if (std::hypot(x - point.x, y - point.y) <= reach && IsInk(x, y))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TraceInk::Along(const Point2d& a, const Point2d& b, double reach) const
+{
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) * 2.0)));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        if (!Near(Point2d(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)), reach))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,27 @@
+// The binarised raster a trace was made from, seen in the tracer's pixel coordinates (a pixel's
+// centre at whole x and y, y upwards from the last row): whether a point or a segment that a
+// post-processing pass means to put lies on the ink. The passes move vertices by rules on the
+// geometry alone; where such a rule would put a line into empty paper, the ink says so.
+#pragma once
+
+#include "drawing/Point2d.h"
+
+#include <cstdint>
+
+class RasterImage;
+
+class TraceInk {
+public:
+    // The raster must outlive this view.
+    explicit TraceInk(const RasterImage& raster) : raster_(raster) {}
+
+    // Whether the centre of an ink pixel lies within `reach` pixels of the point.
+    bool Near(const Point2d& point, double reach) const;
+    // Whether every point of the segment from a to b, taken every half pixel, is Near ink.
+    bool Along(const Point2d& a, const Point2d& b, double reach) const;
+
+private:
+    bool IsInk(int32_t column, int32_t y) const;
+
+    const RasterImage& raster_;
+};
