@@ -1,5 +1,7 @@
 #include "display/RecordNameTable.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -14,8 +16,10 @@ bool Matches(const RecordNames& names, std::string_view className, std::string_v
 const RecordNames* RecordNameTable::Find(std::string_view className, std::string_view layerName,
                                          std::string_view text1, std::string_view text2)
 {
-    if (last_ && Matches(*last_, className, layerName, text1, text2))
-        return last_;
+    for (const RecordNames* names : recent_) {
+        if (names && Matches(*names, className, layerName, text1, text2))
+            return names;
+    }
     try {
         std::string key = KeyOf(className, layerName, text1, text2);
         auto found = byKey_.find(key);
@@ -24,8 +28,8 @@ const RecordNames* RecordNameTable::Find(std::string_view className, std::string
                                         std::string(text2)});
             found = byKey_.emplace(std::move(key), &sets_.back()).first;
         }
-        last_ = found->second;
-        return last_;
+        recent_[nextRecent_++ % kRecent] = found->second;
+        return found->second;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -33,7 +37,7 @@ const RecordNames* RecordNameTable::Find(std::string_view className, std::string
 
 void RecordNameTable::Clear()
 {
-    last_ = nullptr;
+    std::fill(std::begin(recent_), std::end(recent_), nullptr);
     byKey_.clear();
     sets_.clear();
 }

@@ -6,6 +6,7 @@
 // other threads may read a record's names while sets are added; Clear runs only when no record is left.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ private:
 
     std::deque<RecordNames> sets_;
     std::unordered_map<std::string, const RecordNames*> byKey_;
-    // The set found last: a regeneration meets long runs of entities of one class on one layer.
-    const RecordNames* last_ = nullptr;
+    // The sets found last: a regeneration meets the same few classes on the same few layers again and
+    // again, and comparing names costs less than building a key.
+    static constexpr size_t kRecent = 8;
+    const RecordNames* recent_[kRecent] = {};
+    size_t nextRecent_ = 0;
 };
