@@ -1,43 +1,47 @@
 // What the view keeps of each displayed entity that has a layer: its class, layer, colour and two
 // spare texts, for the selection queries (all of a layer, all of a colour) and the layer operations.
+//
+// A view holds one record per entity, a million of them in a large drawing, and they share a handful
+// of class and layer names: the names are kept once in the view's RecordNameTable, and a record points
+// at its set of names. The names outlive every record that points at them.
 #pragma once
 
+#include "display/RecordNameTable.h"
 #include "drawing/ColorRef.h"
 #include "drawing/ObjectHandle.h"
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 class EntityDisplayRecord {
 public:
     EntityDisplayRecord() = default;
-    virtual ~EntityDisplayRecord() = default;
     EntityDisplayRecord(const EntityDisplayRecord&) = delete;
     EntityDisplayRecord& operator=(const EntityDisplayRecord&) = delete;
 
-    void Set(std::string_view className, ObjectHandle handle, std::string_view layerName, ObjectHandle layerHandle,
-             int32_t layerStateIndex, COLORREF color, int16_t colorIndex, std::string_view text1,
-             std::string_view text2)
+    // `names`: from the view's name table.
+    void Set(const RecordNames* names, ObjectHandle handle, ObjectHandle layerHandle, int32_t layerStateIndex,
+             COLORREF color, int16_t colorIndex)
     {
-        this->className.assign(className);
+        names_ = names;
         this->handle = handle;
-        this->layerName.assign(layerName);
         this->layerHandle = layerHandle;
         this->layerStateIndex = layerStateIndex;
         this->color = color;
         this->colorIndex = colorIndex;
-        this->text1.assign(text1);
-        this->text2.assign(text2);
     }
 
-    std::string className;
+    const std::string& ClassName() const { return names_->className; }
+    const std::string& LayerName() const { return names_->layerName; }
+    const std::string& Text1() const { return names_->text1; }
+    const std::string& Text2() const { return names_->text2; }
+
     ObjectHandle handle;
-    std::string layerName;
     ObjectHandle layerHandle;
     int32_t layerStateIndex = 0;
     COLORREF color = 0xFFFFFF;
     int16_t colorIndex = 256;
-    std::string text1;
-    std::string text2;
+
+private:
+    const RecordNames* names_ = &RecordNameTable::NoNames();
 };

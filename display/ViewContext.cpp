@@ -186,8 +186,10 @@ bool ViewContext::BeginEntity(std::string_view className, ObjectHandle handle, s
     int32_t layerIndex = 0;
     if (!layerHandle.IsNull()) {
         layerIndex = std::max(transform_.LayerStates().IndexOf(layerHandle), 0);
-        if (EntityDisplayRecord* record = FindOrAddRecord(handle))
-            record->Set(className, handle, layerName, layerHandle, layerIndex, color, colorIndex, text1, text2);
+        EntityDisplayRecord* record = FindOrAddRecord(handle);
+        const RecordNames* names = record ? recordNames_.Find(className, layerName, text1, text2) : nullptr;
+        if (names)
+            record->Set(names, handle, layerHandle, layerIndex, color, colorIndex);
     }
     if (device_)
         device_->BeginItem(itemMode, handle, layerIndex, box);
@@ -637,6 +639,7 @@ void ViewContext::FreeRecords()
     records_ = nullptr;
     recordCount_ = 0;
     recordCapacity_ = 0;
+    recordNames_.Clear();
 }
 
 void ViewContext::Clear()
@@ -704,7 +707,7 @@ void ViewContext::SelectSimilar(ObjectHandle handle, int32_t criterion, HandleAr
         else if (criterion == 1)
             similar = IsRecordVisible(record) && record.color == self->color;
         else
-            similar = IsRecordVisible(record) && NamesEqualNoCase(record.text2, self->text2);
+            similar = IsRecordVisible(record) && NamesEqualNoCase(record.Text2(), self->Text2());
         if (similar)
             out.Add(record.handle);
     }

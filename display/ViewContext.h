@@ -252,6 +252,7 @@ private:
     DragPreview* dimensionPreview_ = nullptr;
     uint8_t backgroundComplete_ = 1;
     EntityDisplayRecord** records_ = nullptr;
+    RecordNameTable recordNames_;  // the names the records point at
     int32_t recordCapacity_ = 0;
     int32_t recordCount_ = 0;
     HandleArray highlight_;

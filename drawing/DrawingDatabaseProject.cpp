@@ -276,9 +276,14 @@ bool DrawingDatabase::LoadedEntitiesAreSound() const
     // that no list holds, which would go when the load ends.
     std::unordered_set<const GxLayer*> layers(layerList_->begin(), layerList_->end());
     for (int32_t i = 0; i < blockList_->Count(); ++i) {
+        const GxLayer* lastSound = nullptr;  // entities come in runs on one layer
         for (const GxEntity* entity : blockList_->At(i)->Entities()) {
-            if (entity->Layer() && !layers.contains(entity->Layer()))
+            const GxLayer* layer = entity->Layer();
+            if (!layer || layer == lastSound)
+                continue;
+            if (!layers.contains(layer))
                 return false;
+            lastSound = layer;
         }
     }
     return true;

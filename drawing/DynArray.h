@@ -161,6 +161,23 @@ public:
         return true;
     }
 
+    // SetSize for an array filled once to a known length (a polyline read from a file): the storage
+    // grows to n and the one free slot only, not by the grow step.
+    bool SetSizeExactly(int32_t n)
+    {
+        if (n < 0)
+            return false;
+        if (n > count_ && n >= capacity_) {
+            void* storage = AllocateGrownStorage(items_, count_, static_cast<int64_t>(n) + 1, sizeof(T));
+            if (!storage)
+                return false;
+            std::free(items_);
+            items_ = static_cast<T*>(storage);
+            capacity_ = n + 1;
+        }
+        return SetSize(n);
+    }
+
     int32_t Count() const { return count_; }
     int32_t Capacity() const { return capacity_; }
     bool IsEmpty() const { return count_ == 0; }

@@ -158,7 +158,9 @@ bool GxPolyline::LoadVertices(ProjectArchive& archive, uint32_t recordEnd)
         return false;
     // The count comes from the file: the vertices must fit in what is left of the record.
     const uint64_t available = recordEnd > archive.Position() ? recordEnd - archive.Position() : 0;
-    if (uint64_t(count) * kVertexRecordBytes > available || !vertices_.SetSize(static_cast<int32_t>(count)))
+    // A drawing holds hundreds of thousands of short polylines, and few of them grow after loading:
+    // room for their own vertices only.
+    if (uint64_t(count) * kVertexRecordBytes > available || !vertices_.SetSizeExactly(static_cast<int32_t>(count)))
         return false;
     for (PolylineVertex& v : vertices_) {
         if (!archive.ReadF64(v.x) || !archive.ReadF64(v.y) || !archive.ReadF64(v.bulge)

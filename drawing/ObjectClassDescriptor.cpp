@@ -35,11 +35,17 @@ const ObjectClassDescriptor* ObjectClassRegistryHead()
     return g_registryHead;
 }
 
-std::unique_ptr<GxObject> CreateObjectByClassName(std::string_view name)
+const ObjectClassDescriptor* FindObjectClass(std::string_view name)
 {
     for (const ObjectClassDescriptor* d = ObjectClassRegistryHead(); d; d = d->next) {
         if (name == d->name)
-            return d->factory ? d->factory() : nullptr;
+            return d;
     }
     return nullptr;
+}
+
+std::unique_ptr<GxObject> CreateObjectByClassName(std::string_view name)
+{
+    const ObjectClassDescriptor* descriptor = FindObjectClass(name);
+    return descriptor && descriptor->factory ? descriptor->factory() : nullptr;
 }

@@ -42,6 +42,8 @@ struct ObjectClassDescriptor {
 ObjectClassDescriptor* RegisterObjectClass(ObjectClassDescriptor* descriptor);
 // The most recently registered descriptor; the drawing classes are registered on the first call.
 const ObjectClassDescriptor* ObjectClassRegistryHead();
+// The first registered class whose name equals `name` exactly (case-sensitive), or null.
+const ObjectClassDescriptor* FindObjectClass(std::string_view name);
 // A new default object of the first registered class whose name equals `name` exactly (case-sensitive);
 // null when no class matches or it has no factory. The object takes the next handle of the current
 // database.

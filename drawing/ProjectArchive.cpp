@@ -3,6 +3,7 @@
 #include "drawing/DrawingDatabase.h"
 #include "drawing/FileErrorText.h"
 #include "drawing/GxObject.h"
+#include "drawing/HugePages.h"
 #include "drawing/LanguageTable.h"
 #include "drawing/ObjectClassDescriptor.h"
 #include "shell/ProgressSink.h"
@@ -153,10 +154,21 @@ std::string UnreadableFileReason(int error)
     }
 }
 
-// Reads the whole of a regular file; false with the reason otherwise. A pipe or device is opened
-// without waiting (a pipe with no writer would block the open for ever) and then refused.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason)
+// Storage for a file of `size` bytes, not zero-filled, since the read fills it: a large one in huge
+// pages, which cost a few hundred page faults instead of one per 4 KB. Released with std::free.
+uint8_t* AllocateFileBlock(size_t size)
 {
+    void* block = size >= kHugePageSize ? AllocateHugePageBlock(size) : std::malloc(size);
+    return static_cast<uint8_t*>(block);
+}
+
+// Reads the whole of a regular file into a new block (null for an empty file); false with the reason
+// otherwise. A pipe or device is opened without waiting (a pipe with no writer would block the open
+// for ever) and then refused.
+bool ReadWholeFile(const std::string& path, uint8_t*& block, size_t& size, std::string& reason)
+{
+    block = nullptr;
+    size = 0;
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) {
         reason = UnreadableFileReason(errno);
@@ -170,17 +182,17 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
         reason = "The file is larger than a project file can be";
         ok = false;
     }
-    if (ok) {
-        try {
-            bytes.resize(static_cast<size_t>(info.st_size));
-        } catch (const std::bad_alloc&) {
+    if (ok && info.st_size > 0) {
+        size = static_cast<size_t>(info.st_size);
+        block = AllocateFileBlock(size);
+        if (!block) {
             reason = "There is not enough memory to read the file";
             ok = false;
         }
     }
     size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t read = ::read(file, bytes.data() + done, bytes.size() - done);
+    while (ok && done < size) {
+        const ssize_t read = ::read(file, block + done, size - done);
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0) {
@@ -191,8 +203,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
         }
     }
     ::close(file);
-    if (!ok)
-        bytes.clear();
+    if (!ok) {
+        std::free(block);
+        block = nullptr;
+        size = 0;
+    }
     return ok;
 }
 
@@ -221,6 +236,7 @@ void ProjectArchive::ResetTables()
     lastRecordStart_ = 0;
     recordsEnd_ = 0;
     failed_.clear();
+    std::fill(std::begin(recentEntries_), std::end(recentEntries_), -1);
 }
 
 void ProjectArchive::ResetStream()
@@ -228,6 +244,8 @@ void ProjectArchive::ResetStream()
     AbandonFile();
     ResetTables();
     bytes_.clear();
+    fileBytes_.reset();
+    fileSize_ = 0;
     base_ = 0;
     position_ = 0;
     writeFailed_ = false;
@@ -243,13 +261,22 @@ bool ProjectArchive::Open(const std::string& path, Mode mode)
 {
     ResetStream();
     if (mode == kRead) {
-        std::string reason;
-        return ReadWholeFile(path, bytes_, reason) || Refuse(reason);
+        return ReadFile(path);
     }
     if (!file_.Open(path)) {
         SetLastProjectSaveError(errno);
         return false;
     }
+    return true;
+}
+
+bool ProjectArchive::ReadFile(const std::string& path)
+{
+    uint8_t* block = nullptr;
+    std::string reason;
+    if (!ReadWholeFile(path, block, fileSize_, reason))
+        return Refuse(reason);
+    fileBytes_.reset(block);
     return true;
 }
 
@@ -300,7 +327,7 @@ void ProjectArchive::OpenMemoryForReading(std::vector<uint8_t> bytes)
 
 bool ProjectArchive::Seek(uint32_t offset)
 {
-    if (offset < base_ || offset - base_ > bytes_.size())
+    if (offset < base_ || offset - base_ > StreamSize())
         return false;
     position_ = offset;
     return true;
@@ -311,7 +338,7 @@ bool ProjectArchive::ReadBytes(void* buffer, size_t n)
     if (n > RemainingBytes())
         return Refuse("The file is cut short");
     if (n > 0)
-        std::memcpy(buffer, bytes_.data() + (position_ - base_), n);
+        std::memcpy(buffer, StreamData() + (position_ - base_), n);
     position_ += static_cast<uint32_t>(n);
     return true;
 }
@@ -386,8 +413,8 @@ bool ProjectArchive::WriteString(std::string_view text)
 bool ProjectArchive::ReadString(std::string& text)
 {
     text.clear();
-    const uint8_t* begin = bytes_.data() + (position_ - base_);
-    const uint8_t* end = bytes_.data() + bytes_.size();
+    const uint8_t* begin = StreamData() + (position_ - base_);
+    const uint8_t* end = StreamData() + StreamSize();
     const uint8_t* zero = std::find(begin, end, uint8_t{0});
     if (zero == end)
         return Refuse("The file is cut short");
@@ -563,7 +590,7 @@ bool ProjectArchive::ReadIndex(uint32_t offset)
         entry.handle = ObjectHandle::FromWords(low, high);
         // The lookups halve the index: it must be sorted, and a handle listed twice would name two
         // records for one object.
-        if (entry.offset >= bytes_.size() || (i > 0 && !(index_[i - 1].handle < entry.handle)))
+        if (entry.offset >= StreamSize() || (i > 0 && !(index_[i - 1].handle < entry.handle)))
             return false;
     }
     // Bytes beyond the last whole entry belong to no entry.
@@ -584,6 +611,7 @@ bool ProjectArchive::ReadClassTable(uint32_t offset)
         ClassName entry{};
         if (!ReadU8(length) || length > kMaxClassNameLength || !ReadBytes(entry.name, length))
             return false;
+        entry.descriptor = FindObjectClass(entry.name);
         if (!classes_.Add(entry))
             return false;
     }
@@ -595,7 +623,7 @@ bool ProjectArchive::ReadTables()
     ResetTables();
     uint32_t indexOffset = 0;
     uint32_t classTableOffset = 0;
-    bool read = bytes_.size() >= kTrailerSize && Seek(static_cast<uint32_t>(bytes_.size() - kTrailerSize))
+    bool read = StreamSize() >= kTrailerSize && Seek(static_cast<uint32_t>(StreamSize() - kTrailerSize))
         && ReadU32(indexOffset) && ReadU32(classTableOffset) && ReadIndex(indexOffset);
     if (read) {
         read = cache_.SetSize(index_.Count());
@@ -614,7 +642,9 @@ bool ProjectArchive::ReadTables()
     for (const IndexEntry& entry : index_)
         recordStarts_.push_back(entry.offset);
     recordStarts_.push_back(indexOffset);
-    std::sort(recordStarts_.begin(), recordStarts_.end());
+    // The program writes records in handle order, so the offsets usually ascend already.
+    if (!std::is_sorted(recordStarts_.begin(), recordStarts_.end()))
+        std::sort(recordStarts_.begin(), recordStarts_.end());
     indexOffset_ = indexOffset;
     for (const IndexEntry& entry : index_)
         lastRecordStart_ = std::max(lastRecordStart_, entry.offset);
@@ -623,7 +653,7 @@ bool ProjectArchive::ReadTables()
 
 uint32_t ProjectArchive::RecordEnd() const
 {
-    const uint32_t streamEnd = static_cast<uint32_t>(base_ + bytes_.size());
+    const uint32_t streamEnd = static_cast<uint32_t>(base_ + StreamSize());
     if (loading_.empty())
         return streamEnd;
     const uint32_t start = index_[loading_.back()].offset;
@@ -639,6 +669,21 @@ void ProjectArchive::EndProgress()
 }
 
 int32_t ProjectArchive::FindIndexEntry(ObjectHandle handle) const
+{
+    for (const int32_t recent : recentEntries_) {
+        // The entry itself, or the one after it (the next entity of a block).
+        for (int32_t entry = recent; entry >= 0 && entry < index_.Count() && entry <= recent + 1; ++entry) {
+            if (index_[entry].handle == handle)
+                return entry;
+        }
+    }
+    const int32_t entry = SearchIndex(handle);
+    if (entry >= 0)
+        recentEntries_[nextRecent_++ % std::size(recentEntries_)] = entry;
+    return entry;
+}
+
+int32_t ProjectArchive::SearchIndex(ObjectHandle handle) const
 {
     const IndexEntry* found = std::lower_bound(
         index_.begin(), index_.end(), handle,
@@ -690,7 +735,8 @@ GxObject* ProjectArchive::LoadObjectAt(int32_t entry)
 
     // Objects made for loading get their handles from the file, not from the counter.
     const ObjectHandle counter = database_ ? database_->NextHandle() : ObjectHandle();
-    std::unique_ptr<GxObject> object = CreateObjectByClassName(classes_[classIndex].name);
+    const ObjectClassDescriptor* descriptor = classes_[classIndex].descriptor;
+    std::unique_ptr<GxObject> object = descriptor && descriptor->factory ? descriptor->factory() : nullptr;
     if (database_)
         database_->SetNextHandle(counter);
     if (!object) {

@@ -21,7 +21,7 @@
 // DestroyUnclaimed deletes them for a caller that does not keep them.
 //
 // Files. Reading takes the whole file into memory, so every size read from it is bounded by the file's
-// size. Writing goes to a new file beside the target, which replaces the target only when Commit has
+// size; a large file goes into a block of huge pages, without zero-filling it first. Writing goes to a new file beside the target, which replaces the target only when Commit has
 // written, flushed and closed it completely; a failed or abandoned save leaves the target as it was.
 // The archive can also work on bytes in memory (OpenMemoryForWriting / OpenMemoryForReading).
 //
@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,11 +69,11 @@ public:
     // the index, the object cache and the class table are emptied.
     void OpenMemoryForWriting();
     void OpenMemoryForReading(std::vector<uint8_t> bytes);
-    // The bytes of a memory stream, or of the file being read.
+    // The bytes of a memory stream.
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     uint32_t Position() const { return position_; }
     // Bytes left to read from the current position.
-    size_t RemainingBytes() const { return bytes_.size() - (position_ - base_); }
+    size_t RemainingBytes() const { return StreamSize() - (position_ - base_); }
     // False, with the position unchanged, beyond the end of the stream (or, while writing to a file,
     // before the part not yet flushed).
     bool Seek(uint32_t offset);
@@ -173,6 +174,10 @@ private:
     };
     struct ClassName {
         char name[64];
+        const ObjectClassDescriptor* descriptor;  // reading: the class of that name, or null
+    };
+    struct FreeBlock {
+        void operator()(uint8_t* block) const { std::free(block); }
     };
     enum SlotState : uint8_t { kUnloaded, kLoading, kLoaded, kClaimed, kFailed };
     struct CacheSlot {
@@ -183,9 +188,15 @@ private:
     };
     static constexpr int32_t kClaimedByLoader = -1;
 
+    // The bytes being read or written: the file read, or the memory stream.
+    const uint8_t* StreamData() const { return fileBytes_ ? fileBytes_.get() : bytes_.data(); }
+    size_t StreamSize() const { return fileBytes_ ? fileSize_ : bytes_.size(); }
+    bool ReadFile(const std::string& path);
     void ResetTables();
     void ResetStream();
+    // The entry of the handle, or -1: one of the recent entries or the one after it, else SearchIndex.
     int32_t FindIndexEntry(ObjectHandle handle) const;
+    int32_t SearchIndex(ObjectHandle handle) const;
     int32_t FindOrAddClass(const char* name);
     GxObject* LoadObjectAt(int32_t entry);
     void MarkClaimedFailed(int32_t claimer);
@@ -208,6 +219,12 @@ private:
     std::vector<std::unique_ptr<GxObject>> failed_;     // objects whose Load failed, kept aside
     std::string refusal_;
     std::vector<uint8_t> bytes_;
+    std::unique_ptr<uint8_t[], FreeBlock> fileBytes_;  // the file being read
+    size_t fileSize_ = 0;
+    // The index entries found last: loading looks up the same few containers (the block, a layer)
+    // again and again between entities whose handles follow each other.
+    mutable int32_t recentEntries_[4] = {-1, -1, -1, -1};
+    mutable uint32_t nextRecent_ = 0;
     uint32_t base_ = 0;        // file offset of bytes_[0] (bytes before it are flushed to the file)
     uint32_t position_ = 0;
     SafeFileWriter file_;      // the new file while writing

@@ -39,7 +39,7 @@ bool EntityFilter::Accept(ViewContext&, const EntityDisplayRecord& entity)
     if (classNames_.empty())
         return true;
     return std::any_of(classNames_.begin(), classNames_.end(), [&](const std::string& name) {
-        return EqualsIgnoringAsciiCase(name, entity.className);
+        return EqualsIgnoringAsciiCase(name, entity.ClassName());
     });
 }
 

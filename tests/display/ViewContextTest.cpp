@@ -114,8 +114,8 @@ TEST_F(ViewContextTest, ItemsAndRecords)
     EXPECT_EQ(View().RecordAt(1)->handle.Value(), 30u);
     const EntityDisplayRecord* record = View().FindDisplayRecord(ObjectHandle(30));
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->className, "GxLine");
-    EXPECT_EQ(record->layerName, "layer");
+    EXPECT_EQ(record->ClassName(), "GxLine");
+    EXPECT_EQ(record->LayerName(), "layer");
     EXPECT_EQ(record->layerHandle, LayerHandle("dim"));
     EXPECT_EQ(record->layerStateIndex, 1);
     EXPECT_EQ(record->color, 0x112233u);
@@ -245,6 +245,73 @@ TEST_F(ViewContextTest, QueriesOverTheRecords)
         View().SelectSimilar(ObjectHandle(c.handle), c.criterion, out);
         EXPECT_EQ(Values(out), c.expected) << c.handle << " by " << c.criterion;
     }
+}
+
+// Records share their names: the view keeps each set of names once, and a record still reads its own
+// after the table has grown by many more sets and after a regeneration has refilled it.
+TEST_F(ViewContextTest, RecordsShareTheirNamesAndKeepThem)
+{
+    const ObjectHandle zero = LayerHandle("0");
+    View().BeginRegen(true);
+    for (uint64_t handle = 1; handle <= 600; ++handle)
+        DrawItem(handle, zero, 0, handle % 3 == 0 ? "shared" : "text " + std::to_string(handle % 200));
+    View().EndRegen();
+    ASSERT_EQ(View().RecordCount(), 600);
+    for (int32_t i = 0; i < View().RecordCount(); ++i) {
+        const EntityDisplayRecord& record = *View().RecordAt(i);
+        const uint64_t handle = record.handle.Value();
+        EXPECT_EQ(record.ClassName(), "GxLine");
+        EXPECT_EQ(record.LayerName(), "layer");
+        EXPECT_EQ(record.Text2(), handle % 3 == 0 ? "shared" : "text " + std::to_string(handle % 200)) << handle;
+        if (handle % 3 == 0) {  // one copy for all records of the same names
+            EXPECT_EQ(&record.Text2(), &View().FindDisplayRecord(ObjectHandle(3))->Text2());
+        }
+    }
+    HandleArray similar;
+    View().SelectSimilar(ObjectHandle(202), 2, similar);  // "text 2"
+    EXPECT_EQ(Values(similar), (std::vector<uint64_t>{2, 202}));
+
+    // Drawn again with other texts: each record takes its new names.
+    View().BeginRegen(true);
+    DrawItem(401, zero, 0, "moved");
+    View().EndRegen();
+    EXPECT_EQ(View().FindDisplayRecord(ObjectHandle(401))->Text2(), "moved");
+    EXPECT_EQ(View().FindDisplayRecord(ObjectHandle(1))->Text2(), "text 1");
+}
+
+TEST(RecordNameTable, OneSetPerDistinctNames)
+{
+    RecordNameTable table;
+    const RecordNames* line = table.Find("GxLine", "walls", "", "");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->className, "GxLine");
+    EXPECT_EQ(line->layerName, "walls");
+    // Names split differently are other sets, however their characters join.
+    struct Case {
+        const char* className;
+        const char* layerName;
+        const char* text1;
+        const char* text2;
+    };
+    const Case others[] = {
+        {"GxLin", "ewalls", "", ""}, {"GxLine", "wall", "s", ""}, {"GxLine", "walls", "", " "},
+        {"GxLine", "", "walls", ""}, {"GxLine1", "walls", "", ""}, {"GxLine", "WALLS", "", ""},
+    };
+    for (const Case& c : others) {
+        const RecordNames* other = table.Find(c.className, c.layerName, c.text1, c.text2);
+        ASSERT_NE(other, nullptr);
+        EXPECT_NE(other, line) << c.className << "|" << c.layerName << "|" << c.text1 << "|" << c.text2;
+        EXPECT_EQ(other->layerName, c.layerName);
+    }
+    EXPECT_EQ(table.Count(), 7u);
+    // Many more sets later, the first is found again where it was.
+    for (int i = 0; i < 5000; ++i)
+        table.Find("GxArc", "layer " + std::to_string(i), "", "");
+    EXPECT_EQ(table.Find("GxLine", "walls", "", ""), line);
+    EXPECT_EQ(line->layerName, "walls");
+    EXPECT_EQ(table.Count(), 5007u);
+    table.Clear();
+    EXPECT_EQ(table.Count(), 0u);
 }
 
 TEST_F(ViewContextTest, PicksAndCrossings)

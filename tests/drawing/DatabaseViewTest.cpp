@@ -73,8 +73,8 @@ TEST_F(DatabaseViewTest, RegenerationDrawsEveryEntityInHandleOrder)
     ASSERT_EQ(View().RecordCount(), 3);
     const EntityDisplayRecord* record = View().FindDisplayRecord(arc->Handle());
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->className, "GxArc");
-    EXPECT_EQ(record->layerName, "dim");
+    EXPECT_EQ(record->ClassName(), "GxArc");
+    EXPECT_EQ(record->LayerName(), "dim");
     EXPECT_EQ(record->layerStateIndex, 1);
     EXPECT_EQ(View().FindDisplayRecord(circle->Handle())->color, 0x00ABCDEFu);  // the entity's RGB field
     EXPECT_EQ(View().FindDisplayRecord(loose->Handle()), nullptr);

@@ -84,6 +84,35 @@ TEST(DynArray, NewSlotsReadAsZeroAndElementsSurviveGrowth)
         EXPECT_EQ(array[i], 0);
 }
 
+TEST(DynArray, SetSizeExactlyTakesNoGrowStep)
+{
+    struct Case {
+        int32_t count;     // elements added first (grow step 16)
+        int32_t size;      // then SetSizeExactly(size)
+        int32_t capacity;  // expected afterwards
+    };
+    const Case cases[] = {
+        {0, 3, 4},     // room for the elements and the free slot only
+        {0, 0, 0},     // nothing asked: nothing allocated
+        {2, 5, 16},    // already room
+        {15, 16, 17},  // would fill the storage: grows to the size and the free slot
+        {5, 2, 16},    // shrinking keeps the storage
+    };
+    for (const Case& c : cases) {
+        DynArray<int32_t> array = ArrayWith(c.count);
+        ASSERT_TRUE(array.SetSizeExactly(c.size));
+        EXPECT_EQ(array.Count(), c.size) << "count " << c.count << ", size " << c.size;
+        EXPECT_EQ(array.Capacity(), c.capacity) << "count " << c.count << ", size " << c.size;
+        for (int32_t i = 0; i < std::min(c.count, c.size); ++i)
+            EXPECT_EQ(array[i], i + 1);
+        for (int32_t i = c.count; i < array.Capacity(); ++i)
+            EXPECT_EQ(array.Data()[i], 0) << "slot " << i;
+    }
+    DynArray<int32_t> array;
+    EXPECT_FALSE(array.SetSizeExactly(-1));
+    EXPECT_EQ(array.Count(), 0);
+}
+
 TEST(DynArray, ClearFreesStorageAndKeepsTheStep)
 {
     DynArray<int32_t> empty(8);

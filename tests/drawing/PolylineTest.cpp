@@ -241,6 +241,8 @@ TEST_F(PolylineTest, ClosedFlagSurvivesSaveAndReload)
         const auto& copy = static_cast<const GxPolyline&>(*loaded);
         EXPECT_EQ(copy.IsClosed(), c.loadsClosed) << c.name;
         ASSERT_EQ(copy.VertexCount(), 3) << c.name;
+        // A drawing loads hundreds of thousands of polylines: no grow step of spare vertices each.
+        EXPECT_EQ(copy.Vertices().Capacity(), 4) << c.name;
         EXPECT_EQ(*copy.Vertex(0), *polyline.Vertex(0)) << c.name;
         EXPECT_EQ(*copy.Vertex(2), *polyline.Vertex(2)) << c.name;
         EXPECT_EQ(copy.ColorIndex(), 4) << c.name;

@@ -1,20 +1,26 @@
 #include "RecordingEngine.h"
+#include "StoredProjectFile.h"
 
 #include "common/AsymmetricFigure.h"
 #include "common/FileSizeLimit.h"
 #include "common/ScratchDir.h"
 #include "display/ShxFontWriter.h"
 #include "display/TextStyle.h"
+#include "drawing/CCameraArraySim.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxArc.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxBlockList.h"
 #include "drawing/GxCircle.h"
+#include "drawing/GxDimension.h"
 #include "drawing/GxDimStyle.h"
 #include "drawing/GxImage.h"
 #include "drawing/GxLayer.h"
 #include "drawing/GxLayerList.h"
 #include "drawing/GxLine.h"
+#include "drawing/GxPolyPolygon.h"
+#include "drawing/GxPolyline.h"
+#include "drawing/GxText.h"
 #include "drawing/ProjectArchive.h"
 
 #include <QDir>
@@ -257,6 +263,69 @@ std::string Described(const GxEntity& entity)
     return text;
 }
 
+// A drawing with one entity of every kind that a drawing holds, over two layers: lines, a circle, an
+// arc in one quadrant, an open polyline with bulges of both signs and changing widths, a closed one,
+// a poly-polygon of two rings, a text, an aligned dimension and a camera array. Its handles follow
+// from a new drawing, so a drawing made by it matches one loaded from a file it was saved to.
+void AddEveryEntityKind(DrawingDatabase& db)
+{
+    GxLayer* zero = db.LayerList()->FindLayer("0");
+    GxLayer* walls = db.LayerList()->GetOrCreateLayer("walls");
+    walls->SetColor(0x00C08040);
+    const auto add = [&db](GxEntity* entity, GxLayer* layer) {
+        entity->SetLayer(layer);
+        ASSERT_TRUE(db.CurrentBlock()->AddEntity(entity));
+    };
+    add(new GxLine({0, 0}, {1000, 0}), zero);
+    auto* diagonal = new GxLine({100, 100}, {500, 400});
+    diagonal->SetLineWidth(0.35);
+    diagonal->SetColorIndex(-1);
+    diagonal->SetRgb(0x00123456);
+    add(diagonal, walls);
+    auto* circle = new GxCircle({-300, 200}, 75.5);
+    circle->SetColorIndex(3);
+    add(circle, walls);
+    add(new GxArc({900, 500}, 250, 0.1, 1.4), zero);
+
+    auto* open = new GxPolyline;
+    open->AddVertex({{800, 100}, 0.4, 60, 0});
+    open->AddVertex({{1100, 100}, -0.25, 20, 60});
+    open->AddVertex({{1300, 300}, 0, 0, 40});
+    open->AddVertex({{1350, 420}, 0, 0, 0});
+    add(open, walls);
+    auto* closed = new GxPolyline;
+    closed->AddVertex({{-50, -50}, 0, 0, 0});
+    closed->AddVertex({{150, -50}, 1.0, 0, 0});
+    closed->AddVertex({{150, -10}, 0, 0, 0});
+    closed->SetClosed(true);
+    add(closed, zero);
+
+    auto* fill = new GxPolyPolygon;
+    GxPolyline outer;
+    for (const Point2d& p : {Point2d(2000, 0), Point2d(2600, 0), Point2d(2600, 300), Point2d(2000, 500)})
+        outer.AddVertex({p, 0, 0, 0});
+    GxPolyline hole;
+    for (const Point2d& p : {Point2d(2100, 100), Point2d(2300, 100), Point2d(2100, 250)})
+        hole.AddVertex({p, 0.2, 0, 0});
+    fill->AddRing(outer);
+    fill->AddRing(hole);
+    fill->SetFillFlag(1);
+    add(fill, walls);
+
+    add(new GxText({100, 650}, "FL7"), zero);
+    auto* dimension = new GxDimension;
+    dimension->geometry.kind = DimensionGeometry::kAligned;
+    dimension->geometry.SetDefPoint(13, {0, 0});
+    dimension->geometry.SetDefPoint(14, {1000, 0});
+    dimension->geometry.SetDefPoint(10, {500, -120});
+    dimension->geometry.Generate(10);
+    add(dimension, walls);
+    auto* camera = new CCameraArraySim;
+    camera->areaWidth = 4.5;
+    camera->angle = 0.3;
+    add(camera, zero);
+}
+
 TEST_F(ProjectFileTest, AsymmetricFigureComesBackEntityByEntity)
 {
     DrawingDatabase& db = Database();
@@ -278,6 +347,54 @@ TEST_F(ProjectFileTest, AsymmetricFigureComesBackEntityByEntity)
         after.push_back(Described(*entity));
     EXPECT_EQ(after, before);
     EXPECT_EQ(db.WorkAreaCentre(), Point2d(20, 10));  // the export's origin comes back where it was set
+}
+
+// Each entity of the drawing as its getters tell it and as its own record stores it.
+std::vector<std::string> EntitiesOf(DrawingDatabase& db)
+{
+    std::vector<std::string> entities;
+    for (const GxEntity* entity : db.CurrentBlock()->Entities()) {
+        ProjectArchive record(nullptr);
+        record.OpenMemoryForWriting();
+        EXPECT_TRUE(entity->WriteRecord(record));
+        std::string text = Described(*entity) + " |";
+        for (uint8_t byte : record.Bytes()) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", byte);
+            text += hex;
+        }
+        entities.push_back(text);
+    }
+    return entities;
+}
+
+TEST_F(ProjectFileTest, StoredFileOfEveryKindLoadsEntityByEntity)
+{
+    DrawingDatabase& db = Database();
+    db.New();
+    AddEveryEntityKind(db);
+    const std::vector<std::string> made = EntitiesOf(db);
+    ASSERT_EQ(made.size(), 10u);
+
+    // A file that an earlier version of the program wrote.
+    ASSERT_EQ(LoadBytes(kStoredEveryKindProject), kProjectOk);
+    EXPECT_EQ(EntitiesOf(db), made);
+    ASSERT_NE(db.LayerList()->FindLayer("walls"), nullptr);
+    EXPECT_EQ(db.LayerList()->FindLayer("walls")->Color(), 0x00C08040u);
+
+    // Saved by this version and opened again: the same entities, and the same bytes as the stored
+    // file but for the view window, which is fitted to the view once more.
+    const std::string path = dir_.File("again.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    db.New();
+    ASSERT_EQ(db.LoadProjectFile(path), kProjectOk);
+    EXPECT_EQ(EntitiesOf(db), made);
+    std::vector<uint8_t> resaved = ReadFile(path);
+    std::vector<uint8_t> stored = kStoredEveryKindProject;
+    ASSERT_EQ(resaved.size(), stored.size());
+    std::fill_n(resaved.begin() + kViewWindowOffset, 32, 0);
+    std::fill_n(stored.begin() + kViewWindowOffset, 32, 0);
+    EXPECT_EQ(resaved, stored);
 }
 
 TEST_F(ProjectFileTest, HeaderLayout)

@@ -211,7 +211,7 @@ TEST_F(UndoTest, AddedEntitiesGoOnUndoAndComeBackOnRedo)
     EXPECT_EQ(back->Block(), Database().CurrentBlock());
     EXPECT_NE(Device().Find(handle), nullptr);  // drawn again
     ASSERT_NE(View().FindDisplayRecord(handle), nullptr);
-    EXPECT_EQ(View().FindDisplayRecord(handle)->className, "GxLine");
+    EXPECT_EQ(View().FindDisplayRecord(handle)->ClassName(), "GxLine");
 }
 
 TEST_F(UndoTest, ErasedEntitiesComeBackOnUndo)
