@@ -2,6 +2,7 @@
 
 #include "raster/RasterImage.h"
 #include "trace/ChainShape.h"
+#include "trace/PixelNeighbourhood.h"
 #include "trace/TraceArc.h"
 #include "trace/TraceCircle.h"
 #include "trace/TraceGeometry.h"
@@ -478,8 +479,7 @@ bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, const std::vec
 
 bool CirclePieceJoiner::IsInk(int32_t column, int32_t row) const
 {
-    return row >= 0 && column >= 0 && row < raster_.Height() && column < raster_.Width()
-           && ((raster_.Row(row)[column >> 3] >> (7 - (column & 7))) & 1);
+    return IsInkPixel(raster_, column, row);
 }
 
 bool CirclePieceJoiner::InkAt(double x, double y, int32_t around) const

@@ -236,7 +236,8 @@ TEST(PlainBmpReader, LeavesOtherFilesToTheGeneralLoader)
         EXPECT_FALSE(PlainBmpReader::Read(path, image));
         EXPECT_TRUE(image.IsEmpty());
         EXPECT_EQ(image.LoadFile(path), c.loads) << RasterImage::LastLoadError();
-        if (!c.loads)
+        if (!c.loads) {
             EXPECT_NE(RasterImage::LastLoadError().find("truncated"), std::string::npos);
+        }
     }
 }

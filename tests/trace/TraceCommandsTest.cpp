@@ -157,8 +157,9 @@ TEST_F(TraceCommandsTest, UndoingATraceGivesTheRasterBackBitForBitAndRedoTheTrac
                     const bool ink = (y >= 90 && y <= 94 && x >= 20 && x <= 179) || (x >= 20 && x <= 24 && y >= 30);
                     raster.Row(y)[x] = ink ? static_cast<uint8_t>(30 + x % 7) : static_cast<uint8_t>(220 + (x * y) % 31);
                 }
-            if (oneBit)
+            if (oneBit) {
                 ASSERT_TRUE(raster.Threshold(128, nullptr));
+            }
             raster.SetResolution(3937);
             image->SetPixelSize(0.25, 0.25);
             Database().SetBackgroundImage(std::move(image));
