@@ -178,9 +178,7 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
     }
 
     // Steps between vertices, seen from the centre: a chord of at most 1.55 and at least 0.3
-    // times the chord whose sagitta is the tolerance. A single shorter step between two that fit
-    // (a pixel's jog on a thin ring) does not end the run: the vertices and segments are checked
-    // against the circle one by one below. Two short steps in a row do.
+    // times the chord whose sagitta is the tolerance.
     const double sagitta = TraceSettings.d_MaxDis;
     const double h = sagitta * (2.0 * radius - sagitta);
     if (h < 1e-30)
@@ -188,23 +186,7 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
     const double chord = 2.0 * std::sqrt(h);
     const double longest = 2.0 * std::asin(std::min(std::min(1.55 * chord, 2.0 * radius) / (2.0 * radius), 1.0));
     const double shortest = 2.0 * std::asin(std::min(0.3 * chord / (2.0 * radius), 1.0));
-    // An open run must start and end with a step that fits; round a ring the last step comes
-    // before the first.
-    bool firstStepShort = false;
-    bool lastStepShort = false;
-    bool anyStep = false;
-    const auto stepFits = [&](double step) {
-        if (step < kAngleSlack || step > longest)
-            return false;
-        const bool isShort = step < shortest;
-        if (isShort && (lastStepShort || (!anyStep && !wholeRing)))
-            return false;
-        if (!anyStep)
-            firstStepShort = isShort;
-        anyStep = true;
-        lastStepShort = isShort;
-        return true;
-    };
+    const auto stepFits = [&](double step) { return step >= shortest && step <= longest; };
 
     const double start = TraceNormalizeAngle(std::atan2(from->y - centre.y, from->x - centre.x));
     double previous = start;
@@ -252,7 +234,7 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
         v = v->next;
         isFirst = false;
     }
-    if ((lastStepShort && (firstStepShort || !wholeRing)) || !StaysOnArc(from, to, centre, radius, sagitta))
+    if (!StaysOnArc(from, to, centre, radius, sagitta))
         return false;
     if (!corners.empty() && RunHasCorner(corners, from, to, std::max(sagitta, 2.0)))
         return false;

@@ -104,49 +104,6 @@ TEST_F(TraceArcFitting, StepsOutsideTheBoundsAreNotFitted)
     }
 }
 
-// A thin ring's outline takes a pixel's jog now and then: one short step between two full ones
-// keeps the ring a circle, while a run of short steps, or one at either end of an open run, is
-// not taken for a curve.
-TEST_F(TraceArcFitting, OneShortStepBetweenFullStepsIsFitted)
-{
-    const auto atAngles = [](std::vector<double> degrees) {
-        std::vector<XY> points;
-        for (const double d : degrees)
-            points.push_back({50 + 20 * std::cos(Degrees(d)), 40 + 20 * std::sin(Degrees(d))});
-        return points;
-    };
-    struct Case {
-        const char* name;
-        std::vector<double> degrees;
-        bool closed;
-        TracePrimitive::Type expected;
-    };
-    // With a tolerance of 2 on radius 20, a step must turn between about 15 and 85 degrees.
-    const Case cases[] = {
-        {"ring, one jog", {10, 55, 100, 104, 145, 190, 235, 280, 325}, true, TracePrimitive::kCircle},
-        {"ring, two jogs apart", {10, 14, 55, 100, 145, 150, 190, 235, 280, 325}, true, TracePrimitive::kCircle},
-        {"ring, two jogs in a row", {10, 55, 100, 104, 108, 145, 190, 235, 280, 325}, true, TracePrimitive::kPolyline},
-        {"open, one jog", {200, 245, 249, 290, 335}, false, TracePrimitive::kArc},
-        {"open, jog at the end", {200, 245, 290, 335, 339}, false, TracePrimitive::kPolyline},
-        {"open, jog at the start", {200, 204, 245, 290, 335}, false, TracePrimitive::kPolyline},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        result_.RemoveAll();
-        int code = -9;
-        Fit(PolylineOf(atAngles(c.degrees), 1.0, c.closed), code);
-        EXPECT_EQ(code, 0);
-        ASSERT_GE(result_.CountPrimitives(), 1u);
-        EXPECT_EQ(result_.First()->type, c.expected);
-        if (c.expected == TracePrimitive::kPolyline)
-            continue;
-        const auto& curve = static_cast<const TraceCircle&>(*result_.First());
-        EXPECT_NEAR(curve.centre.x, 50, 0.5);
-        EXPECT_NEAR(curve.centre.y, 40, 0.5);
-        EXPECT_NEAR(curve.radius, 20, 0.5);
-    }
-}
-
 TEST_F(TraceArcFitting, CollinearSamplesAreNeverFitted)
 {
     TraceArcFit fit;
