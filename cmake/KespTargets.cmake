@@ -41,8 +41,6 @@ set(KESP_FILE_OWNERS
   # What the raster library needs of the drawing's common services and of the shell's interfaces.
   kesp_raster
     shell/ProgressSink.h drawing/HugePages.h
-    # Work split into bands of rows on all processors: loading and binarising large pictures too.
-    trace/RowBands
   # Records and interfaces of the shell and the controls that the drawing and the engine use.
   kesp_cad
     shell/TempFolder shell/PropertyItem.h shell/EntityTypeGroup

@@ -2,7 +2,7 @@
 
 #include "drawing/HugePages.h"
 #include "raster/RasterImage.h"
-#include "trace/RowBands.h"
+#include "raster/RowBands.h"
 
 #include <FreeImage.h>
 

@@ -6,7 +6,7 @@
 #include "raster/RasterGreyRows.h"
 #include "drawing/LanguageTable.h"
 #include "raster/RasterMessage.h"
-#include "trace/RowBands.h"
+#include "raster/RowBands.h"
 
 #include <algorithm>
 #include <array>

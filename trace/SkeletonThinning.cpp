@@ -2,9 +2,9 @@
 
 #include "platform/Messages.h"
 #include "raster/RasterImage.h"
+#include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
 #include "trace/PackedBitmap.h"
-#include "trace/RowBands.h"
 #include "trace/TraceText.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 
 #include "platform/Messages.h"
 #include "raster/RasterImage.h"
+#include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
 #include "trace/NeighbourWindow.h"
 #include "trace/PixelNeighbourhood.h"
-#include "trace/RowBands.h"
 #include "trace/SkeletonThinning.h"
 #include "trace/TraceText.h"
 

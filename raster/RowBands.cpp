@@ -1,4 +1,4 @@
-#include "trace/RowBands.h"
+#include "raster/RowBands.h"
 
 #include <algorithm>
 #include <new>
