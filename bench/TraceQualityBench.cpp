@@ -189,7 +189,6 @@ double Row(double y)
     return kSide - 1 - y;
 }
 
-
 // Even-odd fill of closed rings at the pixel centres, row by row.
 class RingFill {
 public:

@@ -631,7 +631,6 @@ void GdiDisplayDevice::ForgetHighlightChanges()
     tooManyHighlightChanges_ = false;
 }
 
-
 QRect GdiDisplayDevice::PlaceOf(const ViewTransform& transform, const FloatPoint& min, const FloatPoint& max) const
 {
     const AffineMatrix& m = transform.WorldToScreenMatrix();
