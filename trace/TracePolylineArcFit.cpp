@@ -18,7 +18,6 @@ constexpr double kMinimumRadius = 2.5;
 // How far apart the ends of an open polyline round a ring of pixels may be: a straightening step.
 constexpr double kRingEndGap = 3.0;
 constexpr double kRadialSpread = 0.0618;
-constexpr double kBisectorLength = 10.0;
 constexpr double kAngleSlack = 1e-8;
 // An open polyline sweeping more than 355 degrees becomes a circle.
 constexpr double kFullCircleSweep = kTraceTwoPi * 0.9861111111111112;
@@ -33,14 +32,6 @@ TraceVertex* Advance(TraceVertex* v, int steps)
     while (steps-- > 0)
         v = v->next;
     return v;
-}
-
-// The perpendicular bisector of the pair a-b as two points.
-void Bisector(const TraceVertex* a, const TraceVertex* b, Point2d& p, Point2d& q)
-{
-    const double across = std::atan2(b->y - a->y, b->x - a->x) + kTracePi / 2.0;
-    p = Point2d((a->x + b->x) / 2.0, (a->y + b->y) / 2.0);
-    q = Point2d(p.x + kBisectorLength * std::cos(across), p.y + kBisectorLength * std::sin(across));
 }
 
 // The mean start width from `from` along the ring to `to` (with or without `to`); `to` equal to
@@ -120,6 +111,32 @@ bool RunHasCorner(const std::vector<Point2d>& corners, const TraceVertex* from, 
     return false;
 }
 
+// The least-squares circle through the `count` vertices from `from` on.
+bool FitRunCircle(const TraceVertex* from, int count, Point2d& centre, double& radius)
+{
+    thread_local std::vector<Point2d> points;
+    points.clear();
+    const TraceVertex* v = from;
+    for (int i = 0; i < count; ++i, v = v->next)
+        points.emplace_back(v->x, v->y);
+    return FitTraceCircle(points, centre, radius);
+}
+
+// Whether the segment from `outer` to `end`, outside the run, runs straight on into the run's end
+// step from `end` to `inner`. Where the polyline goes on round the circle it turns at `end` by
+// about the angle that step takes at the centre, at least half of it; a line that goes on through
+// `end` hardly turns, and the step is the line's last stretch, which an arc would bow off.
+bool LineRunsOn(const TraceVertex* outer, const TraceVertex* end, const TraceVertex* inner, const Point2d& centre)
+{
+    const double outerLength = Distance(outer->x, outer->y, end->x, end->y);
+    const double innerLength = Distance(end->x, end->y, inner->x, inner->y);
+    if (outerLength < innerLength)
+        return false;
+    const double turn = AngleBetween(end->x - outer->x, end->y - outer->y, inner->x - end->x, inner->y - end->y);
+    const double step = AngleBetween(end->x - centre.x, end->y - centre.y, inner->x - centre.x, inner->y - centre.y);
+    return turn < step / 4.0;
+}
+
 } // namespace
 
 bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit) const
@@ -143,33 +160,18 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
     if (count <= 3)
         return false;
 
-    // Centre from the bisectors of three chords between four sample points.
+    // The least-squares circle through every vertex of the run: a vertex pushed off the ink by a
+    // jog of the pixels moves it little, where a centre taken from a few sampled vertices follows
+    // each of them. The sampled vertices still keep to its radius.
+    Point2d centre;
+    double radius = 0.0;
+    if (!FitRunCircle(from, count, centre, radius))
+        return false;
     const int k = count / 3;
     const TraceVertex* samples[4] = {from, Advance(from, k), Advance(from, 2 * k), to};
-    Point2d bisectors[3][2];
-    for (int i = 0; i < 3; ++i)
-        Bisector(samples[i], samples[i + 1], bisectors[i][0], bisectors[i][1]);
-    Point2d crossings[3];
-    for (int i = 0; i < 3; ++i) {
-        const int j = (i + 1) % 3;
-        if (!IntersectTraceLines(bisectors[i][0], bisectors[i][1], bisectors[j][0], bisectors[j][1],
-                                 kTraceLinesInfinite, crossings[i]))
-            return false;
-    }
-    const Point2d centre((crossings[0].x + crossings[1].x + crossings[2].x) / 3.0,
-                         (crossings[0].y + crossings[1].y + crossings[2].y) / 3.0);
-
     double d[4];
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         d[i] = Distance(samples[i]->x, samples[i]->y, centre.x, centre.y);
-    double radius = 0.0;
-    if (wholeRing) {
-        radius = (d[0] + d[1] + d[2]) / 3.0;
-        d[3] = d[2];
-    } else {
-        d[3] = Distance(to->x, to->y, centre.x, centre.y);
-        radius = (d[0] + d[1] + d[2] + d[3]) / 4.0;
-    }
     if (radius > fitRadiusLimit || radius < kMinimumRadius)
         return false;
     for (const double di : d) {
@@ -235,6 +237,11 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
         isFirst = false;
     }
     if (!StaysOnArc(from, to, centre, radius, sagitta))
+        return false;
+    const bool openStart = !closed && from == First();
+    const bool openEnd = !closed && to == last;
+    if (!wholeRing && ((!openStart && LineRunsOn(from->prev, from, from->next, centre))
+                       || (!openEnd && LineRunsOn(to->next, to, to->prev, centre))))
         return false;
     if (!corners.empty() && RunHasCorner(corners, from, to, std::max(sagitta, 2.0)))
         return false;

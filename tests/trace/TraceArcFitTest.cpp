@@ -292,6 +292,48 @@ TEST_F(TraceArcFitting, AFitKeepsToEveryVertexItReplaces)
         EXPECT_LE(DistanceToOutput(result_, p.x, p.y), 2.0 + 0.05) << p.x << ", " << p.y;
 }
 
+// The circle of a run comes from all its vertices: one pushed off by a pixel's jog, still within
+// the tolerance, neither keeps the run from fitting nor drags the centre after it.
+TEST_F(TraceArcFitting, OneVertexOffTheCircleMovesTheFitLittle)
+{
+    for (const int off : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(off);
+        result_.RemoveAll();
+        std::vector<double> noise(10, 0.0);
+        noise[static_cast<size_t>(off)] = 1.8;
+        int code = -9;
+        Fit(PolylineOf(OnCircle(50, 40, 40, 200, 20, 10, noise), 1.0), code);
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(result_.First()->type, TracePrimitive::kArc);
+        const auto& arc = static_cast<const TraceArc&>(*result_.First());
+        EXPECT_NEAR(arc.centre.x, 50, 1.0);
+        EXPECT_NEAR(arc.centre.y, 40, 1.0);
+        EXPECT_NEAR(arc.radius, 40, 1.0);
+    }
+}
+
+// A long straight stroke that runs on through a vertex of the circle into the next one and only
+// then bends onto it (a line that meets an arc): the line's last stretch stays straight, as an
+// arc over it would bow off the line by more than the tolerance.
+TEST_F(TraceArcFitting, ALineRunningOnIntoAnArcKeepsItsLastStretchStraight)
+{
+    const std::vector<XY> arc = OnCircle(0, 0, 100, 110, -30, 5);
+    const XY lineStart{arc[0].x - 2 * (arc[1].x - arc[0].x), arc[0].y - 2 * (arc[1].y - arc[0].y)};
+    std::vector<XY> points{lineStart};
+    points.insert(points.end(), arc.begin(), arc.end());
+    int code = -9;
+    TracePolyline* p = Fit(PolylineOf(points, 1.0), code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(result_.CountPrimitives(), 1u);
+    ExpectPoints(*p, {{lineStart.x, lineStart.y}, {arc[0].x, arc[0].y}, {arc[1].x, arc[1].y}, {arc[4].x, arc[4].y}},
+                 1e-9);
+    const auto vertices = VerticesOf(*p);
+    ASSERT_EQ(vertices.size(), 4u);
+    EXPECT_EQ(vertices[0]->bulge, 0);
+    EXPECT_EQ(vertices[1]->bulge, 0);
+    EXPECT_NEAR(vertices[2]->bulge, -std::tan(Degrees(90) / 4), 0.01);
+}
+
 TEST_F(TraceArcFitting, AVertexOffTheCircleByMoreThanTheToleranceIsNotFittedWhateverTheWidth)
 {
     // Wide strokes do not widen the tolerance beyond the fitting tolerance.
