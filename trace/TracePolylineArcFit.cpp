@@ -137,6 +137,49 @@ bool LineRunsOn(const TraceVertex* outer, const TraceVertex* end, const TraceVer
     return turn < step / 4.0;
 }
 
+// Whether every short step of the run (its angles at the centre) lies between two full ones:
+// never two short steps in a row (round a ring the last and the first are in a row too), nor one
+// at either end of an open run. An end step next to a short one keeps within the tolerance of the
+// circle (no longer than `full`): a longer one is likely a line that the run has run into.
+bool JogsBetweenFullSteps(const std::vector<double>& steps, bool wholeRing, double shortest, double full)
+{
+    const size_t n = steps.size();
+    if (n == 0)
+        return true;
+    const auto isShort = [&](size_t i) { return steps[i] < shortest; };
+    if (wholeRing)
+        return !(isShort(0) && isShort(n - 1));
+    if (isShort(0) || isShort(n - 1))
+        return false;
+    return !(n > 2 && ((isShort(1) && steps[0] > full) || (isShort(n - 2) && steps[n - 1] > full)));
+}
+
+// The signed angle from the direction a to the direction b.
+double Turn(double ax, double ay, double bx, double by)
+{
+    return std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+}
+
+// Whether the chain goes on round the circle across the short step from `jog` to its successor,
+// a jog of the pixels rather than a corner. The full steps before and after it then turn by half
+// the angle that the three steps take at the centre, and by little: the cut-off apex of a zigzag
+// turns sharply, though its few vertices may lie on some small circle.
+bool TurnsRoundCircle(const TraceVertex* jog, const Point2d& centre)
+{
+    constexpr double kJogTurn = 15.0 * kTracePi / 180.0;
+    constexpr double kSharpTurn = 45.0 * kTracePi / 180.0;
+    const TraceVertex* a = jog->prev;
+    const TraceVertex* b = jog;
+    const TraceVertex* c = jog->next;
+    const TraceVertex* d = c->next;
+    const double chainTurn = Turn(b->x - a->x, b->y - a->y, d->x - c->x, d->y - c->y);
+    const auto central = [&](const TraceVertex* p, const TraceVertex* q) {
+        return Turn(p->x - centre.x, p->y - centre.y, q->x - centre.x, q->y - centre.y);
+    };
+    const double circleTurn = (central(a, b) + 2.0 * central(b, c) + central(c, d)) / 2.0;
+    return std::fabs(chainTurn) <= kSharpTurn && std::fabs(chainTurn - circleTurn) <= kJogTurn;
+}
+
 } // namespace
 
 bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit) const
@@ -180,7 +223,8 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
     }
 
     // Steps between vertices, seen from the centre: a chord of at most 1.55 and at least 0.3
-    // times the chord whose sagitta is the tolerance.
+    // times the chord whose sagitta is the tolerance. A single shorter step (a jog of the pixels)
+    // does not end the run where the chain goes on round the circle across it.
     const double sagitta = TraceSettings.d_MaxDis;
     const double h = sagitta * (2.0 * radius - sagitta);
     if (h < 1e-30)
@@ -188,7 +232,23 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
     const double chord = 2.0 * std::sqrt(h);
     const double longest = 2.0 * std::asin(std::min(std::min(1.55 * chord, 2.0 * radius) / (2.0 * radius), 1.0));
     const double shortest = 2.0 * std::asin(std::min(0.3 * chord / (2.0 * radius), 1.0));
-    const auto stepFits = [&](double step) { return step >= shortest && step <= longest; };
+    const double full = 2.0 * std::asin(std::min(chord / (2.0 * radius), 1.0));
+    thread_local std::vector<double> steps;
+    thread_local std::vector<const TraceVertex*> jogs;
+    steps.clear();
+    jogs.clear();
+    const TraceVertex* stepStart = from;
+    const auto stepFits = [&](double step) {
+        if (step < kAngleSlack || step > longest)
+            return false;
+        if (step < shortest) {
+            if (!steps.empty() && steps.back() < shortest)
+                return false;
+            jogs.push_back(stepStart);
+        }
+        steps.push_back(step);
+        return true;
+    };
 
     const double start = TraceNormalizeAngle(std::atan2(from->y - centre.y, from->x - centre.x));
     double previous = start;
@@ -233,10 +293,13 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
         previous = angle;
         if (isLast || (!closed && v == last))
             break;
+        stepStart = v;
         v = v->next;
         isFirst = false;
     }
-    if (!StaysOnArc(from, to, centre, radius, sagitta))
+    if (!JogsBetweenFullSteps(steps, wholeRing, shortest, full) || !StaysOnArc(from, to, centre, radius, sagitta))
+        return false;
+    if (!std::all_of(jogs.begin(), jogs.end(), [&](const TraceVertex* jog) { return TurnsRoundCircle(jog, centre); }))
         return false;
     const bool openStart = !closed && from == First();
     const bool openEnd = !closed && to == last;

@@ -104,6 +104,58 @@ TEST_F(TraceArcFitting, StepsOutsideTheBoundsAreNotFitted)
     }
 }
 
+// A thin ring's chain takes a pixel's jog now and then: one short step between two full ones,
+// where the chain goes on round the circle, keeps the ring a circle. Two short steps in a row,
+// one at either end of an open run, or one where the chain turns sharply (a zigzag's apex cut
+// short, though its vertices lie on a small circle) leave the vertices as they are.
+TEST_F(TraceArcFitting, OneShortStepBetweenFullStepsIsAJogOfTheCircle)
+{
+    const auto atAngles = [](std::vector<double> degrees) {
+        std::vector<XY> points;
+        for (const double d : degrees)
+            points.push_back({50 + 40 * std::cos(Degrees(d)), 40 + 40 * std::sin(Degrees(d))});
+        return points;
+    };
+    const std::vector<XY> zigzagApex{{22, 61}, {20, 67}, {18, 67}, {16, 61}};
+    struct Case {
+        const char* name;
+        std::vector<XY> points;
+        bool closed;
+        TracePrimitive::Type expected;
+        bool allStraight = false; // no run at all
+    };
+    // With a tolerance of 2 on radius 40, a full step turns by 11 to 58 degrees at the centre.
+    const Case cases[] = {
+        {"ring, one jog", atAngles({10, 40, 70, 74, 104, 134, 164, 194, 224, 254, 284, 314, 344}), true,
+         TracePrimitive::kCircle},
+        {"ring, two jogs apart", atAngles({10, 40, 70, 74, 104, 134, 164, 194, 198, 228, 258, 288, 318, 348}), true,
+         TracePrimitive::kCircle},
+        {"ring, two jogs in a row", atAngles({10, 40, 70, 74, 78, 108, 138, 168, 198, 228, 258, 288, 318, 348}), true,
+         TracePrimitive::kPolyline},
+        {"open, one jog", atAngles({200, 230, 260, 264, 294, 324}), false, TracePrimitive::kArc},
+        {"open, jog at the end", atAngles({200, 230, 260, 290, 294}), false, TracePrimitive::kPolyline},
+        {"open, jog at the start", atAngles({200, 204, 234, 264, 294}), false, TracePrimitive::kPolyline},
+        {"apex of a zigzag", zigzagApex, false, TracePrimitive::kPolyline, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        result_.RemoveAll();
+        int code = -9;
+        Fit(PolylineOf(c.points, 1.0, c.closed), code);
+        EXPECT_EQ(code, 0);
+        ASSERT_GE(result_.CountPrimitives(), 1u);
+        EXPECT_EQ(result_.First()->type, c.expected);
+        if (c.expected == TracePrimitive::kPolyline) {
+            EXPECT_TRUE(!c.allStraight || static_cast<const TracePolyline&>(*result_.First()).allStraight);
+            continue;
+        }
+        const auto& curve = static_cast<const TraceCircle&>(*result_.First());
+        EXPECT_NEAR(curve.centre.x, 50, 0.5);
+        EXPECT_NEAR(curve.centre.y, 40, 0.5);
+        EXPECT_NEAR(curve.radius, 40, 0.5);
+    }
+}
+
 TEST_F(TraceArcFitting, CollinearSamplesAreNeverFitted)
 {
     TraceArcFit fit;
