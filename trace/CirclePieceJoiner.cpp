@@ -38,6 +38,9 @@ constexpr double kLeastSegmentTurn = kTracePi / 9.0;
 constexpr double kJunctionReach = 3.0;
 // Rounds of gathering the pieces on a circle and fitting the circle to them.
 constexpr int kFitRounds = 3;
+// How far across a suggested circle its ring is looked for, and the rounds of settling on it.
+constexpr int kRingSearch = 10;
+constexpr int kSettleRounds = 4;
 
 double Distance(const Point2d& a, const Point2d& b)
 {
@@ -511,6 +514,66 @@ bool CirclePieceJoiner::InkGoesRound(const Circle& circle) const
     return bare <= allowed;
 }
 
+bool CirclePieceJoiner::RingPointAlong(const Circle& circle, double angle, Point2d& point) const
+{
+    // Along the ray through the circle at the angle, the run of ink nearest the circle; a run that
+    // reaches the ends of the search is a stroke along the ray, not the ring across it.
+    const double c = std::cos(angle), s = std::sin(angle);
+    const auto inkAt = [&](int offset) {
+        const double r = circle.radius + offset;
+        const auto column = static_cast<int32_t>(std::lround(circle.centre.x + r * c));
+        const int32_t row = raster_.Height() - 1 - static_cast<int32_t>(std::lround(circle.centre.y + r * s));
+        return IsInk(column, row);
+    };
+    int nearest = kRingSearch + 1;
+    for (int d = 0; d <= kRingSearch && nearest > kRingSearch; ++d) {
+        if (inkAt(d))
+            nearest = d;
+        else if (d > 0 && inkAt(-d))
+            nearest = -d;
+    }
+    if (nearest > kRingSearch)
+        return false;
+    int low = nearest, high = nearest;
+    while (low > -kRingSearch && inkAt(low - 1))
+        --low;
+    while (high < kRingSearch && inkAt(high + 1))
+        ++high;
+    if (low == -kRingSearch || high == kRingSearch)
+        return false;
+    const double r = circle.radius + (low + high) / 2.0;
+    point = Point2d(circle.centre.x + r * c, circle.centre.y + r * s);
+    return true;
+}
+
+bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
+{
+    // A circle suggested by a short arc lies a few pixels off its ring: the middles of the ring's ink
+    // across it, where most directions find one, fix the circle the ink draws.
+    constexpr double kLeastFound = 0.75;
+    for (int round = 0; round < kSettleRounds; ++round) {
+        const int steps = std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 2.0)), 16, 360);
+        const int allowed = static_cast<int>((1.0 - kLeastFound) * steps);
+        std::vector<Point2d> points;
+        points.reserve(static_cast<size_t>(steps));
+        for (int i = 0; i < steps && static_cast<int>(points.size()) + allowed >= i; ++i) {
+            Point2d point;
+            if (RingPointAlong(circle, kTraceTwoPi * i / steps, point))
+                points.push_back(point);
+        }
+        if (static_cast<int>(points.size()) + allowed < steps)
+            return false;
+        Circle fitted;
+        if (!FitTraceCircle(points, fitted.centre, fitted.radius))
+            return false;
+        const bool settled = Distance(fitted.centre, circle.centre) + std::fabs(fitted.radius - circle.radius) < 0.25;
+        circle = fitted;
+        if (settled)
+            break;
+    }
+    return circle.radius >= kMinimumRadius && circle.radius <= radiusLimit_;
+}
+
 bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs,
                                   const Circle& circle) const
 {
@@ -649,8 +712,9 @@ void CirclePieceJoiner::MarkTried(const std::vector<size_t>& members, const std:
 
 int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle)
 {
-    if (!InkGoesRound(circle))
+    if (!InkGoesRound(circle) && !(SettleOnInk(circle) && InkGoesRound(circle))) {
         return 0;
+    }
     // Refitting moves the circle by a pixel or two: the pieces near the first one stay the candidates.
     const std::vector<size_t> near = PiecesNear(circle);
     std::vector<size_t> members;

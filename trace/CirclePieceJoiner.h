@@ -92,6 +92,10 @@ private:
     bool Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const;
     // A cheap first look: the ink goes round the circle nearly everywhere.
     bool InkGoesRound(const Circle& circle) const;
+    // The middle of the ring's ink across the circle at the angle; false where no ring crosses there.
+    bool RingPointAlong(const Circle& circle, double angle, Point2d& point) const;
+    // Moves a suggested circle onto the ring of ink it lies near; false when no ring goes round.
+    bool SettleOnInk(Circle& circle) const;
     // The members go round the circle: most of it covered, and the ink all along every gap.
     bool GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs, const Circle& circle) const;
     // The circle from a polyline's arc segment, when it turns far enough to suggest one.
