@@ -38,6 +38,9 @@ constexpr double kLeastSegmentTurn = kTracePi / 9.0;
 constexpr double kJunctionReach = 3.0;
 // Rounds of gathering the pieces on a circle and fitting the circle to them.
 constexpr int kFitRounds = 3;
+// A straight segment between two points of a large circle cuts inside it: its middle may lie this
+// much further in, where no ink is (a stroke along the chord is no piece of the circle).
+constexpr double kChordDepth = 3.0;
 // How far across a suggested circle its ring is looked for, and the rounds of settling on it.
 constexpr int kRingSearch = 10;
 constexpr int kSettleRounds = 4;
@@ -51,10 +54,14 @@ double Distance(const Point2d& a, const Point2d& b)
 class Band {
 public:
     template <typename Circle>
-    Band(const Circle& circle, double reach)
+    Band(const Circle& circle, double reach) : Band(circle, reach, reach)
+    {
+    }
+    template <typename Circle>
+    Band(const Circle& circle, double inward, double outward)
         : centre_(circle.centre),
-          inner_(std::max(0.0, circle.radius - reach) * std::max(0.0, circle.radius - reach)),
-          outer_((circle.radius + reach) * (circle.radius + reach))
+          inner_(std::max(0.0, circle.radius - inward) * std::max(0.0, circle.radius - inward)),
+          outer_((circle.radius + outward) * (circle.radius + outward))
     {
     }
     bool Holds(double x, double y) const
@@ -282,6 +289,24 @@ double CirclePieceJoiner::Reach(const Piece& piece)
     return std::max(TraceSettings.d_MaxDis, piece.width / 2.0) + ChainShape::kRingTolerance;
 }
 
+// Whether a point along a piece keeps to the circle: within reach of it, or a little inside where
+// a straight segment cuts a chord and finds no ink.
+class CirclePieceJoiner::RingKeeper {
+public:
+    RingKeeper(const CirclePieceJoiner& joiner, const Circle& circle, double reach)
+        : joiner_(joiner), band_(circle, reach), chords_(circle, reach + kChordDepth, reach)
+    {
+    }
+    bool operator()(const Point2d& p) const
+    {
+        return band_.Holds(p.x, p.y) || (chords_.Holds(p.x, p.y) && !joiner_.InkAt(p.x, p.y, 0));
+    }
+
+private:
+    const CirclePieceJoiner& joiner_;
+    Band band_, chords_;
+};
+
 bool CirclePieceJoiner::OnCircle(const Piece& piece, const Circle& circle) const
 {
     if (!piece.innerCorners.empty())
@@ -296,6 +321,7 @@ bool CirclePieceJoiner::OnCircle(const Piece& piece, const Circle& circle) const
         return false;
     const Band band(circle, reach);
     const auto within = [&](double x, double y) { return band.Holds(x, y); };
+    const RingKeeper keeps(*this, circle, reach);
     // The vertices or arc ends first: they tell most pieces apart before the piece is sampled.
     if (piece.primitive->type == TracePrimitive::kArc) {
         const auto* arc = static_cast<const TraceArc*>(piece.primitive);
@@ -315,7 +341,7 @@ bool CirclePieceJoiner::OnCircle(const Piece& piece, const Circle& circle) const
     constexpr size_t kStride = 8;
     for (size_t start = 0; start < kStride; ++start) {
         for (size_t i = start; i < samples.size(); i += kStride) {
-            if (!within(samples[i].x, samples[i].y))
+            if (!keeps(samples[i]))
                 return false;
         }
     }
@@ -388,6 +414,7 @@ std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circ
             || std::binary_search(members.begin(), members.end(), index))
             continue;
         const Band band(circle, Reach(piece));
+        const RingKeeper keeps(*this, circle, Reach(piece));
         // The segments with both ends on the circle, from the vertices: most polylines near a
         // circle only cross it, and are told apart before they are sampled.
         const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
@@ -406,7 +433,7 @@ std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circ
             return endsOn[k]
                    && std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(starts[k]),
                                   samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1,
-                                  [&](const Point2d& p) { return band.Holds(p.x, p.y); });
+                                  keeps);
         };
         const size_t segments = endsOn.size();
         for (size_t from = 0; from < segments;) {

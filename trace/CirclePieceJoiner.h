@@ -62,6 +62,8 @@ private:
         double radius = 0.0;
     };
 
+    class RingKeeper;
+
     bool AddPiece(TracePrimitive* primitive);
     // The polyline's corners where the ink turns sharply, away from its open ends and junctions.
     std::vector<Point2d> InnerCorners(const TracePolyline& polyline) const;
