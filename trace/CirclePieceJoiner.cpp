@@ -410,17 +410,20 @@ std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circ
     std::vector<uint8_t> endsOn;
     for (const size_t index : near) {
         const Piece& piece = pieces_[index];
-        if (piece.primitive->type != TracePrimitive::kPolyline || static_cast<const TracePolyline*>(piece.primitive)->closed
-            || std::binary_search(members.begin(), members.end(), index))
+        if (piece.primitive->type != TracePrimitive::kPolyline || std::binary_search(members.begin(), members.end(), index))
             continue;
         const Band band(circle, Reach(piece));
         const RingKeeper keeps(*this, circle, Reach(piece));
         // The segments with both ends on the circle, from the vertices: most polylines near a
-        // circle only cross it, and are told apart before they are sampled.
+        // circle only cross it, and are told apart before they are sampled. A closed polyline's
+        // last segment runs back to its first vertex.
         const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
+        const bool closed = polyline->closed;
+        const size_t segments = static_cast<size_t>(polyline->GetVertexCount()) - (closed ? 0 : 1);
         endsOn.clear();
         bool previous = band.Holds(polyline->First()->x, polyline->First()->y);
-        for (const TraceVertex* v = polyline->First(); v != polyline->Last(); v = v->next) {
+        const TraceVertex* v = polyline->First();
+        for (size_t k = 0; k < segments; ++k, v = v->next) {
             const bool next = band.Holds(v->next->x, v->next->y);
             endsOn.push_back(previous && next);
             previous = next;
@@ -430,55 +433,67 @@ std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circ
         const std::vector<Point2d>& samples = Samples(piece);
         const std::vector<size_t>& starts = piece.segmentStarts;
         const auto segmentOn = [&](size_t k) {
+            k %= segments;
             return endsOn[k]
                    && std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(starts[k]),
-                                  samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1,
-                                  keeps);
+                                  samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1, keeps);
         };
-        const size_t segments = endsOn.size();
-        for (size_t from = 0; from < segments;) {
+        // A closed polyline is looked at from the end of a segment off the circle, so that no run
+        // is cut in two where the ring closes; one wholly on the circle is a member or none.
+        size_t begin = 0;
+        if (closed) {
+            while (begin < segments && segmentOn(begin))
+                ++begin;
+            if (begin == segments)
+                continue;
+            ++begin;
+        }
+        const size_t end = closed ? begin + segments - 1 : segments;
+        for (size_t from = begin; from < end;) {
             if (!segmentOn(from)) {
                 ++from;
                 continue;
             }
             size_t to = from + 1;
-            while (to < segments && segmentOn(to))
+            while (to < end && segmentOn(to))
                 ++to;
-            const bool atAnEnd = from == 0 || to == segments;
-            const bool throughAnArc = std::any_of(piece.segmentBulged.begin() + static_cast<std::ptrdiff_t>(from),
-                                                  piece.segmentBulged.begin() + static_cast<std::ptrdiff_t>(to),
-                                                  [](uint8_t bulged) { return bulged != 0; });
-            if (to - from == segments || HasCornerWithin(piece, from, to)) {
-                from = to;
-                continue;
-            }
-            if (atAnEnd || throughAnArc)
-                runs.push_back({index, from, to});
+            const Run run{index, from % segments, from % segments + (to - from)};
+            const bool atAnEnd = !closed && (from == 0 || to == segments);
+            bool throughAnArc = false;
+            for (size_t k = from; k < to; ++k)
+                throughAnArc = throughAnArc || piece.segmentBulged[k % segments] != 0;
+            if ((atAnEnd || throughAnArc) && to - from < segments && !HasCornerWithin(piece, RunSamples(run)))
+                runs.push_back(run);
             from = to;
         }
     }
     return runs;
 }
 
-bool CirclePieceJoiner::HasCornerWithin(const Piece& piece, size_t from, size_t to) const
+bool CirclePieceJoiner::HasCornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const
 {
-    const std::vector<Point2d>& samples = Samples(piece);
-    const size_t first = piece.segmentStarts[from], last = piece.segmentStarts[to];
     return std::any_of(piece.innerCorners.begin(), piece.innerCorners.end(), [&](const Point2d& corner) {
-        if (Distance(corner, samples[first]) <= kJunctionReach || Distance(corner, samples[last]) <= kJunctionReach)
+        if (Distance(corner, samples.front()) <= kJunctionReach || Distance(corner, samples.back()) <= kJunctionReach)
             return false;
-        return std::any_of(samples.begin() + static_cast<std::ptrdiff_t>(first),
-                           samples.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+        return std::any_of(samples.begin(), samples.end(),
                            [&](const Point2d& p) { return Distance(p, corner) <= kJunctionReach; });
     });
 }
 
-std::span<const Point2d> CirclePieceJoiner::RunSamples(const Run& run) const
+std::vector<Point2d> CirclePieceJoiner::RunSamples(const Run& run) const
 {
     const Piece& piece = pieces_[run.piece];
-    const std::span<const Point2d> samples(Samples(piece));
-    const size_t from = piece.segmentStarts[run.from];
-    return samples.subspan(from, piece.segmentStarts[run.to] + 1 - from);
+    const std::vector<Point2d>& samples = Samples(piece);
+    const std::vector<size_t>& starts = piece.segmentStarts;
+    const size_t segments = starts.size() - 1;
+    const auto from = samples.begin() + static_cast<std::ptrdiff_t>(starts[run.from]);
+    if (run.to <= segments)
+        return std::vector<Point2d>(from, samples.begin() + static_cast<std::ptrdiff_t>(starts[run.to]) + 1);
+    // Round the end of a closed polyline, whose last sample is its first.
+    std::vector<Point2d> wrapped(from, samples.end());
+    wrapped.insert(wrapped.end(), samples.begin() + 1,
+                   samples.begin() + static_cast<std::ptrdiff_t>(starts[run.to - segments]) + 1);
+    return wrapped;
 }
 
 bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const
@@ -489,7 +504,7 @@ bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, const std::vec
         samples.insert(samples.end(), own.begin(), own.end());
     }
     for (const Run& run : runs) {
-        const std::span<const Point2d> own = RunSamples(run);
+        const std::vector<Point2d> own = RunSamples(run);
         samples.insert(samples.end(), own.begin(), own.end());
     }
     if (!FitTraceCircle(samples, circle.centre, circle.radius))
@@ -605,12 +620,7 @@ bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std:
                                   const Circle& circle) const
 {
     std::vector<uint8_t> covered(kCoverageBins, 0);
-    std::vector<std::span<const Point2d>> stretches;
-    for (const size_t index : members)
-        stretches.emplace_back(Samples(pieces_[index]));
-    for (const Run& run : runs)
-        stretches.push_back(RunSamples(run));
-    for (const std::span<const Point2d> samples : stretches) {
+    const auto cover = [&](std::span<const Point2d> samples) {
         for (size_t i = 1; i < samples.size(); ++i) {
             const double a = std::atan2(samples[i - 1].y - circle.centre.y, samples[i - 1].x - circle.centre.x);
             const double step = std::remainder(
@@ -620,7 +630,11 @@ bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std:
             for (int k = 0; k <= bins; ++k)
                 covered[static_cast<size_t>((from + k) % kCoverageBins)] = 1;
         }
-    }
+    };
+    for (const size_t index : members)
+        cover(Samples(pieces_[index]));
+    for (const Run& run : runs)
+        cover(RunSamples(run));
     const auto coveredBins = std::count(covered.begin(), covered.end(), 1);
     if (coveredBins < kLeastCoverage * kCoverageBins)
         return false;
@@ -684,6 +698,14 @@ bool CirclePieceJoiner::CutRuns(TraceResult& result, std::vector<Run> runs)
             vertices.push_back(v);
             v = v->next;
         } while (v != polyline.First());
+        // A closed polyline is opened where its first run starts, and ends there again: its runs
+        // then lie within the vertices as an open polyline's do.
+        size_t turn = 0;
+        if (polyline.closed) {
+            turn = runs[i].from;
+            std::rotate(vertices.begin(), vertices.begin() + static_cast<std::ptrdiff_t>(turn), vertices.end());
+            vertices.push_back(vertices.front());
+        }
         // Vertex k starts segment k; the runs of one polyline do not overlap. A part whose vertices
         // all coincide is no segment and is left out.
         const auto keep = [&](size_t first, size_t last) {
@@ -696,9 +718,9 @@ bool CirclePieceJoiner::CutRuns(TraceResult& result, std::vector<Run> runs)
         };
         size_t kept = 0;
         for (; i < runs.size() && runs[i].piece == index; ++i) {
-            if (runs[i].from > kept && !keep(kept, runs[i].from))
+            if (runs[i].from - turn > kept && !keep(kept, runs[i].from - turn))
                 return false;
-            kept = runs[i].to;
+            kept = runs[i].to - turn;
         }
         if (kept + 1 < vertices.size() && !keep(kept, vertices.size() - 1))
             return false;
@@ -733,7 +755,7 @@ void CirclePieceJoiner::MarkTried(const std::vector<size_t>& members, const std:
         Piece& piece = pieces_[run.piece];
         piece.seedTried.resize(piece.segmentBulged.size(), 0);
         for (size_t k = run.from; k < run.to; ++k)
-            piece.seedTried[k] = 1;
+            piece.seedTried[k % piece.seedTried.size()] = 1;
     }
 }
 
@@ -797,7 +819,7 @@ int CirclePieceJoiner::Join(TraceResult& result)
         AddPiece(p);
     int made = 0;
     // Pieces that lie wholly on a circle suggest it first, then the arc segments of the polylines
-    // that connecting carried on into other strokes.
+    // that connecting carried on into other strokes or closed through them.
     for (size_t i = 0; i < pieces_.size(); ++i) {
         Circle circle;
         if (pieces_[i].used || pieces_[i].tried || !Suggest(pieces_[i], circle))
@@ -811,10 +833,12 @@ int CirclePieceJoiner::Join(TraceResult& result)
         if (pieces_[i].used || pieces_[i].primitive->type != TracePrimitive::kPolyline)
             continue;
         const auto* polyline = static_cast<const TracePolyline*>(pieces_[i].primitive);
-        if (polyline->closed || polyline->allStraight)
+        if (polyline->allStraight)
             continue;
-        size_t segment = 0;
-        for (const TraceVertex* v = polyline->First(); v != polyline->Last() && !pieces_[i].used; v = v->next, ++segment) {
+        // A closed polyline that runs through a neighbouring stroke suggests its circle from its arcs too.
+        const size_t segments = polyline->GetVertexCount() - (polyline->closed ? 0 : 1);
+        const TraceVertex* v = polyline->First();
+        for (size_t segment = 0; segment < segments && !pieces_[i].used; v = v->next, ++segment) {
             Circle circle;
             if (segment < pieces_[i].seedTried.size() && pieces_[i].seedTried[segment])
                 continue;

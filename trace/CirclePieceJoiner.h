@@ -81,13 +81,15 @@ private:
     // Pieces with a vertex near the circle, and those of them that lie wholly on it.
     std::vector<size_t> PiecesNear(const Circle& circle) const;
     std::vector<size_t> PiecesOn(const Circle& circle, const std::vector<size_t>& near) const;
-    // Runs of open polylines near the circle, not among the members, that keep to it: at an end of
-    // the polyline, or in its middle through an arc segment (a straight stroke only crosses).
+    // Runs of polylines near the circle, not among the members, that keep to it: at an end of an
+    // open polyline, or in its middle through an arc segment (a straight stroke only crosses).
     std::vector<Run> RunsOn(const Circle& circle, const std::vector<size_t>& near,
                             const std::vector<size_t>& members) const;
-    // Whether an inner corner of the piece lies on segments [from, to) away from their ends.
-    bool HasCornerWithin(const Piece& piece, size_t from, size_t to) const;
-    std::span<const Point2d> RunSamples(const Run& run) const;
+    // Whether an inner corner of the piece lies on the samples of a run away from its ends.
+    bool HasCornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const;
+    // The run's samples; a closed polyline's run may go on past its last segment (to beyond the
+    // segment count) round to its first.
+    std::vector<Point2d> RunSamples(const Run& run) const;
     // Replaces each polyline with runs by the parts outside them; false when memory ran out (nothing
     // is changed then).
     bool CutRuns(TraceResult& result, std::vector<Run> runs);
