@@ -726,12 +726,19 @@ bool CirclePieceJoiner::CutRuns(TraceResult& result, std::vector<Run> runs)
             return false;
         cut.push_back(index);
     }
+    std::vector<TracePolyline*> kept;
+    kept.reserve(parts.size());
     for (const size_t index : cut) {
         pieces_[index].used = true;
         result.Delete(pieces_[index].primitive);
     }
-    for (auto& part : parts)
+    for (auto& part : parts) {
+        kept.push_back(part.get());
         result.AddHead(part.release());
+    }
+    // The parts stay pieces: the rest of a polyline may run along another circle.
+    for (TracePolyline* part : kept)
+        AddPiece(part);
     return true;
 }
 
