@@ -44,6 +44,9 @@ constexpr double kChordDepth = 3.0;
 // How far across a suggested circle its ring is looked for, and the rounds of settling on it.
 constexpr int kRingSearch = 10;
 constexpr int kSettleRounds = 4;
+// How far (centres plus radii, in pixels) the fit of the pieces may move a circle settled on its
+// ring of ink: the skeleton bends towards the strokes at the junctions, the ring does not.
+constexpr double kSameCircle = 1.0;
 
 double Distance(const Point2d& a, const Point2d& b)
 {
@@ -556,6 +559,11 @@ bool CirclePieceJoiner::InkGoesRound(const Circle& circle) const
     return bare <= allowed;
 }
 
+bool CirclePieceJoiner::SameCircle(const Circle& a, const Circle& b)
+{
+    return Distance(a.centre, b.centre) + std::fabs(a.radius - b.radius) <= kSameCircle;
+}
+
 bool CirclePieceJoiner::RingPointAlong(const Circle& circle, double angle, Point2d& point) const
 {
     // Along the ray through the circle at the angle, the run of ink nearest the circle; a run that
@@ -768,9 +776,14 @@ void CirclePieceJoiner::MarkTried(const std::vector<size_t>& members, const std:
 
 int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle)
 {
-    if (!InkGoesRound(circle) && !(SettleOnInk(circle) && InkGoesRound(circle))) {
+    // The ring of ink fixes the circle where it can, and the pieces on it only within a pixel;
+    // else the suggested circle stands where the ink goes round it, and the pieces fix it.
+    Circle onInk = circle;
+    const bool settled = SettleOnInk(onInk) && InkGoesRound(onInk);
+    if (settled)
+        circle = onInk;
+    else if (!InkGoesRound(circle))
         return 0;
-    }
     // Refitting moves the circle by a pixel or two: the pieces near the first one stay the candidates.
     const std::vector<size_t> near = PiecesNear(circle);
     std::vector<size_t> members;
@@ -778,12 +791,17 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle)
     for (int round = 0; round < kFitRounds; ++round) {
         std::vector<size_t> gathered = PiecesOn(circle, near);
         std::vector<Run> gatheredRuns = RunsOn(circle, near, gathered);
-        if ((gathered.empty() && gatheredRuns.empty()) || !Refit(gathered, gatheredRuns, circle))
+        Circle refitted = circle;
+        if ((gathered.empty() && gatheredRuns.empty()) || !Refit(gathered, gatheredRuns, refitted))
             break;
-        const bool settled = gathered == members && gatheredRuns == runs;
+        // Pieces bent at the junctions may pull the fit off the ring the ink settled on: the ink holds then.
+        const bool pulledOff = settled && !SameCircle(refitted, onInk);
+        if (!pulledOff)
+            circle = refitted;
+        const bool same = gathered == members && gatheredRuns == runs;
         members = std::move(gathered);
         runs = std::move(gatheredRuns);
-        if (settled)
+        if (same || pulledOff)
             break;
     }
     // Every piece lies on the final circle, and they go round it; the members alone when they do,

@@ -98,6 +98,7 @@ private:
     bool InkGoesRound(const Circle& circle) const;
     // The middle of the ring's ink across the circle at the angle; false where no ring crosses there.
     bool RingPointAlong(const Circle& circle, double angle, Point2d& point) const;
+    static bool SameCircle(const Circle& a, const Circle& b);
     // Moves a suggested circle onto the ring of ink it lies near; false when no ring goes round.
     bool SettleOnInk(Circle& circle) const;
     // The members go round the circle: most of it covered, and the ink all along every gap.
