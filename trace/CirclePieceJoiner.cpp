@@ -599,10 +599,13 @@ bool CirclePieceJoiner::RingPointAlong(const Circle& circle, double angle, Point
 bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
 {
     // A circle suggested by a short arc lies a few pixels off its ring: the middles of the ring's ink
-    // across it, where most directions find one, fix the circle the ink draws.
-    constexpr double kLeastFound = 0.75;
+    // across it, where most directions find one, fix the circle the ink draws. Directions about
+    // three pixels apart, at most 120 of them, fix it to a small part of a pixel; a ring the ink
+    // does not go round (an arc) is given up after a few of them.
+    constexpr double kLeastFound = 0.85;
+    constexpr int kMostDirections = 120;
     for (int round = 0; round < kSettleRounds; ++round) {
-        const int steps = std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 2.0)), 16, 360);
+        const int steps = std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 3.0)), 16, kMostDirections);
         const int allowed = static_cast<int>((1.0 - kLeastFound) * steps);
         std::vector<Point2d> points;
         points.reserve(static_cast<size_t>(steps));
