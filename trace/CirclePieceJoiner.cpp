@@ -136,6 +136,15 @@ void Widen(CirclePieceJoiner::Box& box, double x, double y)
     box.maxY = std::max(box.maxY, y);
 }
 
+// The pixel nearest to a coordinate (halves upwards), without a library call: the ring search
+// reads many pixels.
+int32_t NearestPixel(double v)
+{
+    const double shifted = v + 0.5;
+    const auto truncated = static_cast<int32_t>(shifted);
+    return truncated - (shifted < truncated ? 1 : 0);
+}
+
 int Bin(double angle)
 {
     const double turn = TraceNormalizeAngle(angle) / kTraceTwoPi;
@@ -564,16 +573,16 @@ bool CirclePieceJoiner::SameCircle(const Circle& a, const Circle& b)
     return Distance(a.centre, b.centre) + std::fabs(a.radius - b.radius) <= kSameCircle;
 }
 
-bool CirclePieceJoiner::RingPointAlong(const Circle& circle, double angle, Point2d& point) const
+bool CirclePieceJoiner::RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const
 {
-    // Along the ray through the circle at the angle, the run of ink nearest the circle; a run that
-    // reaches the ends of the search is a stroke along the ray, not the ring across it.
-    const double c = std::cos(angle), s = std::sin(angle);
+    // Along the ray through the circle in the direction (a unit vector), the run of ink nearest the
+    // circle; a run that reaches the ends of the search is a stroke along the ray, not the ring
+    // across it.
+    const double onX = circle.centre.x + circle.radius * direction.x;
+    const double onY = circle.centre.y + circle.radius * direction.y;
+    const int32_t lastRow = raster_.Height() - 1;
     const auto inkAt = [&](int offset) {
-        const double r = circle.radius + offset;
-        const auto column = static_cast<int32_t>(std::lround(circle.centre.x + r * c));
-        const int32_t row = raster_.Height() - 1 - static_cast<int32_t>(std::lround(circle.centre.y + r * s));
-        return IsInk(column, row);
+        return IsInk(NearestPixel(onX + offset * direction.x), lastRow - NearestPixel(onY + offset * direction.y));
     };
     int nearest = kRingSearch + 1;
     for (int d = 0; d <= kRingSearch && nearest > kRingSearch; ++d) {
@@ -592,8 +601,22 @@ bool CirclePieceJoiner::RingPointAlong(const Circle& circle, double angle, Point
     if (low == -kRingSearch || high == kRingSearch)
         return false;
     const double r = circle.radius + (low + high) / 2.0;
-    point = Point2d(circle.centre.x + r * c, circle.centre.y + r * s);
+    point = Point2d(circle.centre.x + r * direction.x, circle.centre.y + r * direction.y);
     return true;
+}
+
+bool CirclePieceJoiner::RingAtFewDirections(const Circle& circle) const
+{
+    // A first look in 16 directions: an arc leaves the ring bare in a few of them.
+    constexpr int kDirections = 16;
+    constexpr int kMostBare = 2;
+    int bare = 0;
+    Point2d point;
+    for (int i = 0; i < kDirections && bare <= kMostBare; ++i) {
+        const double a = kTraceTwoPi * i / kDirections;
+        bare += !RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point);
+    }
+    return bare <= kMostBare;
 }
 
 bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
@@ -604,14 +627,17 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
     // does not go round (an arc) is given up after a few of them.
     constexpr double kLeastFound = 0.85;
     constexpr int kMostDirections = 120;
+    if (!RingAtFewDirections(circle))
+        return false;
     for (int round = 0; round < kSettleRounds; ++round) {
         const int steps = std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 3.0)), 16, kMostDirections);
         const int allowed = static_cast<int>((1.0 - kLeastFound) * steps);
         std::vector<Point2d> points;
         points.reserve(static_cast<size_t>(steps));
         for (int i = 0; i < steps && static_cast<int>(points.size()) + allowed >= i; ++i) {
+            const double a = kTraceTwoPi * i / steps;
             Point2d point;
-            if (RingPointAlong(circle, kTraceTwoPi * i / steps, point))
+            if (RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point))
                 points.push_back(point);
         }
         if (static_cast<int>(points.size()) + allowed < steps)
@@ -632,14 +658,17 @@ bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std:
 {
     std::vector<uint8_t> covered(kCoverageBins, 0);
     const auto cover = [&](std::span<const Point2d> samples) {
+        if (samples.empty())
+            return;
+        double a = std::atan2(samples[0].y - circle.centre.y, samples[0].x - circle.centre.x);
         for (size_t i = 1; i < samples.size(); ++i) {
-            const double a = std::atan2(samples[i - 1].y - circle.centre.y, samples[i - 1].x - circle.centre.x);
-            const double step = std::remainder(
-                std::atan2(samples[i].y - circle.centre.y, samples[i].x - circle.centre.x) - a, kTraceTwoPi);
+            const double b = std::atan2(samples[i].y - circle.centre.y, samples[i].x - circle.centre.x);
+            const double step = std::remainder(b - a, kTraceTwoPi);
             const int from = Bin(std::min(a, a + step));
             const int bins = static_cast<int>(std::fabs(step) / kTraceTwoPi * kCoverageBins) + 1;
             for (int k = 0; k <= bins; ++k)
                 covered[static_cast<size_t>((from + k) % kCoverageBins)] = 1;
+            a = b;
         }
     };
     for (const size_t index : members)

@@ -96,9 +96,12 @@ private:
     bool Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const;
     // A cheap first look: the ink goes round the circle nearly everywhere.
     bool InkGoesRound(const Circle& circle) const;
-    // The middle of the ring's ink across the circle at the angle; false where no ring crosses there.
-    bool RingPointAlong(const Circle& circle, double angle, Point2d& point) const;
+    // The middle of the ring's ink across the circle in the direction (a unit vector); false where
+    // no ring crosses there.
+    bool RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const;
     static bool SameCircle(const Circle& a, const Circle& b);
+    // Whether the ring crosses nearly all of a few directions round the circle.
+    bool RingAtFewDirections(const Circle& circle) const;
     // Moves a suggested circle onto the ring of ink it lies near; false when no ring goes round.
     bool SettleOnInk(Circle& circle) const;
     // The members go round the circle: most of it covered, and the ink all along every gap.
