@@ -422,7 +422,8 @@ std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circ
     std::vector<uint8_t> endsOn;
     for (const size_t index : near) {
         const Piece& piece = pieces_[index];
-        if (piece.primitive->type != TracePrimitive::kPolyline || std::binary_search(members.begin(), members.end(), index))
+        if (piece.primitive->type != TracePrimitive::kPolyline
+            || std::binary_search(members.begin(), members.end(), index))
             continue;
         const Band band(circle, Reach(piece));
         const RingKeeper keeps(*this, circle, Reach(piece));
@@ -630,7 +631,8 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
     if (!RingAtFewDirections(circle))
         return false;
     for (int round = 0; round < kSettleRounds; ++round) {
-        const int steps = std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 3.0)), 16, kMostDirections);
+        const int steps =
+            std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 3.0)), 16, kMostDirections);
         const int allowed = static_cast<int>((1.0 - kLeastFound) * steps);
         std::vector<Point2d> points;
         points.reserve(static_cast<size_t>(steps));
