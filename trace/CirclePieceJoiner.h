@@ -50,7 +50,8 @@ private:
         bool used = false;
         bool tried = false; // on a circle that was tried and refused
     };
-    // Segments [from, to) of an open polyline that run along the circle.
+    // Segments [from, to) of a polyline that run along the circle; on a closed polyline `to` may go
+    // past its last segment, counting on round to its first.
     struct Run {
         size_t piece;
         size_t from;
@@ -87,8 +88,6 @@ private:
                             const std::vector<size_t>& members) const;
     // Whether an inner corner of the piece lies on the samples of a run away from its ends.
     bool HasCornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const;
-    // The run's samples; a closed polyline's run may go on past its last segment (to beyond the
-    // segment count) round to its first.
     std::vector<Point2d> RunSamples(const Run& run) const;
     // Replaces each polyline with runs by the parts outside them; false when memory ran out (nothing
     // is changed then).
