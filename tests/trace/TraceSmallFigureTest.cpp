@@ -436,3 +436,39 @@ TEST_F(TraceSmallFigureTest, ThinZigzagsKeepTheirCornersOnTheirInk)
 }
 
 } // namespace
+
+namespace {
+
+// A long line crossed by another at a shallow angle, as where two strokes of a drawing cross: near
+// the crossing the skeleton bends towards the other stroke, and that bend must not pull the traced
+// lines off their ink along their length. Away from the crossing, every traced point lies as close
+// to its line as the trace of a line alone.
+TEST_F(TraceSmallFigureTest, LinesCrossingAtAShallowAngleStayOnTheirInk)
+{
+    for (const double degrees : {15.0, 20.0, 30.0, 45.0}) {
+        for (const double width : {1.0, 2.0, 3.0, 4.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
+            auto raster = BlankRaster(240, 420);
+            // The long line runs down a column, the other crosses it 140 rows from its top.
+            const double x = 120.0, top = 10.0, bottom = 410.0, cy = 150.0;
+            const double a = (90.0 - degrees) * kPi / 180.0, half = 130.0;
+            const TracedPoint from{x - half * std::cos(a), cy - half * std::sin(a)};
+            const TracedPoint to{x + half * std::cos(a), cy + half * std::sin(a)};
+            DrawThickLine(*raster, x, top, x, bottom, width);
+            DrawThickLine(*raster, from.x, from.y, to.x, to.y, width + 1.0);
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            std::vector<TracedPoint> truth = AlongLine(x, top, x, bottom);
+            const std::vector<TracedPoint> crossing = AlongLine(from.x, from.y, to.x, to.y);
+            truth.insert(truth.end(), crossing.begin(), crossing.end());
+            double farthest = 0;
+            for (const TracedPoint& p : out.points) {
+                if (std::hypot(p.x - x, p.y - cy) > 25.0)
+                    farthest = std::max(farthest, TracedFigures::NearestDistance(truth, p));
+            }
+            EXPECT_LE(farthest, 1.0);
+        }
+    }
+}
+
+} // namespace
