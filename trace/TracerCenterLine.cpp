@@ -92,6 +92,7 @@ constexpr double kFurtherSlack = 1.5;    // the same for the chain behind it
 constexpr double kMostSag = 0.3;         // how far the stretch may bow: more is a gentle curve
 constexpr double kLeastBend = 1.0;       // an end nearer the line lies on it already
 constexpr double kMostBend = 3.5;        // one farther off is a real turn of the stroke
+constexpr double kChordSlack = 0.75;     // how far the chord of the stretch may lie off its line there
 
 struct StraightenedEnd {
     size_t bent = 0; // points of the end to drop, the end point first
@@ -100,8 +101,11 @@ struct StraightenedEnd {
 
 // Points every pixel of path length along a chain from its end inwards, up to a length.
 struct PathSamples {
+    struct Point {
+        double x, y; // left unset: a junction end samples up to 81 of them
+    };
     static constexpr int kMost = 128;
-    std::array<TracePoint, kMost> points;
+    std::array<Point, kMost> points;
     int count = 0;
     size_t bent = 0; // chain points nearer the end than the bend length
 
@@ -113,14 +117,15 @@ struct PathSamples {
         double along = 0.0;
         double next = 0.0; // the path length of the next sample
         for (It a = first, b = std::next(first); b != last && count < kMost; ++a, ++b) {
-            const double length = std::hypot(b->x - a->x, b->y - a->y);
+            const double dx = b->x - a->x, dy = b->y - a->y;
+            const double length = std::sqrt(dx * dx + dy * dy);
             if (along < bendLength)
                 ++bent;
             for (; next <= along + length && next <= until && count < kMost; next += 1.0) {
                 const double f = length > 0.0 ? (next - along) / length : 0.0;
-                TracePoint& p = points[static_cast<size_t>(count++)];
-                p.x = a->x + (b->x - a->x) * f;
-                p.y = a->y + (b->y - a->y) * f;
+                Point& p = points[static_cast<size_t>(count++)];
+                p.x = a->x + dx * f;
+                p.y = a->y + dy * f;
             }
             along += length;
             if (along > until)
@@ -155,7 +160,11 @@ struct FittedLine {
         uy = std::sin(angle);
     }
     // The signed distance of the point from the line.
-    double Side(const TracePoint& p) const { return (p.x - mx) * uy - (p.y - my) * ux; }
+    template <typename Point>
+    double Side(const Point& p) const
+    {
+        return (p.x - mx) * uy - (p.y - my) * ux;
+    }
     TracePoint Foot(const TracePoint& p) const
     {
         const double t = (p.x - mx) * ux + (p.y - my) * uy;
@@ -186,12 +195,42 @@ bool LiesStraight(const PathSamples& path, const FittedLine& line, int begin, in
     return middleCount == 0 || outerCount == 0 || std::fabs(middle / middleCount - outer / outerCount) <= kMostSag;
 }
 
+// How far the end point lies off the chord of the stretch behind its bend, a quick measure of the
+// bend before the line is fitted; a negative value when the chain is too short.
+template <typename It>
+double ChordBend(It first, It last)
+{
+    double along = 0.0;
+    double fromX = 0.0, fromY = 0.0;
+    for (It a = first, b = std::next(first); b != last; ++a, ++b) {
+        const double dx = b->x - a->x, dy = b->y - a->y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double next = along + length;
+        if (along < kJunctionBend && next >= kJunctionBend) {
+            const double f = (kJunctionBend - along) / length;
+            fromX = a->x + dx * f;
+            fromY = a->y + dy * f;
+        }
+        if (next >= kJunctionBend + kStraightBehind) {
+            const double f = (kJunctionBend + kStraightBehind - along) / length;
+            const double cx = a->x + dx * f - fromX, cy = a->y + dy * f - fromY;
+            return std::fabs((first->x - fromX) * cy - (first->y - fromY) * cx) / std::sqrt(cx * cx + cy * cy);
+        }
+        along = next;
+    }
+    return -1.0;
+}
+
 // The end of the chain from `first` (its end point) inwards put back on the line of the straight
 // stretch behind its bend; false when the stretch is not straight, the chain is too short, or the
 // end lies on the line already or turns away from it for real.
 template <typename It>
 bool StraightenBentEnd(It first, It last, StraightenedEnd& out)
 {
+    // Most junction ends run straight in or turn for real: the chord tells without a fit.
+    const double chordBend = ChordBend(first, last);
+    if (chordBend < kLeastBend - kChordSlack || chordBend > kMostBend + kChordSlack)
+        return false;
     PathSamples path;
     const auto begin = static_cast<int>(kJunctionBend);
     const auto end = static_cast<int>(kJunctionBend + kStraightBehind);
