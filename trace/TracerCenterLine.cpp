@@ -92,7 +92,7 @@ constexpr double kFurtherSlack = 1.5;    // the same for the chain behind it
 constexpr double kMostSag = 0.3;         // how far the stretch may bow: more is a gentle curve
 constexpr double kLeastBend = 1.0;       // an end nearer the line lies on it already
 constexpr double kMostBend = 3.5;        // one farther off is a real turn of the stroke
-constexpr double kChordSlack = 0.75;     // how far the chord of the stretch may lie off its line there
+constexpr double kChordSlack = 0.75;     // how far the bend off the stretch's chord may differ from it
 
 struct StraightenedEnd {
     size_t bent = 0; // points of the end to drop, the end point first
@@ -102,7 +102,7 @@ struct StraightenedEnd {
 // Points every pixel of path length along a chain from its end inwards, up to a length.
 struct PathSamples {
     struct Point {
-        double x, y; // left unset: a junction end samples up to 81 of them
+        double x, y; // no initialiser: the samples are not zeroed for each end
     };
     static constexpr int kMost = 128;
     std::array<Point, kMost> points;
