@@ -38,6 +38,15 @@ constexpr double kLeastSegmentTurn = kTracePi / 9.0;
 constexpr double kJunctionReach = 3.0;
 // Rounds of gathering the pieces on a circle and fitting the circle to them.
 constexpr int kFitRounds = 3;
+// A straight segment between two points of a large circle cuts inside it: its middle may lie this
+// much further in, where no ink is (a stroke along the chord is no piece of the circle).
+constexpr double kChordDepth = 3.0;
+// How far across a suggested circle its ring is looked for, and the rounds of settling on it.
+constexpr int kRingSearch = 10;
+constexpr int kSettleRounds = 4;
+// How far (centres plus radii, in pixels) the fit of the pieces may move a circle settled on its
+// ring of ink: the skeleton bends towards the strokes at the junctions, the ring does not.
+constexpr double kSameCircle = 1.0;
 
 double Distance(const Point2d& a, const Point2d& b)
 {
@@ -48,10 +57,14 @@ double Distance(const Point2d& a, const Point2d& b)
 class Band {
 public:
     template <typename Circle>
-    Band(const Circle& circle, double reach)
+    Band(const Circle& circle, double reach) : Band(circle, reach, reach)
+    {
+    }
+    template <typename Circle>
+    Band(const Circle& circle, double inward, double outward)
         : centre_(circle.centre),
-          inner_(std::max(0.0, circle.radius - reach) * std::max(0.0, circle.radius - reach)),
-          outer_((circle.radius + reach) * (circle.radius + reach))
+          inner_(std::max(0.0, circle.radius - inward) * std::max(0.0, circle.radius - inward)),
+          outer_((circle.radius + outward) * (circle.radius + outward))
     {
     }
     bool Holds(double x, double y) const
@@ -121,6 +134,15 @@ void Widen(CirclePieceJoiner::Box& box, double x, double y)
     box.minY = std::min(box.minY, y);
     box.maxX = std::max(box.maxX, x);
     box.maxY = std::max(box.maxY, y);
+}
+
+// The pixel nearest to a coordinate (halves upwards), without a library call: the ring search
+// reads many pixels.
+int32_t NearestPixel(double v)
+{
+    const double shifted = v + 0.5;
+    const auto truncated = static_cast<int32_t>(shifted);
+    return truncated - (shifted < truncated ? 1 : 0);
 }
 
 int Bin(double angle)
@@ -279,6 +301,24 @@ double CirclePieceJoiner::Reach(const Piece& piece)
     return std::max(TraceSettings.d_MaxDis, piece.width / 2.0) + ChainShape::kRingTolerance;
 }
 
+// Whether a point along a piece keeps to the circle: within reach of it, or a little inside where
+// a straight segment cuts a chord and finds no ink.
+class CirclePieceJoiner::RingKeeper {
+public:
+    RingKeeper(const CirclePieceJoiner& joiner, const Circle& circle, double reach)
+        : joiner_(joiner), band_(circle, reach), chords_(circle, reach + kChordDepth, reach)
+    {
+    }
+    bool operator()(const Point2d& p) const
+    {
+        return band_.Holds(p.x, p.y) || (chords_.Holds(p.x, p.y) && !joiner_.InkAt(p.x, p.y, 0));
+    }
+
+private:
+    const CirclePieceJoiner& joiner_;
+    Band band_, chords_;
+};
+
 bool CirclePieceJoiner::OnCircle(const Piece& piece, const Circle& circle) const
 {
     if (!piece.innerCorners.empty())
@@ -293,6 +333,7 @@ bool CirclePieceJoiner::OnCircle(const Piece& piece, const Circle& circle) const
         return false;
     const Band band(circle, reach);
     const auto within = [&](double x, double y) { return band.Holds(x, y); };
+    const RingKeeper keeps(*this, circle, reach);
     // The vertices or arc ends first: they tell most pieces apart before the piece is sampled.
     if (piece.primitive->type == TracePrimitive::kArc) {
         const auto* arc = static_cast<const TraceArc*>(piece.primitive);
@@ -312,7 +353,7 @@ bool CirclePieceJoiner::OnCircle(const Piece& piece, const Circle& circle) const
     constexpr size_t kStride = 8;
     for (size_t start = 0; start < kStride; ++start) {
         for (size_t i = start; i < samples.size(); i += kStride) {
-            if (!within(samples[i].x, samples[i].y))
+            if (!keeps(samples[i]))
                 return false;
         }
     }
@@ -381,16 +422,21 @@ std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circ
     std::vector<uint8_t> endsOn;
     for (const size_t index : near) {
         const Piece& piece = pieces_[index];
-        if (piece.primitive->type != TracePrimitive::kPolyline || static_cast<const TracePolyline*>(piece.primitive)->closed
+        if (piece.primitive->type != TracePrimitive::kPolyline
             || std::binary_search(members.begin(), members.end(), index))
             continue;
         const Band band(circle, Reach(piece));
+        const RingKeeper keeps(*this, circle, Reach(piece));
         // The segments with both ends on the circle, from the vertices: most polylines near a
-        // circle only cross it, and are told apart before they are sampled.
+        // circle only cross it, and are told apart before they are sampled. A closed polyline's
+        // last segment runs back to its first vertex.
         const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
+        const bool closed = polyline->closed;
+        const size_t segments = static_cast<size_t>(polyline->GetVertexCount()) - (closed ? 0 : 1);
         endsOn.clear();
         bool previous = band.Holds(polyline->First()->x, polyline->First()->y);
-        for (const TraceVertex* v = polyline->First(); v != polyline->Last(); v = v->next) {
+        const TraceVertex* v = polyline->First();
+        for (size_t k = 0; k < segments; ++k, v = v->next) {
             const bool next = band.Holds(v->next->x, v->next->y);
             endsOn.push_back(previous && next);
             previous = next;
@@ -400,55 +446,67 @@ std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circ
         const std::vector<Point2d>& samples = Samples(piece);
         const std::vector<size_t>& starts = piece.segmentStarts;
         const auto segmentOn = [&](size_t k) {
+            k %= segments;
             return endsOn[k]
                    && std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(starts[k]),
-                                  samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1,
-                                  [&](const Point2d& p) { return band.Holds(p.x, p.y); });
+                                  samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1, keeps);
         };
-        const size_t segments = endsOn.size();
-        for (size_t from = 0; from < segments;) {
+        // A closed polyline is looked at from the end of a segment off the circle, so that no run
+        // is cut in two where the ring closes; one wholly on the circle is a member or none.
+        size_t begin = 0;
+        if (closed) {
+            while (begin < segments && segmentOn(begin))
+                ++begin;
+            if (begin == segments)
+                continue;
+            ++begin;
+        }
+        const size_t end = closed ? begin + segments - 1 : segments;
+        for (size_t from = begin; from < end;) {
             if (!segmentOn(from)) {
                 ++from;
                 continue;
             }
             size_t to = from + 1;
-            while (to < segments && segmentOn(to))
+            while (to < end && segmentOn(to))
                 ++to;
-            const bool atAnEnd = from == 0 || to == segments;
-            const bool throughAnArc = std::any_of(piece.segmentBulged.begin() + static_cast<std::ptrdiff_t>(from),
-                                                  piece.segmentBulged.begin() + static_cast<std::ptrdiff_t>(to),
-                                                  [](uint8_t bulged) { return bulged != 0; });
-            if (to - from == segments || HasCornerWithin(piece, from, to)) {
-                from = to;
-                continue;
-            }
-            if (atAnEnd || throughAnArc)
-                runs.push_back({index, from, to});
+            const Run run{index, from % segments, from % segments + (to - from)};
+            const bool atAnEnd = !closed && (from == 0 || to == segments);
+            bool throughAnArc = false;
+            for (size_t k = from; k < to; ++k)
+                throughAnArc = throughAnArc || piece.segmentBulged[k % segments] != 0;
+            if ((atAnEnd || throughAnArc) && to - from < segments && !HasCornerWithin(piece, RunSamples(run)))
+                runs.push_back(run);
             from = to;
         }
     }
     return runs;
 }
 
-bool CirclePieceJoiner::HasCornerWithin(const Piece& piece, size_t from, size_t to) const
+bool CirclePieceJoiner::HasCornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const
 {
-    const std::vector<Point2d>& samples = Samples(piece);
-    const size_t first = piece.segmentStarts[from], last = piece.segmentStarts[to];
     return std::any_of(piece.innerCorners.begin(), piece.innerCorners.end(), [&](const Point2d& corner) {
-        if (Distance(corner, samples[first]) <= kJunctionReach || Distance(corner, samples[last]) <= kJunctionReach)
+        if (Distance(corner, samples.front()) <= kJunctionReach || Distance(corner, samples.back()) <= kJunctionReach)
             return false;
-        return std::any_of(samples.begin() + static_cast<std::ptrdiff_t>(first),
-                           samples.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+        return std::any_of(samples.begin(), samples.end(),
                            [&](const Point2d& p) { return Distance(p, corner) <= kJunctionReach; });
     });
 }
 
-std::span<const Point2d> CirclePieceJoiner::RunSamples(const Run& run) const
+std::vector<Point2d> CirclePieceJoiner::RunSamples(const Run& run) const
 {
     const Piece& piece = pieces_[run.piece];
-    const std::span<const Point2d> samples(Samples(piece));
-    const size_t from = piece.segmentStarts[run.from];
-    return samples.subspan(from, piece.segmentStarts[run.to] + 1 - from);
+    const std::vector<Point2d>& samples = Samples(piece);
+    const std::vector<size_t>& starts = piece.segmentStarts;
+    const size_t segments = starts.size() - 1;
+    const auto from = samples.begin() + static_cast<std::ptrdiff_t>(starts[run.from]);
+    if (run.to <= segments)
+        return std::vector<Point2d>(from, samples.begin() + static_cast<std::ptrdiff_t>(starts[run.to]) + 1);
+    // Round the end of a closed polyline, whose last sample is its first.
+    std::vector<Point2d> wrapped(from, samples.end());
+    wrapped.insert(wrapped.end(), samples.begin() + 1,
+                   samples.begin() + static_cast<std::ptrdiff_t>(starts[run.to - segments]) + 1);
+    return wrapped;
 }
 
 bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const
@@ -459,7 +517,7 @@ bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, const std::vec
         samples.insert(samples.end(), own.begin(), own.end());
     }
     for (const Run& run : runs) {
-        const std::span<const Point2d> own = RunSamples(run);
+        const std::vector<Point2d> own = RunSamples(run);
         samples.insert(samples.end(), own.begin(), own.end());
     }
     if (!FitTraceCircle(samples, circle.centre, circle.radius))
@@ -511,26 +569,114 @@ bool CirclePieceJoiner::InkGoesRound(const Circle& circle) const
     return bare <= allowed;
 }
 
+bool CirclePieceJoiner::SameCircle(const Circle& a, const Circle& b)
+{
+    return Distance(a.centre, b.centre) + std::fabs(a.radius - b.radius) <= kSameCircle;
+}
+
+bool CirclePieceJoiner::RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const
+{
+    // Along the ray through the circle in the direction (a unit vector), the run of ink nearest the
+    // circle; a run that reaches the ends of the search is a stroke along the ray, not the ring
+    // across it.
+    const double onX = circle.centre.x + circle.radius * direction.x;
+    const double onY = circle.centre.y + circle.radius * direction.y;
+    const int32_t lastRow = raster_.Height() - 1;
+    const auto inkAt = [&](int offset) {
+        return IsInk(NearestPixel(onX + offset * direction.x), lastRow - NearestPixel(onY + offset * direction.y));
+    };
+    int nearest = kRingSearch + 1;
+    for (int d = 0; d <= kRingSearch && nearest > kRingSearch; ++d) {
+        if (inkAt(d))
+            nearest = d;
+        else if (d > 0 && inkAt(-d))
+            nearest = -d;
+    }
+    if (nearest > kRingSearch)
+        return false;
+    int low = nearest, high = nearest;
+    while (low > -kRingSearch && inkAt(low - 1))
+        --low;
+    while (high < kRingSearch && inkAt(high + 1))
+        ++high;
+    if (low == -kRingSearch || high == kRingSearch)
+        return false;
+    const double r = circle.radius + (low + high) / 2.0;
+    point = Point2d(circle.centre.x + r * direction.x, circle.centre.y + r * direction.y);
+    return true;
+}
+
+bool CirclePieceJoiner::RingAtFewDirections(const Circle& circle) const
+{
+    // A first look in 16 directions: an arc leaves the ring bare in a few of them.
+    constexpr int kDirections = 16;
+    constexpr int kMostBare = 2;
+    int bare = 0;
+    Point2d point;
+    for (int i = 0; i < kDirections && bare <= kMostBare; ++i) {
+        const double a = kTraceTwoPi * i / kDirections;
+        bare += !RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point);
+    }
+    return bare <= kMostBare;
+}
+
+bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
+{
+    // A circle suggested by a short arc lies a few pixels off its ring: the middles of the ring's ink
+    // across it, where most directions find one, fix the circle the ink draws. Directions about
+    // three pixels apart, at most 120 of them, fix it to a small part of a pixel; a ring the ink
+    // does not go round (an arc) is given up after a few of them.
+    constexpr double kLeastFound = 0.85;
+    constexpr int kMostDirections = 120;
+    if (!RingAtFewDirections(circle))
+        return false;
+    for (int round = 0; round < kSettleRounds; ++round) {
+        const int steps =
+            std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 3.0)), 16, kMostDirections);
+        const int allowed = static_cast<int>((1.0 - kLeastFound) * steps);
+        std::vector<Point2d> points;
+        points.reserve(static_cast<size_t>(steps));
+        for (int i = 0; i < steps && static_cast<int>(points.size()) + allowed >= i; ++i) {
+            const double a = kTraceTwoPi * i / steps;
+            Point2d point;
+            if (RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point))
+                points.push_back(point);
+        }
+        if (static_cast<int>(points.size()) + allowed < steps)
+            return false;
+        Circle fitted;
+        if (!FitTraceCircle(points, fitted.centre, fitted.radius))
+            return false;
+        const bool settled = Distance(fitted.centre, circle.centre) + std::fabs(fitted.radius - circle.radius) < 0.25;
+        circle = fitted;
+        if (settled)
+            break;
+    }
+    return circle.radius >= kMinimumRadius && circle.radius <= radiusLimit_;
+}
+
 bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs,
                                   const Circle& circle) const
 {
     std::vector<uint8_t> covered(kCoverageBins, 0);
-    std::vector<std::span<const Point2d>> stretches;
-    for (const size_t index : members)
-        stretches.emplace_back(Samples(pieces_[index]));
-    for (const Run& run : runs)
-        stretches.push_back(RunSamples(run));
-    for (const std::span<const Point2d> samples : stretches) {
+    const auto cover = [&](std::span<const Point2d> samples) {
+        if (samples.empty())
+            return;
+        double a = std::atan2(samples[0].y - circle.centre.y, samples[0].x - circle.centre.x);
         for (size_t i = 1; i < samples.size(); ++i) {
-            const double a = std::atan2(samples[i - 1].y - circle.centre.y, samples[i - 1].x - circle.centre.x);
-            const double step = std::remainder(
-                std::atan2(samples[i].y - circle.centre.y, samples[i].x - circle.centre.x) - a, kTraceTwoPi);
+            const double b = std::atan2(samples[i].y - circle.centre.y, samples[i].x - circle.centre.x);
+            const double step = std::remainder(b - a, kTraceTwoPi);
             const int from = Bin(std::min(a, a + step));
             const int bins = static_cast<int>(std::fabs(step) / kTraceTwoPi * kCoverageBins) + 1;
             for (int k = 0; k <= bins; ++k)
                 covered[static_cast<size_t>((from + k) % kCoverageBins)] = 1;
+            a = b;
         }
-    }
+    };
+    for (const size_t index : members)
+        cover(Samples(pieces_[index]));
+    for (const Run& run : runs)
+        cover(RunSamples(run));
     const auto coveredBins = std::count(covered.begin(), covered.end(), 1);
     if (coveredBins < kLeastCoverage * kCoverageBins)
         return false;
@@ -594,6 +740,14 @@ bool CirclePieceJoiner::CutRuns(TraceResult& result, std::vector<Run> runs)
             vertices.push_back(v);
             v = v->next;
         } while (v != polyline.First());
+        // A closed polyline is opened where its first run starts, and ends there again: its runs
+        // then lie within the vertices as an open polyline's do.
+        size_t turn = 0;
+        if (polyline.closed) {
+            turn = runs[i].from;
+            std::rotate(vertices.begin(), vertices.begin() + static_cast<std::ptrdiff_t>(turn), vertices.end());
+            vertices.push_back(vertices.front());
+        }
         // Vertex k starts segment k; the runs of one polyline do not overlap. A part whose vertices
         // all coincide is no segment and is left out.
         const auto keep = [&](size_t first, size_t last) {
@@ -606,20 +760,27 @@ bool CirclePieceJoiner::CutRuns(TraceResult& result, std::vector<Run> runs)
         };
         size_t kept = 0;
         for (; i < runs.size() && runs[i].piece == index; ++i) {
-            if (runs[i].from > kept && !keep(kept, runs[i].from))
+            if (runs[i].from - turn > kept && !keep(kept, runs[i].from - turn))
                 return false;
-            kept = runs[i].to;
+            kept = runs[i].to - turn;
         }
         if (kept + 1 < vertices.size() && !keep(kept, vertices.size() - 1))
             return false;
         cut.push_back(index);
     }
+    std::vector<TracePolyline*> kept;
+    kept.reserve(parts.size());
     for (const size_t index : cut) {
         pieces_[index].used = true;
         result.Delete(pieces_[index].primitive);
     }
-    for (auto& part : parts)
+    for (auto& part : parts) {
+        kept.push_back(part.get());
         result.AddHead(part.release());
+    }
+    // The parts stay pieces: the rest of a polyline may run along another circle.
+    for (TracePolyline* part : kept)
+        AddPiece(part);
     return true;
 }
 
@@ -643,13 +804,19 @@ void CirclePieceJoiner::MarkTried(const std::vector<size_t>& members, const std:
         Piece& piece = pieces_[run.piece];
         piece.seedTried.resize(piece.segmentBulged.size(), 0);
         for (size_t k = run.from; k < run.to; ++k)
-            piece.seedTried[k] = 1;
+            piece.seedTried[k % piece.seedTried.size()] = 1;
     }
 }
 
 int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle)
 {
-    if (!InkGoesRound(circle))
+    // The ring of ink fixes the circle where it can, and the pieces on it only within a pixel;
+    // else the suggested circle stands where the ink goes round it, and the pieces fix it.
+    Circle onInk = circle;
+    const bool settled = SettleOnInk(onInk) && InkGoesRound(onInk);
+    if (settled)
+        circle = onInk;
+    else if (!InkGoesRound(circle))
         return 0;
     // Refitting moves the circle by a pixel or two: the pieces near the first one stay the candidates.
     const std::vector<size_t> near = PiecesNear(circle);
@@ -658,12 +825,17 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle)
     for (int round = 0; round < kFitRounds; ++round) {
         std::vector<size_t> gathered = PiecesOn(circle, near);
         std::vector<Run> gatheredRuns = RunsOn(circle, near, gathered);
-        if ((gathered.empty() && gatheredRuns.empty()) || !Refit(gathered, gatheredRuns, circle))
+        Circle refitted = circle;
+        if ((gathered.empty() && gatheredRuns.empty()) || !Refit(gathered, gatheredRuns, refitted))
             break;
-        const bool settled = gathered == members && gatheredRuns == runs;
+        // Pieces bent at the junctions may pull the fit off the ring the ink settled on: the ink holds then.
+        const bool pulledOff = settled && !SameCircle(refitted, onInk);
+        if (!pulledOff)
+            circle = refitted;
+        const bool same = gathered == members && gatheredRuns == runs;
         members = std::move(gathered);
         runs = std::move(gatheredRuns);
-        if (settled)
+        if (same || pulledOff)
             break;
     }
     // Every piece lies on the final circle, and they go round it; the members alone when they do,
@@ -706,7 +878,7 @@ int CirclePieceJoiner::Join(TraceResult& result)
         AddPiece(p);
     int made = 0;
     // Pieces that lie wholly on a circle suggest it first, then the arc segments of the polylines
-    // that connecting carried on into other strokes.
+    // that connecting carried on into other strokes or closed through them.
     for (size_t i = 0; i < pieces_.size(); ++i) {
         Circle circle;
         if (pieces_[i].used || pieces_[i].tried || !Suggest(pieces_[i], circle))
@@ -720,10 +892,12 @@ int CirclePieceJoiner::Join(TraceResult& result)
         if (pieces_[i].used || pieces_[i].primitive->type != TracePrimitive::kPolyline)
             continue;
         const auto* polyline = static_cast<const TracePolyline*>(pieces_[i].primitive);
-        if (polyline->closed || polyline->allStraight)
+        if (polyline->allStraight)
             continue;
-        size_t segment = 0;
-        for (const TraceVertex* v = polyline->First(); v != polyline->Last() && !pieces_[i].used; v = v->next, ++segment) {
+        // A closed polyline that runs through a neighbouring stroke suggests its circle from its arcs too.
+        const size_t segments = polyline->GetVertexCount() - (polyline->closed ? 0 : 1);
+        const TraceVertex* v = polyline->First();
+        for (size_t segment = 0; segment < segments && !pieces_[i].used; v = v->next, ++segment) {
             Circle circle;
             if (segment < pieces_[i].seedTried.size() && pieces_[i].seedTried[segment])
                 continue;

@@ -50,7 +50,8 @@ private:
         bool used = false;
         bool tried = false; // on a circle that was tried and refused
     };
-    // Segments [from, to) of an open polyline that run along the circle.
+    // Segments [from, to) of a polyline that run along the circle; on a closed polyline `to` may go
+    // past its last segment, counting on round to its first.
     struct Run {
         size_t piece;
         size_t from;
@@ -61,6 +62,8 @@ private:
         Point2d centre;
         double radius = 0.0;
     };
+
+    class RingKeeper;
 
     bool AddPiece(TracePrimitive* primitive);
     // The polyline's corners where the ink turns sharply, away from its open ends and junctions.
@@ -79,19 +82,27 @@ private:
     // Pieces with a vertex near the circle, and those of them that lie wholly on it.
     std::vector<size_t> PiecesNear(const Circle& circle) const;
     std::vector<size_t> PiecesOn(const Circle& circle, const std::vector<size_t>& near) const;
-    // Runs of open polylines near the circle, not among the members, that keep to it: at an end of
-    // the polyline, or in its middle through an arc segment (a straight stroke only crosses).
+    // Runs of polylines near the circle, not among the members, that keep to it: at an end of an
+    // open polyline, or in its middle through an arc segment (a straight stroke only crosses).
     std::vector<Run> RunsOn(const Circle& circle, const std::vector<size_t>& near,
                             const std::vector<size_t>& members) const;
-    // Whether an inner corner of the piece lies on segments [from, to) away from their ends.
-    bool HasCornerWithin(const Piece& piece, size_t from, size_t to) const;
-    std::span<const Point2d> RunSamples(const Run& run) const;
+    // Whether an inner corner of the piece lies on the samples of a run away from its ends.
+    bool HasCornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const;
+    std::vector<Point2d> RunSamples(const Run& run) const;
     // Replaces each polyline with runs by the parts outside them; false when memory ran out (nothing
     // is changed then).
     bool CutRuns(TraceResult& result, std::vector<Run> runs);
     bool Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const;
     // A cheap first look: the ink goes round the circle nearly everywhere.
     bool InkGoesRound(const Circle& circle) const;
+    // The middle of the ring's ink across the circle in the direction (a unit vector); false where
+    // no ring crosses there.
+    bool RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const;
+    static bool SameCircle(const Circle& a, const Circle& b);
+    // Whether the ring crosses nearly all of a few directions round the circle.
+    bool RingAtFewDirections(const Circle& circle) const;
+    // Moves a suggested circle onto the ring of ink it lies near; false when no ring goes round.
+    bool SettleOnInk(Circle& circle) const;
     // The members go round the circle: most of it covered, and the ink all along every gap.
     bool GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs, const Circle& circle) const;
     // The circle from a polyline's arc segment, when it turns far enough to suggest one.

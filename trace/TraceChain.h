@@ -1,8 +1,8 @@
 // Point chains that the raster modes of the tracer produce.
 //
 // Coordinates are raster pixels as doubles: x to the right from column 0, y downwards from the top
-// row. A centre-line point lies on a pixel centre (whole numbers); an outline point on a pixel
-// corner (both coordinates end in .5).
+// row. A centre-line point lies on a pixel centre (whole numbers), except an end that was put back
+// on its line at a junction; an outline point on a pixel corner (both coordinates end in .5).
 #pragma once
 
 #include "trace/PointRun.h"

@@ -87,6 +87,9 @@ public:
 
 private:
     void Walk(TraceChain& chain, int32_t x, int32_t y, bool forward, bool startTouchesJunction);
+    // Puts each end of the chain that meets a junction back on the line its straight stretch
+    // before the junction runs along, where the skeleton bent it off towards the junction.
+    void StraightenJunctionEnds(TraceChain& chain) const;
 
     // The points of the chain being followed; kept from one start to the next.
     TraceChain walked_;

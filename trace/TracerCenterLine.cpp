@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -77,6 +78,182 @@ void RemoveMaskedPixels(RasterImage& skeleton, const RasterImage& mask, int32_t 
     const uint8_t* masked = mask.Row(y);
     for (int32_t b = 0; b < skeleton.Pitch(); ++b)
         row[b] = static_cast<uint8_t>(row[b] & ~masked[b]);
+}
+
+// Near a junction the skeleton bends towards the junction pixels, the more the shallower two
+// strokes cross, and a chain that ends there pulls its whole end segment off the ink. The last
+// stretch of such an end is put back on the line of the straight stretch behind it. Lengths are
+// path lengths in pixels along the chain from its end.
+constexpr double kJunctionBend = 10.0;   // the stretch before a junction end that the bend spans
+constexpr double kStraightBehind = 30.0; // the stretch behind it that sets the line
+constexpr double kLookFurther = 40.0;    // how far behind that the chain must not bend away
+constexpr double kStraightSlack = 0.8;   // how far the stretch may lie off the line: the pixel grid
+constexpr double kFurtherSlack = 1.5;    // the same for the chain behind it
+constexpr double kMostSag = 0.3;         // how far the stretch may bow: more is a gentle curve
+constexpr double kLeastBend = 1.0;       // an end nearer the line lies on it already
+constexpr double kMostBend = 3.5;        // one farther off is a real turn of the stroke
+constexpr double kChordSlack = 0.75;     // how far the bend off the stretch's chord may differ from it
+
+struct StraightenedEnd {
+    size_t bent = 0; // points of the end to drop, the end point first
+    TracePoint end;  // the point that takes their place
+};
+
+// Points every pixel of path length along a chain from its end inwards, up to a length.
+struct PathSamples {
+    struct Point {
+        double x, y; // no initialiser: the samples are not zeroed for each end
+    };
+    static constexpr int kMost = 128;
+    std::array<Point, kMost> points;
+    int count = 0;
+    size_t bent = 0; // chain points nearer the end than the bend length
+
+    template <typename It>
+    void Take(It first, It last, double bendLength, double until)
+    {
+        count = 0;
+        bent = 0;
+        double along = 0.0;
+        double next = 0.0; // the path length of the next sample
+        for (It a = first, b = std::next(first); b != last && count < kMost; ++a, ++b) {
+            const double dx = b->x - a->x, dy = b->y - a->y;
+            const double length = std::sqrt(dx * dx + dy * dy);
+            if (along < bendLength)
+                ++bent;
+            for (; next <= along + length && next <= until && count < kMost; next += 1.0) {
+                const double f = length > 0.0 ? (next - along) / length : 0.0;
+                Point& p = points[static_cast<size_t>(count++)];
+                p.x = a->x + dx * f;
+                p.y = a->y + dy * f;
+            }
+            along += length;
+            if (along > until)
+                return;
+        }
+    }
+};
+
+// The line fitted to samples [begin, end] of a path (their principal axis).
+struct FittedLine {
+    double mx = 0.0, my = 0.0; // a point on it
+    double ux = 1.0, uy = 0.0; // its direction
+
+    FittedLine(const PathSamples& path, int begin, int end)
+    {
+        for (int i = begin; i <= end; ++i) {
+            mx += path.points[i].x;
+            my += path.points[i].y;
+        }
+        const double n = end - begin + 1;
+        mx /= n;
+        my /= n;
+        double sxx = 0.0, syy = 0.0, sxy = 0.0;
+        for (int i = begin; i <= end; ++i) {
+            const double dx = path.points[i].x - mx, dy = path.points[i].y - my;
+            sxx += dx * dx;
+            syy += dy * dy;
+            sxy += dx * dy;
+        }
+        const double angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+        ux = std::cos(angle);
+        uy = std::sin(angle);
+    }
+    // The signed distance of the point from the line.
+    template <typename Point>
+    double Side(const Point& p) const
+    {
+        return (p.x - mx) * uy - (p.y - my) * ux;
+    }
+    TracePoint Foot(const TracePoint& p) const
+    {
+        const double t = (p.x - mx) * ux + (p.y - my) * uy;
+        TracePoint foot;
+        foot.x = mx + t * ux;
+        foot.y = my + t * uy;
+        return foot;
+    }
+};
+
+// Whether samples [begin, end] lie on the line and the samples behind them near it: a gentle curve
+// bows in the middle of the stretch (its middle third leans off the outer thirds) and bends away
+// behind it.
+bool LiesStraight(const PathSamples& path, const FittedLine& line, int begin, int end)
+{
+    double middle = 0.0, outer = 0.0;
+    int middleCount = 0, outerCount = 0;
+    for (int i = begin; i < path.count; ++i) {
+        const double side = line.Side(path.points[i]);
+        if (std::fabs(side) > (i <= end ? kStraightSlack : kFurtherSlack))
+            return false;
+        if (i > end)
+            continue;
+        const bool inMiddle = 3 * (i - begin) >= end - begin && 3 * (i - begin) <= 2 * (end - begin);
+        (inMiddle ? middle : outer) += side;
+        ++(inMiddle ? middleCount : outerCount);
+    }
+    return middleCount == 0 || outerCount == 0 || std::fabs(middle / middleCount - outer / outerCount) <= kMostSag;
+}
+
+// How far the end point lies off the chord of the stretch behind its bend, a quick measure of the
+// bend before the line is fitted; a negative value when the chain is too short.
+template <typename It>
+double ChordBend(It first, It last)
+{
+    double along = 0.0;
+    double fromX = 0.0, fromY = 0.0;
+    for (It a = first, b = std::next(first); b != last; ++a, ++b) {
+        const double dx = b->x - a->x, dy = b->y - a->y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double next = along + length;
+        if (along < kJunctionBend && next >= kJunctionBend) {
+            const double f = (kJunctionBend - along) / length;
+            fromX = a->x + dx * f;
+            fromY = a->y + dy * f;
+        }
+        if (next >= kJunctionBend + kStraightBehind) {
+            const double f = (kJunctionBend + kStraightBehind - along) / length;
+            const double cx = a->x + dx * f - fromX, cy = a->y + dy * f - fromY;
+            return std::fabs((first->x - fromX) * cy - (first->y - fromY) * cx) / std::sqrt(cx * cx + cy * cy);
+        }
+        along = next;
+    }
+    return -1.0;
+}
+
+// The end of the chain from `first` (its end point) inwards put back on the line of the straight
+// stretch behind its bend; false when the stretch is not straight, the chain is too short, or the
+// end lies on the line already or turns away from it for real.
+template <typename It>
+bool StraightenBentEnd(It first, It last, StraightenedEnd& out)
+{
+    // Most junction ends run straight in or turn for real: the chord tells without a fit.
+    const double chordBend = ChordBend(first, last);
+    if (chordBend < kLeastBend - kChordSlack || chordBend > kMostBend + kChordSlack)
+        return false;
+    PathSamples path;
+    const auto begin = static_cast<int>(kJunctionBend);
+    const auto end = static_cast<int>(kJunctionBend + kStraightBehind);
+    path.Take(first, last, kJunctionBend, kJunctionBend + kStraightBehind + kLookFurther);
+    if (path.count <= end)
+        return false;
+    const FittedLine line(path, begin, end);
+    if (!LiesStraight(path, line, begin, end))
+        return false;
+    const double bend = std::fabs(line.Side(*first));
+    if (bend < kLeastBend || bend > kMostBend)
+        return false;
+    out.bent = path.bent;
+    out.end = line.Foot(*first);
+    return true;
+}
+
+// Whether the point is a junction pixel or touches one.
+bool AtJunction(const RasterImage& mask, const TracePoint& p)
+{
+    auto x = static_cast<int32_t>(p.x);
+    auto y = static_cast<int32_t>(p.y);
+    return IsInkPixel(mask, x, y) || StepToInkNeighbour(mask, x, y);
 }
 
 } // namespace
@@ -243,6 +420,7 @@ bool Tracer::TraceFrom(int32_t x, int32_t y)
         FollowBackward(walked_, x, y);
     if (walked_.points.size() <= 1)
         return false;
+    StraightenJunctionEnds(walked_);
     try {
         TraceChainPoints points(walked_.points);
         chains.emplace_back().points = std::move(points);
@@ -328,5 +506,21 @@ void Tracer::Walk(TraceChain& chain, int32_t x, int32_t y, bool forward, bool st
             add(jx, jy);
             return;
         }
+    }
+}
+
+void Tracer::StraightenJunctionEnds(TraceChain& chain) const
+{
+    TraceChainPoints& points = chain.points;
+    StraightenedEnd end;
+    if (AtJunction(*mask, points.back()) && StraightenBentEnd(points.rbegin(), points.rend(), end)) {
+        for (size_t i = 0; i < end.bent; ++i)
+            points.pop_back();
+        points.push_back(end.end);
+    }
+    if (AtJunction(*mask, points.front()) && StraightenBentEnd(points.begin(), points.end(), end)) {
+        for (size_t i = 0; i < end.bent; ++i)
+            points.pop_front();
+        points.push_front(end.end);
     }
 }

@@ -300,18 +300,56 @@ void DrawArc(RasterImage& raster, double cx, double cy, double radius, double a0
         DrawThickLine(raster, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, width);
 }
 
-// A circle that other strokes cross is cut at every junction; its pieces still make one circle
-// entity on its ink, and the crossing strokes stay traced on theirs. An arc crossed the same way
-// is no circle: the ink does not go round.
+struct CrossingStroke {
+    double fromX, fromY, toX, toY; // in radii from the centre
+};
+struct Crossing {
+    const char* name;
+    std::vector<CrossingStroke> strokes;
+};
+
+// A circle or arc of the radius and width, crossed by the strokes, traced by centre line: a circle
+// cut at every junction gives one circle entity on its ink, an arc none, and the crossing strokes
+// stay traced on theirs.
+void TraceCrossedCircle(FigureTracer& tracer, double radius, double width, const Crossing& crossing, bool whole)
+{
+    SCOPED_TRACE("radius " + std::to_string(radius) + " width " + std::to_string(width) + " " + crossing.name
+                 + (whole ? " circle" : " arc"));
+    const double cx = 1.7 * radius + 10.3, cy = 1.6 * radius + 8.6;
+    auto raster = BlankRaster(static_cast<int32_t>(3.4 * radius + 22), static_cast<int32_t>(3.2 * radius + 19));
+    // The arc leaves out the quarter round 135 degrees, clear of every crossing.
+    const double a0 = whole ? 0.0 : 1.25 * kPi, sweep = whole ? 2 * kPi : 1.5 * kPi;
+    DrawArc(*raster, cx, cy, radius, a0, sweep, width);
+    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, a0, sweep);
+    std::vector<TracedPoint> middles;
+    for (const CrossingStroke& stroke : crossing.strokes) {
+        const double x0 = cx + stroke.fromX * radius, y0 = cy + stroke.fromY * radius;
+        const double x1 = cx + stroke.toX * radius, y1 = cy + stroke.toY * radius;
+        DrawThickLine(*raster, x0, y0, x1, y1, width);
+        const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
+        truth.insert(truth.end(), line.begin(), line.end());
+        middles.push_back({(x0 + x1) / 2, (y0 + y1) / 2});
+    }
+
+    const TracedFigures out = tracer.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    // Where two strokes cross, the skeleton bends over about their width.
+    EXPECT_LE(out.FarthestFrom(truth), 2 * width + 1.0);
+    for (const TracedPoint& middle : middles)
+        EXPECT_LE(TracedFigures::NearestDistance(out.points, middle), width / 2 + 1.0);
+    if (!whole) {
+        EXPECT_TRUE(out.circles.empty());
+        return;
+    }
+    ASSERT_EQ(out.circles.size(), 1u);
+    const double reach = width / 2 + 1.0;
+    EXPECT_NEAR(out.circles[0].x, cx, reach);
+    EXPECT_NEAR(out.circles[0].y, cy, reach);
+    EXPECT_NEAR(out.circles[0].radius, radius, reach);
+}
+
 TEST_F(TraceSmallFigureTest, CrossedCirclesStayOneCircle)
 {
-    struct Stroke {
-        double fromX, fromY, toX, toY; // in radii from the centre
-    };
-    struct Crossing {
-        const char* name;
-        std::vector<Stroke> strokes;
-    };
     const Crossing crossings[] = {
         {"through the centre", {{-1.6, 0.1, 1.6, -0.1}}},
         {"off the centre", {{-1.5, 0.55, 1.5, 0.35}}},
@@ -323,44 +361,31 @@ TEST_F(TraceSmallFigureTest, CrossedCirclesStayOneCircle)
     for (const double radius : {15.0, 25.0, 60.0}) {
         for (const double width : {1.0, 3.0}) {
             for (const Crossing& crossing : crossings) {
-                for (const bool whole : {true, false}) {
-                    SCOPED_TRACE("radius " + std::to_string(radius) + " width " + std::to_string(width) + " "
-                                 + crossing.name + (whole ? " circle" : " arc"));
-                    const double cx = 1.7 * radius + 10.3, cy = 1.6 * radius + 8.6;
-                    auto raster = BlankRaster(static_cast<int32_t>(3.4 * radius + 22),
-                                              static_cast<int32_t>(3.2 * radius + 19));
-                    // The arc leaves out the quarter round 135 degrees, clear of every crossing.
-                    const double a0 = whole ? 0.0 : 1.25 * kPi, sweep = whole ? 2 * kPi : 1.5 * kPi;
-                    DrawArc(*raster, cx, cy, radius, a0, sweep, width);
-                    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, a0, sweep);
-                    std::vector<TracedPoint> middles;
-                    for (const Stroke& stroke : crossing.strokes) {
-                        const double x0 = cx + stroke.fromX * radius, y0 = cy + stroke.fromY * radius;
-                        const double x1 = cx + stroke.toX * radius, y1 = cy + stroke.toY * radius;
-                        DrawThickLine(*raster, x0, y0, x1, y1, width);
-                        const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
-                        truth.insert(truth.end(), line.begin(), line.end());
-                        middles.push_back({(x0 + x1) / 2, (y0 + y1) / 2});
-                    }
+                for (const bool whole : {true, false})
+                    TraceCrossedCircle(tracer_, radius, width, crossing, whole);
+            }
+        }
+    }
+}
 
-                    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
-                    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
-                    // Where two strokes cross, the skeleton bends over about their width.
-                    EXPECT_LE(out.FarthestFrom(truth), 2 * width + 1.0);
-                    for (const TracedPoint& middle : middles)
-                        EXPECT_LE(TracedFigures::NearestDistance(out.points, middle), width / 2 + 1.0);
-                    if (!whole) {
-                        EXPECT_TRUE(out.circles.empty());
-                        continue;
-                    }
-                    EXPECT_EQ(out.circles.size(), 1u);
-                    if (out.circles.size() != 1u)
-                        continue;
-                    const double reach = width / 2 + 1.0;
-                    EXPECT_NEAR(out.circles[0].x, cx, reach);
-                    EXPECT_NEAR(out.circles[0].y, cy, reach);
-                    EXPECT_NEAR(out.circles[0].radius, radius, reach);
-                }
+// A large circle that many strokes cut, some of them crossing each other close to its ring: the
+// short arcs between the junctions suggest circles a few pixels off it, and the pieces bend into
+// the strokes at every junction.
+TEST_F(TraceSmallFigureTest, CirclesCutManyTimesStayOneCircle)
+{
+    const Crossing crossings[] = {
+        {"five slanted strokes",
+         {{-1.6, -1.2, 1.6, 0.4}, {-1.6, 0.2, 1.6, 1.5}, {-0.9, -1.6, 0.3, 1.6}, {0.4, -1.6, 1.2, 1.6},
+          {-1.6, 0.9, 0.5, -1.6}}},
+        {"a grid",
+         {{-0.6, -1.6, -0.6, 1.6}, {0.1, -1.6, 0.12, 1.6}, {0.7, -1.6, 0.7, 1.6}, {-1.6, -0.5, 1.6, -0.5},
+          {-1.6, 0.3, 1.6, 0.32}, {-1.6, 0.8, 1.6, 0.8}}},
+    };
+    for (const double radius : {60.0, 100.0}) {
+        for (const double width : {1.0, 3.0}) {
+            for (const Crossing& crossing : crossings) {
+                for (const bool whole : {true, false})
+                    TraceCrossedCircle(tracer_, radius, width, crossing, whole);
             }
         }
     }
@@ -432,6 +457,42 @@ TEST_F(TraceSmallFigureTest, ThinZigzagsKeepTheirCornersOnTheirInk)
         ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
         ASSERT_FALSE(out.points.empty());
         EXPECT_LE(out.FarthestFrom(truth), kWidth / 2 + 1.0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A long line crossed by another at a shallow angle, as where two strokes of a drawing cross: near
+// the crossing the skeleton bends towards the other stroke, and that bend must not pull the traced
+// lines off their ink along their length. Away from the crossing, every traced point lies as close
+// to its line as the trace of a line alone.
+TEST_F(TraceSmallFigureTest, LinesCrossingAtAShallowAngleStayOnTheirInk)
+{
+    for (const double degrees : {15.0, 20.0, 30.0, 45.0}) {
+        for (const double width : {1.0, 2.0, 3.0, 4.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
+            auto raster = BlankRaster(240, 420);
+            // The long line runs down a column, the other crosses it 140 rows from its top.
+            const double x = 120.0, top = 10.0, bottom = 410.0, cy = 150.0;
+            const double a = (90.0 - degrees) * kPi / 180.0, half = 130.0;
+            const TracedPoint from{x - half * std::cos(a), cy - half * std::sin(a)};
+            const TracedPoint to{x + half * std::cos(a), cy + half * std::sin(a)};
+            DrawThickLine(*raster, x, top, x, bottom, width);
+            DrawThickLine(*raster, from.x, from.y, to.x, to.y, width + 1.0);
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            std::vector<TracedPoint> truth = AlongLine(x, top, x, bottom);
+            const std::vector<TracedPoint> crossing = AlongLine(from.x, from.y, to.x, to.y);
+            truth.insert(truth.end(), crossing.begin(), crossing.end());
+            double farthest = 0;
+            for (const TracedPoint& p : out.points) {
+                if (std::hypot(p.x - x, p.y - cy) > 25.0)
+                    farthest = std::max(farthest, TracedFigures::NearestDistance(truth, p));
+            }
+            EXPECT_LE(farthest, 1.0);
+        }
     }
 }
 

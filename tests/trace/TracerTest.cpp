@@ -9,6 +9,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <list>
 #include <random>
@@ -450,9 +451,15 @@ TEST(Tracer, FollowingConsumesTheSkeletonInStraightRuns)
                 ASSERT_FALSE(IsInkPixel(*tracer.work, x, y)) << round << ": " << x << "," << y;
         for (const TraceChain& chain : tracer.chains) {
             ASSERT_GT(chain.points.size(), 1u);
+            // Between its ends, and to an end that stays on its pixel, a chain runs in one direction
+            // from point to point; an end put back on its line at a junction leaves the pixel grid.
+            const auto onGrid = [](const TracePoint& p) { return p.x == std::floor(p.x) && p.y == std::floor(p.y); };
             for (auto p = chain.points.begin(), q = std::next(p); q != chain.points.end(); ++p, ++q) {
+                const bool straightenedEnd = (p == chain.points.begin() && !onGrid(*p))
+                                             || (std::next(q) == chain.points.end() && !onGrid(*q));
                 const double dx = std::abs(q->x - p->x), dy = std::abs(q->y - p->y);
-                EXPECT_TRUE(dx == 0 || dy == 0 || dx == dy) << round << ": a run that is not one direction";
+                EXPECT_TRUE(straightenedEnd || dx == 0 || dy == 0 || dx == dy)
+                    << round << ": a run that is not one direction";
             }
             for (const TracePoint& p : chain.points) {
                 if (p.x >= 0 && p.y >= 0 && p.x < raster->Width() && p.y < raster->Height())
