@@ -436,3 +436,41 @@ TEST_F(TraceSmallFigureTest, ThinZigzagsKeepTheirCornersOnTheirInk)
 }
 
 } // namespace
+
+namespace {
+
+// A wide arc cut by a line and the end of a smaller arc: thinning leaves the piece between the two
+// junctions as a chain whose chords, straightened once more, could cut 3.5 pixels inside the arc.
+// Each chord keeps to the pixels it replaces, so away from the junctions every traced point stays
+// within half the width and a pixel of a stroke.
+TEST_F(TraceSmallFigureTest, ChordsOfAWideArcStayOnItsInk)
+{
+    struct Arc {
+        double cx, cy, radius, a0, sweep, width;
+    };
+    const Arc wide{311.6, 308.0, 282.476, 3.55, 0.75, 2};
+    const Arc small{-53.7, 125.6, 132.465, 5.9, 1.421, 2};
+    const double lineY = 81.52;
+    auto raster = BlankRaster(260, 200);
+    std::vector<TracedPoint> truth = AlongLine(0, lineY, 259, lineY);
+    DrawThickLine(*raster, 0, lineY, 259, lineY, 1);
+    for (const Arc& arc : {wide, small}) {
+        DrawArc(*raster, arc.cx, arc.cy, arc.radius, arc.a0, arc.sweep, arc.width);
+        const std::vector<TracedPoint> points = AlongArc(arc.cx, arc.cy, arc.radius, arc.a0, arc.sweep);
+        truth.insert(truth.end(), points.begin(), points.end());
+    }
+    // Away from the junctions and the ends of the wide arc, where the skeleton bends or stops short.
+    std::vector<TracedPoint> away{{140, 83}, {78, 147}};
+    for (const double a : {wide.a0, wide.a0 + wide.sweep})
+        away.push_back({wide.cx + wide.radius * std::cos(a), wide.cy + wide.radius * std::sin(a)});
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    double farthest = 0;
+    for (const TracedPoint& p : out.points) {
+        if (TracedFigures::NearestDistance(away, p) > 10)
+            farthest = std::max(farthest, TracedFigures::NearestDistance(truth, p));
+    }
+    EXPECT_LE(farthest, wide.width / 2 + 1.0);
+}
+
+} // namespace
