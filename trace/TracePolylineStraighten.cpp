@@ -2,6 +2,7 @@
 #include "trace/TracePolyline.h"
 
 #include "trace/TraceGeometry.h"
+#include "trace/TraceInk.h"
 #include "trace/TraceOptions.h"
 
 #include <algorithm>
@@ -35,6 +36,21 @@ constexpr double kDirectionReach = 10000.0;
 constexpr double kLargestMove = 10.0;
 // How far beyond half the stroke width squaring may move a segment: one pixel.
 constexpr double kSquaringSlack = 1.0;
+// How near an ink pixel's centre a point lies on the ink (half the pixel's diagonal, its corners
+// included), and within a pixel of the ink's edge (half a pixel beyond the last ink pixel's centre).
+constexpr double kOnInk = 0.7072;
+constexpr double kNearInk = 0.5 + kSquaringSlack;
+
+// Whether the segment from a to b, turned into the one from c to d, leaves its ink: it lay on the
+// ink, or within a pixel of its edge, and no longer does.
+bool LeavesItsInk(const TraceInk& ink, const Point2d& a, const Point2d& b, const Point2d& c, const Point2d& d)
+{
+    for (const double reach : {kOnInk, kNearInk}) {
+        if (ink.Along(a, b, reach))
+            return !ink.Along(c, d, reach);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -127,6 +143,11 @@ void TracePolyline::Straighten()
 
 void TracePolyline::AdjustAngles()
 {
+    AdjustAngles(nullptr);
+}
+
+void TracePolyline::AdjustAngles(const TraceInk* ink)
+{
     if (GetVertexCount() < 2)
         return;
     const AngleSeries& series = TraceSettings.s_AngleSeries;
@@ -140,15 +161,15 @@ void TracePolyline::AdjustAngles()
             if (a < 0.0)
                 a += kTracePi;
             if (series.Snap(a))
-                TurnSegment(v, a);
+                TurnSegment(v, a, ink);
             else
-                AdjustTurn(v);
+                AdjustTurn(v, ink);
         }
         v = w;
     } while (v != First());
 }
 
-void TracePolyline::AdjustTurn(TraceVertex* v)
+void TracePolyline::AdjustTurn(TraceVertex* v, const TraceInk* ink)
 {
     if (!v)
         return;
@@ -165,7 +186,7 @@ void TracePolyline::AdjustTurn(TraceVertex* v)
         return;
     const double incoming = std::atan2(v->y - u->y, v->x - u->x);
     const double side = (v->x - u->x) * (w->y - u->y) - (v->y - u->y) * (w->x - u->x);
-    TurnSegment(v, side > 1e-5 ? incoming + turn : incoming - turn);
+    TurnSegment(v, side > 1e-5 ? incoming + turn : incoming - turn, ink);
 }
 
 double TracePolyline::LargestSquaringMove(const TraceVertex* v)
@@ -173,7 +194,7 @@ double TracePolyline::LargestSquaringMove(const TraceVertex* v)
     return std::max(v->startWidth, 0.0) / 2.0 + kSquaringSlack;
 }
 
-void TracePolyline::TurnSegment(TraceVertex* v, double a)
+void TracePolyline::TurnSegment(TraceVertex* v, double a, const TraceInk* ink)
 {
     if (!v)
         return;
@@ -234,6 +255,11 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a)
     // tilts are squared and the fixed end's offset from the ink is not carried along the segment.
     const double largest = LargestSquaringMove(v) / (vOnArc ? 2.0 : 1.0);
     if (TracePointDistance(vPoint, vMoved) > largest || TracePointDistance(wPoint, crossing) > largest)
+        return;
+    // A traced segment may already lie off its ink by the straightening tolerance: a turn within
+    // the largest move could then take it farther off. One that kept within a pixel of the ink's
+    // edge keeps so.
+    if (ink && LeavesItsInk(*ink, vPoint, wPoint, vMoved, crossing))
         return;
     v->x = vMoved.x;
     v->y = vMoved.y;
