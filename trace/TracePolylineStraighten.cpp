@@ -41,15 +41,31 @@ constexpr double kSquaringSlack = 1.0;
 constexpr double kOnInk = 0.7072;
 constexpr double kNearInk = 0.5 + kSquaringSlack;
 
+// Whether points every two pixels along the segment from a to b, its ends included, lie within
+// `reach` of ink (TraceInk::Along looks every half pixel: squaring turns most of the segments of
+// a trace, and a straight segment leaves a stroke's ink gradually, not between two such points).
+bool AlongInk(const TraceInk& ink, const Point2d& a, const Point2d& b, double reach)
+{
+    constexpr double kStep = 2.0;
+    const int steps = std::max(1, static_cast<int>(std::ceil(TracePointDistance(a, b) / kStep)));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        if (!ink.Near(Point2d(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)), reach))
+            return false;
+    }
+    return true;
+}
+
 // Whether the segment from a to b, turned into the one from c to d, leaves its ink: it lay on the
-// ink, or within a pixel of its edge, and no longer does.
+// ink, or within a pixel of its edge, and no longer does. Most turns keep a segment on its ink:
+// the turned one is looked at first.
 bool LeavesItsInk(const TraceInk& ink, const Point2d& a, const Point2d& b, const Point2d& c, const Point2d& d)
 {
-    for (const double reach : {kOnInk, kNearInk}) {
-        if (ink.Along(a, b, reach))
-            return !ink.Along(c, d, reach);
-    }
-    return false;
+    if (AlongInk(ink, c, d, kOnInk))
+        return false;
+    if (AlongInk(ink, a, b, kOnInk))
+        return true;
+    return !AlongInk(ink, c, d, kNearInk) && AlongInk(ink, a, b, kNearInk);
 }
 
 } // namespace
