@@ -474,3 +474,24 @@ TEST_F(TraceSmallFigureTest, ChordsOfAWideArcStayOnItsInk)
 }
 
 } // namespace
+
+namespace {
+
+// A zigzag of 3 px strokes whose middle V is narrow: the strokes of the V run together at its foot
+// and its two tips stand nine pixels apart, and connecting closes the V's two sides and a chord
+// between the tips into a ring of three segments. Three points lie on some circle whatever they
+// are: no circle is fitted to such a ring (one of radius 5 stood out into the paper above the V).
+TEST_F(TraceSmallFigureTest, ANarrowVClosedIntoATriangleIsNoCircle)
+{
+    const std::vector<TracedPoint> corners{{15.5, 30.5}, {20.75, 15.5}, {23.3, 31.55}, {29, 17.45}, {35.6, 29.9}};
+    auto raster = BlankRaster(60, 50);
+    for (size_t i = 1; i < corners.size(); ++i)
+        DrawThickLine(*raster, corners[i - 1].x, corners[i - 1].y, corners[i].x, corners[i].y, 3);
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_TRUE(out.circles.empty());
+    EXPECT_EQ(out.arcs, 0);
+    EXPECT_EQ(out.bulgedSegments, 0);
+}
+
+} // namespace
