@@ -30,6 +30,50 @@ bool IsUnitStep(double difference)
     return std::fabs(std::trunc(difference)) == 1.0;
 }
 
+// A chord between two chain points, measuring how far other points lie from it.
+class Chord {
+public:
+    Chord(const TracePoint& s, const TracePoint& e)
+        : s_(s), e_(e), dx_(e.x - s.x), dy_(e.y - s.y), degenerate_(dx_ * dx_ + dy_ * dy_ < kDegenerateChord),
+          length_(std::sqrt(dx_ * dx_ + dy_ * dy_))
+    {
+    }
+
+    // Across the chord; before its start or beyond its end, from that end.
+    double DistanceOf(const TracePoint& p) const
+    {
+        if (degenerate_ || dx_ * (p.x - s_.x) + dy_ * (p.y - s_.y) < -kEndSlack)
+            return Distance(p, s_);
+        if (dx_ * (p.x - e_.x) + dy_ * (p.y - e_.y) > kEndSlack)
+            return Distance(p, e_);
+        return std::fabs((s_.x - p.x) * (e_.y - p.y) - (s_.y - p.y) * (e_.x - p.x)) / length_;
+    }
+
+private:
+    const TracePoint& s_;
+    const TracePoint& e_;
+    double dx_, dy_;
+    bool degenerate_;
+    double length_;
+};
+
+// The point strictly between `start` and `end` that lies farthest from the chord between them,
+// when that is farther than the tolerance; `end` otherwise.
+size_t FarthestStray(const std::vector<TracePoint>& points, size_t start, size_t end, double tolerance)
+{
+    const Chord chord(points[start], points[end]);
+    size_t found = end;
+    double largest = tolerance;
+    for (size_t i = start + 1; i < end; ++i) {
+        const double distance = chord.DistanceOf(points[i]);
+        if (distance > largest) {
+            largest = distance;
+            found = i;
+        }
+    }
+    return found;
+}
+
 // Adds the chain point flipped upwards; false when memory ran out.
 bool AddFlipped(TracePolyline& polyline, const TracePoint& p, double height)
 {
@@ -109,8 +153,11 @@ int ConvertStraightened(const TraceChain& chain, double height, TracePolyline*& 
             return kChainNotStraightened;
     } else {
         ChainStraightener straightener(TraceSettings.GetTolerance(), TraceSettings.i_MaxChordStep);
-        if (!straightener.StraightenChain(chain, kept))
+        std::vector<size_t> indices;
+        if (!straightener.StraightenChain(chain, kept, &indices))
             return kChainNotStraightened;
+        if (!chain.closed)
+            straightener.JoinChords(kept, indices);
     }
 
     std::unique_ptr<TracePolyline> polyline(new (std::nothrow) TracePolyline);
@@ -136,8 +183,8 @@ int ConvertStraightened(const TraceChain& chain, double height, TracePolyline*& 
 
     // The fitted vertices of an outline ring keep to the ink's edges already; dropping vertices by
     // their distance once more would take the corner where a stroke's side meets its end and tilt
-    // the whole side off the ink.
-    if (!outline)
+    // the whole side off the ink. The chords of an open chain were joined against its points.
+    if (!outline && chain.closed)
         polyline->Straighten();
     KeepChainShape(outline ? ChainShape(boundary, true) : ChainShape(chain), height, *polyline);
     if (TraceSettings.i_AutoTraceWhat == TraceOptions::kCenterLine) {
@@ -260,26 +307,12 @@ const TracePoint* ChainStraightener::FindChordEnd(size_t start, size_t& next)
 
 const TracePoint* ChainStraightener::TestChord(size_t start, size_t end) const
 {
-    const TracePoint& s = points_[start];
-    const TracePoint& e = points_[end];
-    const double dx = e.x - s.x;
-    const double dy = e.y - s.y;
-    const double squared = dx * dx + dy * dy;
-    const bool degenerate = squared < kDegenerateChord;
-    const double length = std::sqrt(squared);
+    const Chord chord(points_[start], points_[end]);
     for (size_t i = start + 1; i < end; ++i) {
-        const TracePoint& p = points_[i];
-        double distance = 0.0;
-        if (degenerate || dx * (p.x - s.x) + dy * (p.y - s.y) < -kEndSlack)
-            distance = Distance(p, s); // before the start
-        else if (dx * (p.x - e.x) + dy * (p.y - e.y) > kEndSlack)
-            distance = Distance(p, e); // beyond the end
-        else
-            distance = std::fabs((s.x - p.x) * (e.y - p.y) - (s.y - p.y) * (e.x - p.x)) / length;
-        if (tolerance_ < distance)
+        if (tolerance_ < chord.DistanceOf(points_[i]))
             return nullptr;
     }
-    return &e;
+    return &points_[end];
 }
 
 void ChainStraightener::CorrectChordEnd(size_t start, size_t end)
@@ -303,6 +336,49 @@ void ChainStraightener::CorrectChordEnd(size_t start, size_t end)
         else if (std::trunc(a.y - b.y) == 0.0 && IsUnitStep(e.y - p.y))
             e.y = a.y;
     }
+}
+
+void ChainStraightener::JoinChords(std::vector<TracePoint>& kept, std::vector<size_t>& keptIndices) const
+{
+    if (kept.size() < 3 || kept.size() != keptIndices.size())
+        return;
+    // Chords join where the kept points between them lie within the tolerance...
+    std::vector<size_t> joined{0};
+    for (size_t from = 0; from + 1 < kept.size();) {
+        size_t to = from + 1;
+        while (to + 1 < kept.size() && FarthestStray(kept, from, to + 1, tolerance_) == to + 1)
+            ++to;
+        joined.push_back(to);
+        from = to;
+    }
+    // ...but a joined chord along a bend of the ink (a wide arc) cuts inside the chain's points:
+    // it splits again where they stray farthest, into pieces of about equal length that arc
+    // fitting takes in. It never gives more pieces than the chords it joined.
+    std::vector<size_t> indices{keptIndices.front()};
+    for (size_t k = 1; k < joined.size(); ++k) {
+        const size_t before = indices.size();
+        SplitChord(keptIndices[joined[k - 1]], keptIndices[joined[k]], indices);
+        if (indices.size() - before > joined[k] - joined[k - 1]) {
+            indices.resize(before);
+            indices.insert(indices.end(), keptIndices.begin() + static_cast<std::ptrdiff_t>(joined[k - 1] + 1),
+                           keptIndices.begin() + static_cast<std::ptrdiff_t>(joined[k] + 1));
+        }
+    }
+    kept.clear();
+    for (const size_t i : indices)
+        kept.push_back(points_[i]);
+    keptIndices = std::move(indices);
+}
+
+void ChainStraightener::SplitChord(size_t start, size_t end, std::vector<size_t>& indices) const
+{
+    const size_t far = FarthestStray(points_, start, end, tolerance_);
+    if (far == end) {
+        indices.push_back(end);
+        return;
+    }
+    SplitChord(start, far, indices);
+    SplitChord(far, end, indices);
 }
 
 int ConvertChainToPolyline(const TraceChain* chain, const RasterImage* raster, TracePolyline*& out,

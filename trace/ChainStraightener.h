@@ -1,9 +1,10 @@
 // Conversion of the tracer's point chains into polylines, and of its filled regions into
 // poly-polygons. On the way each chain is straightened by a greedy chord fit: the chord from the
 // current point grows by doubling steps while every point between stays within the tolerance,
-// and its end is then found by bisection; only the chord ends are kept. A closed outline chain
-// then has its kept vertices moved onto the ink's edges (OutlineVertexFit), and is straightened
-// again with a smaller tolerance where the chords would cut a thin stroke down to a sliver.
+// and its end is then found by bisection; only the chord ends are kept. The chords of an open
+// chain then join where they run on in one line (JoinChords). A closed outline chain then has its
+// kept vertices moved onto the ink's edges (OutlineVertexFit), and is straightened again with a
+// smaller tolerance where the chords would cut a thin stroke down to a sliver.
 //
 // Chain points have y downwards from the top row; a point (x, y) becomes the vertex
 // (x, H - y - 1) of a raster H pixels high, so that y grows upwards.
@@ -53,12 +54,20 @@ public:
     const TracePoint* TestChord(size_t start, size_t end) const;
     // Moves the chord's end point by one pixel onto the line of an axis-parallel run next to it.
     void CorrectChordEnd(size_t start, size_t end);
+    // Joins the chords of an open chain (the points and indices StraightenChain kept) where the
+    // kept points between lie within the tolerance, and splits a joined chord again at the loaded
+    // point that strays farthest beyond it: no chord cuts across the points it replaces, and the
+    // chain keeps no more vertices than it had.
+    void JoinChords(std::vector<TracePoint>& kept, std::vector<size_t>& keptIndices) const;
 
     // Loads the points to work on (StraightenChain does this itself).
     void Load(const TraceChain& chain);
     const std::vector<TracePoint>& Points() const { return points_; }
 
 private:
+    // Appends the end of the chord, and before it the ends of the pieces it splits into where a
+    // loaded point between strays beyond the tolerance.
+    void SplitChord(size_t start, size_t end, std::vector<size_t>& indices) const;
     bool StraightenLoaded(bool closed, std::vector<TracePoint>& kept, std::vector<size_t>* keptIndices);
 
     std::vector<TracePoint> points_;

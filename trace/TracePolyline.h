@@ -78,16 +78,19 @@ public:
     // there is none or when the ring is straight all the way round from v.
     TraceVertex* FindStraightRun(TraceVertex* v);
     bool CanStraighten(TraceVertex* from, TraceVertex* to);
+    // Squares every straight segment to the angle series; with the ink, as TurnSegment says.
+    void AdjustAngles(const TraceInk* ink);
     // Turns the segment from v to its successor to the direction a, about its middle: each end slides
     // along its neighbouring segment, or steps across where that runs nearly the same way. The turn
     // is refused when it would move either end farther than LargestSquaringMove (off the stroke's
-    // ink). Ends shared with arc segments do not move; a turn about such an end may move the far
-    // end half that far.
-    void TurnSegment(TraceVertex* v, double a);
+    // ink), and, with the ink, when it would take a segment that kept within a pixel of the ink's
+    // edge farther off. Ends shared with arc segments do not move; a turn about such an end may move
+    // the far end half that far.
+    void TurnSegment(TraceVertex* v, double a, const TraceInk* ink = nullptr);
     // Half the width of the segment from v plus one pixel.
     static double LargestSquaringMove(const TraceVertex* v);
     // Snaps the turn at v between the incoming and the outgoing segment to the angle series.
-    void AdjustTurn(TraceVertex* v);
+    void AdjustTurn(TraceVertex* v, const TraceInk* ink = nullptr);
 
     // ---- Arc fitting ----
     // Replaces runs of vertices on a circle: mode 0 (a free polyline in a result) makes circles and

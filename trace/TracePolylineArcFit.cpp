@@ -466,6 +466,12 @@ int TracePolyline::RecognizeArcs(double radiusLimit, int mode)
             continue;
         }
         const double w = AverageStartWidth(a, b, true);
+        if (chord < 1e-5 && Advance(a, 3) == b) {
+            // Three vertices round a ring make a triangle, not a circle: every three points lie
+            // on some circle, and connecting closes such rings across paper.
+            a = a->next;
+            continue;
+        }
         if (chord < 1e-5) {
             RemoveVerticesBetween(a, b);
             TraceCircle* circle = MakeCircle(Point3d(fit.centre.x, fit.centre.y), fit.radius);

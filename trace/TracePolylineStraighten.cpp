@@ -2,6 +2,7 @@
 #include "trace/TracePolyline.h"
 
 #include "trace/TraceGeometry.h"
+#include "trace/TraceInk.h"
 #include "trace/TraceOptions.h"
 
 #include <algorithm>
@@ -35,6 +36,37 @@ constexpr double kDirectionReach = 10000.0;
 constexpr double kLargestMove = 10.0;
 // How far beyond half the stroke width squaring may move a segment: one pixel.
 constexpr double kSquaringSlack = 1.0;
+// How near an ink pixel's centre a point lies on the ink (half the pixel's diagonal, its corners
+// included), and within a pixel of the ink's edge (half a pixel beyond the last ink pixel's centre).
+constexpr double kOnInk = 0.7072;
+constexpr double kNearInk = 0.5 + kSquaringSlack;
+
+// Whether points every two pixels along the segment from a to b, its ends included, lie within
+// `reach` of ink (TraceInk::Along looks every half pixel: squaring turns most of the segments of
+// a trace, and a straight segment leaves a stroke's ink gradually, not between two such points).
+bool AlongInk(const TraceInk& ink, const Point2d& a, const Point2d& b, double reach)
+{
+    constexpr double kStep = 2.0;
+    const int steps = std::max(1, static_cast<int>(std::ceil(TracePointDistance(a, b) / kStep)));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        if (!ink.Near(Point2d(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)), reach))
+            return false;
+    }
+    return true;
+}
+
+// Whether the segment from a to b, turned into the one from c to d, leaves its ink: it lay on the
+// ink, or within a pixel of its edge, and no longer does. Most turns keep a segment on its ink:
+// the turned one is looked at first.
+bool LeavesItsInk(const TraceInk& ink, const Point2d& a, const Point2d& b, const Point2d& c, const Point2d& d)
+{
+    if (AlongInk(ink, c, d, kOnInk))
+        return false;
+    if (AlongInk(ink, a, b, kOnInk))
+        return true;
+    return !AlongInk(ink, c, d, kNearInk) && AlongInk(ink, a, b, kNearInk);
+}
 
 } // namespace
 
@@ -127,6 +159,11 @@ void TracePolyline::Straighten()
 
 void TracePolyline::AdjustAngles()
 {
+    AdjustAngles(nullptr);
+}
+
+void TracePolyline::AdjustAngles(const TraceInk* ink)
+{
     if (GetVertexCount() < 2)
         return;
     const AngleSeries& series = TraceSettings.s_AngleSeries;
@@ -140,15 +177,15 @@ void TracePolyline::AdjustAngles()
             if (a < 0.0)
                 a += kTracePi;
             if (series.Snap(a))
-                TurnSegment(v, a);
+                TurnSegment(v, a, ink);
             else
-                AdjustTurn(v);
+                AdjustTurn(v, ink);
         }
         v = w;
     } while (v != First());
 }
 
-void TracePolyline::AdjustTurn(TraceVertex* v)
+void TracePolyline::AdjustTurn(TraceVertex* v, const TraceInk* ink)
 {
     if (!v)
         return;
@@ -165,7 +202,7 @@ void TracePolyline::AdjustTurn(TraceVertex* v)
         return;
     const double incoming = std::atan2(v->y - u->y, v->x - u->x);
     const double side = (v->x - u->x) * (w->y - u->y) - (v->y - u->y) * (w->x - u->x);
-    TurnSegment(v, side > 1e-5 ? incoming + turn : incoming - turn);
+    TurnSegment(v, side > 1e-5 ? incoming + turn : incoming - turn, ink);
 }
 
 double TracePolyline::LargestSquaringMove(const TraceVertex* v)
@@ -173,7 +210,7 @@ double TracePolyline::LargestSquaringMove(const TraceVertex* v)
     return std::max(v->startWidth, 0.0) / 2.0 + kSquaringSlack;
 }
 
-void TracePolyline::TurnSegment(TraceVertex* v, double a)
+void TracePolyline::TurnSegment(TraceVertex* v, double a, const TraceInk* ink)
 {
     if (!v)
         return;
@@ -234,6 +271,11 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a)
     // tilts are squared and the fixed end's offset from the ink is not carried along the segment.
     const double largest = LargestSquaringMove(v) / (vOnArc ? 2.0 : 1.0);
     if (TracePointDistance(vPoint, vMoved) > largest || TracePointDistance(wPoint, crossing) > largest)
+        return;
+    // A traced segment may already lie off its ink by the straightening tolerance: a turn within
+    // the largest move could then take it farther off. One that kept within a pixel of the ink's
+    // edge keeps so.
+    if (ink && LeavesItsInk(*ink, vPoint, wPoint, vMoved, crossing))
         return;
     v->x = vMoved.x;
     v->y = vMoved.y;

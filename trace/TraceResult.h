@@ -89,7 +89,8 @@ public:
     // circle; the raster is the binarised one the trace was made from.
     bool JoinCirclePieces(ProgressSink* sink, const RasterImage& raster);
     bool Straighten(ProgressSink* sink);
-    bool AdjustAngles(ProgressSink* sink);
+    // Squares the polylines; with the ink, no squared segment leaves it (TracePolyline::TurnSegment).
+    bool AdjustAngles(ProgressSink* sink, const TraceInk* ink = nullptr);
     // Rounds the widths to the width series; the resolution is in pixels per metre.
     bool RoundWidths(ProgressSink* sink, double pixelsPerMetre);
     // Moves every polyline segment onto the middle of its stroke; not one of the passes of a trace.

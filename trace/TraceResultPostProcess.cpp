@@ -204,7 +204,7 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             return false;
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
-        if (o.b_ForceOrtho && CountPrimitives() > 0 && !AdjustAngles(sink))
+        if (o.b_ForceOrtho && CountPrimitives() > 0 && !AdjustAngles(sink, joinInk))
             return false;
         if (CountPrimitives() > 0) {
             if (!o.b_CalcWidth) {
@@ -468,9 +468,14 @@ bool TraceResult::Straighten(ProgressSink* sink)
     });
 }
 
-bool TraceResult::AdjustAngles(ProgressSink* sink)
+bool TraceResult::AdjustAngles(ProgressSink* sink, const TraceInk* ink)
 {
-    return RunPass(sink, "ProcessAdjustAngle", "Adjust angle", [](TracePrimitive* p) { p->AdjustAngles(); });
+    return RunPass(sink, "ProcessAdjustAngle", "Adjust angle", [ink](TracePrimitive* p) {
+        if (TracePolyline* polyline = AsPolyline(p))
+            polyline->AdjustAngles(ink);
+        else
+            p->AdjustAngles();
+    });
 }
 
 bool TraceResult::RoundWidths(ProgressSink* sink, double pixelsPerMetre)

@@ -10,6 +10,7 @@
 #include "trace/TracePolyPolygon.h"
 #include "trace/TraceResult.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -51,6 +52,15 @@ std::vector<XY> PixelArc(double cx, double cy, double r, double fromDegrees, dou
             points.push_back(p);
     }
     return points;
+}
+
+// The distance of (x, y) from the segment ab.
+double SegmentDistance(double x, double y, const std::pair<double, double>& a, const std::pair<double, double>& b)
+{
+    const double dx = b.first - a.first, dy = b.second - a.second;
+    const double squared = dx * dx + dy * dy;
+    const double t = squared > 0 ? std::clamp(((x - a.first) * dx + (y - a.second) * dy) / squared, 0.0, 1.0) : 0.0;
+    return std::hypot(a.first + t * dx - x, a.second + t * dy - y);
 }
 
 std::vector<XY> Join(std::vector<XY> a, const std::vector<XY>& b)
@@ -133,6 +143,34 @@ TEST_F(ChainConversion, CentreLineChains)
     std::unique_ptr<TracePolyline> none;
     EXPECT_EQ(Convert(nullptr, none), kChainNoInput);
     EXPECT_EQ(none, nullptr);
+}
+
+// Chords of pixel arcs, wide and narrow, long and short: the chords the fit keeps are joined where
+// they run on, but no joined chord cuts across the pixels it replaces by more than the tolerance.
+TEST_F(ChainConversion, ChordsKeepToEveryPixelTheyReplace)
+{
+    for (const double radius : {60.0, 150.0, 282.5, 400.0}) {
+        for (const double from : {200.0, 213.0, 241.0}) {
+            for (const double sweep : {12.0, 20.0, 35.0, 60.0}) {
+                SCOPED_TRACE("radius " + std::to_string(radius) + " from " + std::to_string(from) + " over "
+                             + std::to_string(sweep));
+                const std::vector<XY> pixels = PixelArc(0.3, -0.4, radius, from, from + sweep);
+                const TraceChain chain = ChainOf(pixels);
+                std::unique_ptr<TracePolyline> polyline;
+                ASSERT_EQ(Convert(&chain, polyline), 0);
+                ASSERT_NE(polyline, nullptr);
+                const Points vertices = PointsOf(*polyline);
+                double farthest = 0;
+                for (const auto& [x, y] : Flipped(pixels)) {
+                    double nearest = 1e300;
+                    for (size_t i = 1; i < vertices.size(); ++i)
+                        nearest = std::min(nearest, SegmentDistance(x, y, vertices[i - 1], vertices[i]));
+                    farthest = std::max(farthest, nearest);
+                }
+                EXPECT_LE(farthest, TraceSettings.d_MaxDis + 1e-9);
+            }
+        }
+    }
 }
 
 TEST_F(ChainConversion, ZeroToleranceKeepsEveryPoint)

@@ -1,7 +1,9 @@
+#include "RasterArt.h"
 #include "TracePolylineSupport.h"
 #include "TraceSettingsGuard.h"
 
 #include "trace/TraceGeometry.h"
+#include "trace/TraceInk.h"
 
 #include <cmath>
 #include <string>
@@ -177,6 +179,42 @@ TEST_F(TraceStraighten, SquaringKeepsEverySegmentWithinHalfItsWidthAndAPixelOfIt
         const auto points = PointsOf(*p);
         EXPECT_NEAR(points[1].second - points[0].second, c.turned ? 0.0 : c.rise, 1e-9);
         EXPECT_NEAR(points[0].second, c.turned ? c.rise / 2 : 0.0, 1e-9);
+    }
+}
+
+// A traced segment may already lie off the middle of its stroke by the straightening tolerance:
+// squaring it within the largest move could then take it farther off its ink. With the ink, a
+// segment that lay on it, or within a pixel of its edge, is squared only where it stays so.
+TEST_F(TraceStraighten, SquaringWithTheInkKeepsASegmentOnIt)
+{
+    UseAngles({0});
+    struct Case {
+        const char* name;
+        double slope;       // of the stroke's centre line, y = 20 + slope * x (y upwards)
+        XY from, to;        // the traced segment
+        bool turned;
+    };
+    const Case cases[] = {
+        {"level stroke, segment tilted on it", 0.0, {0, 19}, {200, 21}, true},
+        {"rising stroke, segment near its edge", 0.05, {0, 22.5}, {200, 27.5}, false},
+        {"rising stroke, segment already off it", 0.05, {0, 25}, {200, 26}, true},
+    };
+    constexpr double kWidth = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto raster = BlankRaster(220, 50);
+        for (int32_t x = 0; x <= 200; ++x) {
+            for (int32_t y = 0; y < 50; ++y) {
+                if (std::fabs(y - (20 + c.slope * x)) <= kWidth / 2)
+                    SetInkPixel(*raster, x, 49 - y, true);
+            }
+        }
+        const TraceInk ink(*raster);
+        auto p = PolylineOf({c.from, c.to}, kWidth);
+        p->AdjustAngles(&ink);
+        const Points turned{{c.from.x, (c.from.y + c.to.y) / 2}, {c.to.x, (c.from.y + c.to.y) / 2}};
+        // Turned about its middle, each end slides along the perpendicular to the segment.
+        ExpectPoints(*p, c.turned ? turned : Points{{c.from.x, c.from.y}, {c.to.x, c.to.y}}, 0.05);
     }
 }
 

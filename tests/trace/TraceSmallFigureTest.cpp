@@ -496,4 +496,59 @@ TEST_F(TraceSmallFigureTest, LinesCrossingAtAShallowAngleStayOnTheirInk)
     }
 }
 
+// A wide arc cut by a line and the end of a smaller arc: thinning leaves the piece between the two
+// junctions as a chain whose chords, straightened once more, could cut 3.5 pixels inside the arc.
+// Each chord keeps to the pixels it replaces, so away from the junctions every traced point stays
+// within half the width and a pixel of a stroke.
+TEST_F(TraceSmallFigureTest, ChordsOfAWideArcStayOnItsInk)
+{
+    struct Arc {
+        double cx, cy, radius, a0, sweep, width;
+    };
+    const Arc wide{311.6, 308.0, 282.476, 3.55, 0.75, 2};
+    const Arc small{-53.7, 125.6, 132.465, 5.9, 1.421, 2};
+    const double lineY = 81.52;
+    auto raster = BlankRaster(260, 200);
+    std::vector<TracedPoint> truth = AlongLine(0, lineY, 259, lineY);
+    DrawThickLine(*raster, 0, lineY, 259, lineY, 1);
+    for (const Arc& arc : {wide, small}) {
+        DrawArc(*raster, arc.cx, arc.cy, arc.radius, arc.a0, arc.sweep, arc.width);
+        const std::vector<TracedPoint> points = AlongArc(arc.cx, arc.cy, arc.radius, arc.a0, arc.sweep);
+        truth.insert(truth.end(), points.begin(), points.end());
+    }
+    // Away from the junctions and the ends of the wide arc, where the skeleton bends or stops short.
+    std::vector<TracedPoint> away{{140, 83}, {78, 147}};
+    for (const double a : {wide.a0, wide.a0 + wide.sweep})
+        away.push_back({wide.cx + wide.radius * std::cos(a), wide.cy + wide.radius * std::sin(a)});
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    double farthest = 0;
+    for (const TracedPoint& p : out.points) {
+        if (TracedFigures::NearestDistance(away, p) > 10)
+            farthest = std::max(farthest, TracedFigures::NearestDistance(truth, p));
+    }
+    EXPECT_LE(farthest, wide.width / 2 + 1.0);
+}
+
+} // namespace
+
+namespace {
+
+// A zigzag of 3 px strokes whose middle V is narrow: the strokes of the V run together at its foot
+// and its two tips stand nine pixels apart, and connecting closes the V's two sides and a chord
+// between the tips into a ring of three segments. Three points lie on some circle whatever they
+// are: no circle is fitted to such a ring (one of radius 5 stood out into the paper above the V).
+TEST_F(TraceSmallFigureTest, ANarrowVClosedIntoATriangleIsNoCircle)
+{
+    const std::vector<TracedPoint> corners{{15.5, 30.5}, {20.75, 15.5}, {23.3, 31.55}, {29, 17.45}, {35.6, 29.9}};
+    auto raster = BlankRaster(60, 50);
+    for (size_t i = 1; i < corners.size(); ++i)
+        DrawThickLine(*raster, corners[i - 1].x, corners[i - 1].y, corners[i].x, corners[i].y, 3);
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_TRUE(out.circles.empty());
+    EXPECT_EQ(out.arcs, 0);
+    EXPECT_EQ(out.bulgedSegments, 0);
+}
+
 } // namespace
