@@ -784,6 +784,59 @@ bool CirclePieceJoiner::CutRuns(TraceResult& result, std::vector<Run> runs)
     return true;
 }
 
+bool CirclePieceJoiner::EndsOffRing(const Run& run, const Circle& circle) const
+{
+    // A skeleton keeps to the middle of its ink: a free end further from the circle than half the
+    // stroke's width (and the pixels' rounding) stands in ink wider than the ring's, where another
+    // stroke runs along it. The run is that stroke's too. At a junction, where other pieces have
+    // their vertices, the skeleton bends towards the other stroke instead.
+    constexpr double kRounding = 0.5;
+    const Piece& piece = pieces_[run.piece];
+    const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
+    if (polyline->closed)
+        return false;
+    const size_t segments = piece.segmentStarts.size() - 1;
+    const TraceVertex* end = run.from == 0 ? polyline->First() : run.to == segments ? polyline->Last() : nullptr;
+    if (!end)
+        return false;
+    const Point2d point(end->x, end->y);
+    const double off = std::fabs(Distance(point, circle.centre) - circle.radius);
+    return off > piece.width / 2.0 + kRounding && !OtherVertexNear(run.piece, point, piece.width + kJunctionReach);
+}
+
+bool CirclePieceJoiner::OtherVertexNear(size_t own, const Point2d& point, double reach) const
+{
+    const auto near = [&](double x, double y) { return Distance(point, Point2d(x, y)) <= reach; };
+    const auto column = static_cast<int64_t>(std::floor(point.x / kCellSide));
+    const auto row = static_cast<int64_t>(std::floor(point.y / kCellSide));
+    for (int64_t dc = -1; dc <= 1; ++dc) {
+        for (int64_t dr = -1; dr <= 1; ++dr) {
+            const auto cell = cells_.find(CellKey(column + dc, row + dr));
+            if (cell == cells_.end())
+                continue;
+            for (const size_t index : cell->second) {
+                const TracePrimitive* primitive = pieces_[index].primitive;
+                if (index == own || pieces_[index].used)
+                    continue;
+                if (primitive->type == TracePrimitive::kArc) {
+                    const auto* arc = static_cast<const TraceArc*>(primitive);
+                    if (near(arc->startPoint.x, arc->startPoint.y) || near(arc->endPoint.x, arc->endPoint.y))
+                        return true;
+                    continue;
+                }
+                const TraceVertex* first = static_cast<const TracePolyline*>(primitive)->First();
+                const TraceVertex* v = first;
+                do {
+                    if (near(v->x, v->y))
+                        return true;
+                    v = v->next;
+                } while (v != first);
+            }
+        }
+    }
+    return false;
+}
+
 bool CirclePieceJoiner::SuggestFromSegment(const TraceVertex& v, Circle& circle) const
 {
     if (std::fabs(v.bulge) < 1e-5 || 4.0 * std::atan(std::fabs(v.bulge)) < kLeastSegmentTurn)
@@ -851,6 +904,7 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle)
         return 0;
     }
     std::unique_ptr<TraceCircle> joined(MakeCircle(Point3d(circle.centre.x, circle.centre.y), circle.radius));
+    std::erase_if(runs, [&](const Run& run) { return EndsOffRing(run, circle); });
     if (!joined || !CutRuns(result, runs))
         return -2;
     double weighted = 0.0, length = 0.0;

@@ -107,6 +107,11 @@ private:
     bool GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs, const Circle& circle) const;
     // The circle from a polyline's arc segment, when it turns far enough to suggest one.
     bool SuggestFromSegment(const TraceVertex& v, Circle& circle) const;
+    // Whether the run takes in the free end of its polyline, and that end lies off the circle's ring
+    // of ink: another stroke runs along the circle there, and the run is left to the polyline.
+    bool EndsOffRing(const Run& run, const Circle& circle) const;
+    // Whether a piece other than `own`, not yet replaced, has a vertex (an arc an end) within reach of the point.
+    bool OtherVertexNear(size_t own, const Point2d& point, double reach) const;
     // Refused: the members and the runs' arc segments suggest this circle no more.
     void MarkTried(const std::vector<size_t>& members, const std::vector<Run>& runs);
     // Gathers the pieces and runs on the circle, refits it to them and makes it when they go round;
