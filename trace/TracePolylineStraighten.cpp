@@ -41,12 +41,12 @@ constexpr double kSquaringSlack = 1.0;
 constexpr double kOnInk = 0.7072;
 constexpr double kNearInk = 0.5 + kSquaringSlack;
 
-// Whether points every two pixels along the segment from a to b, its ends included, lie within
+// Whether points every four pixels along the segment from a to b, its ends included, lie within
 // `reach` of ink (TraceInk::Along looks every half pixel: squaring turns most of the segments of
 // a trace, and a straight segment leaves a stroke's ink gradually, not between two such points).
 bool AlongInk(const TraceInk& ink, const Point2d& a, const Point2d& b, double reach)
 {
-    constexpr double kStep = 2.0;
+    constexpr double kStep = 4.0;
     const int steps = std::max(1, static_cast<int>(std::ceil(TracePointDistance(a, b) / kStep)));
     for (int i = 0; i <= steps; ++i) {
         const double t = static_cast<double>(i) / steps;
