@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 #include <span>
@@ -470,27 +471,73 @@ std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circ
             size_t to = from + 1;
             while (to < end && segmentOn(to))
                 ++to;
-            const Run run{index, from % segments, from % segments + (to - from)};
-            const bool atAnEnd = !closed && (from == 0 || to == segments);
-            bool throughAnArc = false;
-            for (size_t k = from; k < to; ++k)
-                throughAnArc = throughAnArc || piece.segmentBulged[k % segments] != 0;
-            if ((atAnEnd || throughAnArc) && to - from < segments && !HasCornerWithin(piece, RunSamples(run)))
-                runs.push_back(run);
+            if (to - from < segments)
+                AddRunsBetweenCorners(index, from, to, runs);
             from = to;
         }
     }
     return runs;
 }
 
-bool CirclePieceJoiner::HasCornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const
+const Point2d* CirclePieceJoiner::CornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const
 {
-    return std::any_of(piece.innerCorners.begin(), piece.innerCorners.end(), [&](const Point2d& corner) {
-        if (Distance(corner, samples.front()) <= kJunctionReach || Distance(corner, samples.back()) <= kJunctionReach)
-            return false;
-        return std::any_of(samples.begin(), samples.end(),
-                           [&](const Point2d& p) { return Distance(p, corner) <= kJunctionReach; });
-    });
+    const auto found =
+        std::find_if(piece.innerCorners.begin(), piece.innerCorners.end(), [&](const Point2d& corner) {
+            if (Distance(corner, samples.front()) <= kJunctionReach || Distance(corner, samples.back()) <= kJunctionReach)
+                return false;
+            return std::any_of(samples.begin(), samples.end(),
+                               [&](const Point2d& p) { return Distance(p, corner) <= kJunctionReach; });
+        });
+    return found == piece.innerCorners.end() ? nullptr : &*found;
+}
+
+void CirclePieceJoiner::AddRunsBetweenCorners(size_t index, size_t from, size_t to, std::vector<Run>& runs) const
+{
+    if (from >= to)
+        return;
+    const Piece& piece = pieces_[index];
+    const bool closed = static_cast<const TracePolyline*>(piece.primitive)->closed;
+    const size_t segments = piece.segmentStarts.size() - 1;
+    const Run run{index, from % segments, from % segments + (to - from)};
+    const std::vector<Point2d> runSamples = RunSamples(run);
+    const Point2d* corner = CornerWithin(piece, runSamples);
+    if (!corner) {
+        // At an open end, or through an arc segment: a straight stroke only crosses the circle.
+        const bool atAnEnd = !closed && (from == 0 || to == segments);
+        bool throughAnArc = false;
+        for (size_t k = from; k < to; ++k)
+            throughAnArc = throughAnArc || piece.segmentBulged[k % segments] != 0;
+        if (atAnEnd || throughAnArc)
+            runs.push_back(run);
+        return;
+    }
+    // The polyline turns at the corner, most often at a vertex: the run parts there. A corner
+    // between two vertices takes its segment out of the run.
+    const std::vector<Point2d>& samples = Samples(piece);
+    const auto vertex = [&](size_t k) { return samples[piece.segmentStarts[k % segments]]; };
+    size_t nearest = from + 1;
+    for (size_t k = from + 2; k < to; ++k) {
+        if (Distance(vertex(k), *corner) < Distance(vertex(nearest), *corner))
+            nearest = k;
+    }
+    if (nearest < to && Distance(vertex(nearest), *corner) <= kJunctionReach) {
+        AddRunsBetweenCorners(index, from, nearest, runs);
+        AddRunsBetweenCorners(index, nearest, to, runs);
+        return;
+    }
+    size_t segment = from;
+    double closest = std::numeric_limits<double>::max();
+    for (size_t k = from; k < to; ++k) {
+        const size_t first = piece.segmentStarts[k % segments], last = piece.segmentStarts[k % segments + 1];
+        for (size_t i = first; i <= last; ++i) {
+            if (Distance(samples[i], *corner) < closest) {
+                closest = Distance(samples[i], *corner);
+                segment = k;
+            }
+        }
+    }
+    AddRunsBetweenCorners(index, from, segment, runs);
+    AddRunsBetweenCorners(index, segment + 1, to, runs);
 }
 
 std::vector<Point2d> CirclePieceJoiner::RunSamples(const Run& run) const

@@ -86,8 +86,11 @@ private:
     // open polyline, or in its middle through an arc segment (a straight stroke only crosses).
     std::vector<Run> RunsOn(const Circle& circle, const std::vector<size_t>& near,
                             const std::vector<size_t>& members) const;
-    // Whether an inner corner of the piece lies on the samples of a run away from its ends.
-    bool HasCornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const;
+    // An inner corner of the piece that lies on the samples of a run away from its ends; null if none.
+    const Point2d* CornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const;
+    // Adds the polyline's run of segments [from, to) that keep to a circle, or where an inner
+    // corner lies on it, the parts on either side of the corner that are runs.
+    void AddRunsBetweenCorners(size_t index, size_t from, size_t to, std::vector<Run>& runs) const;
     std::vector<Point2d> RunSamples(const Run& run) const;
     // Replaces each polyline with runs by the parts outside them; false when memory ran out (nothing
     // is changed then).
