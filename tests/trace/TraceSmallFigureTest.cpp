@@ -391,6 +391,39 @@ TEST_F(TraceSmallFigureTest, CirclesCutManyTimesStayOneCircle)
     }
 }
 
+// A circle cut by two lines and a larger circle, where connecting joins most of the ring into one
+// polyline that begins with a short stretch of a line and turns sharply from it onto the ring: the
+// ring is still one circle entity, and the strokes stay on their ink.
+TEST_F(TraceSmallFigureTest, ACircleCarriedOnRoundAStrokesCornerStaysOneCircle)
+{
+    struct Stroke {
+        double x0, y0, x1, y1, width;
+    };
+    const double cx = 86.04, cy = 85.96, radius = 70.15, width = 5.0;
+    const Stroke lines[] = {{3.28, 124.86, 1387.53, 124.86, 3.0}, {118.12, -104.35, 229.87, 1433.09, 5.0}};
+    const double largeX = 165.48, largeY = 1.97, largeRadius = 143.30, largeWidth = 2.0;
+    auto raster = BlankRaster(170, 170);
+    DrawArc(*raster, cx, cy, radius, 0, 2 * kPi, width);
+    DrawArc(*raster, largeX, largeY, largeRadius, 0, 2 * kPi, largeWidth);
+    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, 0, 2 * kPi);
+    const std::vector<TracedPoint> large = AlongArc(largeX, largeY, largeRadius, 0, 2 * kPi);
+    truth.insert(truth.end(), large.begin(), large.end());
+    for (const Stroke& line : lines) {
+        DrawThickLine(*raster, line.x0, line.y0, line.x1, line.y1, line.width);
+        const std::vector<TracedPoint> along = AlongLine(line.x0, line.y0, line.x1, line.y1);
+        truth.insert(truth.end(), along.begin(), along.end());
+    }
+
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_LE(out.FarthestFrom(truth), 2 * width + 1.0);
+    const double reach = width / 2 + 1.0;
+    const auto onTheRing = [&](const TracedCircle& circle) {
+        return std::hypot(circle.x - cx, circle.y - cy) <= reach && std::fabs(circle.radius - radius) <= reach;
+    };
+    EXPECT_EQ(std::count_if(out.circles.begin(), out.circles.end(), onTheRing), 1);
+}
+
 // A line that a circle touches near one end: where the two strokes run together the skeleton
 // lies between them, and squaring the line must not carry that bend along it. Away from the
 // touch every traced point of the line stays within 1.5 px of its centre: half a pixel of the
