@@ -252,12 +252,18 @@ const std::vector<Point2d>& CirclePieceJoiner::Samples(const Piece& piece) const
         return piece.samples;
     if (piece.primitive->type == TracePrimitive::kArc) {
         const auto* arc = static_cast<const TraceArc*>(piece.primitive);
+        piece.samples.reserve(static_cast<size_t>(std::fabs(piece.length)) + 3);
         SampleArc(Point2d(arc->centre.x, arc->centre.y), arc->radius, arc->startAngle, arc->endAngle - arc->startAngle,
                   piece.samples);
         piece.samples.emplace_back(arc->endPoint.x, arc->endPoint.y);
         return piece.samples;
     }
     const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
+    // Samples lie about a pixel apart, and each segment rounds its count up (an arc to 2 at least).
+    const size_t vertices = static_cast<size_t>(polyline->GetVertexCount());
+    piece.samples.reserve(static_cast<size_t>(piece.length) + 2 * vertices + 2);
+    piece.segmentStarts.reserve(vertices + 1);
+    piece.segmentBulged.reserve(vertices);
     const TraceVertex* first = polyline->First();
     for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
         piece.segmentStarts.push_back(piece.samples.size());
