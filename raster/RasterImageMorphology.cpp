@@ -5,23 +5,39 @@
 #include "drawing/LanguageTable.h"
 #include "raster/RasterMessage.h"
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The eight pixels of each byte value as eight bytes of 0 or 1, the first pixel (the highest bit)
+// in the first byte.
+struct UnpackedBytes {
+    std::array<std::array<uint8_t, 8>, 256> pixels{};
+    UnpackedBytes()
+    {
+        for (size_t value = 0; value < 256; ++value) {
+            for (size_t bit = 0; bit < 8; ++bit)
+                pixels[value][bit] = static_cast<uint8_t>((value >> (7 - bit)) & 1);
+        }
+    }
+};
+
+} // namespace
 
 bool RasterImage::UnpackRow(int32_t row, uint8_t* pixels) const
 {
     if (IsEmpty() || bitsPerPixel_ != 1 || row < 0 || row >= height_ || !pixels)
         return false;
+    static const UnpackedBytes unpacked;
     // Every pixel of the row, those of a partly used last byte included: the tracer reads them all.
     const uint8_t* in = rows_[row];
     const int32_t fullBytes = width_ / 8;
-    for (int32_t k = 0; k < fullBytes; ++k) {
-        const uint8_t byte = in[k];
-        uint8_t* out = pixels + 8 * k;
-        for (int bit = 0; bit < 8; ++bit)
-            out[bit] = (byte >> (7 - bit)) & 1;
-    }
+    for (int32_t k = 0; k < fullBytes; ++k)
+        std::memcpy(pixels + 8 * k, unpacked.pixels[in[k]].data(), 8);
     for (int32_t x = fullBytes * 8; x < width_; ++x)
         pixels[x] = (in[x >> 3] >> (7 - (x & 7))) & 1;
     return true;

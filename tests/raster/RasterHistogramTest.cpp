@@ -143,6 +143,22 @@ TEST(RasterMorphology, UnpackRowGivesEveryPixel)
     EXPECT_FALSE(image.UnpackRow(-1, pixels.data()));
 }
 
+// A wide row holding every byte value, read against the bits themselves.
+TEST(RasterMorphology, UnpackRowReadsEveryByteValueOfAWideRow)
+{
+    constexpr int32_t kWidth = 256 * 8 + 5;
+    RasterImage image;
+    ASSERT_TRUE(image.Create(kWidth, 1, 1));
+    uint8_t* bits = image.Row(0);
+    for (int32_t k = 0; k < 256; ++k)
+        bits[k] = static_cast<uint8_t>(k * 37 + 11);
+    bits[256] = 0xA8; // the last five pixels: 1 0 1 0 1
+    std::vector<uint8_t> pixels(kWidth);
+    ASSERT_TRUE(image.UnpackRow(0, pixels.data()));
+    for (int32_t x = 0; x < kWidth; ++x)
+        ASSERT_EQ(pixels[static_cast<size_t>(x)], (bits[x / 8] >> (7 - x % 8)) & 1) << "pixel " << x;
+}
+
 TEST(RasterMorphology, CountInkAlongLine)
 {
     RasterImage image;
