@@ -91,6 +91,9 @@ public:
     bool Straighten(ProgressSink* sink);
     // Squares the polylines; with the ink, no squared segment leaves it (TracePolyline::TurnSegment).
     bool AdjustAngles(ProgressSink* sink, const TraceInk* ink = nullptr);
+    // Mends the polyline segments that the passes before left beside their ink (SegmentInkCheck);
+    // the raster is the binarised one the trace was made from.
+    void KeepOnInk(const RasterImage& raster);
     // Rounds the widths to the width series; the resolution is in pixels per metre.
     bool RoundWidths(ProgressSink* sink, double pixelsPerMetre);
     // Moves every polyline segment onto the middle of its stroke; not one of the passes of a trace.

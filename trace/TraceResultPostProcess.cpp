@@ -8,6 +8,7 @@
 #include "shell/ProgressSink.h"
 #include "trace/CirclePieceJoiner.h"
 #include "trace/EndpointIndex.h"
+#include "trace/SegmentInkCheck.h"
 #include "trace/TraceArc.h"
 #include "trace/TraceCircle.h"
 #include "trace/TraceInk.h"
@@ -206,6 +207,8 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             return false;
         if (o.b_ForceOrtho && CountPrimitives() > 0 && !AdjustAngles(sink, joinInk))
             return false;
+        if (joinInk && CountPrimitives() > 0)
+            KeepOnInk(raster);
         if (CountPrimitives() > 0) {
             if (!o.b_CalcWidth) {
                 SetWidthAll(0.0);
@@ -476,6 +479,15 @@ bool TraceResult::AdjustAngles(ProgressSink* sink, const TraceInk* ink)
         else
             p->AdjustAngles();
     });
+}
+
+void TraceResult::KeepOnInk(const RasterImage& raster)
+{
+    const SegmentInkCheck check(raster);
+    for (TracePrimitive* p = first_; p; p = p->next) {
+        if (TracePolyline* polyline = AsPolyline(p))
+            check.Mend(*polyline);
+    }
 }
 
 bool TraceResult::RoundWidths(ProgressSink* sink, double pixelsPerMetre)

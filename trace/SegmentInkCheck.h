@@ -1,0 +1,61 @@
+// The last word of the ink on a traced polyline. The passes before it move vertices by rules on the
+// geometry alone: straightening keeps a chord within its tolerance of the dropped vertices, arc
+// fitting bends a segment through a run's fitted circle, squaring turns a segment about its middle.
+// Each rule can leave a stretch of a segment beside its stroke. This check samples every segment
+// about every pixel against the binarised ink and mends the ones that stray, locally: an arc over a
+// straight stroke becomes straight, a chord over a curved stroke is bowed onto it, and otherwise the
+// segment is split where it strays farthest, at the middle of the ink there. Paper with no ink
+// within reach across the segment is a gap that connecting bridged on purpose and is left alone.
+#pragma once
+
+#include "drawing/Point2d.h"
+
+#include <cstdint>
+
+class RasterImage;
+class TracePolyline;
+struct TraceVertex;
+
+class SegmentInkCheck {
+public:
+    // How far outside the ink (beyond the edge of the nearest ink pixel, across the segment) a
+    // sample of a segment may lie before the segment is mended: the pixel grid's half pixel that a
+    // vertex on the ink's edge shows, and a pixel more.
+    static constexpr double kMostOff = 1.5;
+
+    // Where a segment lies farthest outside the ink: how far, the fraction of the segment's length
+    // there, the sample there and the middle of the ink across the segment at that sample; and how
+    // many samples found no ink within reach (paper, which a mend must not add to).
+    struct Stray {
+        double off = 0.0;
+        double t = 0.0;
+        Point2d at;
+        Point2d middle;
+        int paper = 0;
+    };
+
+    // The raster is the binarised one the trace was made from (1 bit a pixel, ink 1); it must
+    // outlive the check. Points are in the tracer's pixel terms (pixel centres on whole numbers,
+    // y upwards from the last row).
+    explicit SegmentInkCheck(const RasterImage& raster) : raster_(raster) {}
+
+    // Mends every segment of the polyline that strays; answers how many were mended.
+    int Mend(TracePolyline& polyline) const;
+    // The farthest stray of the segment from p to q with the bulge (0: straight), away from its ends.
+    Stray Measure(const Point2d& p, const Point2d& q, double bulge) const;
+
+private:
+    // Mends the segment from v; whether it (or the pieces it became) now keeps to the ink.
+    bool MendSegment(TracePolyline& polyline, TraceVertex* v, int depth) const;
+    // Bows the straight segment from v onto a curved stroke that it cuts across as a chord; false,
+    // unchanged, where the ink does not follow one arc.
+    bool BowOntoInk(TracePolyline& polyline, TraceVertex* v, const Stray& stray) const;
+    // The bulge of the arc from p through the ink's middle across the point `on` (of a curve whose
+    // direction across is `across`), or through `on` itself where no ink lies across it, to q.
+    double BulgeThroughInk(const Point2d& p, const Point2d& on, const Point2d& across, const Point2d& q) const;
+    // The middle of the ink across the direction `normal` at the point, within reach; false on paper.
+    bool InkMiddle(const Point2d& at, const Point2d& normal, Point2d& middle, double& off) const;
+    bool IsInk(double x, double y) const;
+
+    const RasterImage& raster_;
+};
