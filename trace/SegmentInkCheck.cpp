@@ -1,7 +1,6 @@
 #include "trace/SegmentInkCheck.h"
 
 #include "raster/RasterImage.h"
-#include "trace/PixelNeighbourhood.h"
 #include "trace/TraceCircle.h"
 #include "trace/TracePolyline.h"
 
@@ -90,9 +89,13 @@ double Distance(const Point2d& a, const Point2d& b)
 
 bool SegmentInkCheck::IsInk(double x, double y) const
 {
+    // Read straight from the packed rows (most significant bit first): the check reads a few
+    // pixels for every pixel of the trace's length.
     const auto column = static_cast<int32_t>(std::floor(x + 0.5));
     const auto row = raster_.Height() - 1 - static_cast<int32_t>(std::floor(y + 0.5));
-    return IsInkPixel(raster_, column, row);
+    if (column < 0 || row < 0 || column >= raster_.Width() || row >= raster_.Height())
+        return false;
+    return (raster_.Row(row)[column >> 3] >> (7 - (column & 7))) & 1;
 }
 
 bool SegmentInkCheck::InkMiddle(const Point2d& at, const Point2d& normal, Point2d& middle, double& off) const
@@ -133,6 +136,28 @@ bool SegmentInkCheck::InkMiddle(const Point2d& at, const Point2d& normal, Point2
         }
     }
     middle = along((near + far) / 2.0);
+    return true;
+}
+
+bool SegmentInkCheck::KeepsNearInk(const Point2d& p, const Point2d& q, double bulge) const
+{
+    constexpr double kStep = 3.0;
+    const SegmentPath path(p, q, bulge);
+    const double length = path.Length();
+    const int steps = static_cast<int>(std::ceil(length / kStep));
+    for (int i = 0; i <= steps; ++i) {
+        const double along = length * i / std::max(steps, 1);
+        if (along < kEndSkip || along > length - kEndSkip)
+            continue;
+        Point2d point, across;
+        path.At(along / length, point, across);
+        bool near = IsInk(point.x, point.y);
+        for (double step = kSearchStep; !near && step <= kMostOff + 1e-9; step += kSearchStep)
+            near = IsInk(point.x + step * across.x, point.y + step * across.y)
+                   || IsInk(point.x - step * across.x, point.y - step * across.y);
+        if (!near)
+            return false;
+    }
     return true;
 }
 
@@ -296,15 +321,20 @@ int SegmentInkCheck::Mend(TracePolyline& polyline) const
     TraceVertex* v = polyline.First();
     for (int i = 0; i < (polyline.closed ? count : count - 1); ++i, v = v->next)
         starts.push_back(v);
+    const bool flattened = polyline.FirstFlat() != nullptr;
     int mended = 0;
     for (TraceVertex* start : starts) {
+        // Nearly every segment keeps to its ink: a coarse look first, the full measure only where
+        // that finds paper.
+        if (KeepsNearInk(Point2d(start->x, start->y), Point2d(start->next->x, start->next->y), start->bulge))
+            continue;
         const double bulge = start->bulge;
         const TraceVertex* next = start->next;
         if (MendSegment(polyline, start, 0) && (start->bulge != bulge || start->next != next))
             ++mended;
     }
     // A split, even one taken back, clears the flattened ring of the arc segments.
-    if (!polyline.allStraight && (mended > 0 || !polyline.FirstFlat()))
+    if (!polyline.allStraight && (mended > 0 || (flattened && !polyline.FirstFlat())))
         polyline.Flatten(TracePolyline::kFlattenPieces);
     return mended;
 }

@@ -45,6 +45,9 @@ public:
     Stray Measure(const Point2d& p, const Point2d& q, double bulge) const;
 
 private:
+    // Whether every sample of the segment, taken every third pixel away from its ends, lies within
+    // kMostOff of ink: the coarse look before Measure, which also tells a gap from a stray.
+    bool KeepsNearInk(const Point2d& p, const Point2d& q, double bulge) const;
     // Mends the segment from v; whether it (or the pieces it became) now keeps to the ink.
     bool MendSegment(TracePolyline& polyline, TraceVertex* v, int depth) const;
     // Bows the straight segment from v onto a curved stroke that it cuts across as a chord; false,

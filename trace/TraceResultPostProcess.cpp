@@ -5,6 +5,7 @@
 
 #include "platform/Messages.h"
 #include "raster/RasterImage.h"
+#include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
 #include "trace/CirclePieceJoiner.h"
 #include "trace/EndpointIndex.h"
@@ -483,11 +484,25 @@ bool TraceResult::AdjustAngles(ProgressSink* sink, const TraceInk* ink)
 
 void TraceResult::KeepOnInk(const RasterImage& raster)
 {
-    const SegmentInkCheck check(raster);
+    // Each polyline is mended on its own: the polylines are shared out among threads.
+    std::vector<TracePolyline*> polylines;
     for (TracePrimitive* p = first_; p; p = p->next) {
         if (TracePolyline* polyline = AsPolyline(p))
-            check.Mend(*polyline);
+            polylines.push_back(polyline);
     }
+    constexpr int32_t kLeastPerBand = 512;
+    const int32_t bands = RowBands::Count(static_cast<int64_t>(polylines.size()), 0, kLeastPerBand);
+    const auto count = static_cast<int32_t>(polylines.size());
+    const SegmentInkCheck check(raster);
+    RowBands::Run(bands, [&](int32_t band) {
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i) {
+            try {
+                check.Mend(*polylines[static_cast<size_t>(i)]);
+            } catch (const std::bad_alloc&) {
+                // A polyline that a split could not finish keeps a whole ring of vertices.
+            }
+        }
+    });
 }
 
 bool TraceResult::RoundWidths(ProgressSink* sink, double pixelsPerMetre)
