@@ -279,28 +279,47 @@ bool SegmentInkCheck::MendSegment(TracePolyline& polyline, TraceVertex* v, int d
     if (!IsBulged(bulge) && BowOntoInk(polyline, v, stray))
         return true;
 
-    // Otherwise the segment is split at the middle of the ink where it strays most; each half of
-    // an arc follows the ink through the middle of its own stretch. The split stands only where
-    // every piece keeps to the ink in the end: a stray that no split mends (a junction's blob that
-    // drew the end of an arc aside) stays as it was rather than moving elsewhere.
-    if (depth >= kMostSplits || !polyline.SplitArcSegment(v))
+    // Otherwise the segment is split at the middle of the ink where it strays most, or, where
+    // that ink is another stroke's (a thin stroke broken by the grid, a thick one beside it),
+    // halfway along.
+    if (depth >= kMostSplits)
+        return false;
+    if (SplitOntoInk(polyline, v, stray.middle, stray.t, stray.paper, depth))
+        return true;
+    const SegmentPath path(p, q, bulge);
+    Point2d half, across, middle;
+    double off = 0.0;
+    path.At(0.5, half, across);
+    return InkMiddle(half, across, middle, off) && Distance(middle, stray.middle) > 1.0
+           && SplitOntoInk(polyline, v, middle, 0.5, stray.paper, depth);
+}
+
+bool SegmentInkCheck::SplitOntoInk(TracePolyline& polyline, TraceVertex* v, const Point2d& middle, double t,
+                                   int paper, int depth) const
+{
+    // Each half of an arc follows the ink through the middle of its own stretch. The split stands
+    // only where every piece keeps to the ink in the end: a stray that no split mends (a junction's
+    // blob that drew the end of an arc aside) stays as it was rather than moving elsewhere.
+    TraceVertex* w = v->next;
+    const Point2d p(v->x, v->y), q(w->x, w->y);
+    const double bulge = v->bulge;
+    if (!polyline.SplitArcSegment(v))
         return false;
     TraceVertex* m = v->next;
-    m->x = stray.middle.x;
-    m->y = stray.middle.y;
-    const Point2d middle(m->x, m->y);
+    m->x = middle.x;
+    m->y = middle.y;
     v->bulge = 0.0;
     m->bulge = 0.0;
     if (IsBulged(bulge)) {
         const SegmentPath path(p, q, bulge);
         Point2d on, across;
-        path.At(stray.t / 2.0, on, across);
+        path.At(t / 2.0, on, across);
         v->bulge = BulgeThroughInk(p, on, across, middle);
-        path.At((1.0 + stray.t) / 2.0, on, across);
+        path.At((1.0 + t) / 2.0, on, across);
         m->bulge = BulgeThroughInk(middle, on, across, q);
     }
-    const int paper = Measure(p, middle, v->bulge).paper + Measure(middle, q, m->bulge).paper;
-    if (paper > stray.paper || !MendSegment(polyline, m, depth + 1) || !MendSegment(polyline, v, depth + 1)) {
+    const int split = Measure(p, middle, v->bulge).paper + Measure(middle, q, m->bulge).paper;
+    if (split > paper || !MendSegment(polyline, m, depth + 1) || !MendSegment(polyline, v, depth + 1)) {
         const double width = v->startWidth;
         polyline.RemoveVerticesBetween(v, w);
         v->startWidth = width;

@@ -50,6 +50,10 @@ private:
     bool KeepsNearInk(const Point2d& p, const Point2d& q, double bulge) const;
     // Mends the segment from v; whether it (or the pieces it became) now keeps to the ink.
     bool MendSegment(TracePolyline& polyline, TraceVertex* v, int depth) const;
+    // Splits the segment from v at the point (the fraction t of its length along) and mends both
+    // pieces; false, unchanged, where a piece adds paper or still strays.
+    bool SplitOntoInk(TracePolyline& polyline, TraceVertex* v, const Point2d& middle, double t, int paper,
+                      int depth) const;
     // Bows the straight segment from v onto a curved stroke that it cuts across as a chord; false,
     // unchanged, where the ink does not follow one arc.
     bool BowOntoInk(TracePolyline& polyline, TraceVertex* v, const Stray& stray) const;

@@ -206,9 +206,13 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             return false;
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
+        // The ink check runs before squaring, which then squares the segments it mended, and after
+        // it, as a squared segment may have carried its neighbour off the ink.
+        if (joinInk && CountPrimitives() > 0)
+            KeepOnInk(raster);
         if (o.b_ForceOrtho && CountPrimitives() > 0 && !AdjustAngles(sink, joinInk))
             return false;
-        if (joinInk && CountPrimitives() > 0)
+        if (o.b_ForceOrtho && joinInk && CountPrimitives() > 0)
             KeepOnInk(raster);
         if (CountPrimitives() > 0) {
             if (!o.b_CalcWidth) {
