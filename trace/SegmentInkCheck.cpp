@@ -141,7 +141,7 @@ bool SegmentInkCheck::InkMiddle(const Point2d& at, const Point2d& normal, Point2
 
 bool SegmentInkCheck::KeepsNearInk(const Point2d& p, const Point2d& q, double bulge) const
 {
-    constexpr double kStep = 3.0;
+    constexpr double kStep = 6.0;
     const SegmentPath path(p, q, bulge);
     const double length = path.Length();
     const int steps = static_cast<int>(std::ceil(length / kStep));
@@ -281,11 +281,13 @@ bool SegmentInkCheck::MendSegment(TracePolyline& polyline, TraceVertex* v, int d
 
     // Otherwise the segment is split at the middle of the ink where it strays most, or, where
     // that ink is another stroke's (a thin stroke broken by the grid, a thick one beside it),
-    // halfway along.
+    // halfway along (only the whole segment: each try splits its pieces again).
     if (depth >= kMostSplits)
         return false;
     if (SplitOntoInk(polyline, v, stray.middle, stray.t, stray.paper, depth))
         return true;
+    if (depth > 0)
+        return false;
     const SegmentPath path(p, q, bulge);
     Point2d half, across, middle;
     double off = 0.0;
@@ -329,27 +331,35 @@ bool SegmentInkCheck::SplitOntoInk(TracePolyline& polyline, TraceVertex* v, cons
     return true;
 }
 
-int SegmentInkCheck::Mend(TracePolyline& polyline) const
+int SegmentInkCheck::Mend(TracePolyline& polyline, const Point2d* checked) const
 {
     const int count = polyline.GetVertexCount();
     if (count < 2)
         return 0;
-    // The segments as they stand: the splits insert vertices behind the one being mended.
-    thread_local std::vector<TraceVertex*> starts;
-    starts.clear();
+    // The vertices as they stand: the splits insert vertices behind the one being mended.
+    thread_local std::vector<TraceVertex*> vertices;
+    vertices.clear();
     TraceVertex* v = polyline.First();
-    for (int i = 0; i < (polyline.closed ? count : count - 1); ++i, v = v->next)
-        starts.push_back(v);
+    for (int i = 0; i < count; ++i, v = v->next)
+        vertices.push_back(v);
+    const auto unmoved = [&](size_t i) {
+        return checked && checked[i].x == vertices[i]->x && checked[i].y == vertices[i]->y;
+    };
     const bool flattened = polyline.FirstFlat() != nullptr;
+    const size_t segments = polyline.closed ? vertices.size() : vertices.size() - 1;
     int mended = 0;
-    for (TraceVertex* start : starts) {
+    for (size_t i = 0; i < segments; ++i) {
+        TraceVertex* start = vertices[i];
+        TraceVertex* end = start->next;
+        // A segment whose ends are where the last check left them keeps what that check made of it.
+        if (unmoved(i) && unmoved((i + 1) % vertices.size()))
+            continue;
         // Nearly every segment keeps to its ink: a coarse look first, the full measure only where
         // that finds paper.
-        if (KeepsNearInk(Point2d(start->x, start->y), Point2d(start->next->x, start->next->y), start->bulge))
+        if (KeepsNearInk(Point2d(start->x, start->y), Point2d(end->x, end->y), start->bulge))
             continue;
         const double bulge = start->bulge;
-        const TraceVertex* next = start->next;
-        if (MendSegment(polyline, start, 0) && (start->bulge != bulge || start->next != next))
+        if (MendSegment(polyline, start, 0) && (start->bulge != bulge || start->next != end))
             ++mended;
     }
     // A split, even one taken back, clears the flattened ring of the arc segments.

@@ -39,13 +39,15 @@ public:
     // y upwards from the last row).
     explicit SegmentInkCheck(const RasterImage& raster) : raster_(raster) {}
 
-    // Mends every segment of the polyline that strays; answers how many were mended.
-    int Mend(TracePolyline& polyline) const;
+    // Mends every segment of the polyline that strays; answers how many were mended. With
+    // `checked`, the positions of its vertices (from the first on) when it was checked last, a
+    // segment whose ends are still there is left as that check left it.
+    int Mend(TracePolyline& polyline, const Point2d* checked = nullptr) const;
     // The farthest stray of the segment from p to q with the bulge (0: straight), away from its ends.
     Stray Measure(const Point2d& p, const Point2d& q, double bulge) const;
 
 private:
-    // Whether every sample of the segment, taken every third pixel away from its ends, lies within
+    // Whether every sample of the segment, taken every sixth pixel away from its ends, lies within
     // kMostOff of ink: the coarse look before Measure, which also tells a gap from a stray.
     bool KeepsNearInk(const Point2d& p, const Point2d& q, double bulge) const;
     // Mends the segment from v; whether it (or the pieces it became) now keeps to the ink.

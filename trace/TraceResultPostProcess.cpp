@@ -208,12 +208,13 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             return false;
         // The ink check runs before squaring, which then squares the segments it mended, and after
         // it, as a squared segment may have carried its neighbour off the ink.
+        std::vector<Point2d> checked;
         if (joinInk && CountPrimitives() > 0)
-            KeepOnInk(raster);
+            KeepOnInk(raster, checked);
         if (o.b_ForceOrtho && CountPrimitives() > 0 && !AdjustAngles(sink, joinInk))
             return false;
         if (o.b_ForceOrtho && joinInk && CountPrimitives() > 0)
-            KeepOnInk(raster);
+            KeepOnInk(raster, checked);
         if (CountPrimitives() > 0) {
             if (!o.b_CalcWidth) {
                 SetWidthAll(0.0);
@@ -486,27 +487,40 @@ bool TraceResult::AdjustAngles(ProgressSink* sink, const TraceInk* ink)
     });
 }
 
-void TraceResult::KeepOnInk(const RasterImage& raster)
+void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<Point2d>& checked)
 {
     // Each polyline is mended on its own: the polylines are shared out among threads.
     std::vector<TracePolyline*> polylines;
+    std::vector<size_t> firsts; // where each polyline's vertices begin in `checked`
+    size_t vertices = 0;
     for (TracePrimitive* p = first_; p; p = p->next) {
-        if (TracePolyline* polyline = AsPolyline(p))
+        if (TracePolyline* polyline = AsPolyline(p)) {
             polylines.push_back(polyline);
+            firsts.push_back(vertices);
+            vertices += static_cast<size_t>(polyline->GetVertexCount());
+        }
     }
+    const bool known = checked.size() == vertices;
     constexpr int32_t kLeastPerBand = 512;
-    const int32_t bands = RowBands::Count(static_cast<int64_t>(polylines.size()), 0, kLeastPerBand);
     const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
     const SegmentInkCheck check(raster);
     RowBands::Run(bands, [&](int32_t band) {
         for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i) {
+            const auto at = static_cast<size_t>(i);
             try {
-                check.Mend(*polylines[static_cast<size_t>(i)]);
+                check.Mend(*polylines[at], known ? checked.data() + firsts[at] : nullptr);
             } catch (const std::bad_alloc&) {
                 // A polyline that a split could not finish keeps a whole ring of vertices.
             }
         }
     });
+    checked.clear();
+    for (const TracePolyline* polyline : polylines) {
+        const TraceVertex* v = polyline->First();
+        for (int i = 0; i < polyline->GetVertexCount(); ++i, v = v->next)
+            checked.emplace_back(v->x, v->y);
+    }
 }
 
 bool TraceResult::RoundWidths(ProgressSink* sink, double pixelsPerMetre)
