@@ -585,3 +585,68 @@ TEST_F(TraceSmallFigureTest, ANarrowVClosedIntoATriangleIsNoCircle)
 }
 
 } // namespace
+
+namespace {
+
+// A straight stroke of a scene, raster terms.
+struct SceneStroke {
+    double x0, y0, x1, y1, width;
+
+    std::vector<TracedPoint> Centre() const { return AlongLine(x0, y0, x1, y1); }
+};
+
+// Strokes as they lie in a drawing, where the passes before output left segments beside their ink:
+// a mark written over a line, across whose short strokes arc fitting bent an arc. Away from where
+// two strokes merge (another stroke within 6 px), the output keeps within half the stroke width
+// and 2 px of the stroke it traces.
+TEST_F(TraceSmallFigureTest, StrokesAmongOthersStayWithinTwoPixelsOfTheirInk)
+{
+    struct Scene {
+        const char* name;
+        int32_t width, height;
+        std::vector<SceneStroke> strokes;
+    };
+    const std::vector<Scene> scenes = {
+        {"a mark over a slanted line",
+         200,
+         110,
+         {{0, 54.57, 199, 42.05, 2},
+          {89.88, 58.31, 77.27, 70.10, 3},
+          {77.27, 70.10, 72.74, 53.13, 3},
+          {72.74, 53.13, 87.84, 51.09, 3},
+          {87.84, 51.09, 77.61, 68.41, 3},
+          {77.61, 68.41, 82.26, 62.44, 3}}},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        auto raster = BlankRaster(scene.width, scene.height);
+        std::vector<std::vector<TracedPoint>> centres;
+        for (const SceneStroke& s : scene.strokes) {
+            centres.push_back(s.Centre());
+            const std::vector<TracedPoint>& centre = centres.back();
+            for (size_t k = 1; k < centre.size(); ++k)
+                DrawThickLine(*raster, centre[k - 1].x, centre[k - 1].y, centre[k].x, centre[k].y, s.width);
+        }
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        double farthest = 0;
+        for (const TracedPoint& p : out.points) {
+            double nearest = 1e300, second = 1e300, halfWidth = 0;
+            for (size_t i = 0; i < centres.size(); ++i) {
+                const double d = TracedFigures::NearestDistance(centres[i], p);
+                if (d < nearest) {
+                    second = nearest;
+                    nearest = d;
+                    halfWidth = scene.strokes[i].width / 2;
+                } else {
+                    second = std::min(second, d);
+                }
+            }
+            if (second > 6)
+                farthest = std::max(farthest, nearest - halfWidth);
+        }
+        EXPECT_LE(farthest, 2.0);
+    }
+}
+
+} // namespace
