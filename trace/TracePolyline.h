@@ -89,6 +89,10 @@ public:
     void TurnSegment(TraceVertex* v, double a, const TraceInk* ink = nullptr);
     // Half the width of the segment from v plus one pixel.
     static double LargestSquaringMove(const TraceVertex* v);
+    // Drops each vertex between two straight segments of matching widths that lies within a quarter
+    // pixel of the line between its neighbours (two squared segments that run on one line); a
+    // vertex next to a dropped one stays.
+    void DropStraightJoints();
     // Snaps the turn at v between the incoming and the outgoing segment to the angle series.
     void AdjustTurn(TraceVertex* v, const TraceInk* ink = nullptr);
 

@@ -68,6 +68,23 @@ bool LeavesItsInk(const TraceInk& ink, const Point2d& a, const Point2d& b, const
     return !AlongInk(ink, c, d, kNearInk) && AlongInk(ink, a, b, kNearInk);
 }
 
+// Whether two neighbouring segments' widths may become one segment's, as straightening allows.
+bool WidthsMatch(double w0, double w1)
+{
+    return w0 < 0.01 ? w1 <= 0.5 : std::fabs(w1 - w0) / w0 <= 0.5;
+}
+
+// Whether v lies between u and w, within the reach of the line through them.
+bool LiesOnChord(const TraceVertex* u, const TraceVertex* v, const TraceVertex* w, double reach)
+{
+    const double dx = w->x - u->x, dy = w->y - u->y;
+    const double squared = dx * dx + dy * dy;
+    if (squared < 1e-10)
+        return false;
+    const double t = ((v->x - u->x) * dx + (v->y - u->y) * dy) / squared;
+    return t > 0.0 && t < 1.0 && std::fabs((v->x - u->x) * dy - (v->y - u->y) * dx) / std::sqrt(squared) <= reach;
+}
+
 } // namespace
 
 bool TracePolyline::CanStraighten(TraceVertex* from, TraceVertex* to)
@@ -183,6 +200,31 @@ void TracePolyline::AdjustAngles(const TraceInk* ink)
         }
         v = w;
     } while (v != First());
+    DropStraightJoints();
+}
+
+void TracePolyline::DropStraightJoints()
+{
+    // A quarter pixel: well inside the pixel grid, so dropping the joint moves no part of the
+    // drawing off its ink.
+    constexpr double kJointReach = 0.25;
+    int count = GetVertexCount();
+    if (count < 3)
+        return;
+    TraceVertex* v = closed ? First() : First()->next;
+    for (int left = closed ? count : count - 2; left > 0 && GetVertexCount() >= 3; --left) {
+        TraceVertex* u = v->prev;
+        TraceVertex* w = v->next;
+        if (IsStraight(u) && IsStraight(v) && WidthsMatch(u->startWidth, v->startWidth)
+            && LiesOnChord(u, v, w, kJointReach)) {
+            RemoveVerticesBetween(u, w);
+            // The next joint is looked at against its own neighbours only on a later pass: each
+            // dropped joint then lies within the reach of the segment that replaces it.
+            if (--left > 0)
+                w = w->next;
+        }
+        v = w;
+    }
 }
 
 void TracePolyline::AdjustTurn(TraceVertex* v, const TraceInk* ink)

@@ -272,3 +272,42 @@ TEST_F(TraceStraighten, ATurnLeavesTheEndsOfArcSegmentsWhereTheyAre)
 }
 
 } // namespace
+
+// Squaring leaves two neighbouring segments that run on one line with a vertex between them; the
+// vertex goes where it lies within a quarter pixel of the line between its neighbours, and stays at
+// a turn, at a change of width, next to an arc and next to a vertex just dropped.
+TEST_F(TraceStraighten, AJointOnTheLineBetweenItsNeighboursIsDropped)
+{
+    struct Case {
+        const char* name;
+        std::vector<XY> points;
+        std::vector<double> widths;
+        double firstBulge;
+        std::vector<XY> expected;
+    };
+    const Case cases[] = {
+        {"on the line", {{0, 0}, {40, 0.1}, {80, 0}}, {2, 2, 2}, 0, {{0, 0}, {80, 0}}},
+        {"a third of a pixel off", {{0, 0}, {40, 0.33}, {80, 0}}, {2, 2, 2}, 0, {{0, 0}, {40, 0.33}, {80, 0}}},
+        {"beyond its neighbours", {{0, 0}, {90, 0.1}, {80, 0}}, {2, 2, 2}, 0, {{0, 0}, {90, 0.1}, {80, 0}}},
+        {"widths of 2 and 4", {{0, 0}, {40, 0.1}, {80, 0}}, {2, 4, 4}, 0, {{0, 0}, {40, 0.1}, {80, 0}}},
+        {"after an arc", {{0, 0}, {40, 0.1}, {80, 0}}, {2, 2, 2}, 0.2, {{0, 0}, {40, 0.1}, {80, 0}}},
+        {"a run of joints",
+         {{0, 0}, {30, 0.1}, {60, 0}, {90, 0.1}, {120, 0}},
+         {2, 2, 2, 2, 2},
+         0,
+         {{0, 0}, {60, 0}, {120, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto polyline = PolylineOf(c.points);
+        const std::vector<const TraceVertex*> vertices = VerticesOf(*polyline);
+        for (size_t i = 0; i < vertices.size(); ++i)
+            const_cast<TraceVertex*>(vertices[i])->startWidth = c.widths[i];
+        polyline->First()->bulge = c.firstBulge;
+        polyline->DropStraightJoints();
+        Points expected;
+        for (const XY& p : c.expected)
+            expected.emplace_back(p.x, p.y);
+        ExpectPoints(*polyline, expected);
+    }
+}
