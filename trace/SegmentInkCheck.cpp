@@ -252,12 +252,12 @@ bool SegmentInkCheck::BowOntoInk(TracePolyline& polyline, TraceVertex* v, const 
     return (InkMiddle(half, across, middle, off) && bowThrough(middle)) || bowThrough(stray.middle);
 }
 
-bool SegmentInkCheck::MendSegment(TracePolyline& polyline, TraceVertex* v, int depth) const
+bool SegmentInkCheck::MendSegment(TracePolyline& polyline, TraceVertex* v, int depth, const Stray* measured) const
 {
     TraceVertex* w = v->next;
     const Point2d p(v->x, v->y), q(w->x, w->y);
     const double bulge = v->bulge;
-    const Stray stray = Measure(p, q, bulge);
+    const Stray stray = measured ? *measured : Measure(p, q, bulge);
     if (stray.off <= kMostOff)
         return true;
     // A mend keeps to the ink at least as well everywhere: no more paper under it than before.
@@ -320,8 +320,10 @@ bool SegmentInkCheck::SplitOntoInk(TracePolyline& polyline, TraceVertex* v, cons
         path.At((1.0 + t) / 2.0, on, across);
         m->bulge = BulgeThroughInk(middle, on, across, q);
     }
-    const int split = Measure(p, middle, v->bulge).paper + Measure(middle, q, m->bulge).paper;
-    if (split > paper || !MendSegment(polyline, m, depth + 1) || !MendSegment(polyline, v, depth + 1)) {
+    const Stray first = Measure(p, middle, v->bulge);
+    const Stray second = Measure(middle, q, m->bulge);
+    if (first.paper + second.paper > paper || !MendSegment(polyline, m, depth + 1, &second)
+        || !MendSegment(polyline, v, depth + 1, &first)) {
         const double width = v->startWidth;
         polyline.RemoveVerticesBetween(v, w);
         v->startWidth = width;
@@ -331,7 +333,7 @@ bool SegmentInkCheck::SplitOntoInk(TracePolyline& polyline, TraceVertex* v, cons
     return true;
 }
 
-int SegmentInkCheck::Mend(TracePolyline& polyline, const Point2d* checked) const
+int SegmentInkCheck::Mend(TracePolyline& polyline, const std::vector<Point2d>& checked) const
 {
     const int count = polyline.GetVertexCount();
     if (count < 2)
@@ -343,7 +345,8 @@ int SegmentInkCheck::Mend(TracePolyline& polyline, const Point2d* checked) const
     for (int i = 0; i < count; ++i, v = v->next)
         vertices.push_back(v);
     const auto unmoved = [&](size_t i) {
-        return checked && checked[i].x == vertices[i]->x && checked[i].y == vertices[i]->y;
+        return std::any_of(checked.begin(), checked.end(),
+                           [&](const Point2d& p) { return p.x == vertices[i]->x && p.y == vertices[i]->y; });
     };
     const bool flattened = polyline.FirstFlat() != nullptr;
     const size_t segments = polyline.closed ? vertices.size() : vertices.size() - 1;
@@ -351,8 +354,10 @@ int SegmentInkCheck::Mend(TracePolyline& polyline, const Point2d* checked) const
     for (size_t i = 0; i < segments; ++i) {
         TraceVertex* start = vertices[i];
         TraceVertex* end = start->next;
-        // A segment whose ends are where the last check left them keeps what that check made of it.
-        if (unmoved(i) && unmoved((i + 1) % vertices.size()))
+        // A segment whose ends are where the last check left them keeps what that check made of it,
+        // and one that squaring turned (both ends moved) kept to its ink as squaring checks; a
+        // neighbour of a turned segment, one end slid along it or stepped across, is looked at again.
+        if (!checked.empty() && unmoved(i) == unmoved((i + 1) % vertices.size()))
             continue;
         // Nearly every segment keeps to its ink: a coarse look first, the full measure only where
         // that finds paper.

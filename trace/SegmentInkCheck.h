@@ -11,6 +11,7 @@
 #include "drawing/Point2d.h"
 
 #include <cstdint>
+#include <vector>
 
 class RasterImage;
 class TracePolyline;
@@ -39,10 +40,11 @@ public:
     // y upwards from the last row).
     explicit SegmentInkCheck(const RasterImage& raster) : raster_(raster) {}
 
-    // Mends every segment of the polyline that strays; answers how many were mended. With
-    // `checked`, the positions of its vertices (from the first on) when it was checked last, a
-    // segment whose ends are still there is left as that check left it.
-    int Mend(TracePolyline& polyline, const Point2d* checked = nullptr) const;
+    // Mends every segment of the polyline that strays; answers how many were mended. `checked`
+    // holds the positions of its vertices when it was checked last (empty: never): a segment
+    // whose ends are both still there, or have both moved (a segment that squaring turned, which
+    // squaring keeps on its ink), is left alone.
+    int Mend(TracePolyline& polyline, const std::vector<Point2d>& checked = {}) const;
     // The farthest stray of the segment from p to q with the bulge (0: straight), away from its ends.
     Stray Measure(const Point2d& p, const Point2d& q, double bulge) const;
 
@@ -50,8 +52,9 @@ private:
     // Whether every sample of the segment, taken every sixth pixel away from its ends, lies within
     // kMostOff of ink: the coarse look before Measure, which also tells a gap from a stray.
     bool KeepsNearInk(const Point2d& p, const Point2d& q, double bulge) const;
-    // Mends the segment from v; whether it (or the pieces it became) now keeps to the ink.
-    bool MendSegment(TracePolyline& polyline, TraceVertex* v, int depth) const;
+    // Mends the segment from v; whether it (or the pieces it became) now keeps to the ink. The
+    // segment's stray when it has just been measured.
+    bool MendSegment(TracePolyline& polyline, TraceVertex* v, int depth, const Stray* measured = nullptr) const;
     // Splits the segment from v at the point (the fraction t of its length along) and mends both
     // pieces; false, unchanged, where a piece adds paper or still strays.
     bool SplitOntoInk(TracePolyline& polyline, TraceVertex* v, const Point2d& middle, double t, int paper,

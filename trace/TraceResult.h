@@ -94,10 +94,10 @@ public:
     // Squares the polylines; with the ink, no squared segment leaves it (TracePolyline::TurnSegment).
     bool AdjustAngles(ProgressSink* sink, const TraceInk* ink = nullptr);
     // Mends the polyline segments that the passes before left beside their ink (SegmentInkCheck);
-    // the raster is the binarised one the trace was made from. `checked` holds the vertices of
-    // every polyline (list order, each from its first vertex) as the last check left them, or
-    // nothing: segments whose ends have not moved since are not looked at again. It is updated.
-    void KeepOnInk(const RasterImage& raster, std::vector<Point2d>& checked);
+    // the raster is the binarised one the trace was made from. `checked` holds each polyline's
+    // vertices (list order) as the last check left them, or nothing; it is updated. Segments that
+    // have not changed since are not looked at again.
+    void KeepOnInk(const RasterImage& raster, std::vector<std::vector<Point2d>>& checked);
     // Rounds the widths to the width series; the resolution is in pixels per metre.
     bool RoundWidths(ProgressSink* sink, double pixelsPerMetre);
     // Moves every polyline segment onto the middle of its stroke; not one of the passes of a trace.

@@ -208,7 +208,7 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             return false;
         // The ink check runs before squaring, which then squares the segments it mended, and after
         // it, as a squared segment may have carried its neighbour off the ink.
-        std::vector<Point2d> checked;
+        std::vector<std::vector<Point2d>> checked; // each polyline's vertices as the check left them
         if (joinInk && CountPrimitives() > 0)
             KeepOnInk(raster, checked);
         if (o.b_ForceOrtho && CountPrimitives() > 0 && !AdjustAngles(sink, joinInk))
@@ -487,20 +487,15 @@ bool TraceResult::AdjustAngles(ProgressSink* sink, const TraceInk* ink)
     });
 }
 
-void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<Point2d>& checked)
+void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<std::vector<Point2d>>& checked)
 {
     // Each polyline is mended on its own: the polylines are shared out among threads.
     std::vector<TracePolyline*> polylines;
-    std::vector<size_t> firsts; // where each polyline's vertices begin in `checked`
-    size_t vertices = 0;
     for (TracePrimitive* p = first_; p; p = p->next) {
-        if (TracePolyline* polyline = AsPolyline(p)) {
+        if (TracePolyline* polyline = AsPolyline(p))
             polylines.push_back(polyline);
-            firsts.push_back(vertices);
-            vertices += static_cast<size_t>(polyline->GetVertexCount());
-        }
     }
-    const bool known = checked.size() == vertices;
+    checked.resize(polylines.size());
     constexpr int32_t kLeastPerBand = 512;
     const auto count = static_cast<int32_t>(polylines.size());
     const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
@@ -508,19 +503,19 @@ void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<Point2d>& che
     RowBands::Run(bands, [&](int32_t band) {
         for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i) {
             const auto at = static_cast<size_t>(i);
+            TracePolyline& polyline = *polylines[at];
             try {
-                check.Mend(*polylines[at], known ? checked.data() + firsts[at] : nullptr);
+                check.Mend(polyline, checked[at]);
+                checked[at].clear();
+                const TraceVertex* v = polyline.First();
+                for (int k = 0; k < polyline.GetVertexCount(); ++k, v = v->next)
+                    checked[at].emplace_back(v->x, v->y);
             } catch (const std::bad_alloc&) {
                 // A polyline that a split could not finish keeps a whole ring of vertices.
+                checked[at].clear();
             }
         }
     });
-    checked.clear();
-    for (const TracePolyline* polyline : polylines) {
-        const TraceVertex* v = polyline->First();
-        for (int i = 0; i < polyline->GetVertexCount(); ++i, v = v->next)
-            checked.emplace_back(v->x, v->y);
-    }
 }
 
 bool TraceResult::RoundWidths(ProgressSink* sink, double pixelsPerMetre)
