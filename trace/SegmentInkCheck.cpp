@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,15 +88,43 @@ double Distance(const Point2d& a, const Point2d& b)
 
 } // namespace
 
-bool SegmentInkCheck::IsInk(double x, double y) const
+bool SegmentInkCheck::IsInkPixel(int32_t column, int32_t row) const
 {
     // Read straight from the packed rows (most significant bit first): the check reads a few
     // pixels for every pixel of the trace's length.
-    const auto column = static_cast<int32_t>(std::floor(x + 0.5));
-    const auto row = raster_.Height() - 1 - static_cast<int32_t>(std::floor(y + 0.5));
     if (column < 0 || row < 0 || column >= raster_.Width() || row >= raster_.Height())
         return false;
     return (raster_.Row(row)[column >> 3] >> (7 - (column & 7))) & 1;
+}
+
+bool SegmentInkCheck::IsInk(double x, double y) const
+{
+    return IsInkPixel(static_cast<int32_t>(std::floor(x + 0.5)),
+                      raster_.Height() - 1 - static_cast<int32_t>(std::floor(y + 0.5)));
+}
+
+double SegmentInkCheck::InkAcross(const Point2d& point, const Point2d& across, double reach) const
+{
+    if (IsInk(point.x, point.y))
+        return 0.0;
+    // Steps of a quarter pixel read most pixels more than once: each side reads a pixel only when
+    // its step has moved into another one.
+    const auto pixelOf = [&](double x, double y) {
+        return std::pair<int32_t, int32_t>(static_cast<int32_t>(std::floor(x + 0.5)),
+                                           raster_.Height() - 1 - static_cast<int32_t>(std::floor(y + 0.5)));
+    };
+    std::pair<int32_t, int32_t> lastPlus = pixelOf(point.x, point.y), lastMinus = lastPlus;
+    for (double step = kSearchStep; step <= reach + 1e-9; step += kSearchStep) {
+        const auto plus = pixelOf(point.x + step * across.x, point.y + step * across.y);
+        if (plus != lastPlus && IsInkPixel(plus.first, plus.second))
+            return step;
+        const auto minus = pixelOf(point.x - step * across.x, point.y - step * across.y);
+        if (minus != lastMinus && IsInkPixel(minus.first, minus.second))
+            return step;
+        lastPlus = plus;
+        lastMinus = minus;
+    }
+    return -1.0;
 }
 
 bool SegmentInkCheck::InkMiddle(const Point2d& at, const Point2d& normal, Point2d& middle, double& off) const
@@ -151,11 +180,7 @@ bool SegmentInkCheck::KeepsNearInk(const Point2d& p, const Point2d& q, double bu
             continue;
         Point2d point, across;
         path.At(along / length, point, across);
-        bool near = IsInk(point.x, point.y);
-        for (double step = kSearchStep; !near && step <= kMostOff + 1e-9; step += kSearchStep)
-            near = IsInk(point.x + step * across.x, point.y + step * across.y)
-                   || IsInk(point.x - step * across.x, point.y - step * across.y);
-        if (!near)
+        if (InkAcross(point, across, kMostOff) < 0.0)
             return false;
     }
     return true;
@@ -176,27 +201,41 @@ SegmentInkCheck::Stray SegmentInkCheck::Measure(const Point2d& p, const Point2d&
             continue;
         Point2d point, across;
         path.At(static_cast<double>(i) / steps, point, across);
-        if (IsInk(point.x, point.y))
-            continue;
-        // Most samples lie on the ink: the search across runs only off it.
-        bool found = false;
-        for (double step = kSearchStep; step <= kReach + 1e-9 && !found; step += kSearchStep) {
-            found = IsInk(point.x + step * across.x, point.y + step * across.y)
-                    || IsInk(point.x - step * across.x, point.y - step * across.y);
-            if (found && step > worst.off) {
-                worst.off = step;
-                worst.t = static_cast<double>(i) / steps;
-                worst.at = point;
-                worstAcross = across;
-            }
+        const double off = InkAcross(point, across, kReach);
+        if (off > worst.off) {
+            worst.off = off;
+            worst.t = static_cast<double>(i) / steps;
+            worst.at = point;
+            worstAcross = across;
         }
-        worst.paper += found ? 0 : 1;
+        worst.paper += off < 0.0 ? 1 : 0;
     }
     if (worst.off > 0.0) {
         double off = 0.0;
         InkMiddle(worst.at, worstAcross, worst.middle, off);
     }
     return worst;
+}
+
+bool SegmentInkCheck::Fits(const Point2d& p, const Point2d& q, double bulge, int paper) const
+{
+    const SegmentPath path(p, q, bulge);
+    const double length = path.Length();
+    if (length <= 2.0 * kEndSkip)
+        return true;
+    const int steps = static_cast<int>(std::ceil(length));
+    for (int i = 0; i <= steps; ++i) {
+        const double along = length * i / steps;
+        if (along < kEndSkip || along > length - kEndSkip)
+            continue;
+        Point2d point, across;
+        path.At(static_cast<double>(i) / steps, point, across);
+        if (InkAcross(point, across, kMostOff) >= 0.0)
+            continue;
+        if (InkAcross(point, across, kReach) >= 0.0 || --paper < 0)
+            return false;
+    }
+    return true;
 }
 
 double SegmentInkCheck::BulgeThroughInk(const Point2d& p, const Point2d& on, const Point2d& across,
@@ -229,8 +268,7 @@ bool SegmentInkCheck::BowOntoInk(TracePolyline& polyline, TraceVertex* v, const 
                                     nullptr, &bow)
             || std::fabs(bow) > kLargestBowBulge)
             return false;
-        const Stray bowed = Measure(p, q, bow);
-        if (bowed.off > kMostOff || bowed.paper > stray.paper)
+        if (!Fits(p, q, bow, stray.paper))
             return false;
         const SegmentPath arc(p, q, bow);
         const auto followsInk = [&](double t) {
@@ -260,13 +298,9 @@ bool SegmentInkCheck::MendSegment(TracePolyline& polyline, TraceVertex* v, int d
     const Stray stray = measured ? *measured : Measure(p, q, bulge);
     if (stray.off <= kMostOff)
         return true;
-    // A mend keeps to the ink at least as well everywhere: no more paper under it than before.
-    const auto keepsToInk = [&](const Stray& mended) {
-        return mended.off <= kMostOff && mended.paper <= stray.paper;
-    };
-
-    // An arc bent over a straight stroke.
-    if (IsBulged(bulge) && keepsToInk(Measure(p, q, 0.0))) {
+    // An arc bent over a straight stroke; a mend keeps to the ink at least as well everywhere, with
+    // no more paper under it than before.
+    if (IsBulged(bulge) && Fits(p, q, 0.0, stray.paper)) {
         v->bulge = 0.0;
         return true;
     }

@@ -49,6 +49,9 @@ public:
     Stray Measure(const Point2d& p, const Point2d& q, double bulge) const;
 
 private:
+    // Whether the segment keeps within kMostOff of the ink at every sample Measure takes but at
+    // most `paper` of them, which lie on paper with no ink in reach (Measure's answer, sooner).
+    bool Fits(const Point2d& p, const Point2d& q, double bulge, int paper) const;
     // Whether every sample of the segment, taken every sixth pixel away from its ends, lies within
     // kMostOff of ink: the coarse look before Measure, which also tells a gap from a stray.
     bool KeepsNearInk(const Point2d& p, const Point2d& q, double bulge) const;
@@ -67,7 +70,11 @@ private:
     double BulgeThroughInk(const Point2d& p, const Point2d& on, const Point2d& across, const Point2d& q) const;
     // The middle of the ink across the direction `normal` at the point, within reach; false on paper.
     bool InkMiddle(const Point2d& at, const Point2d& normal, Point2d& middle, double& off) const;
+    // How far across the point (either way along `across`) the nearest ink lies, in steps of a
+    // quarter pixel up to the reach: 0 on ink, -1 for paper all the way.
+    double InkAcross(const Point2d& point, const Point2d& across, double reach) const;
     bool IsInk(double x, double y) const;
+    bool IsInkPixel(int32_t column, int32_t row) const;
 
     const RasterImage& raster_;
 };
