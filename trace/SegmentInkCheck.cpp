@@ -20,8 +20,8 @@ constexpr double kReach = 4.0;
 constexpr double kSearchStep = 0.25;
 // How wide an ink run across a segment is followed to find its middle: the widest stroke and more.
 constexpr double kWidestRun = 12.0;
-// A segment is split at most this many times over (eight pieces at most).
-constexpr int kMostSplits = 3;
+// A segment is split at most this many times over (four pieces at most).
+constexpr int kMostSplits = 2;
 // A chord is bowed onto the ink only where the ink at its quarter points lies this near the bowed arc
 // (a curved stroke), no sharp turn of the chain lies this near the point it strays most, and the arc
 // sweeps no more than a half circle.
@@ -168,48 +168,56 @@ bool SegmentInkCheck::InkMiddle(const Point2d& at, const Point2d& normal, Point2
     return true;
 }
 
-bool SegmentInkCheck::KeepsNearInk(const Point2d& p, const Point2d& q, double bulge) const
+namespace {
+
+// Calls sample(t, point, across) at points about `step` pixels apart along the segment, away from
+// its ends, until it answers false; false then.
+template <typename Sample>
+bool ForEachSample(const SegmentPath& path, double step, Sample sample)
 {
-    constexpr double kStep = 6.0;
-    const SegmentPath path(p, q, bulge);
     const double length = path.Length();
-    const int steps = static_cast<int>(std::ceil(length / kStep));
+    if (length <= 2.0 * kEndSkip)
+        return true;
+    const int steps = std::max(1, static_cast<int>(std::ceil(length / step)));
     for (int i = 0; i <= steps; ++i) {
-        const double along = length * i / std::max(steps, 1);
+        const double along = length * i / steps;
         if (along < kEndSkip || along > length - kEndSkip)
             continue;
+        const double t = static_cast<double>(i) / steps;
         Point2d point, across;
-        path.At(along / length, point, across);
-        if (InkAcross(point, across, kMostOff) < 0.0)
+        path.At(t, point, across);
+        if (!sample(t, point, across))
             return false;
     }
     return true;
 }
 
+} // namespace
+
+bool SegmentInkCheck::KeepsNearInk(const Point2d& p, const Point2d& q, double bulge) const
+{
+    constexpr double kStep = 6.0;
+    // Paper with no ink in reach is a gap, which Measure leaves alone too.
+    return ForEachSample(SegmentPath(p, q, bulge), kStep, [&](double, const Point2d& point, const Point2d& across) {
+        return InkAcross(point, across, kReach) <= kMostOff;
+    });
+}
+
 SegmentInkCheck::Stray SegmentInkCheck::Measure(const Point2d& p, const Point2d& q, double bulge) const
 {
     Stray worst;
-    const SegmentPath path(p, q, bulge);
-    const double length = path.Length();
-    if (length <= 2.0 * kEndSkip)
-        return worst;
-    const int steps = static_cast<int>(std::ceil(length));
     Point2d worstAcross;
-    for (int i = 0; i <= steps; ++i) {
-        const double along = length * i / steps;
-        if (along < kEndSkip || along > length - kEndSkip)
-            continue;
-        Point2d point, across;
-        path.At(static_cast<double>(i) / steps, point, across);
+    ForEachSample(SegmentPath(p, q, bulge), 1.0, [&](double t, const Point2d& point, const Point2d& across) {
         const double off = InkAcross(point, across, kReach);
         if (off > worst.off) {
             worst.off = off;
-            worst.t = static_cast<double>(i) / steps;
+            worst.t = t;
             worst.at = point;
             worstAcross = across;
         }
         worst.paper += off < 0.0 ? 1 : 0;
-    }
+        return true;
+    });
     if (worst.off > 0.0) {
         double off = 0.0;
         InkMiddle(worst.at, worstAcross, worst.middle, off);
@@ -219,23 +227,10 @@ SegmentInkCheck::Stray SegmentInkCheck::Measure(const Point2d& p, const Point2d&
 
 bool SegmentInkCheck::Fits(const Point2d& p, const Point2d& q, double bulge, int paper) const
 {
-    const SegmentPath path(p, q, bulge);
-    const double length = path.Length();
-    if (length <= 2.0 * kEndSkip)
-        return true;
-    const int steps = static_cast<int>(std::ceil(length));
-    for (int i = 0; i <= steps; ++i) {
-        const double along = length * i / steps;
-        if (along < kEndSkip || along > length - kEndSkip)
-            continue;
-        Point2d point, across;
-        path.At(static_cast<double>(i) / steps, point, across);
-        if (InkAcross(point, across, kMostOff) >= 0.0)
-            continue;
-        if (InkAcross(point, across, kReach) >= 0.0 || --paper < 0)
-            return false;
-    }
-    return true;
+    return ForEachSample(SegmentPath(p, q, bulge), 1.0, [&](double, const Point2d& point, const Point2d& across) {
+        const double off = InkAcross(point, across, kReach);
+        return off <= kMostOff && (off >= 0.0 || --paper >= 0);
+    });
 }
 
 double SegmentInkCheck::BulgeThroughInk(const Point2d& p, const Point2d& on, const Point2d& across,

@@ -53,7 +53,7 @@ private:
     // most `paper` of them, which lie on paper with no ink in reach (Measure's answer, sooner).
     bool Fits(const Point2d& p, const Point2d& q, double bulge, int paper) const;
     // Whether every sample of the segment, taken every sixth pixel away from its ends, lies within
-    // kMostOff of ink: the coarse look before Measure, which also tells a gap from a stray.
+    // kMostOff of ink or on paper with no ink in reach (a gap): the coarse look before Measure.
     bool KeepsNearInk(const Point2d& p, const Point2d& q, double bulge) const;
     // Mends the segment from v; whether it (or the pieces it became) now keeps to the ink. The
     // segment's stray when it has just been measured.
