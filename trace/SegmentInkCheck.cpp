@@ -388,9 +388,13 @@ int SegmentInkCheck::Mend(TracePolyline& polyline, const std::vector<Point2d>& c
         // neighbour of a turned segment, one end slid along it or stepped across, is looked at again.
         if (!checked.empty() && unmoved(i) == unmoved((i + 1) % vertices.size()))
             continue;
+        // A short straight segment could not be reshaped anyway.
+        const Point2d from(start->x, start->y), to(end->x, end->y);
+        if (!IsBulged(start->bulge) && Distance(from, to) < kShortestReshaped)
+            continue;
         // Nearly every segment keeps to its ink: a coarse look first, the full measure only where
-        // that finds paper.
-        if (KeepsNearInk(Point2d(start->x, start->y), Point2d(end->x, end->y), start->bulge))
+        // that finds a sample beside it.
+        if (KeepsNearInk(from, to, start->bulge))
             continue;
         const double bulge = start->bulge;
         if (MendSegment(polyline, start, 0) && (start->bulge != bulge || start->next != end))
