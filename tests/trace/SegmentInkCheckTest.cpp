@@ -133,3 +133,36 @@ TEST(SegmentInkCheckTest, StrayingSegmentsAreMendedOntoTheirStroke)
 }
 
 } // namespace
+
+namespace {
+
+// Segments with nothing to measure (no length, or a ring of two half circles round paper) and
+// vertices beyond the raster are left as they are.
+TEST(SegmentInkCheckTest, DegenerateSegmentsAreLeftAlone)
+{
+    auto raster = BlankRaster(kWidth, kHeight);
+    DrawStroke(*raster, {{20, 60}, {200, 60}}, 1);
+    struct Case {
+        const char* name;
+        std::vector<XY> points;
+        double bulge;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"a closing segment of no length", {{50, 60}, {120, 60}, {50, 60}}, 0.0, true},
+        {"two half circles round paper", {{60, 20}, {100, 20}}, 1.0, true},
+        {"a segment off the raster", {{-500, -40}, {900, 300}}, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto polyline = PolylineOf(c.points, 1.0, c.closed);
+        for (const TraceVertex* v : VerticesOf(*polyline))
+            const_cast<TraceVertex*>(v)->bulge = c.bulge;
+        polyline->allStraight = c.bulge == 0.0;
+        const Points before = PointsOf(*polyline);
+        EXPECT_EQ(SegmentInkCheck(*raster).Mend(*polyline), 0);
+        ExpectPoints(*polyline, before);
+    }
+}
+
+} // namespace
