@@ -208,7 +208,7 @@ void TracePolyline::DropStraightJoints()
     // A quarter pixel: well inside the pixel grid, so dropping the joint moves no part of the
     // drawing off its ink.
     constexpr double kJointReach = 0.25;
-    int count = GetVertexCount();
+    const int count = GetVertexCount();
     if (count < 3)
         return;
     TraceVertex* v = closed ? First() : First()->next;
