@@ -21,6 +21,12 @@ constexpr double kStemLengthFactor = 4.0;
 // A stub is joined over with force when the two lines are this much wider and longer than it.
 constexpr double kStubWidthFactor = 1.2;
 constexpr double kStubLengthFactor = 2.5;
+// Two strokes crossing at a shallow angle run as one stroke over a stretch, which thinning leaves
+// as a bridge between two forks, longer than a stem: up to about the sum of the widths over the
+// sine of the angle. Beyond this length two forks are taken as unrelated.
+constexpr double kMostBridgeLength = 250.0;
+// The halves of a stroke across the bridge continue each other within 15 degrees of straight.
+constexpr double kBridgeContinuation = 165.0 * kTracePi / 180.0;
 
 double Cross(double ax, double ay, double bx, double by)
 {
@@ -44,7 +50,64 @@ bool IsUsable(const JunctionEnd* record)
     return record && record->primitive && !record->primitive->IsDegenerate();
 }
 
+// The record of the polyline's other end.
+JunctionEnd* FarRecord(const JunctionEnd* record)
+{
+    const TracePolyline* p = record->primitive;
+    return record->end == 0 ? p->endJunction : p->startJunction;
+}
+
+// The junction's ends when it has exactly three, all usable.
+bool ThreeUsableEnds(const TraceJunction& junction, JunctionEnd* ends[3])
+{
+    int n = 0;
+    for (JunctionEnd* r = junction.firstEnd; r; r = r->next) {
+        if (n == 3 || !IsUsable(r))
+            return false;
+        ends[n++] = r;
+    }
+    return n == 3;
+}
+
+// The two ends other than the given one of a junction of three.
+void OtherTwo(JunctionEnd* const ends[3], const JunctionEnd* skip, JunctionEnd* out[2])
+{
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (ends[i] != skip)
+            out[n++] = ends[i];
+    }
+}
+
+double DistanceFromLine(const Point3d& p, const Point3d& a, const Point3d& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    return length > 0.0 ? std::fabs(Cross(dx, dy, p.x - a.x, p.y - a.y)) / length : 0.0;
+}
+
+// Which side of the line a-b the point lies on: -1, 0 or 1.
+int SideOfLine(const Point3d& p, const Point3d& a, const Point3d& b)
+{
+    const double cross = Cross(b.x - a.x, b.y - a.y, p.x - a.x, p.y - a.y);
+    return (cross > 1e-9) - (cross < -1e-9);
+}
+
 } // namespace
+
+int StraightestPair(JunctionEnd* const pairs[4][2])
+{
+    int best = 0;
+    double bestAngle = -1.0;
+    for (int i = 0; i < 4; ++i) {
+        const double angle = EndAngle(pairs[i][0], pairs[i][1]);
+        if (angle > bestAngle) {
+            bestAngle = angle;
+            best = i;
+        }
+    }
+    return best;
+}
 
 double EndAngle(JunctionEnd* a, JunctionEnd* b)
 {
@@ -169,6 +232,64 @@ JunctionEnd* TraceJunction::FindStem()
     return nullptr;
 }
 
+// Two strokes that cross at a shallow angle: thinning leaves the stretch where their inks run
+// together as a bridge from a fork of three ends here to a fork of three ends at another junction.
+// The bridge is taken for such a crossing when each end here runs on straight across the bridge
+// into an end there, on the other side of the bridge, so that the two strokes swap sides over it.
+// Two strokes that touch and part again on the same sides are no crossing and are left alone.
+JunctionEnd* TraceJunction::FindCrossingBridge()
+{
+    JunctionEnd* here[3];
+    if (!ThreeUsableEnds(*this, here))
+        return nullptr;
+    double angle1 = 0.0, angle2 = 0.0;
+    for (JunctionEnd* bridge : here) {
+        JunctionEnd* far = FarRecord(bridge);
+        JunctionEnd* there[3];
+        if (!far || !far->junction || far->junction == this || !ThreeUsableEnds(*far->junction, there))
+            continue;
+        if (bridge->primitive->GetLength() > kMostBridgeLength || ClassifyAround(bridge, angle1, angle2) != 1
+            || far->junction->ClassifyAround(far, angle1, angle2) != 1)
+            continue;
+        JunctionEnd* arms[2];
+        JunctionEnd* farArms[2];
+        OtherTwo(here, bridge, arms);
+        OtherTwo(there, far, farArms);
+        if (arms[0]->primitive == bridge->primitive || arms[1]->primitive == bridge->primitive
+            || farArms[0]->primitive == bridge->primitive || farArms[1]->primitive == bridge->primitive)
+            continue;
+        double widest = EndSegmentWidth(*bridge->primitive, bridge->end);
+        for (JunctionEnd* r : {arms[0], arms[1], farArms[0], farArms[1]})
+            widest = std::max(widest, EndSegmentWidth(*r->primitive, r->end));
+        // Across the bridge, each end line passes the other end within the two half widths that
+        // the forks lie off the strokes, and a pixel and a half of the skeleton's rounding.
+        const double reach = widest + 1.5;
+        Point3d bridgeEnd, bridgeFar, ignored;
+        EndDirection(bridge, bridgeEnd, ignored);
+        EndDirection(far, bridgeFar, ignored);
+        const auto side = [&](JunctionEnd* r) {
+            Point3d end, direction;
+            EndDirection(r, end, direction);
+            return SideOfLine(direction, bridgeEnd, bridgeFar);
+        };
+        const auto continues = [&](JunctionEnd* a, JunctionEnd* b) {
+            if (EndAngle(a, b) < kBridgeContinuation || side(a) == 0 || side(a) == side(b))
+                return false;
+            Point3d pa, da, pb, db;
+            EndDirection(a, pa, da);
+            EndDirection(b, pb, db);
+            return DistanceFromLine(pb, pa, da) <= reach && DistanceFromLine(pa, pb, db) <= reach;
+        };
+        // The pairing that the join across a stem takes: the straightest pair and the other two.
+        JunctionEnd* combos[4][2] = {
+            {arms[0], farArms[0]}, {arms[0], farArms[1]}, {arms[1], farArms[0]}, {arms[1], farArms[1]}};
+        const int best = StraightestPair(combos);
+        if (continues(combos[best][0], combos[best][1]) && continues(combos[3 - best][0], combos[3 - best][1]))
+            return bridge;
+    }
+    return nullptr;
+}
+
 int TraceJunction::ClassifyAround(JunctionEnd* stem, double& angle1, double& angle2)
 {
     JunctionEnd* others[2] = {nullptr, nullptr};
@@ -278,15 +399,7 @@ int TraceJunction::JoinAcrossStem(TraceJunction* other, JunctionEnd* stemHere, J
         joins[1][0] = p, joins[1][1] = t;
     } else if (k1 == 1 && k2 == 1) {
         JunctionEnd* combos[4][2] = {{q, p}, {q, t}, {s, p}, {s, t}};
-        int best = 0;
-        double bestAngle = -1.0;
-        for (int i = 0; i < 4; ++i) {
-            const double angle = EndAngle(combos[i][0], combos[i][1]);
-            if (angle > bestAngle) {
-                bestAngle = angle;
-                best = i;
-            }
-        }
+        const int best = StraightestPair(combos);
         joins[0][0] = combos[best][0], joins[0][1] = combos[best][1];
         joins[1][0] = combos[3 - best][0], joins[1][1] = combos[3 - best][1];
     } else {
@@ -426,6 +539,10 @@ int TraceJunction::Process(TraceResult& result)
         const int r = JoinAroundStem(stem, result);
         if (r != 0)
             return r;
+    }
+    if (JunctionEnd* bridge = FindCrossingBridge()) {
+        JunctionEnd* far = FarRecord(bridge);
+        return JoinAcrossStem(far->junction, bridge, far, result);
     }
 
     JunctionPairList pairs;

@@ -585,3 +585,76 @@ TEST_F(TraceSmallFigureTest, ANarrowVClosedIntoATriangleIsNoCircle)
 }
 
 } // namespace
+
+namespace {
+
+// The largest distance of the points from the traced output.
+double FarthestUntraced(const TracedFigures& out, const std::vector<TracedPoint>& truth)
+{
+    double farthest = 0;
+    for (const TracedPoint& p : truth)
+        farthest = std::max(farthest, TracedFigures::NearestDistance(out.points, p));
+    return farthest;
+}
+
+// Two lines crossing at 4 to 20 degrees run as one stroke over tens of pixels, which thinning
+// leaves as a bridge between two forks. Both lines run on through the crossing, each straight on
+// its own ink: neither is cut, nor bent into the other.
+TEST_F(TraceSmallFigureTest, LinesCrossingAtAVeryShallowAngleBothRunThrough)
+{
+    for (const double degrees : {4.0, 6.0, 8.0, 10.0, 12.0, 15.0, 20.0}) {
+        for (const double width : {1.0, 2.0, 3.0, 4.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
+            auto raster = BlankRaster(240, 620);
+            const double x = 120.3, top = 10.0, bottom = 610.0, cy = 300.0;
+            const double a = (90.0 - degrees) * kPi / 180.0, half = 280.0;
+            const TracedPoint from{x - half * std::cos(a), cy - half * std::sin(a)};
+            const TracedPoint to{x + half * std::cos(a), cy + half * std::sin(a)};
+            DrawThickLine(*raster, x, top, x, bottom, width);
+            DrawThickLine(*raster, from.x, from.y, to.x, to.y, width + 1.0);
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            // Away from the line ends, which the trace may shorten by a pixel or two.
+            const std::vector<TracedPoint> upright = AlongLine(x, top + 5, x, bottom - 5);
+            const double inset = 5.0 / half;
+            const std::vector<TracedPoint> slanted =
+                AlongLine(from.x + (to.x - from.x) * inset / 2, from.y + (to.y - from.y) * inset / 2,
+                          to.x - (to.x - from.x) * inset / 2, to.y - (to.y - from.y) * inset / 2);
+            EXPECT_LE(FarthestUntraced(out, upright), 1.0);
+            EXPECT_LE(FarthestUntraced(out, slanted), 1.0);
+            std::vector<TracedPoint> both = AlongLine(x, top, x, bottom);
+            const std::vector<TracedPoint> crossing = AlongLine(from.x, from.y, to.x, to.y);
+            both.insert(both.end(), crossing.begin(), crossing.end());
+            EXPECT_LE(out.FarthestFrom(both), 1.0);
+            EXPECT_EQ(out.entities, 2);
+        }
+    }
+}
+
+// A stroke that comes in at a shallow angle, runs along a line and turns back to the side it came
+// from merges with the line just as a crossing does, but it crosses nothing: the line stays
+// straight on its ink and nothing of the stroke is carried over to the line's other side.
+TEST_F(TraceSmallFigureTest, AStrokeTouchingALineAndTurningBackIsNoCrossing)
+{
+    for (const double degrees : {6.0, 10.0, 15.0}) {
+        for (const double width : {1.0, 3.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
+            auto raster = BlankRaster(240, 620);
+            const double x = 120.3, top = 10.0, bottom = 610.0, cy = 300.0;
+            const double reach = 260.0 * std::tan(degrees * kPi / 180.0);
+            const TracedPoint apex{x - width, cy};
+            const TracedPoint upper{apex.x - reach, cy - 260.0};
+            const TracedPoint lower{apex.x - reach, cy + 260.0};
+            DrawThickLine(*raster, x, top, x, bottom, width);
+            DrawThickLine(*raster, upper.x, upper.y, apex.x, apex.y, width);
+            DrawThickLine(*raster, apex.x, apex.y, lower.x, lower.y, width);
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            for (const TracedPoint& p : out.points)
+                EXPECT_LE(p.x, x + width / 2 + 1.0) << p.x << ", " << p.y;
+            EXPECT_LE(FarthestUntraced(out, AlongLine(x, top + 5, x, bottom - 5)), 1.0);
+        }
+    }
+}
+
+} // namespace
