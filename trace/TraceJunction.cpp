@@ -2,6 +2,7 @@
 
 #include "trace/EndpointIndex.h"
 #include "trace/TraceGeometry.h"
+#include "trace/TraceInk.h"
 #include "trace/TraceOptions.h"
 #include "trace/TracePolyline.h"
 #include "trace/TraceResult.h"
@@ -27,6 +28,17 @@ constexpr double kStubLengthFactor = 2.5;
 constexpr double kMostBridgeLength = 250.0;
 // The halves of a stroke across the bridge continue each other within 15 degrees of straight.
 constexpr double kBridgeContinuation = 165.0 * kTracePi / 180.0;
+// A stem that meets its bar at a shallow angle runs in the bar's ink for up to about the sum of
+// the widths over the sine of the angle: at most this far it is carried on to the bar's line.
+constexpr double kMostStemReach = 250.0;
+// Only a stem this close to the bar's direction runs far in the bar's ink.
+constexpr double kMostShallowStem = 30.0 * kTracePi / 180.0;
+// A stem or bar half whose end segment is shorter is not taken for a straight line.
+constexpr double kLeastStemRun = 20.0;
+// How far a vertex of a straight stem or bar may lie off its end line: the pixel grid.
+constexpr double kStemStraightness = 1.0;
+// How far off the ink a pixel centre may be for the carried stem still to run on the ink.
+constexpr double kStemInkReach = 1.0;
 
 double Cross(double ax, double ay, double bx, double by)
 {
@@ -93,7 +105,49 @@ int SideOfLine(const Point3d& p, const Point3d& a, const Point3d& b)
     return (cross > 1e-9) - (cross < -1e-9);
 }
 
+// Whether the polyline runs straight from its end for as far as a stem may be carried: a long end
+// segment, and no vertex within that reach farther than a pixel from its line. A piece of a curve
+// turns at its vertices and its end line leads off it.
+bool IsStraightEnd(const TracePolyline& p, bool atStart)
+{
+    const TraceVertex* e = atStart ? p.First() : p.Last();
+    const TraceVertex* d = atStart ? e->next : e->prev;
+    const double dx = d->x - e->x, dy = d->y - e->y;
+    const double length = std::hypot(dx, dy);
+    if (length < kLeastStemRun)
+        return false;
+    double along = 0.0;
+    for (const TraceVertex* v = d; v != e && along <= kMostStemReach; v = atStart ? v->next : v->prev) {
+        if (std::fabs(Cross(dx, dy, v->x - e->x, v->y - e->y)) > kStemStraightness * length)
+            return false;
+        const TraceVertex* previous = atStart ? v->prev : v->next;
+        along += std::hypot(v->x - previous->x, v->y - previous->y);
+    }
+    return true;
+}
+
 } // namespace
+
+// The three ends of a junction as they were before any join.
+struct TeeEnds {
+    JunctionEnd* record[3] = {nullptr, nullptr, nullptr};
+    TracePolyline* primitive[3] = {nullptr, nullptr, nullptr};
+    Point3d end[3], direction[3];
+    bool straight[3] = {false, false, false};
+
+    explicit TeeEnds(const TraceJunction& junction)
+    {
+        JunctionEnd* ends[3];
+        if (!ThreeUsableEnds(junction, ends))
+            return;
+        for (int i = 0; i < 3; ++i) {
+            record[i] = ends[i];
+            primitive[i] = ends[i]->primitive;
+            EndDirection(ends[i], end[i], direction[i]);
+            straight[i] = IsStraightEnd(*primitive[i], ends[i]->end == 0);
+        }
+    }
+};
 
 int StraightestPair(JunctionEnd* const pairs[4][2])
 {
@@ -522,6 +576,55 @@ int TraceJunction::SettleEnds(TraceResult& result, bool keepUnjoined)
     return count;
 }
 
+// A T: the bar's two halves were joined straight through and the stem is left. The stem's end
+// lies where thinning forked, off the bar's line by up to half the bar's width and, where the stem
+// comes in at a shallow angle, short of it by the whole stretch where the two inks run together.
+// The stem is carried on along its own line to the bar's line when that stretch is ink.
+void TraceJunction::CarryStemToBar(const TeeEnds& ends, const JunctionPair* joined)
+{
+    const TraceInk* ink = index->Ink();
+    if (!ink || !ends.primitive[0] || !joined)
+        return;
+    int stem = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (ends.primitive[i] != joined->a && ends.primitive[i] != joined->b)
+            stem = stem < 0 ? i : 3;
+    }
+    if (stem < 0 || stem > 2 || ends.record[stem]->primitive != ends.primitive[stem]
+        || ends.primitive[stem]->merged)
+        return;
+    const int j = (stem + 1) % 3, k = (stem + 2) % 3;
+    if (ends.primitive[j] == ends.primitive[k] || !ends.primitive[j]->merged || !ends.primitive[k]->merged)
+        return;
+    TracePolyline* p = ends.primitive[stem];
+    const bool atStart = ends.record[stem]->end == 0;
+    TraceVertex* endVertex = atStart ? p->First() : p->Last();
+    const TraceVertex* inner = atStart ? endVertex->next : endVertex->prev;
+    const Point2d e(endVertex->x, endVertex->y), d(inner->x, inner->y);
+    if (!ends.straight[stem] || !ends.straight[j] || !ends.straight[k])
+        return;
+    const Point2d barJ(ends.direction[j].x, ends.direction[j].y), barK(ends.direction[k].x, ends.direction[k].y);
+    const double barAngle = AngleBetween(ends.direction[j].x - ends.end[j].x, ends.direction[j].y - ends.end[j].y,
+                                         ends.direction[k].x - ends.end[k].x, ends.direction[k].y - ends.end[k].y);
+    const double stemAngle = AngleBetween(e.x - d.x, e.y - d.y, barK.x - barJ.x, barK.y - barJ.y);
+    const double meetAngle = std::min(stemAngle, kTracePi - stemAngle);
+    if (barAngle < kBridgeContinuation || meetAngle > kMostShallowStem)
+        return;
+    Point2d meet;
+    if (!IntersectTraceLines(d, e, barJ, barK, kTraceLinesInfinite, meet))
+        return;
+    // Ahead of the stem's end, between the ends of the bar's halves, and on the ink.
+    const double ahead = (meet.x - e.x) * (e.x - d.x) + (meet.y - e.y) * (e.y - d.y);
+    const double reach = TracePointDistance(e, meet);
+    const double along = (meet.x - barJ.x) * (barK.x - barJ.x) + (meet.y - barJ.y) * (barK.y - barJ.y);
+    const double barLength2 = (barK.x - barJ.x) * (barK.x - barJ.x) + (barK.y - barJ.y) * (barK.y - barJ.y);
+    if (ahead <= 0.0 || reach < 0.5 || reach > kMostStemReach || along <= 0.0 || along >= barLength2
+        || !ink->Along(e, meet, kStemInkReach))
+        return;
+    endVertex->x = meet.x;
+    endVertex->y = meet.y;
+}
+
 int TraceJunction::Process(TraceResult& result)
 {
     if (!firstEnd)
@@ -547,6 +650,7 @@ int TraceJunction::Process(TraceResult& result)
 
     JunctionPairList pairs;
     int count = 0;
+    const TeeEnds before(*this);
     for (const bool keepUnjoined : {true, false}) {
         const int built = BuildPairs(pairs);
         if (built == -2)
@@ -556,6 +660,8 @@ int TraceJunction::Process(TraceResult& result)
         const int joined = JoinPairs(pairs, result);
         if (joined < 0)
             return -2;
+        if (keepUnjoined)
+            CarryStemToBar(before, pairs.First());
         count += joined + SettleEnds(result, keepUnjoined);
         pairs.Clear();
     }

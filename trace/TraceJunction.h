@@ -16,6 +16,7 @@
 class EndpointIndex;
 class TracePolyline;
 class TraceResult;
+struct TeeEnds;
 
 // Two ends that may be joined; a lower score continues better.
 struct JunctionPair {
@@ -69,6 +70,8 @@ struct TraceJunction {
     int BuildPairs(JunctionPairList& pairs);
     int JoinPairs(JunctionPairList& pairs, TraceResult& result);
     int SettleEnds(TraceResult& result, bool keepUnjoined);
+    // Carries the stem of a T on to the line of its bar, whose halves the pair joined.
+    void CarryStemToBar(const TeeEnds& ends, const JunctionPair* joined);
     void ReleaseEnd(JunctionEnd* record, TraceResult& result, int& counter);
 
 private:

@@ -658,3 +658,38 @@ TEST_F(TraceSmallFigureTest, AStrokeTouchingALineAndTurningBackIsNoCrossing)
 }
 
 } // namespace
+
+namespace {
+
+// A line that ends on another at a shallow angle, as the stem of a T: their inks run together
+// over tens of pixels before the stem reaches the middle of the bar, and thinning forks where they
+// part, far short of it. The stem is carried on along its own line to the bar's, and the bar
+// stays straight.
+TEST_F(TraceSmallFigureTest, AStemMeetingItsBarAtAShallowAngleReachesTheBar)
+{
+    for (const double degrees : {1.5, 2.0, 3.0, 5.0, 8.0, 12.0}) {
+        for (const double width : {3.0, 5.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
+            auto raster = BlankRaster(560, 160);
+            const double barY = 140.3, meetX = 400.0, length = 300.0;
+            const double a = degrees * kPi / 180.0;
+            const TracedPoint stemStart{meetX - length * std::cos(a), barY - length * std::sin(a)};
+            DrawThickLine(*raster, 10.0, barY, 550.0, barY, width);
+            DrawThickLine(*raster, stemStart.x, stemStart.y, meetX, barY, width);
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            // Away from the free ends, which the trace may shorten by a pixel or two.
+            const double inset = 5.0;
+            EXPECT_LE(FarthestUntraced(out, AlongLine(stemStart.x + inset * std::cos(a), stemStart.y + inset * std::sin(a),
+                                                      meetX, barY)),
+                      1.0);
+            EXPECT_LE(FarthestUntraced(out, AlongLine(10.0 + inset, barY, 550.0 - inset, barY)), 1.0);
+            std::vector<TracedPoint> both = AlongLine(stemStart.x, stemStart.y, meetX, barY);
+            const std::vector<TracedPoint> bar = AlongLine(10.0, barY, 550.0, barY);
+            both.insert(both.end(), bar.begin(), bar.end());
+            EXPECT_LE(out.FarthestFrom(both), 1.0);
+        }
+    }
+}
+
+} // namespace
