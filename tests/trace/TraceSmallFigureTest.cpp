@@ -497,6 +497,36 @@ TEST_F(TraceSmallFigureTest, ThinZigzagsKeepTheirCornersOnTheirInk)
 
 namespace {
 
+// A line down a column, crossed through (x, cy) by a line one pixel wider at `degrees` off it that
+// reaches `half` either side.
+struct CrossedColumn {
+    double x, top, bottom, cy;
+    TracedPoint from, to;
+
+    CrossedColumn(double x_, double top_, double bottom_, double cy_, double degrees, double half)
+        : x(x_), top(top_), bottom(bottom_), cy(cy_)
+    {
+        const double a = (90.0 - degrees) * kPi / 180.0;
+        from = {x - half * std::cos(a), cy - half * std::sin(a)};
+        to = {x + half * std::cos(a), cy + half * std::sin(a)};
+    }
+
+    void Draw(RasterImage& raster, double width) const
+    {
+        DrawThickLine(raster, x, top, x, bottom, width);
+        DrawThickLine(raster, from.x, from.y, to.x, to.y, width + 1.0);
+    }
+
+    // Points along both lines.
+    std::vector<TracedPoint> Truth() const
+    {
+        std::vector<TracedPoint> truth = AlongLine(x, top, x, bottom);
+        const std::vector<TracedPoint> crossing = AlongLine(from.x, from.y, to.x, to.y);
+        truth.insert(truth.end(), crossing.begin(), crossing.end());
+        return truth;
+    }
+};
+
 // A long line crossed by another at a shallow angle, as where two strokes of a drawing cross: near
 // the crossing the skeleton bends towards the other stroke, and that bend must not pull the traced
 // lines off their ink along their length. Away from the crossing, every traced point lies as close
@@ -508,20 +538,14 @@ TEST_F(TraceSmallFigureTest, LinesCrossingAtAShallowAngleStayOnTheirInk)
             SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
             auto raster = BlankRaster(240, 420);
             // The long line runs down a column, the other crosses it 140 rows from its top.
-            const double x = 120.0, top = 10.0, bottom = 410.0, cy = 150.0;
-            const double a = (90.0 - degrees) * kPi / 180.0, half = 130.0;
-            const TracedPoint from{x - half * std::cos(a), cy - half * std::sin(a)};
-            const TracedPoint to{x + half * std::cos(a), cy + half * std::sin(a)};
-            DrawThickLine(*raster, x, top, x, bottom, width);
-            DrawThickLine(*raster, from.x, from.y, to.x, to.y, width + 1.0);
+            const CrossedColumn figure(120.0, 10.0, 410.0, 150.0, degrees, 130.0);
+            figure.Draw(*raster, width);
             const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
             ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
-            std::vector<TracedPoint> truth = AlongLine(x, top, x, bottom);
-            const std::vector<TracedPoint> crossing = AlongLine(from.x, from.y, to.x, to.y);
-            truth.insert(truth.end(), crossing.begin(), crossing.end());
+            const std::vector<TracedPoint> truth = figure.Truth();
             double farthest = 0;
             for (const TracedPoint& p : out.points) {
-                if (std::hypot(p.x - x, p.y - cy) > 25.0)
+                if (std::hypot(p.x - figure.x, p.y - figure.cy) > 25.0)
                     farthest = std::max(farthest, TracedFigures::NearestDistance(truth, p));
             }
             EXPECT_LE(farthest, 1.0);
@@ -606,26 +630,19 @@ TEST_F(TraceSmallFigureTest, LinesCrossingAtAVeryShallowAngleBothRunThrough)
         for (const double width : {1.0, 2.0, 3.0, 4.0}) {
             SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
             auto raster = BlankRaster(240, 620);
-            const double x = 120.3, top = 10.0, bottom = 610.0, cy = 300.0;
-            const double a = (90.0 - degrees) * kPi / 180.0, half = 280.0;
-            const TracedPoint from{x - half * std::cos(a), cy - half * std::sin(a)};
-            const TracedPoint to{x + half * std::cos(a), cy + half * std::sin(a)};
-            DrawThickLine(*raster, x, top, x, bottom, width);
-            DrawThickLine(*raster, from.x, from.y, to.x, to.y, width + 1.0);
+            const CrossedColumn figure(120.3, 10.0, 610.0, 300.0, degrees, 280.0);
+            figure.Draw(*raster, width);
             const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
             ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
             // Away from the line ends, which the trace may shorten by a pixel or two.
-            const std::vector<TracedPoint> upright = AlongLine(x, top + 5, x, bottom - 5);
-            const double inset = 5.0 / half;
-            const std::vector<TracedPoint> slanted =
-                AlongLine(from.x + (to.x - from.x) * inset / 2, from.y + (to.y - from.y) * inset / 2,
-                          to.x - (to.x - from.x) * inset / 2, to.y - (to.y - from.y) * inset / 2);
-            EXPECT_LE(FarthestUntraced(out, upright), 1.0);
-            EXPECT_LE(FarthestUntraced(out, slanted), 1.0);
-            std::vector<TracedPoint> both = AlongLine(x, top, x, bottom);
-            const std::vector<TracedPoint> crossing = AlongLine(from.x, from.y, to.x, to.y);
-            both.insert(both.end(), crossing.begin(), crossing.end());
-            EXPECT_LE(out.FarthestFrom(both), 1.0);
+            const TracedPoint& from = figure.from;
+            const TracedPoint& to = figure.to;
+            const double inset = 5.0 / std::hypot(to.x - from.x, to.y - from.y);
+            EXPECT_LE(FarthestUntraced(out, AlongLine(figure.x, figure.top + 5, figure.x, figure.bottom - 5)), 1.0);
+            EXPECT_LE(FarthestUntraced(out, AlongLine(from.x + (to.x - from.x) * inset, from.y + (to.y - from.y) * inset,
+                                                      to.x - (to.x - from.x) * inset, to.y - (to.y - from.y) * inset)),
+                      1.0);
+            EXPECT_LE(out.FarthestFrom(figure.Truth()), 1.0);
             EXPECT_EQ(out.entities, 2);
         }
     }
