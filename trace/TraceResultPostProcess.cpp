@@ -8,6 +8,7 @@
 #include "shell/ProgressSink.h"
 #include "trace/CirclePieceJoiner.h"
 #include "trace/EndpointIndex.h"
+#include "trace/ShortLineFilter.h"
 #include "trace/TraceArc.h"
 #include "trace/TraceCircle.h"
 #include "trace/TraceInk.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -195,7 +197,7 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         if (o.b_Connect && CountPrimitives() > 0 && !ConnectLines(sink, joinInk))
             return false;
         if (o.b_DelLine && CountPrimitives() > 0)
-            DeleteShortLines();
+            DeleteShortLines(&raster);
         if (o.b_RecogniseCirArc && CountPrimitives() > 0
             && !RecognizeCircles(sink, std::max(raster.Width(), raster.Height()), 1))
             return false;
@@ -331,14 +333,27 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
     return step.End();
 }
 
-bool TraceResult::DeleteShortLines()
+bool TraceResult::DeleteShortLines(const RasterImage* raster)
 {
     const double shortest = static_cast<double>(TraceSettings.i_DelLine_Length);
-    for (TracePrimitive* p = first_; p;) {
-        TracePrimitive* next = p->next;
-        if ((p->type == TracePrimitive::kLine || p->type == TracePrimitive::kPolyline) && p->GetLength() < shortest)
+    std::vector<TracePrimitive*> shortLines;
+    std::vector<const TracePolyline*> shortPolylines;
+    for (TracePrimitive* p = first_; p; p = p->next) {
+        if ((p->type == TracePrimitive::kLine || p->type == TracePrimitive::kPolyline) && p->GetLength() < shortest) {
+            shortLines.push_back(p);
+            if (const TracePolyline* polyline = AsPolyline(p))
+                shortPolylines.push_back(polyline);
+        }
+    }
+    if (shortLines.empty())
+        return true;
+    std::optional<ShortLineFilter> filter;
+    if (raster)
+        filter.emplace(*raster, *this, shortPolylines, shortest);
+    for (TracePrimitive* p : shortLines) {
+        const TracePolyline* polyline = AsPolyline(p);
+        if (!filter || !polyline || filter->IsNoise(*polyline))
             Delete(p);
-        p = next;
     }
     return true;
 }
