@@ -158,8 +158,11 @@ bool InkReaches(const RasterImage& raster, int32_t x, int32_t y, int32_t extent)
 {
     if (extent <= 1)
         return true;
-    // A speck that never reaches the extent fits in a square of that side: the search stays small.
-    std::vector<std::pair<int32_t, int32_t>> seen{{x, y}};
+    // Every pixel of a speck that never reaches the extent lies less than the extent from the
+    // first one: a window of that reach marks the pixels seen, and the search stays small.
+    const int32_t half = extent - 1, side = 2 * extent - 1;
+    std::vector<uint8_t> seen(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+    seen[static_cast<size_t>(half) * static_cast<size_t>(side) + static_cast<size_t>(half)] = 1;
     std::vector<std::pair<int32_t, int32_t>> todo{{x, y}};
     int32_t minX = x, maxX = x, minY = y, maxY = y;
     while (!todo.empty()) {
@@ -167,17 +170,21 @@ bool InkReaches(const RasterImage& raster, int32_t x, int32_t y, int32_t extent)
         todo.pop_back();
         for (int32_t dy = -1; dy <= 1; ++dy) {
             for (int32_t dx = -1; dx <= 1; ++dx) {
-                const std::pair<int32_t, int32_t> next{cx + dx, cy + dy};
-                if (next.first < 0 || next.second < 0 || next.first >= raster.Width() || next.second >= raster.Height()
-                    || !IsInkPixel(raster, next.first, next.second)
-                    || std::find(seen.begin(), seen.end(), next) != seen.end())
+                const int32_t nx = cx + dx, ny = cy + dy;
+                if (!IsInkPixel(raster, nx, ny))
                     continue;
-                seen.push_back(next);
-                todo.push_back(next);
-                minX = std::min(minX, next.first);
-                maxX = std::max(maxX, next.first);
-                minY = std::min(minY, next.second);
-                maxY = std::max(maxY, next.second);
+                const int32_t wx = nx - x + half, wy = ny - y + half;
+                if (wx < 0 || wy < 0 || wx >= side || wy >= side)
+                    return true;
+                uint8_t& mark = seen[static_cast<size_t>(wy) * static_cast<size_t>(side) + static_cast<size_t>(wx)];
+                if (mark)
+                    continue;
+                mark = 1;
+                todo.emplace_back(nx, ny);
+                minX = std::min(minX, nx);
+                maxX = std::max(maxX, nx);
+                minY = std::min(minY, ny);
+                maxY = std::max(maxY, ny);
                 if (maxX - minX + 1 >= extent || maxY - minY + 1 >= extent)
                     return true;
             }
