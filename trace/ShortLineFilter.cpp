@@ -130,6 +130,13 @@ public:
         });
     }
 
+    bool AnyIn(const Box& box) const
+    {
+        bool any = false;
+        ForEachCell(box, [&](size_t cell) { any = any || !cells_[cell].empty(); });
+        return any;
+    }
+
 private:
     static constexpr double kSide = 64.0;
 
@@ -193,25 +200,44 @@ bool InkReaches(const RasterImage& raster, int32_t x, int32_t y, int32_t extent)
     return false;
 }
 
-ShortLineFilter::ShortLineFilter(const RasterImage& raster, TraceResult& result,
-                                 const std::vector<const TracePolyline*>& shortLines, double shortest)
+ShortLineFilter::ShortLineFilter(const RasterImage* raster, TraceResult& result, double shortest)
 {
-    if (raster.BitsPerPixel() != 1)
+    // The lengths walk every vertex; each polyline's box is taken while its vertices are at hand.
+    std::vector<std::pair<const TracePolyline*, Box>> polylines;
+    std::vector<const TracePolyline*> shortPolylines;
+    for (TracePrimitive* p = result.First(); p; p = p->next) {
+        if (p->type != TracePrimitive::kLine && p->type != TracePrimitive::kPolyline)
+            continue;
+        const bool isShort = p->GetLength() < shortest;
+        if (isShort)
+            short_.push_back(p);
+        if (p->type != TracePrimitive::kPolyline)
+            continue;
+        const auto* line = static_cast<const TracePolyline*>(p);
+        Box box;
+        ForEachSegment(*line, [&](const TraceVertex& a, const TraceVertex&) { box.Add(a.x, a.y); });
+        if (const TraceVertex* last = line->Last())
+            box.Add(last->x, last->y);
+        polylines.emplace_back(line, box);
+        if (isShort && line->First())
+            shortPolylines.push_back(line);
+    }
+    if (!raster || raster->BitsPerPixel() != 1 || shortPolylines.empty())
         return;
     const auto extent = static_cast<int32_t>(std::ceil(shortest));
     std::vector<Candidate> candidates;
-    for (const TracePolyline* line : shortLines) {
-        if (line->First() && StartsOnInkReaching(raster, *line, extent))
+    for (const TracePolyline* line : shortPolylines) {
+        if (StartsOnInkReaching(*raster, *line, extent))
             candidates.push_back(MakeCandidate(*line));
     }
     if (candidates.empty())
         return;
-    // Each segment meets only the short lines listed in the cells of the grid its box covers.
-    const CandidateGrid grid(candidates, raster.Width(), raster.Height());
-    for (TracePrimitive* p = result.First(); p; p = p->next) {
-        if (p->type != TracePrimitive::kPolyline)
+    // Only the lines whose box reaches a cell of the grid that lists a short line are walked, and
+    // each of their segments meets only the short lines listed in the cells its box covers.
+    const CandidateGrid grid(candidates, raster->Width(), raster->Height());
+    for (const auto& [line, box] : polylines) {
+        if (!grid.AnyIn(box))
             continue;
-        const auto* line = static_cast<const TracePolyline*>(p);
         ForEachSegment(*line, [&](const TraceVertex& a, const TraceVertex& b) {
             Box segment;
             segment.Add(a.x, a.y);

@@ -10,21 +10,22 @@
 #include <vector>
 
 class RasterImage;
-class TracePolyline;
+class TracePrimitive;
 class TraceResult;
 
 class ShortLineFilter {
 public:
-    // Sorts the short polylines, which belong to the result, against every polyline of the result
-    // as it stands now. The raster is the binarised (1-bit) one the trace was made from; a raster
-    // of another kind keeps no short line.
-    ShortLineFilter(const RasterImage& raster, TraceResult& result, const std::vector<const TracePolyline*>& shortLines,
-                    double shortest);
+    // Finds the lines and polylines of the result shorter than `shortest` and sorts them. The
+    // raster is the binarised (1-bit) one the trace was made from; without it (or with a raster of
+    // another kind) every short line counts as noise.
+    ShortLineFilter(const RasterImage* raster, TraceResult& result, double shortest);
 
-    bool IsNoise(const TracePolyline& line) const { return !kept_.contains(&line); }
+    const std::vector<TracePrimitive*>& ShortLines() const { return short_; }
+    bool IsNoise(const TracePrimitive& line) const { return !kept_.contains(&line); }
 
 private:
-    std::unordered_set<const TracePolyline*> kept_;
+    std::vector<TracePrimitive*> short_;
+    std::unordered_set<const TracePrimitive*> kept_;
 };
 
 // Whether the ink at the pixel (x, y) (rows from the top) spreads `extent` pixels or more in x or

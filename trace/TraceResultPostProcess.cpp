@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <limits>
 #include <new>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -335,24 +334,9 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
 
 bool TraceResult::DeleteShortLines(const RasterImage* raster)
 {
-    const double shortest = static_cast<double>(TraceSettings.i_DelLine_Length);
-    std::vector<TracePrimitive*> shortLines;
-    std::vector<const TracePolyline*> shortPolylines;
-    for (TracePrimitive* p = first_; p; p = p->next) {
-        if ((p->type == TracePrimitive::kLine || p->type == TracePrimitive::kPolyline) && p->GetLength() < shortest) {
-            shortLines.push_back(p);
-            if (const TracePolyline* polyline = AsPolyline(p))
-                shortPolylines.push_back(polyline);
-        }
-    }
-    if (shortLines.empty())
-        return true;
-    std::optional<ShortLineFilter> filter;
-    if (raster)
-        filter.emplace(*raster, *this, shortPolylines, shortest);
-    for (TracePrimitive* p : shortLines) {
-        const TracePolyline* polyline = AsPolyline(p);
-        if (!filter || !polyline || filter->IsNoise(*polyline))
+    const ShortLineFilter filter(raster, *this, static_cast<double>(TraceSettings.i_DelLine_Length));
+    for (TracePrimitive* p : filter.ShortLines()) {
+        if (filter.IsNoise(*p))
             Delete(p);
     }
     return true;
