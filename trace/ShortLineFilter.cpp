@@ -77,22 +77,6 @@ struct Candidate {
     }
 };
 
-// Whether the ink under the start of the line (its pixel or one beside it) reaches the extent.
-bool StartsOnInkReaching(const RasterImage& raster, const TracePolyline& line, int32_t extent)
-{
-    const TraceVertex* start = line.First();
-    const int32_t sx = static_cast<int32_t>(std::lround(start->x));
-    const int32_t sy = raster.Height() - 1 - static_cast<int32_t>(std::lround(start->y));
-    for (int32_t dy = -1; dy <= 1; ++dy) {
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            const int32_t x = sx + dx, y = sy + dy;
-            if (x >= 0 && y >= 0 && x < raster.Width() && y < raster.Height() && IsInkPixel(raster, x, y))
-                return InkReaches(raster, x, y, extent);
-        }
-    }
-    return false;
-}
-
 Candidate MakeCandidate(const TracePolyline& line)
 {
     Candidate c{&line, {}, {}};
@@ -159,9 +143,9 @@ private:
     std::vector<std::vector<Candidate*>> cells_;
 };
 
-} // namespace
-
-bool InkReaches(const RasterImage& raster, int32_t x, int32_t y, int32_t extent)
+// Whether the ink at the pixel (x, y) (rows from the top) spreads `extent` pixels or more in x or
+// in y; the ink is followed 8-connected only until it does.
+bool InkAtPixelReaches(const RasterImage& raster, int32_t x, int32_t y, int32_t extent)
 {
     if (extent <= 1)
         return true;
@@ -200,6 +184,21 @@ bool InkReaches(const RasterImage& raster, int32_t x, int32_t y, int32_t extent)
     return false;
 }
 
+} // namespace
+
+bool InkUnderPointReaches(const RasterImage& raster, double x, double y, int32_t extent)
+{
+    const int32_t column = static_cast<int32_t>(std::lround(x));
+    const int32_t row = raster.Height() - 1 - static_cast<int32_t>(std::lround(y));
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            if (IsInkPixel(raster, column + dx, row + dy))
+                return InkAtPixelReaches(raster, column + dx, row + dy, extent);
+        }
+    }
+    return false;
+}
+
 ShortLineFilter::ShortLineFilter(const RasterImage* raster, TraceResult& result, double shortest)
 {
     // The lengths walk every vertex; each polyline's box is taken while its vertices are at hand.
@@ -227,7 +226,7 @@ ShortLineFilter::ShortLineFilter(const RasterImage* raster, TraceResult& result,
     const auto extent = static_cast<int32_t>(std::ceil(shortest));
     std::vector<Candidate> candidates;
     for (const TracePolyline* line : shortPolylines) {
-        if (StartsOnInkReaching(*raster, *line, extent))
+        if (InkUnderPointReaches(*raster, line->First()->x, line->First()->y, extent))
             candidates.push_back(MakeCandidate(*line));
     }
     if (candidates.empty())

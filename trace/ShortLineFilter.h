@@ -28,6 +28,7 @@ private:
     std::unordered_set<const TracePrimitive*> kept_;
 };
 
-// Whether the ink at the pixel (x, y) (rows from the top) spreads `extent` pixels or more in x or
-// in y; the ink is followed 8-connected only until it does.
-bool InkReaches(const RasterImage& raster, int32_t x, int32_t y, int32_t extent);
+// Whether the ink under the point (tracer coordinates: pixel centres on whole numbers, y upwards
+// from the last row), at its pixel or one beside it, spreads `extent` pixels or more in x or in y;
+// the ink is followed 8-connected only until it does.
+bool InkUnderPointReaches(const RasterImage& raster, double x, double y, int32_t extent);

@@ -245,7 +245,7 @@ bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
         for (TracePrimitive* p = first_; p;) {
             TracePrimitive* next = p->next;
             TracePolyline* polyline = AsPolyline(p);
-            if (polyline && !polyline->TrimEnds())
+            if (polyline && !polyline->TrimEnds(&raster))
                 Delete(polyline);
             ++i;
             if (Cancelled(sink))
