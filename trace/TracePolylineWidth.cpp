@@ -18,6 +18,7 @@ constexpr double kWidthAgreement = 0.1;
 constexpr double kLeastMeanWidth = 0.01;
 constexpr double kNoMeasurement = -10.0;
 constexpr double kBlobRatio = 0.95;
+// How much further than its width a blob's ink may spread: the pixel grid's error on both sides.
 constexpr double kBlobSpread = 3.0;
 // 0.6 as the single-precision value it is stored as.
 constexpr double kBandFactor = 0.6000000238418579;
