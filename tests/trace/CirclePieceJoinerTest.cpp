@@ -1,20 +1,14 @@
 #include "RasterArt.h"
 #include "TraceSettingsGuard.h"
+#include "TracedResult.h"
 
-#include "trace/ChainStraightener.h"
 #include "trace/CirclePieceJoiner.h"
-#include "trace/TraceArc.h"
-#include "trace/TraceInk.h"
-#include "trace/TracePolyline.h"
-#include "trace/TraceResult.h"
-#include "trace/Tracer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -59,55 +53,6 @@ std::unique_ptr<RasterImage> CutRings(uint32_t seed)
     return raster;
 }
 
-// The centre-line trace of the raster up to circle joining, pass by pass as a trace runs them.
-std::unique_ptr<TraceResult> TracedUpToJoining(RasterImage& raster)
-{
-    Tracer tracer(&raster);
-    EXPECT_TRUE(tracer.TraceCenterLine(nullptr));
-    auto result = std::make_unique<TraceResult>();
-    for (const TraceChain& chain : tracer.chains) {
-        TracePolyline* polyline = nullptr;
-        ConvertChainToPolyline(&chain, &raster, polyline, 300);
-        result->AddPrimitive(polyline);
-    }
-    const TraceInk ink(raster);
-    result->CountPrimitives();
-    EXPECT_TRUE(result->CalcLineWidth(nullptr, raster));
-    result->CountPrimitives();
-    EXPECT_TRUE(result->ConnectLines(nullptr, &ink));
-    result->DeleteShortLines();
-    result->CountPrimitives();
-    EXPECT_TRUE(result->RecognizeCircles(nullptr, std::max(raster.Width(), raster.Height()), 1));
-    return result;
-}
-
-// Every primitive of the result in list order, every number in full.
-std::string Described(const TraceResult& result)
-{
-    std::ostringstream out;
-    out.precision(17);
-    for (const TracePrimitive* p = result.First(); p; p = p->next) {
-        out << p->type << " width " << p->GetWidth();
-        if (p->type == TracePrimitive::kCircle || p->type == TracePrimitive::kArc) {
-            const auto* circle = static_cast<const TraceCircle*>(p);
-            out << " centre " << circle->centre.x << ' ' << circle->centre.y << " radius " << circle->radius;
-        }
-        if (p->type == TracePrimitive::kArc) {
-            const auto* arc = static_cast<const TraceArc*>(p);
-            out << " angles " << arc->startAngle << ' ' << arc->endAngle;
-        }
-        if (p->type == TracePrimitive::kPolyline) {
-            const auto* polyline = static_cast<const TracePolyline*>(p);
-            out << (polyline->closed ? " closed" : " open");
-            const TraceVertex* v = polyline->First();
-            for (int k = 0; k < polyline->GetVertexCount(); ++k, v = v->next)
-                out << " (" << v->x << ' ' << v->y << ' ' << v->bulge << ' ' << v->startWidth << ')';
-        }
-        out << '\n';
-    }
-    return out.str();
-}
-
 } // namespace
 
 // The joiner works out the pieces' circles and its looks at the ink ahead on several threads; it
@@ -122,7 +67,7 @@ TEST(CirclePieceJoiner, WorkingAheadOnThreadsJoinsWhatOneThreadJoins)
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::unique_ptr<RasterImage> raster = CutRings(seed);
         const double radiusLimit = std::max(raster->Width(), raster->Height());
-        std::unique_ptr<TraceResult> inTurn = TracedUpToJoining(*raster);
+        std::unique_ptr<TraceResult> inTurn = TracedUpTo(*raster, TracedPass::kJoining);
         const std::string before = Described(*inTurn);
         const int joined = CirclePieceJoiner(*raster, radiusLimit, 1).Join(*inTurn);
         ASSERT_GE(joined, 0);
@@ -130,7 +75,7 @@ TEST(CirclePieceJoiner, WorkingAheadOnThreadsJoinsWhatOneThreadJoins)
         const std::string expected = Described(*inTurn);
         EXPECT_NE(expected, before);
         for (const int32_t threads : {4, 0}) {
-            std::unique_ptr<TraceResult> ahead = TracedUpToJoining(*raster);
+            std::unique_ptr<TraceResult> ahead = TracedUpTo(*raster, TracedPass::kJoining);
             EXPECT_EQ(Described(*ahead), before);
             EXPECT_EQ(CirclePieceJoiner(*raster, radiusLimit, threads).Join(*ahead), joined);
             EXPECT_EQ(Described(*ahead), expected) << threads << " threads";
