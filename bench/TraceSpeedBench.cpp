@@ -29,6 +29,7 @@
 #include "engine/CommandEngine.h"
 #include "engine/SessionContext.h"
 #include "raster/RasterImage.h"
+#include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
 #include "trace/SkeletonThinning.h"
 #include "trace/TraceOptions.h"
@@ -38,6 +39,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -46,6 +48,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -344,8 +347,33 @@ void BM_UndoHeld(benchmark::State& state)
     }
 }
 
+// One run of eight empty bands: what the parallel steps of a trace pay for each time they split
+// their work, beside starting and joining seven threads for it.
+void BM_RowBandsRun(benchmark::State& state)
+{
+    std::atomic<int32_t> sum{0};
+    for (auto _ : state)
+        RowBands::Run(8, [&](int32_t band) { sum += band; });
+    benchmark::DoNotOptimize(sum.load());
+}
+
+void BM_StartAndJoinSevenThreads(benchmark::State& state)
+{
+    std::atomic<int32_t> sum{0};
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int32_t band = 1; band < 8; ++band)
+            threads.emplace_back([&sum, band] { sum += band; });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    benchmark::DoNotOptimize(sum.load());
+}
+
 } // namespace
 
+BENCHMARK(BM_RowBandsRun)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StartAndJoinSevenThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Thinning, all_processors, ThinningSplit{})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_Thinning, one_thread, ThinningSplit{1, 256, true})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScikitImageThin)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
