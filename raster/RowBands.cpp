@@ -1,10 +1,105 @@
 #include "raster/RowBands.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// The threads that run the bands, started when first needed and kept: a trace runs its bands
+// dozens of times, and on a busy machine starting a thread costs more than many a band.
+// Runs on any thread at once each queue their batch; a thread takes the next band of the oldest
+// batch that has one left. The caller of a run takes the bands no thread has taken, so a run
+// finishes however few threads there are, also when it is started from a band of another run.
+class BandThreads {
+public:
+    static BandThreads& Instance()
+    {
+        // Never destroyed: the threads wait for work until the process ends.
+        static BandThreads* threads = new BandThreads;
+        return *threads;
+    }
+
+    void Run(int32_t bands, const std::function<void(int32_t)>& work)
+    {
+        Batch batch(&work, bands);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(&batch);
+            StartThreads(static_cast<size_t>(bands - 1));
+        }
+        wake_.notify_all();
+        work(0);
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (batch.next < batch.bands) {
+                RunOneBand(batch, lock);
+                continue;
+            }
+            if (batch.running == 0)
+                return;
+            batch.finished.wait(lock);
+        }
+    }
+
+private:
+    struct Batch {
+        Batch(const std::function<void(int32_t)>* work, int32_t bands) : work(work), bands(bands) {}
+
+        const std::function<void(int32_t)>* work;
+        int32_t bands;
+        int32_t next = 1;    // the first band not yet taken; band 0 is the caller's
+        int32_t running = 0; // bands taken and not yet finished
+        std::condition_variable finished;
+    };
+
+    // Takes the batch's next band and runs it with the lock released; the lock is held again after.
+    void RunOneBand(Batch& batch, std::unique_lock<std::mutex>& lock)
+    {
+        const int32_t band = batch.next++;
+        if (batch.next == batch.bands)
+            queue_.erase(std::find(queue_.begin(), queue_.end(), &batch));
+        ++batch.running;
+        lock.unlock();
+        (*batch.work)(band);
+        lock.lock();
+        if (--batch.running == 0 && batch.next == batch.bands)
+            batch.finished.notify_all();
+    }
+
+    // With the lock held: at least `wanted` threads, as far as they can be started.
+    void StartThreads(size_t wanted)
+    {
+        try {
+            while (threads_.size() < wanted)
+                threads_.emplace_back([this] { Serve(); });
+        } catch (const std::system_error&) {
+            // No more threads: the callers run the bands left.
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !queue_.empty(); });
+            RunOneBand(*queue_.front(), lock);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Batch*> queue_; // batches with bands not yet taken, oldest first
+    std::vector<std::thread> threads_;
+};
+
+} // namespace
 
 int32_t RowBands::Count(int64_t rows, int32_t threads, int32_t minRows)
 {
@@ -21,19 +116,9 @@ int32_t RowBands::Start(int32_t band, int32_t bands, int32_t first, int32_t end)
 
 void RowBands::Run(int32_t bands, const std::function<void(int32_t)>& work)
 {
-    std::vector<std::thread> threads;
-    int32_t started = 1;
-    try {
-        threads.reserve(static_cast<size_t>(std::max(bands - 1, 0)));
-        for (; started < bands; ++started)
-            threads.emplace_back(work, started);
-    } catch (const std::system_error&) {
-        // No more threads: the bands not started run here.
-    } catch (const std::bad_alloc&) {
+    if (bands <= 1) {
+        work(0);
+        return;
     }
-    work(0);
-    for (int32_t band = started; band < bands; ++band)
-        work(band);
-    for (std::thread& thread : threads)
-        thread.join();
+    BandThreads::Instance().Run(bands, work);
 }

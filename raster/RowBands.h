@@ -1,7 +1,8 @@
 // Runs one piece of work per band of rows on several threads at once: the calling thread takes the
-// first band and waits for the others. The work of a band must not throw. When no further thread
-// can be started, the caller runs the remaining bands itself, so the result never depends on the
-// number of threads.
+// first band, then any band no other thread has taken, and waits for the others. The threads are
+// started when first needed and kept for later runs. The work of a band must not throw. When no
+// further thread can be started, the caller runs the remaining bands itself, so the result never
+// depends on the number of threads; a band may start a run of its own.
 #pragma once
 
 #include <cstdint>
