@@ -87,7 +87,8 @@ public:
     // edge farther off. Ends shared with arc segments do not move; a turn about such an end may move
     // the far end half that far.
     void TurnSegment(TraceVertex* v, double a, const TraceInk* ink = nullptr);
-    // Half the width of the segment from v plus one pixel.
+    // Half the width of the segment from v plus one pixel, and at most the straightening tolerance
+    // (but a pixel at least).
     static double LargestSquaringMove(const TraceVertex* v);
     // Drops each vertex between two straight segments of matching widths that lies within a quarter
     // pixel of the line between its neighbours (two squared segments that run on one line); a

@@ -249,7 +249,11 @@ void TracePolyline::AdjustTurn(TraceVertex* v, const TraceInk* ink)
 
 double TracePolyline::LargestSquaringMove(const TraceVertex* v)
 {
-    return std::max(v->startWidth, 0.0) / 2.0 + kSquaringSlack;
+    // Within the stroke's ink, and no farther from where the segment was traced than straightening
+    // may put it: on a wide stroke, half the width would carry a segment traced down the middle of
+    // its ink out to the edge.
+    const double withinInk = std::max(v->startWidth, 0.0) / 2.0 + kSquaringSlack;
+    return std::min(withinInk, std::max(TraceSettings.GetTolerance(), kSquaringSlack));
 }
 
 void TracePolyline::TurnSegment(TraceVertex* v, double a, const TraceInk* ink)

@@ -162,7 +162,8 @@ TEST_F(TraceStraighten, AFarSlideStepsTheVertexAcross)
 }
 
 // Squaring turns a segment about its middle only while neither end moves farther than half the
-// stroke width and a pixel; otherwise the segment stays as traced.
+// stroke width and a pixel, nor farther than the straightening tolerance (2 px here): a segment traced
+// down the middle of a wide stroke is not carried out to its edge. Otherwise it stays as traced.
 TEST_F(TraceStraighten, SquaringKeepsEverySegmentWithinHalfItsWidthAndAPixelOfItsInk)
 {
     UseAngles({0});
@@ -170,8 +171,8 @@ TEST_F(TraceStraighten, SquaringKeepsEverySegmentWithinHalfItsWidthAndAPixelOfIt
         double width, rise;
         bool turned;
     };
-    const Case cases[] = {{0, 1.9, true}, {0, 2.2, false}, {4, 5.9, true}, {4, 6.2, false}, {1, 2.9, true},
-                          {1, 3.1, false}};
+    const Case cases[] = {{0, 1.9, true}, {0, 2.2, false}, {4, 3.9, true}, {4, 4.1, false}, {4, 5.9, false},
+                          {1, 2.9, true}, {1, 3.1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width) + " rise " + std::to_string(c.rise));
         auto p = PolylineOf({{0, 0}, {200, c.rise}}, c.width);
@@ -250,19 +251,19 @@ TEST_F(TraceStraighten, ATurnLeavesTheEndsOfArcSegmentsWhereTheyAre)
 {
     UseAngles({0});
     // Out of an arc: the segment turns about its start, which the arc shares. Its far end then moves
-    // twice as far as a turn about the middle would move either end, so it may move half as far: 1.25
-    // for a stroke 3 pixels wide.
-    auto outOf = PolylineOf({{-10, 0}, {0, 0}, {100, 1.2}}, 3.0);
+    // twice as far as a turn about the middle would move either end, so it may move half as far: 1
+    // for a stroke 3 pixels wide, where the straightening tolerance bounds the move.
+    auto outOf = PolylineOf({{-10, 0}, {0, 0}, {100, 0.9}}, 3.0);
     outOf->First()->bulge = 0.5;
     outOf->AdjustAngles();
     const auto points = PointsOf(*outOf);
     EXPECT_EQ(points[1], (std::pair<double, double>(0, 0)));
     EXPECT_NEAR(points[2].second, 0.0, 1e-9);
     EXPECT_DOUBLE_EQ(outOf->First()->bulge, 0.5);
-    auto tooFar = PolylineOf({{-10, 0}, {0, 0}, {100, 1.3}}, 3.0);
+    auto tooFar = PolylineOf({{-10, 0}, {0, 0}, {100, 1.1}}, 3.0);
     tooFar->First()->bulge = 0.5;
     tooFar->AdjustAngles();
-    EXPECT_EQ(PointsOf(*tooFar), (Points{{-10, 0}, {0, 0}, {100, 1.3}}));
+    EXPECT_EQ(PointsOf(*tooFar), (Points{{-10, 0}, {0, 0}, {100, 1.1}}));
 
     // Into an arc: the far end cannot move without bending the arc, so nothing turns.
     auto into = PolylineOf({{0, 0}, {100, 2}, {110, 2}});
