@@ -77,7 +77,7 @@ TEST(LineWidthTest, MeasuringInBandsGivesWhatOneByOneGives)
         static_cast<TracePolyline*>(p)->MeasureWidths(*raster);
     for (TracePrimitive* p = oneByOne->First(); p;) {
         TracePrimitive* next = p->next;
-        if (!static_cast<TracePolyline*>(p)->TrimEnds()) {
+        if (!static_cast<TracePolyline*>(p)->TrimEnds(raster.get())) {
             oneByOne->Remove(p);
             delete p;
         }
