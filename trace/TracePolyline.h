@@ -78,6 +78,9 @@ public:
     // there is none or when the ring is straight all the way round from v.
     TraceVertex* FindStraightRun(TraceVertex* v);
     bool CanStraighten(TraceVertex* from, TraceVertex* to);
+    // Moves an end of a long straight end segment that leans off its stroke onto the line of the
+    // stroke's ink.
+    void CentreEndsOnInk(const TraceInk& ink);
     // Squares every straight segment to the angle series; with the ink, as TurnSegment says.
     void AdjustAngles(const TraceInk* ink);
     // Turns the segment from v to its successor to the direction a, about its middle: each end slides

@@ -68,6 +68,80 @@ bool LeavesItsInk(const TraceInk& ink, const Point2d& a, const Point2d& b, const
     return !AlongInk(ink, c, d, kNearInk) && AlongInk(ink, a, b, kNearInk);
 }
 
+// Centring a long end segment on its ink: looked at every few pixels across a reach of half
+// pixels, on segments at least this long, moving the end by at least / at most these.
+constexpr int kAcrossSteps = 12;
+constexpr double kAcrossStep = 0.5;
+constexpr double kCentringStep = 4.0;
+constexpr double kLeastCentredLength = 60.0;
+constexpr double kLeastCentringMove = 0.75;
+constexpr double kMostCentringMove = 3.0;
+// Ink across this much wider than the stroke is another stroke's; a fit needs this many places.
+constexpr double kWiderThanStroke = 2.0;
+constexpr int kLeastCentringSamples = 8;
+
+// The run of ink across the point along the unit normal n nearest to it: its middle's offset
+// along n and its width; false where there is no ink within reach.
+bool InkAcross(const TraceInk& ink, const Point2d& p, const Point2d& n, double& middle, double& width)
+{
+    const auto inkAt = [&](int step) {
+        return ink.Near(Point2d(p.x + step * kAcrossStep * n.x, p.y + step * kAcrossStep * n.y), kOnInk);
+    };
+    int found = kAcrossSteps + 1;
+    for (int k = 0; k <= kAcrossSteps && found > kAcrossSteps; ++k) {
+        if (inkAt(k))
+            found = k;
+        else if (inkAt(-k))
+            found = -k;
+    }
+    if (found > kAcrossSteps)
+        return false;
+    int low = found, high = found;
+    while (low > -2 * kAcrossSteps && inkAt(low - 1))
+        --low;
+    while (high < 2 * kAcrossSteps && inkAt(high + 1))
+        ++high;
+    middle = (low + high) / 2.0 * kAcrossStep;
+    width = (high - low) * kAcrossStep;
+    return true;
+}
+
+// The line the middle of a segment's ink follows: its offsets along the segment's normal at the
+// segment's two ends.
+struct InkLine {
+    Point2d normal;
+    double atFrom = 0, atTo = 0;
+};
+
+// Fits the line of the ink's middle along the segment from `from` to `to` by least squares, leaving
+// out the places where the ink across is wider than the stroke (other strokes crossing it); false
+// where too few places are left.
+bool FitInkLine(const TraceInk& ink, const Point2d& from, const Point2d& to, double strokeWidth, InkLine& line)
+{
+    const double length = TracePointDistance(from, to);
+    const Point2d along((to.x - from.x) / length, (to.y - from.y) / length);
+    line.normal = Point2d(-along.y, along.x);
+    double st = 0, so = 0, stt = 0, sto = 0;
+    int samples = 0;
+    const int steps = static_cast<int>(length / kCentringStep);
+    for (int i = 1; i < steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        const Point2d at(from.x + t * length * along.x, from.y + t * length * along.y);
+        double middle = 0, width = 0;
+        if (!InkAcross(ink, at, line.normal, middle, width) || width > strokeWidth + kWiderThanStroke)
+            continue;
+        st += t, so += middle, stt += t * t, sto += t * middle;
+        ++samples;
+    }
+    const double denominator = samples * stt - st * st;
+    if (samples < std::max(steps / 2, kLeastCentringSamples) || std::fabs(denominator) < 1e-9)
+        return false;
+    const double slope = (samples * sto - st * so) / denominator;
+    line.atFrom = (so - slope * st) / samples;
+    line.atTo = line.atFrom + slope;
+    return true;
+}
+
 // Whether two neighbouring segments' widths may become one segment's, as straightening allows.
 bool WidthsMatch(double w0, double w1)
 {
@@ -327,4 +401,37 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a, const TraceInk* ink)
     v->y = vMoved.y;
     w->x = crossing.x;
     w->y = crossing.y;
+}
+
+// The skeleton bends where a stroke runs into the ink of another, so a polyline's end at a junction
+// may lie a pixel or two off its stroke, and a long straight end segment then leans off the stroke
+// along its whole length. The end moves across onto the line that the middle of the segment's own
+// ink follows, where that line runs through the segment's other end (or, for a polyline of one
+// segment, where both ends move onto it).
+void TracePolyline::CentreEndsOnInk(const TraceInk& ink)
+{
+    if (closed || GetVertexCount() < 2)
+        return;
+    for (const bool atStart : {true, false}) {
+        TraceVertex* end = atStart ? First() : Last();
+        TraceVertex* pivot = atStart ? end->next : end->prev;
+        const TraceVertex* from = atStart ? end : pivot;
+        const Point2d e(end->x, end->y), q(pivot->x, pivot->y);
+        InkLine line;
+        if (!IsStraight(from) || TracePointDistance(e, q) < kLeastCentredLength
+            || !FitInkLine(ink, q, e, std::max(from->startWidth, 1.0), line))
+            continue;
+        const bool lone = GetVertexCount() == 2;
+        if (!lone && std::fabs(line.atFrom) > kLeastCentringMove)
+            continue; // the ink's line does not run through the pivot: not a leaning end
+        const double move = lone ? line.atTo : line.atTo - line.atFrom;
+        if (std::fabs(move) < kLeastCentringMove || std::fabs(move) > kMostCentringMove)
+            continue;
+        end->x += move * line.normal.x;
+        end->y += move * line.normal.y;
+        if (lone) {
+            pivot->x += line.atFrom * line.normal.x;
+            pivot->y += line.atFrom * line.normal.y;
+        }
+    }
 }

@@ -99,6 +99,9 @@ public:
     // vertices (list order) as the last check left them, or nothing; it is updated. Segments that
     // have not changed since are not looked at again.
     void KeepOnInk(const RasterImage& raster, std::vector<std::vector<Point2d>>& checked);
+    // Moves the ends of polylines whose long end segments lean off their strokes onto the line of
+    // the strokes' ink (TracePolyline::CentreEndsOnInk).
+    void CentreEndsOnInk(const TraceInk& ink);
     // Rounds the widths to the width series; the resolution is in pixels per metre.
     bool RoundWidths(ProgressSink* sink, double pixelsPerMetre);
     // Moves every polyline segment onto the middle of its stroke; not one of the passes of a trace.

@@ -217,6 +217,8 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             return false;
         if (o.b_ForceOrtho && joinInk && CountPrimitives() > 0)
             KeepOnInk(raster, checked);
+        if (joinInk && CountPrimitives() > 0)
+            CentreEndsOnInk(*joinInk);
         if (CountPrimitives() > 0) {
             if (!o.b_CalcWidth) {
                 SetWidthAll(0.0);
@@ -506,6 +508,14 @@ bool TraceResult::AdjustAngles(ProgressSink* sink, const TraceInk* ink)
         else
             p->AdjustAngles();
     });
+}
+
+void TraceResult::CentreEndsOnInk(const TraceInk& ink)
+{
+    for (TracePrimitive* p = first_; p; p = p->next) {
+        if (TracePolyline* polyline = AsPolyline(p))
+            polyline->CentreEndsOnInk(ink);
+    }
 }
 
 void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<std::vector<Point2d>>& checked)

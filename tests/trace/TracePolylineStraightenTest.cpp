@@ -312,3 +312,46 @@ TEST_F(TraceStraighten, AJointOnTheLineBetweenItsNeighboursIsDropped)
         ExpectPoints(*polyline, expected);
     }
 }
+
+// Where a thin stroke runs into the ink of another, the skeleton bends towards it, and the end of a
+// long straight segment traced to there leans off the stroke along its whole length. The end moves
+// onto the line that the middle of the segment's own ink follows, across the other stroke's wider
+// ink as well. A short segment, an end that would move more than a few pixels (a real turn), and a
+// segment whose ink does not run through its inner vertex stay as traced.
+TEST_F(TraceStraighten, ALeaningEndSegmentIsCentredOnItsInk)
+{
+    struct Case {
+        const char* name;
+        bool crossed; // a stroke 9 px wide crosses near the far end
+        std::vector<XY> traced, expected;
+    };
+    const std::vector<Case> cases = {
+        {"one segment leaning at its far end", false, {{10, 20}, {600, 22}}, {{10, 20}, {600, 20}}},
+        {"one segment leaning at both ends", false, {{10, 18.5}, {600, 22}}, {{10, 20}, {600, 20}}},
+        {"the end segment after a vertex on the ink",
+         false,
+         {{0, 20}, {200, 20}, {600, 22}},
+         {{0, 20}, {200, 20}, {600, 20}}},
+        {"crossed near the end", true, {{10, 20}, {590, 22}}, {{10, 20}, {590, 20}}},
+        {"a short segment", false, {{10, 20}, {50, 22}}, {{10, 20}, {50, 22}}},
+        {"an end far off", false, {{10, 20}, {600, 24}}, {{10, 20}, {600, 24}}},
+        {"ink away from the inner vertex", false, {{0, 23}, {200, 23}, {600, 25}}, {{0, 23}, {200, 23}, {600, 25}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto raster = BlankRaster(620, 50);
+        for (int32_t x = 0; x < 620; ++x)
+            SetInkPixel(*raster, x, 49 - 20, true);
+        for (int32_t x = 580; c.crossed && x < 589; ++x) {
+            for (int32_t y = 0; y < 50; ++y)
+                SetInkPixel(*raster, x, y, true);
+        }
+        const TraceInk ink(*raster);
+        auto polyline = PolylineOf(c.traced, 1.0);
+        polyline->CentreEndsOnInk(ink);
+        Points expected;
+        for (const XY& p : c.expected)
+            expected.emplace_back(p.x, p.y);
+        ExpectPoints(*polyline, expected, 0.3);
+    }
+}
