@@ -2,6 +2,7 @@
 
 #include "trace/EndpointIndex.h"
 #include "trace/TraceGeometry.h"
+#include "trace/TraceInk.h"
 #include "trace/TraceOptions.h"
 #include "trace/TracePolyline.h"
 #include "trace/TraceResult.h"
@@ -21,6 +22,23 @@ constexpr double kStemLengthFactor = 4.0;
 // A stub is joined over with force when the two lines are this much wider and longer than it.
 constexpr double kStubWidthFactor = 1.2;
 constexpr double kStubLengthFactor = 2.5;
+// Two strokes crossing at a shallow angle run as one stroke over a stretch, which thinning leaves
+// as a bridge between two forks, longer than a stem: up to about the sum of the widths over the
+// sine of the angle. Beyond this length two forks are taken as unrelated.
+constexpr double kMostBridgeLength = 250.0;
+// The halves of a stroke across the bridge continue each other within 15 degrees of straight.
+constexpr double kBridgeContinuation = 165.0 * kTracePi / 180.0;
+// A stem that meets its bar at a shallow angle runs in the bar's ink for up to about the sum of
+// the widths over the sine of the angle: at most this far it is carried on to the bar's line.
+constexpr double kMostStemReach = 250.0;
+// Only a stem this close to the bar's direction runs far in the bar's ink.
+constexpr double kMostShallowStem = 30.0 * kTracePi / 180.0;
+// A stem or bar half whose end segment is shorter is not taken for a straight line.
+constexpr double kLeastStemRun = 20.0;
+// How far a vertex of a straight stem or bar may lie off its end line: the pixel grid.
+constexpr double kStemStraightness = 1.0;
+// How far off the ink a pixel centre may be for the carried stem still to run on the ink.
+constexpr double kStemInkReach = 1.0;
 
 double Cross(double ax, double ay, double bx, double by)
 {
@@ -44,7 +62,106 @@ bool IsUsable(const JunctionEnd* record)
     return record && record->primitive && !record->primitive->IsDegenerate();
 }
 
+// The record of the polyline's other end.
+JunctionEnd* FarRecord(const JunctionEnd* record)
+{
+    const TracePolyline* p = record->primitive;
+    return record->end == 0 ? p->endJunction : p->startJunction;
+}
+
+// The junction's ends when it has exactly three, all usable.
+bool ThreeUsableEnds(const TraceJunction& junction, JunctionEnd* ends[3])
+{
+    int n = 0;
+    for (JunctionEnd* r = junction.firstEnd; r; r = r->next) {
+        if (n == 3 || !IsUsable(r))
+            return false;
+        ends[n++] = r;
+    }
+    return n == 3;
+}
+
+// The two ends other than the given one of a junction of three.
+void OtherTwo(JunctionEnd* const ends[3], const JunctionEnd* skip, JunctionEnd* out[2])
+{
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (ends[i] != skip)
+            out[n++] = ends[i];
+    }
+}
+
+double DistanceFromLine(const Point3d& p, const Point3d& a, const Point3d& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    return length > 0.0 ? std::fabs(Cross(dx, dy, p.x - a.x, p.y - a.y)) / length : 0.0;
+}
+
+// Which side of the line a-b the point lies on: -1, 0 or 1.
+int SideOfLine(const Point3d& p, const Point3d& a, const Point3d& b)
+{
+    const double cross = Cross(b.x - a.x, b.y - a.y, p.x - a.x, p.y - a.y);
+    return (cross > 1e-9) - (cross < -1e-9);
+}
+
+// Whether the polyline runs straight from its end for as far as a stem may be carried: a long end
+// segment, and no vertex within that reach farther than a pixel from its line. A piece of a curve
+// turns at its vertices and its end line leads off it.
+bool IsStraightEnd(const TracePolyline& p, bool atStart)
+{
+    const TraceVertex* e = atStart ? p.First() : p.Last();
+    const TraceVertex* d = atStart ? e->next : e->prev;
+    const double dx = d->x - e->x, dy = d->y - e->y;
+    const double length = std::hypot(dx, dy);
+    if (length < kLeastStemRun)
+        return false;
+    double along = 0.0;
+    for (const TraceVertex* v = d; v != e && along <= kMostStemReach; v = atStart ? v->next : v->prev) {
+        if (std::fabs(Cross(dx, dy, v->x - e->x, v->y - e->y)) > kStemStraightness * length)
+            return false;
+        const TraceVertex* previous = atStart ? v->prev : v->next;
+        along += std::hypot(v->x - previous->x, v->y - previous->y);
+    }
+    return true;
+}
+
 } // namespace
+
+// The three ends of a junction as they were before any join.
+struct TeeEnds {
+    JunctionEnd* record[3] = {nullptr, nullptr, nullptr};
+    TracePolyline* primitive[3] = {nullptr, nullptr, nullptr};
+    Point3d end[3], direction[3];
+    bool straight[3] = {false, false, false};
+
+    explicit TeeEnds(const TraceJunction& junction)
+    {
+        JunctionEnd* ends[3];
+        if (!ThreeUsableEnds(junction, ends))
+            return;
+        for (int i = 0; i < 3; ++i) {
+            record[i] = ends[i];
+            primitive[i] = ends[i]->primitive;
+            EndDirection(ends[i], end[i], direction[i]);
+            straight[i] = IsStraightEnd(*primitive[i], ends[i]->end == 0);
+        }
+    }
+};
+
+int StraightestPair(JunctionEnd* const pairs[4][2])
+{
+    int best = 0;
+    double bestAngle = -1.0;
+    for (int i = 0; i < 4; ++i) {
+        const double angle = EndAngle(pairs[i][0], pairs[i][1]);
+        if (angle > bestAngle) {
+            bestAngle = angle;
+            best = i;
+        }
+    }
+    return best;
+}
 
 double EndAngle(JunctionEnd* a, JunctionEnd* b)
 {
@@ -169,6 +286,64 @@ JunctionEnd* TraceJunction::FindStem()
     return nullptr;
 }
 
+// Two strokes that cross at a shallow angle: thinning leaves the stretch where their inks run
+// together as a bridge from a fork of three ends here to a fork of three ends at another junction.
+// The bridge is taken for such a crossing when each end here runs on straight across the bridge
+// into an end there, on the other side of the bridge, so that the two strokes swap sides over it.
+// Two strokes that touch and part again on the same sides are no crossing and are left alone.
+JunctionEnd* TraceJunction::FindCrossingBridge()
+{
+    JunctionEnd* here[3];
+    if (!ThreeUsableEnds(*this, here))
+        return nullptr;
+    double angle1 = 0.0, angle2 = 0.0;
+    for (JunctionEnd* bridge : here) {
+        JunctionEnd* far = FarRecord(bridge);
+        JunctionEnd* there[3];
+        if (!far || !far->junction || far->junction == this || !ThreeUsableEnds(*far->junction, there))
+            continue;
+        if (bridge->primitive->GetLength() > kMostBridgeLength || ClassifyAround(bridge, angle1, angle2) != 1
+            || far->junction->ClassifyAround(far, angle1, angle2) != 1)
+            continue;
+        JunctionEnd* arms[2];
+        JunctionEnd* farArms[2];
+        OtherTwo(here, bridge, arms);
+        OtherTwo(there, far, farArms);
+        if (arms[0]->primitive == bridge->primitive || arms[1]->primitive == bridge->primitive
+            || farArms[0]->primitive == bridge->primitive || farArms[1]->primitive == bridge->primitive)
+            continue;
+        double widest = EndSegmentWidth(*bridge->primitive, bridge->end);
+        for (JunctionEnd* r : {arms[0], arms[1], farArms[0], farArms[1]})
+            widest = std::max(widest, EndSegmentWidth(*r->primitive, r->end));
+        // Across the bridge, each end line passes the other end within the two half widths that
+        // the forks lie off the strokes, and a pixel and a half of the skeleton's rounding.
+        const double reach = widest + 1.5;
+        Point3d bridgeEnd, bridgeFar, ignored;
+        EndDirection(bridge, bridgeEnd, ignored);
+        EndDirection(far, bridgeFar, ignored);
+        const auto side = [&](JunctionEnd* r) {
+            Point3d end, direction;
+            EndDirection(r, end, direction);
+            return SideOfLine(direction, bridgeEnd, bridgeFar);
+        };
+        const auto continues = [&](JunctionEnd* a, JunctionEnd* b) {
+            if (EndAngle(a, b) < kBridgeContinuation || side(a) == 0 || side(a) == side(b))
+                return false;
+            Point3d pa, da, pb, db;
+            EndDirection(a, pa, da);
+            EndDirection(b, pb, db);
+            return DistanceFromLine(pb, pa, da) <= reach && DistanceFromLine(pa, pb, db) <= reach;
+        };
+        // The pairing that the join across a stem takes: the straightest pair and the other two.
+        JunctionEnd* combos[4][2] = {
+            {arms[0], farArms[0]}, {arms[0], farArms[1]}, {arms[1], farArms[0]}, {arms[1], farArms[1]}};
+        const int best = StraightestPair(combos);
+        if (continues(combos[best][0], combos[best][1]) && continues(combos[3 - best][0], combos[3 - best][1]))
+            return bridge;
+    }
+    return nullptr;
+}
+
 int TraceJunction::ClassifyAround(JunctionEnd* stem, double& angle1, double& angle2)
 {
     JunctionEnd* others[2] = {nullptr, nullptr};
@@ -278,15 +453,7 @@ int TraceJunction::JoinAcrossStem(TraceJunction* other, JunctionEnd* stemHere, J
         joins[1][0] = p, joins[1][1] = t;
     } else if (k1 == 1 && k2 == 1) {
         JunctionEnd* combos[4][2] = {{q, p}, {q, t}, {s, p}, {s, t}};
-        int best = 0;
-        double bestAngle = -1.0;
-        for (int i = 0; i < 4; ++i) {
-            const double angle = EndAngle(combos[i][0], combos[i][1]);
-            if (angle > bestAngle) {
-                bestAngle = angle;
-                best = i;
-            }
-        }
+        const int best = StraightestPair(combos);
         joins[0][0] = combos[best][0], joins[0][1] = combos[best][1];
         joins[1][0] = combos[3 - best][0], joins[1][1] = combos[3 - best][1];
     } else {
@@ -409,6 +576,55 @@ int TraceJunction::SettleEnds(TraceResult& result, bool keepUnjoined)
     return count;
 }
 
+// A T: the bar's two halves were joined straight through and the stem is left. The stem's end
+// lies where thinning forked, off the bar's line by up to half the bar's width and, where the stem
+// comes in at a shallow angle, short of it by the whole stretch where the two inks run together.
+// The stem is carried on along its own line to the bar's line when that stretch is ink.
+void TraceJunction::CarryStemToBar(const TeeEnds& ends, const JunctionPair* joined)
+{
+    const TraceInk* ink = index->Ink();
+    if (!ink || !ends.primitive[0] || !joined)
+        return;
+    int stem = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (ends.primitive[i] != joined->a && ends.primitive[i] != joined->b)
+            stem = stem < 0 ? i : 3;
+    }
+    if (stem < 0 || stem > 2 || ends.record[stem]->primitive != ends.primitive[stem]
+        || ends.primitive[stem]->merged)
+        return;
+    const int j = (stem + 1) % 3, k = (stem + 2) % 3;
+    if (ends.primitive[j] == ends.primitive[k] || !ends.primitive[j]->merged || !ends.primitive[k]->merged)
+        return;
+    TracePolyline* p = ends.primitive[stem];
+    const bool atStart = ends.record[stem]->end == 0;
+    TraceVertex* endVertex = atStart ? p->First() : p->Last();
+    const TraceVertex* inner = atStart ? endVertex->next : endVertex->prev;
+    const Point2d e(endVertex->x, endVertex->y), d(inner->x, inner->y);
+    if (!ends.straight[stem] || !ends.straight[j] || !ends.straight[k])
+        return;
+    const Point2d barJ(ends.direction[j].x, ends.direction[j].y), barK(ends.direction[k].x, ends.direction[k].y);
+    const double barAngle = AngleBetween(ends.direction[j].x - ends.end[j].x, ends.direction[j].y - ends.end[j].y,
+                                         ends.direction[k].x - ends.end[k].x, ends.direction[k].y - ends.end[k].y);
+    const double stemAngle = AngleBetween(e.x - d.x, e.y - d.y, barK.x - barJ.x, barK.y - barJ.y);
+    const double meetAngle = std::min(stemAngle, kTracePi - stemAngle);
+    if (barAngle < kBridgeContinuation || meetAngle > kMostShallowStem)
+        return;
+    Point2d meet;
+    if (!IntersectTraceLines(d, e, barJ, barK, kTraceLinesInfinite, meet))
+        return;
+    // Ahead of the stem's end, between the ends of the bar's halves, and on the ink.
+    const double ahead = (meet.x - e.x) * (e.x - d.x) + (meet.y - e.y) * (e.y - d.y);
+    const double reach = TracePointDistance(e, meet);
+    const double along = (meet.x - barJ.x) * (barK.x - barJ.x) + (meet.y - barJ.y) * (barK.y - barJ.y);
+    const double barLength2 = (barK.x - barJ.x) * (barK.x - barJ.x) + (barK.y - barJ.y) * (barK.y - barJ.y);
+    if (ahead <= 0.0 || reach < 0.5 || reach > kMostStemReach || along <= 0.0 || along >= barLength2
+        || !ink->Along(e, meet, kStemInkReach))
+        return;
+    endVertex->x = meet.x;
+    endVertex->y = meet.y;
+}
+
 int TraceJunction::Process(TraceResult& result)
 {
     if (!firstEnd)
@@ -427,9 +643,14 @@ int TraceJunction::Process(TraceResult& result)
         if (r != 0)
             return r;
     }
+    if (JunctionEnd* bridge = FindCrossingBridge()) {
+        JunctionEnd* far = FarRecord(bridge);
+        return JoinAcrossStem(far->junction, bridge, far, result);
+    }
 
     JunctionPairList pairs;
     int count = 0;
+    const TeeEnds before(*this);
     for (const bool keepUnjoined : {true, false}) {
         const int built = BuildPairs(pairs);
         if (built == -2)
@@ -439,6 +660,8 @@ int TraceJunction::Process(TraceResult& result)
         const int joined = JoinPairs(pairs, result);
         if (joined < 0)
             return -2;
+        if (keepUnjoined)
+            CarryStemToBar(before, pairs.First());
         count += joined + SettleEnds(result, keepUnjoined);
         pairs.Clear();
     }

@@ -16,6 +16,7 @@
 class EndpointIndex;
 class TracePolyline;
 class TraceResult;
+struct TeeEnds;
 
 // Two ends that may be joined; a lower score continues better.
 struct JunctionPair {
@@ -58,6 +59,9 @@ struct TraceJunction {
     void ReleaseEnds();
     int EndCount() const;
     JunctionEnd* FindStem();
+    // The end of the bridge that two strokes crossing at a shallow angle leave between two forks,
+    // or null.
+    JunctionEnd* FindCrossingBridge();
     // 1 a fork, 2 a T whose leg is the stem, 3 one end runs on from the stem.
     int ClassifyAround(JunctionEnd* stem, double& angle1, double& angle2);
     int JoinAroundStem(JunctionEnd* stem, TraceResult& result);
@@ -66,6 +70,8 @@ struct TraceJunction {
     int BuildPairs(JunctionPairList& pairs);
     int JoinPairs(JunctionPairList& pairs, TraceResult& result);
     int SettleEnds(TraceResult& result, bool keepUnjoined);
+    // Carries the stem of a T on to the line of its bar, whose halves the pair joined.
+    void CarryStemToBar(const TeeEnds& ends, const JunctionPair* joined);
     void ReleaseEnd(JunctionEnd* record, TraceResult& result, int& counter);
 
 private:
@@ -79,3 +85,6 @@ private:
 // How well two ends continue each other: the angle between their end directions, in [0, pi]; near
 // pi means a straight continuation.
 double EndAngle(JunctionEnd* a, JunctionEnd* b);
+// Of the four pairs of an end here and an end across a stem (a-c, a-d, b-c, b-d), the index of
+// the one that continues best; the pair at 3 minus it joins the other two ends.
+int StraightestPair(JunctionEnd* const pairs[4][2]);

@@ -497,6 +497,36 @@ TEST_F(TraceSmallFigureTest, ThinZigzagsKeepTheirCornersOnTheirInk)
 
 namespace {
 
+// A line down a column, crossed through (x, cy) by a line one pixel wider at `degrees` off it that
+// reaches `half` either side.
+struct CrossedColumn {
+    double x, top, bottom, cy;
+    TracedPoint from, to;
+
+    CrossedColumn(double x_, double top_, double bottom_, double cy_, double degrees, double half)
+        : x(x_), top(top_), bottom(bottom_), cy(cy_)
+    {
+        const double a = (90.0 - degrees) * kPi / 180.0;
+        from = {x - half * std::cos(a), cy - half * std::sin(a)};
+        to = {x + half * std::cos(a), cy + half * std::sin(a)};
+    }
+
+    void Draw(RasterImage& raster, double width) const
+    {
+        DrawThickLine(raster, x, top, x, bottom, width);
+        DrawThickLine(raster, from.x, from.y, to.x, to.y, width + 1.0);
+    }
+
+    // Points along both lines.
+    std::vector<TracedPoint> Truth() const
+    {
+        std::vector<TracedPoint> truth = AlongLine(x, top, x, bottom);
+        const std::vector<TracedPoint> crossing = AlongLine(from.x, from.y, to.x, to.y);
+        truth.insert(truth.end(), crossing.begin(), crossing.end());
+        return truth;
+    }
+};
+
 // A long line crossed by another at a shallow angle, as where two strokes of a drawing cross: near
 // the crossing the skeleton bends towards the other stroke, and that bend must not pull the traced
 // lines off their ink along their length. Away from the crossing, every traced point lies as close
@@ -508,20 +538,14 @@ TEST_F(TraceSmallFigureTest, LinesCrossingAtAShallowAngleStayOnTheirInk)
             SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
             auto raster = BlankRaster(240, 420);
             // The long line runs down a column, the other crosses it 140 rows from its top.
-            const double x = 120.0, top = 10.0, bottom = 410.0, cy = 150.0;
-            const double a = (90.0 - degrees) * kPi / 180.0, half = 130.0;
-            const TracedPoint from{x - half * std::cos(a), cy - half * std::sin(a)};
-            const TracedPoint to{x + half * std::cos(a), cy + half * std::sin(a)};
-            DrawThickLine(*raster, x, top, x, bottom, width);
-            DrawThickLine(*raster, from.x, from.y, to.x, to.y, width + 1.0);
+            const CrossedColumn figure(120.0, 10.0, 410.0, 150.0, degrees, 130.0);
+            figure.Draw(*raster, width);
             const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
             ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
-            std::vector<TracedPoint> truth = AlongLine(x, top, x, bottom);
-            const std::vector<TracedPoint> crossing = AlongLine(from.x, from.y, to.x, to.y);
-            truth.insert(truth.end(), crossing.begin(), crossing.end());
+            const std::vector<TracedPoint> truth = figure.Truth();
             double farthest = 0;
             for (const TracedPoint& p : out.points) {
-                if (std::hypot(p.x - x, p.y - cy) > 25.0)
+                if (std::hypot(p.x - figure.x, p.y - figure.cy) > 25.0)
                     farthest = std::max(farthest, TracedFigures::NearestDistance(truth, p));
             }
             EXPECT_LE(farthest, 1.0);
@@ -646,6 +670,103 @@ TEST_F(TraceSmallFigureTest, StrokesAmongOthersStayWithinTwoPixelsOfTheirInk)
                 farthest = std::max(farthest, nearest - halfWidth);
         }
         EXPECT_LE(farthest, 2.0);
+    }
+}
+
+// The largest distance of the points from the traced output.
+double FarthestUntraced(const TracedFigures& out, const std::vector<TracedPoint>& truth)
+{
+    double farthest = 0;
+    for (const TracedPoint& p : truth)
+        farthest = std::max(farthest, TracedFigures::NearestDistance(out.points, p));
+    return farthest;
+}
+
+// Two lines crossing at 4 to 20 degrees run as one stroke over tens of pixels, which thinning
+// leaves as a bridge between two forks. Both lines run on through the crossing, each straight on
+// its own ink: neither is cut, nor bent into the other.
+TEST_F(TraceSmallFigureTest, LinesCrossingAtAVeryShallowAngleBothRunThrough)
+{
+    for (const double degrees : {4.0, 6.0, 8.0, 10.0, 12.0, 15.0, 20.0}) {
+        for (const double width : {1.0, 2.0, 3.0, 4.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
+            auto raster = BlankRaster(240, 620);
+            const CrossedColumn figure(120.3, 10.0, 610.0, 300.0, degrees, 280.0);
+            figure.Draw(*raster, width);
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            // Away from the line ends, which the trace may shorten by a pixel or two.
+            const TracedPoint& from = figure.from;
+            const TracedPoint& to = figure.to;
+            const double inset = 5.0 / std::hypot(to.x - from.x, to.y - from.y);
+            EXPECT_LE(FarthestUntraced(out, AlongLine(figure.x, figure.top + 5, figure.x, figure.bottom - 5)), 1.0);
+            EXPECT_LE(FarthestUntraced(out, AlongLine(from.x + (to.x - from.x) * inset, from.y + (to.y - from.y) * inset,
+                                                      to.x - (to.x - from.x) * inset, to.y - (to.y - from.y) * inset)),
+                      1.0);
+            EXPECT_LE(out.FarthestFrom(figure.Truth()), 1.0);
+            EXPECT_EQ(out.entities, 2);
+        }
+    }
+}
+
+// A stroke that comes in at a shallow angle, runs along a line and turns back to the side it came
+// from merges with the line just as a crossing does, but it crosses nothing: the line stays
+// straight on its ink and nothing of the stroke is carried over to the line's other side.
+TEST_F(TraceSmallFigureTest, AStrokeTouchingALineAndTurningBackIsNoCrossing)
+{
+    for (const double degrees : {6.0, 10.0, 15.0}) {
+        for (const double width : {1.0, 3.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
+            auto raster = BlankRaster(240, 620);
+            const double x = 120.3, top = 10.0, bottom = 610.0, cy = 300.0;
+            const double reach = 260.0 * std::tan(degrees * kPi / 180.0);
+            const TracedPoint apex{x - width, cy};
+            const TracedPoint upper{apex.x - reach, cy - 260.0};
+            const TracedPoint lower{apex.x - reach, cy + 260.0};
+            DrawThickLine(*raster, x, top, x, bottom, width);
+            DrawThickLine(*raster, upper.x, upper.y, apex.x, apex.y, width);
+            DrawThickLine(*raster, apex.x, apex.y, lower.x, lower.y, width);
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            for (const TracedPoint& p : out.points)
+                EXPECT_LE(p.x, x + width / 2 + 1.0) << p.x << ", " << p.y;
+            EXPECT_LE(FarthestUntraced(out, AlongLine(x, top + 5, x, bottom - 5)), 1.0);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A line that ends on another at a shallow angle, as the stem of a T: their inks run together
+// over tens of pixels before the stem reaches the middle of the bar, and thinning forks where they
+// part, far short of it. The stem is carried on along its own line to the bar's, and the bar
+// stays straight.
+TEST_F(TraceSmallFigureTest, AStemMeetingItsBarAtAShallowAngleReachesTheBar)
+{
+    for (const double degrees : {1.5, 2.0, 3.0, 5.0, 8.0, 12.0}) {
+        for (const double width : {3.0, 5.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
+            auto raster = BlankRaster(560, 160);
+            const double barY = 140.3, meetX = 400.0, length = 300.0;
+            const double a = degrees * kPi / 180.0;
+            const TracedPoint stemStart{meetX - length * std::cos(a), barY - length * std::sin(a)};
+            DrawThickLine(*raster, 10.0, barY, 550.0, barY, width);
+            DrawThickLine(*raster, stemStart.x, stemStart.y, meetX, barY, width);
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            // Away from the free ends, which the trace may shorten by a pixel or two.
+            const double inset = 5.0;
+            EXPECT_LE(FarthestUntraced(out, AlongLine(stemStart.x + inset * std::cos(a), stemStart.y + inset * std::sin(a),
+                                                      meetX, barY)),
+                      1.0);
+            EXPECT_LE(FarthestUntraced(out, AlongLine(10.0 + inset, barY, 550.0 - inset, barY)), 1.0);
+            std::vector<TracedPoint> both = AlongLine(stemStart.x, stemStart.y, meetX, barY);
+            const std::vector<TracedPoint> bar = AlongLine(10.0, barY, 550.0, barY);
+            both.insert(both.end(), bar.begin(), bar.end());
+            EXPECT_LE(out.FarthestFrom(both), 1.0);
+        }
     }
 }
 
