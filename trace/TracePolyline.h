@@ -119,8 +119,9 @@ public:
     void MeasureWidths(const RasterImage& raster);
     void MeasureSegmentWidth(const RasterImage& raster, TraceVertex* v);
     // Folds short end segments that are artefacts of the stroke's thickness into the next segment;
-    // false when the polyline is a blob no longer than its width (the caller deletes it).
-    bool TrimEnds();
+    // false when the polyline is a blob no longer than its width (the caller deletes it). With the
+    // binarised raster, a polyline that short on ink spreading further is no blob.
+    bool TrimEnds(const RasterImage* raster = nullptr);
     void TrimEndSegment(TraceVertex* e, TraceVertex* s, TraceVertex* t, double band, double endWidth);
     // Moves every segment onto the middle of its stroke, its ends sliding along their neighbours,
     // and sets its width from the ink on both sides (the pass that runs it is not part of a trace).

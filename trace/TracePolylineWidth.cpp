@@ -4,6 +4,7 @@
 #include "trace/TracePolyline.h"
 
 #include "raster/RasterImage.h"
+#include "trace/ShortLineFilter.h"
 #include "trace/TraceGeometry.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ constexpr double kWidthAgreement = 0.1;
 constexpr double kLeastMeanWidth = 0.01;
 constexpr double kNoMeasurement = -10.0;
 constexpr double kBlobRatio = 0.95;
+constexpr double kBlobSpread = 3.0;
 // 0.6 as the single-precision value it is stored as.
 constexpr double kBandFactor = 0.6000000238418579;
 constexpr double kFoldEndFactor = 2.0;
@@ -70,6 +72,18 @@ double SideCount(const RasterImage& raster, double x, double y, const Point2d& n
 {
     const int32_t count = CountInk(raster, x, y, x + normal.x, y + normal.y);
     return count < 0 ? kNoMeasurement : count;
+}
+
+// Whether the ink under a polyline no longer than its width is a blob: it spreads no further than
+// the width and the pixel grid's error on both sides. Ink that spreads further is a stroke, and the
+// polyline the piece of it that thinning left between two junctions. Without the binarised raster
+// every such polyline is taken for a blob.
+bool IsBlobInk(const RasterImage* raster, const TraceVertex& start)
+{
+    if (!raster || raster->BitsPerPixel() != 1)
+        return true;
+    const auto spread = static_cast<int32_t>(std::ceil(start.startWidth + kBlobSpread));
+    return !InkUnderPointReaches(*raster, start.x, start.y, spread);
 }
 
 double Distance(const TraceVertex* a, const TraceVertex* b)
@@ -140,9 +154,9 @@ void TracePolyline::MeasureSegmentWidth(const RasterImage& raster, TraceVertex* 
     v->startWidth = width;
 }
 
-bool TracePolyline::TrimEnds()
+bool TracePolyline::TrimEnds(const RasterImage* raster)
 {
-    if (GetVertexCount() == 2 && First()->startWidth * kBlobRatio >= GetLength())
+    if (GetVertexCount() == 2 && First()->startWidth * kBlobRatio >= GetLength() && IsBlobInk(raster, *First()))
         return false;
     if (GetVertexCount() < 3)
         return true;

@@ -81,8 +81,9 @@ public:
     // Joins polylines that meet at junctions (the endpoint index holds them meanwhile); with the
     // ink, a join's corner stays on it. On failure every polyline comes back to the result.
     bool ConnectLines(ProgressSink* sink, const TraceInk* ink = nullptr);
-    // Deletes lines and polylines shorter than the length the settings give.
-    bool DeleteShortLines();
+    // Deletes lines and polylines shorter than the length the settings give; with the binarised
+    // raster, only those that ShortLineFilter finds to be noise.
+    bool DeleteShortLines(const RasterImage* raster = nullptr);
     // Arc fitting of every polyline and poly-polygon; pass 1 (centre line) merges arcs of one
     // circle when connecting is on.
     bool RecognizeCircles(ProgressSink* sink, double radiusLimit, int pass);

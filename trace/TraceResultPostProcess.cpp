@@ -10,6 +10,7 @@
 #include "trace/CirclePieceJoiner.h"
 #include "trace/EndpointIndex.h"
 #include "trace/SegmentInkCheck.h"
+#include "trace/ShortLineFilter.h"
 #include "trace/TraceArc.h"
 #include "trace/TraceCircle.h"
 #include "trace/TraceInk.h"
@@ -197,7 +198,7 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         if (o.b_Connect && CountPrimitives() > 0 && !ConnectLines(sink, joinInk))
             return false;
         if (o.b_DelLine && CountPrimitives() > 0)
-            DeleteShortLines();
+            DeleteShortLines(&raster);
         if (o.b_RecogniseCirArc && CountPrimitives() > 0
             && !RecognizeCircles(sink, std::max(raster.Width(), raster.Height()), 1))
             return false;
@@ -253,7 +254,7 @@ bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
         for (TracePrimitive* p = first_; p;) {
             TracePrimitive* next = p->next;
             TracePolyline* polyline = AsPolyline(p);
-            if (polyline && !polyline->TrimEnds())
+            if (polyline && !polyline->TrimEnds(&raster))
                 Delete(polyline);
             ++i;
             if (Cancelled(sink))
@@ -340,14 +341,12 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
     return step.End();
 }
 
-bool TraceResult::DeleteShortLines()
+bool TraceResult::DeleteShortLines(const RasterImage* raster)
 {
-    const double shortest = static_cast<double>(TraceSettings.i_DelLine_Length);
-    for (TracePrimitive* p = first_; p;) {
-        TracePrimitive* next = p->next;
-        if ((p->type == TracePrimitive::kLine || p->type == TracePrimitive::kPolyline) && p->GetLength() < shortest)
+    const ShortLineFilter filter(raster, *this, static_cast<double>(TraceSettings.i_DelLine_Length));
+    for (TracePrimitive* p : filter.ShortLines()) {
+        if (filter.IsNoise(*p))
             Delete(p);
-        p = next;
     }
     return true;
 }
