@@ -18,7 +18,8 @@
 // (binarising with its undo record, the trace process); it prints the time of each and the peak.
 //   TraceSpeedBench --trace-stages FILE.bmp
 // traces an existing file as --trace-file does and prints the wall time of every stage (loading,
-// binarising and each step the trace reports), to see where the time of the whole trace goes.
+// binarising and each step the trace reports), to see where the time of the whole trace goes, and
+// the processor time of the calling thread in it, which other work on the machine changes less.
 #include "bench/TraceTruthDrawing.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxImage.h"
@@ -38,6 +39,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,14 +100,26 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Prints the wall time of every step the trace reports, and of the stretches between steps.
+// The processor time of the calling thread so far.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Prints the wall time of every step the trace reports, and of the stretches between steps, with
+// the calling thread's processor time in it.
 class StageClock : public ProgressSink {
 public:
-    // Prints the time since the last mark under `what`.
+    // Prints the times since the last mark under `what`.
     void Mark(const char* what)
     {
-        std::fprintf(stderr, "%8.1f ms  %s\n", 1000.0 * SecondsSince(last_), what);
+        const double thread = ThreadSeconds();
+        std::fprintf(stderr, "%8.1f ms %8.1f ms  %s\n", 1000.0 * SecondsSince(last_), 1000.0 * (thread - lastThread_),
+                     what);
         last_ = std::chrono::steady_clock::now();
+        lastThread_ = thread;
     }
     bool IsCancelled() override { return false; }
     void ReservedPair(int32_t, int32_t) override {}
@@ -124,6 +138,7 @@ public:
 
 private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    double lastThread_ = ThreadSeconds();
     std::string step_;
 };
 

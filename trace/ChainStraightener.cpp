@@ -2,6 +2,7 @@
 
 #include "platform/Messages.h"
 #include "raster/RasterImage.h"
+#include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
 #include "trace/ChainShape.h"
 #include "trace/OutlineVertexFit.h"
@@ -10,6 +11,7 @@
 #include "trace/TracePolyline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -408,6 +410,54 @@ int ConvertChainToPolyline(const TraceChain* chain, const RasterImage* raster, T
         out = nullptr;
         return kChainNoMemory;
     }
+}
+
+int ConvertChainsToPolylines(std::span<const TraceChain* const> chains, const RasterImage* raster,
+                             double pixelsPerInch, std::vector<std::unique_ptr<TracePolyline>>& polylines,
+                             const std::function<bool(double)>& progress, int32_t threads)
+{
+    // A band of chains is worth a thread only when it is long: most chains are a few points.
+    constexpr int32_t kLeastChainsPerBand = 256;
+    polylines.clear();
+    std::vector<TracePolyline*> made;
+    try {
+        made.assign(chains.size(), nullptr);
+    } catch (const std::bad_alloc&) {
+        return kChainNoMemory;
+    }
+    const auto count = static_cast<int32_t>(chains.size());
+    const int32_t bands = RowBands::Count(count, threads, kLeastChainsPerBand);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> noMemory{false};
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t first = RowBands::Start(band, bands, 0, count);
+        const int32_t end = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = first; i < end && !stop.load(std::memory_order_relaxed); ++i) {
+            const auto at = static_cast<size_t>(i);
+            if (ConvertChainToPolyline(chains[at], raster, made[at], pixelsPerInch) == kChainNoMemory) {
+                noMemory = true;
+                stop = true;
+            }
+            if (band == 0 && progress && !progress(static_cast<double>(i + 1 - first) / (end - first)))
+                stop = true;
+        }
+    });
+    const int outcome = noMemory ? kChainNoMemory : stop ? kChainStopped : kChainConverted;
+    try {
+        if (outcome == kChainConverted)
+            polylines.reserve(made.size());
+    } catch (const std::bad_alloc&) {
+        for (TracePolyline* polyline : made)
+            delete polyline;
+        return kChainNoMemory;
+    }
+    for (TracePolyline* polyline : made) {
+        if (outcome == kChainConverted)
+            polylines.emplace_back(polyline);
+        else
+            delete polyline;
+    }
+    return outcome;
 }
 
 int ConvertRegionToPolyPolygon(const TraceRegion* region, const RasterImage* raster, TracePolyPolygon*& out,

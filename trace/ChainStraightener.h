@@ -15,6 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 class ProgressSink;
@@ -29,6 +32,7 @@ enum ChainConversionResult : int {
     kChainNoMemory = -2,
     kChainTooSmall = -3,     // the polyline was rejected as too small
     kChainNoInput = -4,      // no chain, or fewer than two points
+    kChainStopped = -5,      // the caller asked to stop
 };
 
 // The working state of straightening one chain: its points (a chord end may be corrected in
@@ -81,6 +85,16 @@ private:
 // pixels per inch. The settings (tolerance, method, step limit) are those of TraceSettings.
 int ConvertChainToPolyline(const TraceChain* chain, const RasterImage* raster, TracePolyline*& out,
                            double pixelsPerInch);
+
+// Converts every chain as ConvertChainToPolyline does, in bands of chains on several threads
+// (`threads` 0: one per processor); polylines[i] is made of chains[i], or null. Each chain is
+// converted on its own, so the polylines are those of one chain after the other. The calling
+// thread converts the first band and after each of its chains calls `progress` with the share of
+// its band done (0 to 1); a false answer stops every band. kChainConverted, kChainStopped or
+// kChainNoMemory (no polylines are given then).
+int ConvertChainsToPolylines(std::span<const TraceChain* const> chains, const RasterImage* raster,
+                             double pixelsPerInch, std::vector<std::unique_ptr<TracePolyline>>& polylines,
+                             const std::function<bool(double)>& progress, int32_t threads = 0);
 
 // Makes the poly-polygon of a region: the outer chain and the holes, each a closed ring, with the
 // holes that stick out of the outer ring dropped. With a sink, every converted chain counts one

@@ -1,6 +1,7 @@
 #include "trace/CirclePieceJoiner.h"
 
 #include "raster/RasterImage.h"
+#include "raster/RowBands.h"
 #include "trace/ChainShape.h"
 #include "trace/PixelNeighbourhood.h"
 #include "trace/TraceArc.h"
@@ -11,6 +12,7 @@
 #include "trace/TraceResult.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -48,6 +50,8 @@ constexpr int kSettleRounds = 4;
 // How far (centres plus radii, in pixels) the fit of the pieces may move a circle settled on its
 // ring of ink: the skeleton bends towards the strokes at the junctions, the ring does not.
 constexpr double kSameCircle = 1.0;
+// Pieces a thread takes at a time when the work is done ahead: few, as pieces differ much in work.
+constexpr size_t kPiecesAtATime = 8;
 
 double Distance(const Point2d& a, const Point2d& b)
 {
@@ -154,8 +158,8 @@ int Bin(double angle)
 
 } // namespace
 
-CirclePieceJoiner::CirclePieceJoiner(const RasterImage& raster, double radiusLimit)
-    : raster_(raster), radiusLimit_(radiusLimit)
+CirclePieceJoiner::CirclePieceJoiner(const RasterImage& raster, double radiusLimit, int32_t threads)
+    : raster_(raster), radiusLimit_(radiusLimit), threads_(threads)
 {
 }
 
@@ -202,9 +206,8 @@ int64_t CirclePieceJoiner::CellKey(int64_t column, int64_t row)
     return (column << 32) ^ (row & 0xFFFFFFFF);
 }
 
-bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
+bool CirclePieceJoiner::MakePiece(TracePrimitive* primitive, Piece& piece) const
 {
-    Piece piece;
     piece.primitive = primitive;
     if (primitive->type == TracePrimitive::kArc) {
         const auto* arc = static_cast<const TraceArc*>(primitive);
@@ -241,8 +244,57 @@ bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
     } else {
         return false;
     }
+    return true;
+}
+
+bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
+{
+    Piece piece;
+    if (!MakePiece(primitive, piece))
+        return false;
     pieces_.push_back(std::move(piece));
     IndexPiece(pieces_.size() - 1);
+    return true;
+}
+
+template <typename Work>
+bool CirclePieceJoiner::OnAllThreads(size_t count, Work work) const
+{
+    // The threads take a few items at a time in turn, so that none waits long for a slow one.
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto rounds = static_cast<int64_t>(count / kPiecesAtATime);
+    const int32_t threads = threads_ == 1 ? 1 : RowBands::Count(rounds, threads_, 1);
+    RowBands::Run(threads, [&](int32_t) {
+        try {
+            for (size_t first = next.fetch_add(kPiecesAtATime);
+                 first < count && !failed.load(std::memory_order_relaxed); first = next.fetch_add(kPiecesAtATime)) {
+                for (size_t i = first; i < std::min(count, first + kPiecesAtATime); ++i)
+                    work(i);
+            }
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    });
+    return !failed;
+}
+
+bool CirclePieceJoiner::AddPieces(TraceResult& result)
+{
+    std::vector<TracePrimitive*> primitives;
+    for (TracePrimitive* p = result.First(); p; p = p->next)
+        primitives.push_back(p);
+    std::vector<Piece> made(primitives.size());
+    std::vector<uint8_t> isPiece(primitives.size(), 0);
+    if (!OnAllThreads(primitives.size(), [&](size_t i) { isPiece[i] = MakePiece(primitives[i], made[i]); }))
+        return false;
+    pieces_.reserve(primitives.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        if (!isPiece[i])
+            continue;
+        pieces_.push_back(std::move(made[i]));
+        IndexPiece(pieces_.size() - 1);
+    }
     return true;
 }
 
@@ -427,6 +479,8 @@ std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circ
 {
     std::vector<Run> runs;
     std::vector<uint8_t> endsOn;
+    std::vector<const TraceVertex*> segmentStart;
+    std::vector<Point2d> segmentSamples, nextSamples;
     for (const size_t index : near) {
         const Piece& piece = pieces_[index];
         if (piece.primitive->type != TracePrimitive::kPolyline
@@ -441,22 +495,41 @@ std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circ
         const bool closed = polyline->closed;
         const size_t segments = static_cast<size_t>(polyline->GetVertexCount()) - (closed ? 0 : 1);
         endsOn.clear();
+        segmentStart.clear();
         bool previous = band.Holds(polyline->First()->x, polyline->First()->y);
         const TraceVertex* v = polyline->First();
         for (size_t k = 0; k < segments; ++k, v = v->next) {
             const bool next = band.Holds(v->next->x, v->next->y);
             endsOn.push_back(previous && next);
+            segmentStart.push_back(v);
             previous = next;
         }
         if (std::none_of(endsOn.begin(), endsOn.end(), [](uint8_t on) { return on != 0; }))
             continue;
-        const std::vector<Point2d>& samples = Samples(piece);
-        const std::vector<size_t>& starts = piece.segmentStarts;
+        // A segment's samples and the first of the next segment, which is its end vertex or, on an
+        // arc segment, the arc's first point; the same as the piece's samples, but made only for
+        // the segment: most polylines here are long strokes that cross the circle.
+        const auto keepsAlong = [&](size_t k) {
+            if (!piece.samples.empty()) {
+                const std::vector<Point2d>& samples = piece.samples;
+                const std::vector<size_t>& starts = piece.segmentStarts;
+                return std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                                   samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1, keeps);
+            }
+            segmentSamples.clear();
+            SampleSegment(segmentStart[k], segmentSamples);
+            if (!std::all_of(segmentSamples.begin(), segmentSamples.end(), keeps))
+                return false;
+            const TraceVertex* end = segmentStart[k]->next;
+            if (k + 1 == segments)
+                return keeps(Point2d(end->x, end->y));
+            nextSamples.clear();
+            SampleSegment(end, nextSamples);
+            return keeps(nextSamples.front());
+        };
         const auto segmentOn = [&](size_t k) {
             k %= segments;
-            return endsOn[k]
-                   && std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(starts[k]),
-                                  samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1, keeps);
+            return endsOn[k] && keepsAlong(k);
         };
         // A closed polyline is looked at from the end of a segment off the circle, so that no run
         // is cut in two where the ring closes; one wholly on the circle is a member or none.
@@ -503,6 +576,7 @@ void CirclePieceJoiner::AddRunsBetweenCorners(size_t index, size_t from, size_t 
         return;
     const Piece& piece = pieces_[index];
     const bool closed = static_cast<const TracePolyline*>(piece.primitive)->closed;
+    Samples(piece); // which makes the segment starts too
     const size_t segments = piece.segmentStarts.size() - 1;
     const Run run{index, from % segments, from % segments + (to - from)};
     const std::vector<Point2d> runSamples = RunSamples(run);
@@ -548,36 +622,44 @@ void CirclePieceJoiner::AddRunsBetweenCorners(size_t index, size_t from, size_t 
 
 std::vector<Point2d> CirclePieceJoiner::RunSamples(const Run& run) const
 {
+    std::vector<Point2d> samples;
+    AppendRunSamples(run, samples);
+    return samples;
+}
+
+void CirclePieceJoiner::AppendRunSamples(const Run& run, std::vector<Point2d>& out) const
+{
     const Piece& piece = pieces_[run.piece];
     const std::vector<Point2d>& samples = Samples(piece);
     const std::vector<size_t>& starts = piece.segmentStarts;
     const size_t segments = starts.size() - 1;
     const auto from = samples.begin() + static_cast<std::ptrdiff_t>(starts[run.from]);
-    if (run.to <= segments)
-        return std::vector<Point2d>(from, samples.begin() + static_cast<std::ptrdiff_t>(starts[run.to]) + 1);
+    if (run.to <= segments) {
+        out.insert(out.end(), from, samples.begin() + static_cast<std::ptrdiff_t>(starts[run.to]) + 1);
+        return;
+    }
     // Round the end of a closed polyline, whose last sample is its first.
-    std::vector<Point2d> wrapped(from, samples.end());
-    wrapped.insert(wrapped.end(), samples.begin() + 1,
-                   samples.begin() + static_cast<std::ptrdiff_t>(starts[run.to - segments]) + 1);
-    return wrapped;
+    out.insert(out.end(), from, samples.end());
+    out.insert(out.end(), samples.begin() + 1,
+               samples.begin() + static_cast<std::ptrdiff_t>(starts[run.to - segments]) + 1);
 }
 
 bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const
 {
-    std::vector<Point2d> samples;
+    std::vector<Point2d>& samples = fitSamples_;
+    samples.clear();
     for (const size_t index : members) {
         const std::vector<Point2d>& own = Samples(pieces_[index]);
         samples.insert(samples.end(), own.begin(), own.end());
     }
-    for (const Run& run : runs) {
-        const std::vector<Point2d> own = RunSamples(run);
-        samples.insert(samples.end(), own.begin(), own.end());
-    }
+    for (const Run& run : runs)
+        AppendRunSamples(run, samples);
     if (!FitTraceCircle(samples, circle.centre, circle.radius))
         return false;
     // Next to a junction the skeleton bends towards the other stroke: the fit again without the
     // samples that stray, so those bends do not pull the circle.
-    std::vector<Point2d> close;
+    std::vector<Point2d>& close = fitClose_;
+    close.clear();
     for (const Point2d& p : samples) {
         if (std::fabs(Distance(p, circle.centre) - circle.radius) <= ChainShape::kRingTolerance)
             close.push_back(p);
@@ -914,15 +996,24 @@ void CirclePieceJoiner::MarkTried(const std::vector<size_t>& members, const std:
     }
 }
 
-int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle)
+CirclePieceJoiner::InkLook CirclePieceJoiner::LookAtInk(const Circle& circle) const
+{
+    InkLook look;
+    look.onInk = circle;
+    look.settled = SettleOnInk(look.onInk) && InkGoesRound(look.onInk);
+    look.goesRound = look.settled || InkGoesRound(circle);
+    return look;
+}
+
+int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLook& look)
 {
     // The ring of ink fixes the circle where it can, and the pieces on it only within a pixel;
     // else the suggested circle stands where the ink goes round it, and the pieces fix it.
-    Circle onInk = circle;
-    const bool settled = SettleOnInk(onInk) && InkGoesRound(onInk);
+    const Circle& onInk = look.onInk;
+    const bool settled = look.settled;
     if (settled)
         circle = onInk;
-    else if (!InkGoesRound(circle))
+    else if (!look.goesRound)
         return 0;
     // Refitting moves the circle by a pixel or two: the pieces near the first one stay the candidates.
     const std::vector<size_t> near = PiecesNear(circle);
@@ -977,40 +1068,84 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle)
     return 1;
 }
 
+std::vector<CirclePieceJoiner::Suggestion> CirclePieceJoiner::SegmentSuggestions(size_t index) const
+{
+    std::vector<Suggestion> suggestions;
+    const auto* polyline = static_cast<const TracePolyline*>(pieces_[index].primitive);
+    const size_t segments = polyline->GetVertexCount() - (polyline->closed ? 0 : 1);
+    const TraceVertex* v = polyline->First();
+    for (size_t segment = 0; segment < segments; v = v->next, ++segment) {
+        Suggestion suggestion;
+        suggestion.segment = segment;
+        suggestion.made = SuggestFromSegment(*v, suggestion.circle);
+        if (suggestion.made)
+            suggestions.push_back(suggestion);
+    }
+    return suggestions;
+}
+
 int CirclePieceJoiner::Join(TraceResult& result)
 {
     if (raster_.BitsPerPixel() != 1)
         return 0;
-    for (TracePrimitive* p = result.First(); p; p = p->next)
-        AddPiece(p);
-    int made = 0;
+    if (!AddPieces(result))
+        return -2;
+    const bool ahead = threads_ != 1;
     // Pieces that lie wholly on a circle suggest it first, then the arc segments of the polylines
-    // that connecting carried on into other strokes or closed through them.
+    // that connecting carried on into other strokes or closed through them. A suggestion and its
+    // look at the ink depend on nothing that joining changes; pieces cut off on the way have theirs
+    // worked out when they come.
+    std::vector<Suggestion> pieceSuggestions(ahead ? pieces_.size() : 0);
+    const auto suggest = [&](size_t i, Suggestion& suggestion) {
+        suggestion.made = Suggest(pieces_[i], suggestion.circle);
+        if (suggestion.made)
+            suggestion.look = LookAtInk(suggestion.circle);
+    };
+    if (!OnAllThreads(pieceSuggestions.size(), [&](size_t i) { suggest(i, pieceSuggestions[i]); }))
+        return -2;
+    int made = 0;
     for (size_t i = 0; i < pieces_.size(); ++i) {
-        Circle circle;
-        if (pieces_[i].used || pieces_[i].tried || !Suggest(pieces_[i], circle))
+        if (pieces_[i].used || pieces_[i].tried)
             continue;
-        const int answer = TryCircle(result, circle);
+        Suggestion suggestion;
+        if (i < pieceSuggestions.size())
+            suggestion = pieceSuggestions[i];
+        else
+            suggest(i, suggestion);
+        if (!suggestion.made)
+            continue;
+        const int answer = TryCircle(result, suggestion.circle, suggestion.look);
         if (answer < 0)
             return answer;
         made += answer;
     }
+    const auto curvedPolyline = [&](size_t i) {
+        return !pieces_[i].used && pieces_[i].primitive->type == TracePrimitive::kPolyline
+               && !static_cast<const TracePolyline*>(pieces_[i].primitive)->allStraight;
+    };
+    std::vector<std::vector<Suggestion>> segmentSuggestions(ahead ? pieces_.size() : 0);
+    const bool looked = OnAllThreads(segmentSuggestions.size(), [&](size_t i) {
+        if (!curvedPolyline(i))
+            return;
+        segmentSuggestions[i] = SegmentSuggestions(i);
+        for (Suggestion& suggestion : segmentSuggestions[i])
+            suggestion.look = LookAtInk(suggestion.circle);
+    });
+    if (!looked)
+        return -2;
     for (size_t i = 0; i < pieces_.size(); ++i) {
-        if (pieces_[i].used || pieces_[i].primitive->type != TracePrimitive::kPolyline)
-            continue;
-        const auto* polyline = static_cast<const TracePolyline*>(pieces_[i].primitive);
-        if (polyline->allStraight)
+        if (!curvedPolyline(i))
             continue;
         // A closed polyline that runs through a neighbouring stroke suggests its circle from its arcs too.
-        const size_t segments = polyline->GetVertexCount() - (polyline->closed ? 0 : 1);
-        const TraceVertex* v = polyline->First();
-        for (size_t segment = 0; segment < segments && !pieces_[i].used; v = v->next, ++segment) {
-            Circle circle;
+        const bool lookedAhead = i < segmentSuggestions.size();
+        const std::vector<Suggestion> suggestions =
+            lookedAhead ? std::move(segmentSuggestions[i]) : SegmentSuggestions(i);
+        for (const Suggestion& suggestion : suggestions) {
+            const size_t segment = suggestion.segment;
             if (segment < pieces_[i].seedTried.size() && pieces_[i].seedTried[segment])
                 continue;
-            if (!SuggestFromSegment(*v, circle))
-                continue;
-            const int answer = TryCircle(result, circle);
+            const InkLook look = lookedAhead ? suggestion.look : LookAtInk(suggestion.circle);
+            const int answer = TryCircle(result, suggestion.circle, look);
             if (answer < 0)
                 return answer;
             made += answer;

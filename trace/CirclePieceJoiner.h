@@ -28,8 +28,11 @@ public:
         double minX, minY, maxX, maxY;
     };
 
-    // radiusLimit: the largest radius circle recognition accepts.
-    CirclePieceJoiner(const RasterImage& raster, double radiusLimit);
+    // radiusLimit: the largest radius circle recognition accepts. What reads only a piece or the
+    // raster (a piece's circle, how the ink lies round a circle) is worked out ahead for every
+    // piece on `threads` threads (0: one per processor); with 1 everything is worked out in turn
+    // as it is needed. Either way the circles made are the same.
+    CirclePieceJoiner(const RasterImage& raster, double radiusLimit, int32_t threads = 0);
 
     // Replaces each set of pieces on one circle by a circle; the number of circles made, or -2 when
     // memory ran out (the result keeps every piece not yet replaced).
@@ -62,10 +65,35 @@ private:
         Point2d centre;
         double radius = 0.0;
     };
+    // How the ink lies round a suggested circle: the circle settled onto its ring of ink where the
+    // ink goes round that, else whether the ink goes round the suggested circle itself.
+    struct InkLook {
+        Circle onInk;
+        bool settled = false;
+        bool goesRound = false;
+    };
+    // A circle a piece or a polyline's arc segment suggests, with the look at its ink.
+    struct Suggestion {
+        size_t segment = 0; // of an arc segment
+        bool made = false;
+        Circle circle;
+        InkLook look;
+    };
 
     class RingKeeper;
 
+    // A piece of the primitive, false for a primitive that is none; reads only the primitive and the raster.
+    bool MakePiece(TracePrimitive* primitive, Piece& piece) const;
     bool AddPiece(TracePrimitive* primitive);
+    // Every primitive of the result as a piece; false when memory ran out.
+    bool AddPieces(TraceResult& result);
+    // Calls work(i) for every i below `count`, on the joiner's threads when there are several;
+    // false when memory ran out.
+    template <typename Work>
+    bool OnAllThreads(size_t count, Work work) const;
+    InkLook LookAtInk(const Circle& circle) const;
+    // The circles the arc segments of the polyline piece suggest, in the order of its segments.
+    std::vector<Suggestion> SegmentSuggestions(size_t index) const;
     // The polyline's corners where the ink turns sharply, away from its open ends and junctions.
     std::vector<Point2d> InnerCorners(const TracePolyline& polyline) const;
     // Whether three or more strokes meet at the point.
@@ -92,6 +120,7 @@ private:
     // corner lies on it, the parts on either side of the corner that are runs.
     void AddRunsBetweenCorners(size_t index, size_t from, size_t to, std::vector<Run>& runs) const;
     std::vector<Point2d> RunSamples(const Run& run) const;
+    void AppendRunSamples(const Run& run, std::vector<Point2d>& out) const;
     // Replaces each polyline with runs by the parts outside them; false when memory ran out (nothing
     // is changed then).
     bool CutRuns(TraceResult& result, std::vector<Run> runs);
@@ -119,7 +148,7 @@ private:
     void MarkTried(const std::vector<size_t>& members, const std::vector<Run>& runs);
     // Gathers the pieces and runs on the circle, refits it to them and makes it when they go round;
     // 1 made, 0 not, -2 out of memory.
-    int TryCircle(TraceResult& result, Circle circle);
+    int TryCircle(TraceResult& result, Circle circle, const InkLook& look);
     bool IsInk(int32_t column, int32_t row) const;
     // Whether there is ink within `around` pixels (a square) of the point in the tracer's terms.
     bool InkAt(double x, double y, int32_t around) const;
@@ -127,6 +156,9 @@ private:
 
     const RasterImage& raster_;
     double radiusLimit_;
+    int32_t threads_;
     std::vector<Piece> pieces_;
     std::unordered_map<int64_t, std::vector<size_t>> cells_;
+    // Kept from one refit to the next, so that each refit does not allocate them anew.
+    mutable std::vector<Point2d> fitSamples_, fitClose_;
 };

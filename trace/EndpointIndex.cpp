@@ -250,7 +250,43 @@ EndpointRow* EndpointIndex::FindOrAddRow(int32_t y)
 {
     auto [it, added] = rows_.try_emplace(y);
     it->second.y = y;
+    if (added)
+        rowAt_.clear();
     return &it->second;
+}
+
+void EndpointIndex::IndexRows()
+{
+    rowAt_.clear();
+    if (rows_.empty())
+        return;
+    const int64_t span = int64_t{rows_.rbegin()->first} - rows_.begin()->first + 1;
+    if (span > 4 * static_cast<int64_t>(rows_.size()) + 65536)
+        return;
+    firstRow_ = rows_.begin()->first;
+    rowAt_.assign(static_cast<size_t>(span), nullptr);
+    for (auto& [y, row] : rows_)
+        rowAt_[static_cast<size_t>(int64_t{y} - firstRow_)] = &row;
+}
+
+template <typename Visit>
+bool EndpointIndex::VisitRows(int32_t y0, int32_t y1, Visit visit)
+{
+    if (rowAt_.empty()) {
+        for (auto it = rows_.lower_bound(y0); it != rows_.end() && it->first <= y1; ++it) {
+            if (!visit(it->second))
+                return false;
+        }
+        return true;
+    }
+    const int64_t from = std::max<int64_t>(y0, firstRow_);
+    const int64_t to = std::min<int64_t>(y1, firstRow_ + static_cast<int64_t>(rowAt_.size()) - 1);
+    for (int64_t y = from; y <= to; ++y) {
+        EndpointRow* row = rowAt_[static_cast<size_t>(y - firstRow_)];
+        if (row && !visit(*row))
+            return false;
+    }
+    return true;
 }
 
 EndpointRow* EndpointIndex::FindRowInRange(int32_t y0, int32_t y1)
@@ -317,21 +353,27 @@ int EndpointIndex::GatherJunction(EndpointEntry& entry, EndpointRow& row)
             owner->Remove(found.primitive);
         return 0;
     };
+    // The entries of the row from x0 to x1, in the order of the row.
+    const auto takeRange = [&](std::vector<EndpointEntry>& entries, int32_t x0, int32_t x1) {
+        auto e = std::lower_bound(entries.begin(), entries.end(), x0,
+                                  [](const EndpointEntry& a, int32_t value) { return a.x < value; });
+        for (; e != entries.end() && e->x <= x1; ++e) {
+            if (take(*e) != 0)
+                return false;
+        }
+        return true;
+    };
     do {
         // The border of the scanned rectangle: whole bottom and top rows, the two side cells between.
-        for (auto it = rows_.lower_bound(window.scannedMinY); it != rows_.end() && it->first <= window.scannedMaxY;
-             ++it) {
-            std::vector<EndpointEntry>& entries = it->second.entries;
-            const bool edgeRow = it->first == window.scannedMinY || it->first == window.scannedMaxY;
-            auto e = std::lower_bound(entries.begin(), entries.end(), window.scannedMinX,
-                                      [](const EndpointEntry& a, int32_t value) { return a.x < value; });
-            for (; e != entries.end() && e->x <= window.scannedMaxX; ++e) {
-                if (!edgeRow && e->x != window.scannedMinX && e->x != window.scannedMaxX)
-                    continue;
-                if (take(*e) != 0)
-                    return -2;
-            }
-        }
+        const bool taken = VisitRows(window.scannedMinY, window.scannedMaxY, [&](EndpointRow& row) {
+            if (row.y == window.scannedMinY || row.y == window.scannedMaxY)
+                return takeRange(row.entries, window.scannedMinX, window.scannedMaxX);
+            return takeRange(row.entries, window.scannedMinX, window.scannedMinX)
+                   && (window.scannedMaxX == window.scannedMinX
+                       || takeRange(row.entries, window.scannedMaxX, window.scannedMaxX));
+        });
+        if (!taken)
+            return -2;
     } while (window.Step());
     return 0;
 }
@@ -342,6 +384,7 @@ int EndpointIndex::LinkJunctions(ProgressSink* sink)
     if (rows_.empty())
         return 0;
     TenthReporter progress(sink, static_cast<uint32_t>(rows_.size()), 50.0, 0.0);
+    IndexRows();
     for (auto& [y, row] : rows_) {
         for (EndpointEntry& entry : row.entries) {
             if (GatherJunction(entry, row) == -2) {
@@ -385,6 +428,7 @@ int EndpointIndex::ProcessJunctions(TraceResult& result, ProgressSink* sink, con
 void EndpointIndex::RemoveAllRows()
 {
     rows_.clear();
+    rowAt_.clear();
 }
 
 void EndpointIndex::RemoveAllJunctions()

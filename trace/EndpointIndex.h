@@ -121,8 +121,17 @@ public:
 
 private:
     void FreeRetired();
+    // Indexes the rows by y for the gathering, where the rows span a range not much larger than
+    // their number; otherwise the gathering walks the map.
+    void IndexRows();
+    // Calls visit(row) for every row with y0 <= y <= y1 in ascending y while it answers true;
+    // false when it answered false.
+    template <typename Visit>
+    bool VisitRows(int32_t y0, int32_t y1, Visit visit);
 
     std::map<int32_t, EndpointRow> rows_;
+    std::vector<EndpointRow*> rowAt_; // by y - firstRow_, null where no row is; empty when not indexed
+    int32_t firstRow_ = 0;
     TraceJunction* firstJunction_ = nullptr;
     uint32_t junctionCount_ = 0;
     std::unordered_map<TracePolyline*, uint64_t> held_;

@@ -127,6 +127,9 @@ private:
     // The common shape of a pass: a step with a text, the operation on each primitive with progress.
     template <typename Operation>
     bool RunPass(ProgressSink* sink, const char* key, const char* defaultText, Operation operation);
+    // The first half of CalcLineWidth: the widths of every polyline, in bands of polylines on all
+    // processors; false when cancelled (posted through the sink).
+    bool MeasureWidths(ProgressSink* sink, const RasterImage& raster);
     friend class CirclePieceJoiner;
     // Deletes the primitive (removed first).
     void Delete(TracePrimitive* primitive);

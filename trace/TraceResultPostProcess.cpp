@@ -20,6 +20,7 @@
 #include "trace/TraceText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -240,17 +241,9 @@ bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
         return false;
     if (first_ && count_ > 0) {
         const double share = 50.0 / count_;
+        if (!MeasureWidths(sink, raster))
+            return false;
         int i = 0;
-        for (TracePrimitive* p = first_; p; p = p->next) {
-            if (TracePolyline* polyline = AsPolyline(p))
-                polyline->MeasureWidths(raster);
-            ++i;
-            if (Cancelled(sink))
-                return false;
-            if (sink)
-                SendPosition(sink, i * share);
-        }
-        i = 0;
         for (TracePrimitive* p = first_; p;) {
             TracePrimitive* next = p->next;
             TracePolyline* polyline = AsPolyline(p);
@@ -265,6 +258,35 @@ bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
         }
     }
     return step.End();
+}
+
+bool TraceResult::MeasureWidths(ProgressSink* sink, const RasterImage& raster)
+{
+    // Each polyline is measured on its own: bands of them at once, the first band reporting the
+    // progress and polling the cancel for all.
+    constexpr int32_t kLeastPerBand = 512;
+    std::vector<TracePolyline*> polylines;
+    for (TracePrimitive* p = first_; p; p = p->next) {
+        if (TracePolyline* polyline = AsPolyline(p))
+            polylines.push_back(polyline);
+    }
+    const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    std::atomic<bool> stop{false};
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t first = RowBands::Start(band, bands, 0, count);
+        const int32_t end = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = first; i < end && !stop.load(std::memory_order_relaxed); ++i) {
+            polylines[static_cast<size_t>(i)]->MeasureWidths(raster);
+            if (band != 0)
+                continue;
+            if (Cancelled(sink))
+                stop = true;
+            else if (sink)
+                SendPosition(sink, 50.0 * (i + 1 - first) / (end - first));
+        }
+    });
+    return !stop;
 }
 
 bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)

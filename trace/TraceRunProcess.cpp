@@ -14,6 +14,7 @@
 #include "trace/Tracer.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -220,16 +221,22 @@ TraceRunProcess::Outcome TraceRunProcess::Trace(RunSink& sink)
                 return fail(PROCESS_RESULT_CANCELLED);
         }
     } else {
-        int32_t counter = 0;
-        for (const TraceChain& chain : tracer.chains) {
-            TracePolyline* polyline = nullptr;
-            if (ConvertChainToPolyline(&chain, source_, polyline, pixelsPerInch) == kChainNoMemory)
-                return fail(PROCESS_RESULT_NO_MEMORY);
-            result.AddPrimitive(polyline);
-            SendProgress(static_cast<int32_t>(++counter * step));
-            if (sink.IsCancelled())
-                return fail(PROCESS_RESULT_CANCELLED);
-        }
+        std::vector<const TraceChain*> chains;
+        chains.reserve(tracer.chains.size());
+        for (const TraceChain& chain : tracer.chains)
+            chains.push_back(&chain);
+        std::vector<std::unique_ptr<TracePolyline>> polylines;
+        const int converted =
+            ConvertChainsToPolylines(chains, source_, pixelsPerInch, polylines, [&](double done) {
+                SendProgress(static_cast<int32_t>(done * 100.0));
+                return !sink.IsCancelled();
+            });
+        if (converted == kChainNoMemory)
+            return fail(PROCESS_RESULT_NO_MEMORY);
+        if (converted == kChainStopped)
+            return fail(PROCESS_RESULT_CANCELLED);
+        for (std::unique_ptr<TracePolyline>& polyline : polylines)
+            result.AddPrimitive(polyline.release());
     }
     SendStepDone();
 

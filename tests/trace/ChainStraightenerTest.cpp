@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -382,4 +384,64 @@ TEST_F(ChainConversion, PixelCirclesAndArcsBecomeCirclesAndArcs)
     EXPECT_NEAR(foundArc.radius, 60, 2.0);
     EXPECT_NEAR(foundArc.endAngle - foundArc.startAngle, 120 * std::numbers::pi / 180, 5 * std::numbers::pi / 180);
     EXPECT_EQ(arcPolyline->GetVertexCount(), 0);
+}
+
+// Chains converted in bands on several threads give the polylines that converting them one after
+// the other gives, in the chains' order; a stop asked for gives none.
+TEST_F(ChainConversion, ConvertingInBandsGivesWhatOneByOneGives)
+{
+    std::mt19937 random(46);
+    const auto uniform = [&](double low, double high) { return std::uniform_real_distribution<>(low, high)(random); };
+    std::vector<TraceChain> chains;
+    for (int i = 0; i < 1500; ++i) {
+        const double x = uniform(10, 190), y = uniform(10, 90);
+        switch (i % 5) {
+        case 0: chains.push_back(ChainOf(PixelArc(x, y, uniform(8, 300), uniform(0, 360), uniform(0, 360)))); break;
+        case 1: chains.push_back(ChainOf(PixelLine(x, y, uniform(0, 200), uniform(0, 100)))); break;
+        case 2: {
+            const double cornerX = uniform(0, 200), cornerY = uniform(0, 100);
+            chains.push_back(ChainOf(Join(PixelLine(x, y, cornerX, cornerY), PixelLine(cornerX, cornerY, x, 50))));
+            break;
+        }
+        case 3: {
+            std::vector<XY> ring = PixelArc(x, y, uniform(3, 60), 0, 360);
+            ring.push_back(ring.front());
+            chains.push_back(ChainOf(ring, true));
+            break;
+        }
+        default: chains.push_back(ChainOf({{x, y}, {std::nearbyint(x + uniform(-4, 4)), y}})); break;
+        }
+    }
+    std::vector<const TraceChain*> pointers;
+    for (const TraceChain& chain : chains)
+        pointers.push_back(&chain);
+
+    std::vector<std::unique_ptr<TracePolyline>> inBands;
+    int reports = 0;
+    ASSERT_EQ(ConvertChainsToPolylines(pointers, &raster_, 300, inBands, [&](double) { return ++reports > 0; }, 4),
+              kChainConverted);
+    ASSERT_EQ(inBands.size(), chains.size());
+    EXPECT_GT(reports, 0);
+    EXPECT_LT(reports, static_cast<int>(chains.size())); // the calling thread reports its own band only
+    size_t made = 0;
+    for (size_t i = 0; i < chains.size(); ++i) {
+        SCOPED_TRACE("chain " + std::to_string(i));
+        std::unique_ptr<TracePolyline> alone;
+        Convert(&chains[i], alone);
+        ASSERT_EQ(inBands[i] == nullptr, alone == nullptr);
+        if (!alone)
+            continue;
+        ++made;
+        EXPECT_EQ(PointsOf(*inBands[i]), PointsOf(*alone));
+        EXPECT_EQ(inBands[i]->closed, alone->closed);
+        EXPECT_EQ(inBands[i]->corners, alone->corners);
+        EXPECT_EQ(inBands[i]->ringCircle.known, alone->ringCircle.known);
+        EXPECT_EQ(inBands[i]->ringCircle.centre, alone->ringCircle.centre);
+        EXPECT_EQ(inBands[i]->ringCircle.radius, alone->ringCircle.radius);
+    }
+    EXPECT_GT(made, chains.size() / 2);
+
+    EXPECT_EQ(ConvertChainsToPolylines(pointers, &raster_, 300, inBands, [](double) { return false; }, 4),
+              kChainStopped);
+    EXPECT_TRUE(inBands.empty());
 }

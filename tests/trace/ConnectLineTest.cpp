@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,6 +113,53 @@ TEST_F(ConnectLineTest, AnEndNeverGathersBeyondTheMiddleOfItsOwnEndSegment)
     Gather(index, result);
     EXPECT_NE(a->startJunction->junction, b->startJunction->junction);
     index.ReturnAll(result);
+}
+
+// The ends of the polylines in every junction, in order, each as the polyline's number and its end.
+std::vector<std::vector<std::pair<size_t, int32_t>>> JunctionsOf(const std::vector<TracePolyline*>& polylines)
+{
+    std::vector<std::vector<std::pair<size_t, int32_t>>> junctions;
+    for (const TracePolyline* polyline : polylines) {
+        for (const JunctionEnd* record : {polyline->startJunction, polyline->endJunction}) {
+            std::vector<std::pair<size_t, int32_t>>& ends = junctions.emplace_back();
+            for (const JunctionEnd* e = record->junction->firstEnd; e; e = e->next) {
+                const auto at = std::find(polylines.begin(), polylines.end(), e->primitive) - polylines.begin();
+                ends.emplace_back(static_cast<size_t>(at), e->end);
+            }
+        }
+    }
+    return junctions;
+}
+
+// The gathering walks the rows by y through an index, or through the map of rows where they span
+// too far for one: crowded ends gather into the same junctions either way.
+TEST_F(ConnectLineTest, EndsGatherAlikeWithOrWithoutTheIndexOfRows)
+{
+    std::mt19937 random(46);
+    const auto uniform = [&](double low, double high) { return std::uniform_real_distribution<>(low, high)(random); };
+    std::vector<std::vector<XY>> crowd;
+    for (int i = 0; i < 300; ++i) {
+        const double x = uniform(0, 120), y = uniform(0, 120), a = uniform(0, 6.3), length = uniform(2, 15);
+        crowd.push_back({{x, y}, {x + length * std::cos(a), y + length * std::sin(a)}});
+    }
+    std::vector<std::vector<std::vector<std::pair<size_t, int32_t>>>> gathered;
+    for (const bool farAway : {false, true}) {
+        TraceResult local;
+        std::vector<TracePolyline*> polylines;
+        for (const std::vector<XY>& points : crowd) {
+            polylines.push_back(PolylineOf(points).release());
+            local.AddPrimitive(polylines.back());
+        }
+        if (farAway)
+            local.AddPrimitive(PolylineOf({{10, 5e7}, {30, 5e7}}).release());
+        EndpointIndex index;
+        Gather(index, local);
+        gathered.push_back(JunctionsOf(polylines));
+        index.ReturnAll(local);
+    }
+    EXPECT_EQ(gathered[0], gathered[1]);
+    EXPECT_GT(std::count_if(gathered[0].begin(), gathered[0].end(), [](const auto& ends) { return ends.size() >= 3; }),
+              20);
 }
 
 TEST(EndpointIndexTest, FindRowInRangeAnswersTheLowestRowInTheRange)

@@ -3,6 +3,7 @@
 #include "common/RecordingSink.h"
 #include "TracePolylineSupport.h"
 #include "TraceSettingsGuard.h"
+#include "TracedResult.h"
 #include "platform/Messages.h"
 #include "trace/EndpointIndex.h"
 #include "trace/TraceArc.h"
@@ -48,6 +49,44 @@ TEST(LineWidthTest, ProbesOutsideTheRasterGiveWidthZero)
     auto polyline = PolylineOf({{100, 190}, {120, 190}}, 3.0);
     polyline->MeasureWidths(*raster);
     EXPECT_DOUBLE_EQ(polyline->First()->startWidth, 0.0);
+}
+
+// Widths measured in bands of polylines on all processors are those measured one polyline after
+// the other, and the same polylines are trimmed or deleted.
+TEST(LineWidthTest, MeasuringInBandsGivesWhatOneByOneGives)
+{
+    TraceSettingsGuard guard;
+    TraceSettings.SetDefaults();
+    TraceSettings.i_AutoTraceWhat = TraceOptions::kCenterLine;
+    std::mt19937 rng(46);
+    const auto uniform = [&](double low, double high) { return std::uniform_real_distribution<>(low, high)(rng); };
+    auto raster = BlankRaster(1200, 900);
+    for (int i = 0; i < 1600; ++i) {
+        const double x = uniform(0, 1200), y = uniform(0, 900), a = uniform(0, 2 * kPi), length = uniform(3, 40);
+        DrawThickLine(*raster, x, y, x + length * std::cos(a), y + length * std::sin(a), uniform(1, 7));
+    }
+    const std::unique_ptr<TraceResult> inBands = TracedUpTo(*raster, TracedPass::kLineWidth);
+    const std::unique_ptr<TraceResult> oneByOne = TracedUpTo(*raster, TracedPass::kLineWidth);
+    ASSERT_EQ(Described(*inBands), Described(*oneByOne));
+    ASSERT_GE(inBands->CountPrimitives(), 1200u); // enough for several bands
+    oneByOne->CountPrimitives();
+
+    RecordingSink progress;
+    EXPECT_TRUE(inBands->CalcLineWidth(&progress, *raster));
+    for (TracePrimitive* p = oneByOne->First(); p; p = p->next)
+        static_cast<TracePolyline*>(p)->MeasureWidths(*raster);
+    for (TracePrimitive* p = oneByOne->First(); p;) {
+        TracePrimitive* next = p->next;
+        if (!static_cast<TracePolyline*>(p)->TrimEnds()) {
+            oneByOne->Remove(p);
+            delete p;
+        }
+        p = next;
+    }
+    const std::string widths = Described(*oneByOne);
+    EXPECT_EQ(Described(*inBands), widths);
+    EXPECT_NE(widths.find(" 5."), std::string::npos); // thick strokes were measured
+    EXPECT_FALSE(progress.sent.empty());
 }
 
 TEST(LineWidthTest, AShortSegmentMeasuredAtOneEndOnlyTakesThatEnd)
