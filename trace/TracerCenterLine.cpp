@@ -86,20 +86,21 @@ void RemoveMaskedPixels(RasterImage& skeleton, const RasterImage& mask, int32_t 
 // path lengths in pixels along the chain from its end.
 // The stretches of a bend: the one before the junction end that the bend spans, the one behind it
 // that sets the line, and how far behind that the chain must not bend away; how far the stretch may
-// bow (more is a gentle curve) and how far off the line the end may lie (more is a real turn).
+// bow (more is a gentle curve), how far off the line the end may lie (more is a real turn), and how
+// far the bend off the stretch's chord may differ from it.
 struct BendLengths {
-    double bend, straightBehind, lookFurther, mostSag, mostBend;
+    double bend, straightBehind, lookFurther, mostSag, mostBend, chordSlack;
 };
-constexpr BendLengths kJunctionBend{10.0, 30.0, 40.0, 0.3, 3.5};
+constexpr BendLengths kJunctionBend{10.0, 30.0, 40.0, 0.3, 3.5, 0.75};
 // A thin stroke that meets another at a few degrees runs straight on its own line up to where
 // thinning forks, and only its last step jumps onto the junction pixel, up to its width off that
 // line. Its line is set by a long run behind the step: over a short stretch, one step of the pixel
-// grid of a line a degree or two off the axis looks like a bow of up to half a pixel.
-constexpr BendLengths kJunctionStep{4.0, 96.0, 20.0, 0.5, 2.0};
+// grid of a line a degree or two off the axis looks like a bow of up to half a pixel. Over so long
+// a stretch the chord and the fitted line part by little, so the chord turns most ends away unfitted.
+constexpr BendLengths kJunctionStep{4.0, 96.0, 20.0, 0.5, 2.0, 0.25};
 constexpr double kStraightSlack = 0.8;   // how far the stretch may lie off the line: the pixel grid
 constexpr double kFurtherSlack = 1.5;    // the same for the chain behind it
 constexpr double kLeastBend = 1.0;       // an end nearer the line lies on it already
-constexpr double kChordSlack = 0.75;     // how far the bend off the stretch's chord may differ from it
 
 struct StraightenedEnd {
     size_t bent = 0; // points of the end to drop, the end point first
@@ -238,7 +239,7 @@ bool StraightenBentEnd(It first, It last, const BendLengths& lengths, Straighten
 {
     // Most junction ends run straight in or turn for real: the chord tells without a fit.
     const double chordBend = ChordBend(first, last, lengths);
-    if (chordBend < kLeastBend - kChordSlack || chordBend > lengths.mostBend + kChordSlack)
+    if (chordBend < kLeastBend - lengths.chordSlack || chordBend > lengths.mostBend + lengths.chordSlack)
         return false;
     PathSamples path;
     const auto begin = static_cast<int>(lengths.bend);
