@@ -84,15 +84,23 @@ void RemoveMaskedPixels(RasterImage& skeleton, const RasterImage& mask, int32_t 
 // strokes cross, and a chain that ends there pulls its whole end segment off the ink. The last
 // stretch of such an end is put back on the line of the straight stretch behind it. Lengths are
 // path lengths in pixels along the chain from its end.
-constexpr double kJunctionBend = 10.0;   // the stretch before a junction end that the bend spans
-constexpr double kStraightBehind = 30.0; // the stretch behind it that sets the line
-constexpr double kLookFurther = 40.0;    // how far behind that the chain must not bend away
+// The stretches of a bend: the one before the junction end that the bend spans, the one behind it
+// that sets the line, and how far behind that the chain must not bend away; how far the stretch may
+// bow (more is a gentle curve), how far off the line the end may lie (more is a real turn), and how
+// far the bend off the stretch's chord may differ from it.
+struct BendLengths {
+    double bend, straightBehind, lookFurther, mostSag, mostBend, chordSlack;
+};
+constexpr BendLengths kJunctionBend{10.0, 30.0, 40.0, 0.3, 3.5, 0.75};
+// A thin stroke that meets another at a few degrees runs straight on its own line up to where
+// thinning forks, and only its last step jumps onto the junction pixel, up to its width off that
+// line. Its line is set by a long run behind the step: over a short stretch, one step of the pixel
+// grid of a line a degree or two off the axis looks like a bow of up to half a pixel. Over so long
+// a stretch the chord and the fitted line part by little, so the chord turns most ends away unfitted.
+constexpr BendLengths kJunctionStep{4.0, 96.0, 20.0, 0.5, 2.0, 0.25};
 constexpr double kStraightSlack = 0.8;   // how far the stretch may lie off the line: the pixel grid
 constexpr double kFurtherSlack = 1.5;    // the same for the chain behind it
-constexpr double kMostSag = 0.3;         // how far the stretch may bow: more is a gentle curve
 constexpr double kLeastBend = 1.0;       // an end nearer the line lies on it already
-constexpr double kMostBend = 3.5;        // one farther off is a real turn of the stroke
-constexpr double kChordSlack = 0.75;     // how far the bend off the stretch's chord may differ from it
 
 struct StraightenedEnd {
     size_t bent = 0; // points of the end to drop, the end point first
@@ -178,7 +186,7 @@ struct FittedLine {
 // Whether samples [begin, end] lie on the line and the samples behind them near it: a gentle curve
 // bows in the middle of the stretch (its middle third leans off the outer thirds) and bends away
 // behind it.
-bool LiesStraight(const PathSamples& path, const FittedLine& line, int begin, int end)
+bool LiesStraight(const PathSamples& path, const FittedLine& line, int begin, int end, double mostSag)
 {
     double middle = 0.0, outer = 0.0;
     int middleCount = 0, outerCount = 0;
@@ -192,27 +200,29 @@ bool LiesStraight(const PathSamples& path, const FittedLine& line, int begin, in
         (inMiddle ? middle : outer) += side;
         ++(inMiddle ? middleCount : outerCount);
     }
-    return middleCount == 0 || outerCount == 0 || std::fabs(middle / middleCount - outer / outerCount) <= kMostSag;
+    return middleCount == 0 || outerCount == 0 || std::fabs(middle / middleCount - outer / outerCount) <= mostSag;
 }
 
 // How far the end point lies off the chord of the stretch behind its bend, a quick measure of the
 // bend before the line is fitted; a negative value when the chain is too short.
 template <typename It>
-double ChordBend(It first, It last)
+double ChordBend(It first, It last, const BendLengths& lengths)
 {
+    const double bend = lengths.bend;
+    const double behind = lengths.straightBehind;
     double along = 0.0;
     double fromX = 0.0, fromY = 0.0;
     for (It a = first, b = std::next(first); b != last; ++a, ++b) {
         const double dx = b->x - a->x, dy = b->y - a->y;
         const double length = std::sqrt(dx * dx + dy * dy);
         const double next = along + length;
-        if (along < kJunctionBend && next >= kJunctionBend) {
-            const double f = (kJunctionBend - along) / length;
+        if (along < bend && next >= bend) {
+            const double f = (bend - along) / length;
             fromX = a->x + dx * f;
             fromY = a->y + dy * f;
         }
-        if (next >= kJunctionBend + kStraightBehind) {
-            const double f = (kJunctionBend + kStraightBehind - along) / length;
+        if (next >= bend + behind) {
+            const double f = (bend + behind - along) / length;
             const double cx = a->x + dx * f - fromX, cy = a->y + dy * f - fromY;
             return std::fabs((first->x - fromX) * cy - (first->y - fromY) * cx) / std::sqrt(cx * cx + cy * cy);
         }
@@ -225,23 +235,23 @@ double ChordBend(It first, It last)
 // stretch behind its bend; false when the stretch is not straight, the chain is too short, or the
 // end lies on the line already or turns away from it for real.
 template <typename It>
-bool StraightenBentEnd(It first, It last, StraightenedEnd& out)
+bool StraightenBentEnd(It first, It last, const BendLengths& lengths, StraightenedEnd& out)
 {
     // Most junction ends run straight in or turn for real: the chord tells without a fit.
-    const double chordBend = ChordBend(first, last);
-    if (chordBend < kLeastBend - kChordSlack || chordBend > kMostBend + kChordSlack)
+    const double chordBend = ChordBend(first, last, lengths);
+    if (chordBend < kLeastBend - lengths.chordSlack || chordBend > lengths.mostBend + lengths.chordSlack)
         return false;
     PathSamples path;
-    const auto begin = static_cast<int>(kJunctionBend);
-    const auto end = static_cast<int>(kJunctionBend + kStraightBehind);
-    path.Take(first, last, kJunctionBend, kJunctionBend + kStraightBehind + kLookFurther);
+    const auto begin = static_cast<int>(lengths.bend);
+    const auto end = static_cast<int>(lengths.bend + lengths.straightBehind);
+    path.Take(first, last, lengths.bend, lengths.bend + lengths.straightBehind + lengths.lookFurther);
     if (path.count <= end)
         return false;
     const FittedLine line(path, begin, end);
-    if (!LiesStraight(path, line, begin, end))
+    if (!LiesStraight(path, line, begin, end, lengths.mostSag))
         return false;
     const double bend = std::fabs(line.Side(*first));
-    if (bend < kLeastBend || bend > kMostBend)
+    if (bend < kLeastBend || bend > lengths.mostBend)
         return false;
     out.bent = path.bent;
     out.end = line.Foot(*first);
@@ -513,12 +523,16 @@ void Tracer::StraightenJunctionEnds(TraceChain& chain) const
 {
     TraceChainPoints& points = chain.points;
     StraightenedEnd end;
-    if (AtJunction(*mask, points.back()) && StraightenBentEnd(points.rbegin(), points.rend(), end)) {
+    const auto straighten = [&end](auto first, auto last) {
+        return StraightenBentEnd(first, last, kJunctionBend, end)
+               || StraightenBentEnd(first, last, kJunctionStep, end);
+    };
+    if (AtJunction(*mask, points.back()) && straighten(points.rbegin(), points.rend())) {
         for (size_t i = 0; i < end.bent; ++i)
             points.pop_back();
         points.push_back(end.end);
     }
-    if (AtJunction(*mask, points.front()) && StraightenBentEnd(points.begin(), points.end(), end)) {
+    if (AtJunction(*mask, points.front()) && straighten(points.begin(), points.end())) {
         for (size_t i = 0; i < end.bent; ++i)
             points.pop_front();
         points.push_front(end.end);

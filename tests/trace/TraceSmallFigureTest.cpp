@@ -742,11 +742,12 @@ namespace {
 // A line that ends on another at a shallow angle, as the stem of a T: their inks run together
 // over tens of pixels before the stem reaches the middle of the bar, and thinning forks where they
 // part, far short of it. The stem is carried on along its own line to the bar's, and the bar
-// stays straight.
+// stays straight. A thin stem runs straight up to the fork and only its last pixel steps onto the
+// bar's line: that step must not tilt the stem.
 TEST_F(TraceSmallFigureTest, AStemMeetingItsBarAtAShallowAngleReachesTheBar)
 {
     for (const double degrees : {1.5, 2.0, 3.0, 5.0, 8.0, 12.0}) {
-        for (const double width : {3.0, 5.0}) {
+        for (const double width : {2.0, 3.0, 5.0}) {
             SCOPED_TRACE(std::to_string(degrees) + " degrees, width " + std::to_string(width));
             auto raster = BlankRaster(560, 160);
             const double barY = 140.3, meetX = 400.0, length = 300.0;
