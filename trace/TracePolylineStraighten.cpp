@@ -76,9 +76,11 @@ constexpr double kCentringStep = 4.0;
 constexpr double kLeastCentredLength = 60.0;
 constexpr double kLeastCentringMove = 0.75;
 constexpr double kMostCentringMove = 3.0;
-// Ink across this much wider than the stroke is another stroke's; a fit needs this many places.
+// Ink across this much wider than the stroke is another stroke's; a fit needs this many places
+// and looks at no more.
 constexpr double kWiderThanStroke = 2.0;
 constexpr int kLeastCentringSamples = 8;
+constexpr int kMostCentringSamples = 32;
 
 // The run of ink across the point along the unit normal n nearest to it: its middle's offset
 // along n and its width; false where there is no ink within reach.
@@ -123,7 +125,7 @@ bool FitInkLine(const TraceInk& ink, const Point2d& from, const Point2d& to, dou
     line.normal = Point2d(-along.y, along.x);
     double st = 0, so = 0, stt = 0, sto = 0;
     int samples = 0;
-    const int steps = static_cast<int>(length / kCentringStep);
+    const int steps = std::min(static_cast<int>(length / kCentringStep), kMostCentringSamples);
     for (int i = 1; i < steps; ++i) {
         const double t = static_cast<double>(i) / steps;
         const Point2d at(from.x + t * length * along.x, from.y + t * length * along.y);

@@ -512,10 +512,19 @@ bool TraceResult::AdjustAngles(ProgressSink* sink, const TraceInk* ink)
 
 void TraceResult::CentreEndsOnInk(const TraceInk& ink)
 {
+    // Each polyline moves only its own ends: the polylines are shared out among threads.
+    std::vector<TracePolyline*> polylines;
     for (TracePrimitive* p = first_; p; p = p->next) {
         if (TracePolyline* polyline = AsPolyline(p))
-            polyline->CentreEndsOnInk(ink);
+            polylines.push_back(polyline);
     }
+    constexpr int32_t kLeastPerBand = 256;
+    const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    RowBands::Run(bands, [&](int32_t band) {
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i)
+            polylines[static_cast<size_t>(i)]->CentreEndsOnInk(ink);
+    });
 }
 
 void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<std::vector<Point2d>>& checked)
