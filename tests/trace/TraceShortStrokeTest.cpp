@@ -1,6 +1,7 @@
 // Short strokes traced with the default options: "Delete short lines" takes specks of noise, not
 // the short strokes of small marks and lettering that thinning leaves as short pieces between
 // junctions or off a longer stroke.
+#include "FigureTraceTest.h"
 #include "RasterArt.h"
 #include "TraceSettingsGuard.h"
 #include "TracedFigures.h"
@@ -16,18 +17,7 @@
 
 namespace {
 
-class TraceShortStrokeTest : public ::testing::Test {
-protected:
-    TraceShortStrokeTest()
-    {
-        TraceSettings.SetDefaults();
-        TraceSettings.s_WidthSeries.SetDefault();
-        TraceSettings.s_AngleSeries.SetDefault();
-    }
-
-    TraceSettingsGuard guard_;
-    FigureTracer tracer_;
-};
+class TraceShortStrokeTest : public FigureTraceTest {};
 
 struct Stroke {
     double x0, y0, x1, y1;

@@ -2,6 +2,7 @@
 // their corners, circles become circles on their ink, slanted lines stay on their ink after angle
 // adjustment, circles cut by crossing strokes stay whole circles, and thick strokes keep both
 // sides in outline tracing.
+#include "FigureTraceTest.h"
 #include "RasterArt.h"
 #include "TraceSettingsGuard.h"
 #include "TracedFigures.h"
@@ -24,18 +25,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-class TraceSmallFigureTest : public ::testing::Test {
-protected:
-    TraceSmallFigureTest()
-    {
-        TraceSettings.SetDefaults();
-        TraceSettings.s_WidthSeries.SetDefault();
-        TraceSettings.s_AngleSeries.SetDefault();
-    }
-
-    TraceSettingsGuard guard_;
-    FigureTracer tracer_;
-};
+class TraceSmallFigureTest : public FigureTraceTest {};
 
 // Points every half pixel along the closed polygon.
 std::vector<TracedPoint> AlongPolygon(const std::vector<TracedPoint>& corners)
