@@ -133,6 +133,8 @@ private:
     // The first half of CalcLineWidth: the widths of every polyline, in bands of polylines on all
     // processors; false when cancelled (posted through the sink).
     bool MeasureWidths(ProgressSink* sink, const RasterImage& raster);
+    // The polylines in list order, for passes that share them out among threads.
+    std::vector<TracePolyline*> Polylines() const;
     friend class CirclePieceJoiner;
     // Deletes the primitive (removed first).
     void Delete(TracePrimitive* primitive);

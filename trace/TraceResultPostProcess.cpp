@@ -262,16 +262,22 @@ bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
     return step.End();
 }
 
-bool TraceResult::MeasureWidths(ProgressSink* sink, const RasterImage& raster)
+std::vector<TracePolyline*> TraceResult::Polylines() const
 {
-    // Each polyline is measured on its own: bands of them at once, the first band reporting the
-    // progress and polling the cancel for all.
-    constexpr int32_t kLeastPerBand = 512;
     std::vector<TracePolyline*> polylines;
     for (TracePrimitive* p = first_; p; p = p->next) {
         if (TracePolyline* polyline = AsPolyline(p))
             polylines.push_back(polyline);
     }
+    return polylines;
+}
+
+bool TraceResult::MeasureWidths(ProgressSink* sink, const RasterImage& raster)
+{
+    // Each polyline is measured on its own: bands of them at once, the first band reporting the
+    // progress and polling the cancel for all.
+    constexpr int32_t kLeastPerBand = 512;
+    const std::vector<TracePolyline*> polylines = Polylines();
     const auto count = static_cast<int32_t>(polylines.size());
     const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
     std::atomic<bool> stop{false};
@@ -513,11 +519,7 @@ bool TraceResult::AdjustAngles(ProgressSink* sink, const TraceInk* ink)
 void TraceResult::CentreEndsOnInk(const TraceInk& ink)
 {
     // Each polyline moves only its own ends: the polylines are shared out among threads.
-    std::vector<TracePolyline*> polylines;
-    for (TracePrimitive* p = first_; p; p = p->next) {
-        if (TracePolyline* polyline = AsPolyline(p))
-            polylines.push_back(polyline);
-    }
+    const std::vector<TracePolyline*> polylines = Polylines();
     constexpr int32_t kLeastPerBand = 256;
     const auto count = static_cast<int32_t>(polylines.size());
     const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
@@ -530,11 +532,7 @@ void TraceResult::CentreEndsOnInk(const TraceInk& ink)
 void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<std::vector<Point2d>>& checked)
 {
     // Each polyline is mended on its own: the polylines are shared out among threads.
-    std::vector<TracePolyline*> polylines;
-    for (TracePrimitive* p = first_; p; p = p->next) {
-        if (TracePolyline* polyline = AsPolyline(p))
-            polylines.push_back(polyline);
-    }
+    const std::vector<TracePolyline*> polylines = Polylines();
     checked.resize(polylines.size());
     constexpr int32_t kLeastPerBand = 512;
     const auto count = static_cast<int32_t>(polylines.size());
