@@ -79,8 +79,9 @@ public:
     TraceVertex* FindStraightRun(TraceVertex* v);
     bool CanStraighten(TraceVertex* from, TraceVertex* to);
     // Moves an end of a long straight end segment that leans off its stroke onto the line of the
-    // stroke's ink.
-    void CentreEndsOnInk(const TraceInk& ink);
+    // stroke's ink; moveStart and moveEnd say which ends may move (one that meets another figure stays,
+    // and the segment bends into it).
+    void CentreEndsOnInk(const TraceInk& ink, bool moveStart = true, bool moveEnd = true);
     // Squares every straight segment to the angle series; with the ink, as TurnSegment says.
     void AdjustAngles(const TraceInk* ink);
     // Turns the segment from v to its successor to the direction a, about its middle: each end slides
@@ -184,6 +185,10 @@ private:
     bool StartsSegment(const TraceVertex* v) const { return closed || v != Last(); }
     // Links a new vertex in after `after`.
     void InsertAfter(TraceVertex* after, TraceVertex* vertex);
+    // Puts a vertex into the segment from `from` (running from `pivot` to `end`) at the fraction t of
+    // its length and `offset` across it along the unit normal; not where too little is left to `end`.
+    void BendIntoEnd(TraceVertex* from, const Point2d& pivot, const Point2d& end, double t, double offset,
+                     const Point2d& normal);
 
     TraceVertex* first_ = nullptr;
     TraceVertex* flat_ = nullptr;

@@ -81,6 +81,8 @@ constexpr double kMostCentringMove = 3.0;
 constexpr double kWiderThanStroke = 2.0;
 constexpr int kLeastCentringSamples = 8;
 constexpr int kMostCentringSamples = 32;
+// A segment turns into an end that stays only where that leaves a stretch this long to turn in.
+constexpr double kLeastBend = 3.0;
 
 // The run of ink across the point along the unit normal n nearest to it: its middle's offset
 // along n and its width; false where there is no ink within reach.
@@ -113,6 +115,7 @@ bool InkAcross(const TraceInk& ink, const Point2d& p, const Point2d& n, double& 
 struct InkLine {
     Point2d normal;
     double atFrom = 0, atTo = 0;
+    double lastPlace = 0; // the fraction of the segment at the place nearest `to` that counted
 };
 
 // Fits the line of the ink's middle along the segment from `from` to `to` by least squares, leaving
@@ -134,6 +137,7 @@ bool FitInkLine(const TraceInk& ink, const Point2d& from, const Point2d& to, dou
             continue;
         st += t, so += middle, stt += t * t, sto += t * middle;
         ++samples;
+        line.lastPlace = t;
     }
     const double denominator = samples * stt - st * st;
     if (samples < std::max(steps / 2, kLeastCentringSamples) || std::fabs(denominator) < 1e-9)
@@ -409,31 +413,48 @@ void TracePolyline::TurnSegment(TraceVertex* v, double a, const TraceInk* ink)
 // may lie a pixel or two off its stroke, and a long straight end segment then leans off the stroke
 // along its whole length. The end moves across onto the line that the middle of the segment's own
 // ink follows, where that line runs through the segment's other end (or, for a polyline of one
-// segment, where both ends move onto it).
-void TracePolyline::CentreEndsOnInk(const TraceInk& ink)
+// segment whose ends may both move, where both ends move onto it). An end that may not move, as it
+// meets another figure, stays; the segment then runs on the ink's line to where the other stroke's
+// ink begins and turns into the end there.
+void TracePolyline::CentreEndsOnInk(const TraceInk& ink, bool moveStart, bool moveEnd)
 {
     if (closed || GetVertexCount() < 2)
         return;
     for (const bool atStart : {true, false}) {
         TraceVertex* end = atStart ? First() : Last();
         TraceVertex* pivot = atStart ? end->next : end->prev;
-        const TraceVertex* from = atStart ? end : pivot;
+        TraceVertex* from = atStart ? end : pivot;
         const Point2d e(end->x, end->y), q(pivot->x, pivot->y);
         InkLine line;
         if (!IsStraight(from) || TracePointDistance(e, q) < kLeastCentredLength
             || !FitInkLine(ink, q, e, std::max(from->startWidth, 1.0), line))
             continue;
-        const bool lone = GetVertexCount() == 2;
-        if (!lone && std::fabs(line.atFrom) > kLeastCentringMove)
+        const bool endMoves = atStart ? moveStart : moveEnd;
+        const bool pivotMoves = endMoves && GetVertexCount() == 2 && (atStart ? moveEnd : moveStart);
+        if (!pivotMoves && std::fabs(line.atFrom) > kLeastCentringMove)
             continue; // the ink's line does not run through the pivot: not a leaning end
-        const double move = lone ? line.atTo : line.atTo - line.atFrom;
+        const double move = pivotMoves ? line.atTo : line.atTo - line.atFrom;
         if (std::fabs(move) < kLeastCentringMove || std::fabs(move) > kMostCentringMove)
             continue;
+        if (!endMoves) {
+            BendIntoEnd(from, q, e, line.lastPlace, move * line.lastPlace, line.normal);
+            continue;
+        }
         end->x += move * line.normal.x;
         end->y += move * line.normal.y;
-        if (lone) {
+        if (pivotMoves) {
             pivot->x += line.atFrom * line.normal.x;
             pivot->y += line.atFrom * line.normal.y;
         }
     }
+}
+
+void TracePolyline::BendIntoEnd(TraceVertex* from, const Point2d& pivot, const Point2d& end, double t, double offset,
+                                const Point2d& normal)
+{
+    if ((1.0 - t) * TracePointDistance(pivot, end) < kLeastBend || !SplitArcSegment(from))
+        return;
+    TraceVertex* knee = from->next;
+    knee->x = pivot.x + t * (end.x - pivot.x) + offset * normal.x;
+    knee->y = pivot.y + t * (end.y - pivot.y) + offset * normal.y;
 }

@@ -516,16 +516,40 @@ bool TraceResult::AdjustAngles(ProgressSink* sink, const TraceInk* ink)
     });
 }
 
+namespace {
+
+// A vertex position as a key, to a 256th of a pixel.
+uint64_t PositionKey(const TraceVertex& v)
+{
+    const auto x = static_cast<uint64_t>(static_cast<int64_t>(std::lround(v.x * 256.0)));
+    const auto y = static_cast<uint64_t>(static_cast<int64_t>(std::lround(v.y * 256.0)));
+    return (x << 32) ^ (y & 0xffffffffu);
+}
+
+} // namespace
+
 void TraceResult::CentreEndsOnInk(const TraceInk& ink)
 {
-    // Each polyline moves only its own ends: the polylines are shared out among threads.
     const std::vector<TracePolyline*> polylines = Polylines();
+    // An end that meets a vertex of another polyline (a junction the trace kept) stays where it is,
+    // so that the figures still meet.
+    std::unordered_map<uint64_t, int> vertices;
+    for (const TracePolyline* polyline : polylines) {
+        const TraceVertex* v = polyline->First();
+        for (int k = 0; k < polyline->GetVertexCount(); ++k, v = v->next)
+            ++vertices[PositionKey(*v)];
+    }
+    const auto isFree = [&](const TraceVertex* end) { return vertices.at(PositionKey(*end)) == 1; };
+    // Each polyline moves only its own ends: the polylines are shared out among threads.
     constexpr int32_t kLeastPerBand = 256;
     const auto count = static_cast<int32_t>(polylines.size());
     const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
     RowBands::Run(bands, [&](int32_t band) {
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i)
-            polylines[static_cast<size_t>(i)]->CentreEndsOnInk(ink);
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i) {
+            TracePolyline& polyline = *polylines[static_cast<size_t>(i)];
+            if (polyline.GetVertexCount() >= 2)
+                polyline.CentreEndsOnInk(ink, isFree(polyline.First()), isFree(polyline.Last()));
+        }
     });
 }
 

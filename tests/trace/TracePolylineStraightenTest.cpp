@@ -316,26 +316,40 @@ TEST_F(TraceStraighten, AJointOnTheLineBetweenItsNeighboursIsDropped)
 // Where a thin stroke runs into the ink of another, the skeleton bends towards it, and the end of a
 // long straight segment traced to there leans off the stroke along its whole length. The end moves
 // onto the line that the middle of the segment's own ink follows, across the other stroke's wider
-// ink as well. A short segment, an end that would move more than a few pixels (a real turn), and a
-// segment whose ink does not run through its inner vertex stay as traced.
+// ink as well; an end that meets another figure stays, and the segment runs on the ink's line to
+// the last place looked at and turns into the end there. A short segment, an end that would move
+// more than a few pixels (a real turn), and a segment whose ink does not run through its inner
+// vertex stay as traced.
 TEST_F(TraceStraighten, ALeaningEndSegmentIsCentredOnItsInk)
 {
     struct Case {
         const char* name;
-        bool crossed; // a stroke 9 px wide crosses near the far end
+        bool crossed;      // a stroke 9 px wide crosses near the far end
+        bool farEndStays;  // the far end meets another figure
         std::vector<XY> traced, expected;
     };
     const std::vector<Case> cases = {
-        {"one segment leaning at its far end", false, {{10, 20}, {600, 22}}, {{10, 20}, {600, 20}}},
-        {"one segment leaning at both ends", false, {{10, 18.5}, {600, 22}}, {{10, 20}, {600, 20}}},
+        {"one segment leaning at its far end", false, false, {{10, 20}, {600, 22}}, {{10, 20}, {600, 20}}},
+        {"one segment leaning at both ends", false, false, {{10, 18.5}, {600, 22}}, {{10, 20}, {600, 20}}},
         {"the end segment after a vertex on the ink",
+         false,
          false,
          {{0, 20}, {200, 20}, {600, 22}},
          {{0, 20}, {200, 20}, {600, 20}}},
-        {"crossed near the end", true, {{10, 20}, {590, 22}}, {{10, 20}, {590, 20}}},
-        {"a short segment", false, {{10, 20}, {50, 22}}, {{10, 20}, {50, 22}}},
-        {"an end far off", false, {{10, 20}, {600, 24}}, {{10, 20}, {600, 24}}},
-        {"ink away from the inner vertex", false, {{0, 23}, {200, 23}, {600, 25}}, {{0, 23}, {200, 23}, {600, 25}}},
+        {"crossed near the end", true, false, {{10, 20}, {590, 22}}, {{10, 20}, {590, 20}}},
+        // The last of the 32 places looked at lies 31/32 of the way along.
+        {"a far end that meets another figure",
+         false,
+         true,
+         {{10, 20}, {600, 22}},
+         {{10, 20}, {10 + 590 * 31.0 / 32, 20}, {600, 22}}},
+        {"a short segment", false, false, {{10, 20}, {50, 22}}, {{10, 20}, {50, 22}}},
+        {"an end far off", false, false, {{10, 20}, {600, 24}}, {{10, 20}, {600, 24}}},
+        {"ink away from the inner vertex",
+         false,
+         false,
+         {{0, 23}, {200, 23}, {600, 25}},
+         {{0, 23}, {200, 23}, {600, 25}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,7 +362,7 @@ TEST_F(TraceStraighten, ALeaningEndSegmentIsCentredOnItsInk)
         }
         const TraceInk ink(*raster);
         auto polyline = PolylineOf(c.traced, 1.0);
-        polyline->CentreEndsOnInk(ink);
+        polyline->CentreEndsOnInk(ink, true, !c.farEndStays);
         Points expected;
         for (const XY& p : c.expected)
             expected.emplace_back(p.x, p.y);
