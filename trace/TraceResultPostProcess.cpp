@@ -534,6 +534,10 @@ void TraceResult::CentreEndsOnInk(const TraceInk& ink)
     // An end that meets a vertex of another polyline (a junction the trace kept) stays where it is,
     // so that the figures still meet.
     std::unordered_map<uint64_t, int> vertices;
+    size_t vertexCount = 0;
+    for (const TracePolyline* polyline : polylines)
+        vertexCount += static_cast<size_t>(polyline->GetVertexCount());
+    vertices.reserve(vertexCount);
     for (const TracePolyline* polyline : polylines) {
         const TraceVertex* v = polyline->First();
         for (int k = 0; k < polyline->GetVertexCount(); ++k, v = v->next)
