@@ -93,6 +93,8 @@ kesp_library(kesp_scan PUBLIC kesp_shared Qt6::Gui PRIVATE ZLIB::ZLIB)
 
 kesp_library(kesp_controls PUBLIC kesp_cad Qt6::Widgets)
 kesp_library(kesp_rasterui PUBLIC kesp_raster kesp_controls Qt6::Widgets)
+# The bitmaps of the raster dialogs.
+target_sources(kesp_rasterui PRIVATE ${PROJECT_SOURCE_DIR}/raster/resources/rasterui.qrc)
 kesp_library(kesp_scanui PUBLIC kesp_scan Qt6::Widgets)
 # The plug-in's picture strips and bitmaps.
 target_sources(kesp_scanui PRIVATE ${PROJECT_SOURCE_DIR}/scanplugin/resources/kesptools.qrc)

@@ -33,7 +33,7 @@ bool FindArcArcFillet(const Point2d& centre1, double radius1, const Point2d& pic
 bool FindLineLineTangentCentre(const Point2d& p1, const Point2d& p2, const Point2d& pick1, const Point2d& q1,
                                const Point2d& q2, const Point2d& pick2, double radius, Point2d& centre);
 
-// Steps 1 and 2 of FindArcArcFillet: the centre of the circle of that radius touching both circles,
+// The first half of FindArcArcFillet: the centre of the circle of that radius touching both circles,
 // on the side of the line of centres where the first pick lies. False when there is none.
 bool FindCircleCircleTangentCentre(const Point2d& centre1, double radius1, const Point2d& pick1,
                                    const Point2d& centre2, double radius2, const Point2d& pick2, double radius,

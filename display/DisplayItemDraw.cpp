@@ -83,7 +83,7 @@ void DrawPolyPolygonPath(QPainter& painter, const QPoint* points, uint32_t n, co
     painter.drawPath(path);
 }
 
-// Steps 2 to 10 of the primitive drawing: thinning, colour, and the painter call by kind.
+// Draws one primitive: thinning, colour, and the painter call by kind.
 template <class Map>
 void DrawThinned(const DisplayPrimitive& primitive, RenderContext& context, const Map& map)
 {

@@ -15,7 +15,7 @@ bool InsideBox(const FloatPoint& p, const HitBox& box)
     return box.min.x <= p.x && p.x <= box.max.x && box.min.y <= p.y && p.y <= box.max.y;
 }
 
-// Step 3 of the box crossing for one segment P->Q.
+// Whether segment P->Q meets the box: its bounds first, then its end Q, then where it crosses each side.
 bool SegmentHitsBox(const FloatPoint& p, const FloatPoint& q, const HitBox& box)
 {
     const float loX = std::min(p.x, q.x), hiX = std::max(p.x, q.x);

@@ -130,7 +130,7 @@ public:
     void SetCurrentLayer(GxLayer* layer) { currentLayer_ = layer; }
     GxDimStyle* DimStyle() const { return dimStyle_.get(); }
     TextStyle* GetTextStyle() { return &textStyle_; }
-    // The raster background; none until the background-image entity exists.
+    // The raster background; null while the drawing has none.
     GxImage* BackgroundImage() const { return backgroundImage_.get(); }
     // Installs a background image (the database owns it).
     void SetBackgroundImage(std::unique_ptr<GxImage> image);

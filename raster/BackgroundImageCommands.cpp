@@ -236,7 +236,7 @@ CommandResult RunSimpleChange(const char* name, ImageOperation operation)
     return CMD_OK;
 }
 
-// Steps 2 to 4 of the load: the undo step of the current picture, then the file.
+// The load itself: the undo step of the current picture, then the file.
 bool LoadWithUndo(DrawingDatabase& database, const std::string& path)
 {
     GxImage* image = database.BeginModify();

@@ -3,6 +3,7 @@
 #include "drawing/LanguageTable.h"
 #include "raster/RasterImage.h"
 #include "raster/ResampleLinkLabel.h"
+#include "controls/CLabel.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -94,7 +95,7 @@ void CRasterInfoDlg::BuildControls()
     printGrid->addWidget(printWidthEdit_, 0, 1);
     printGrid->addWidget(labels_[3], 1, 0, Qt::AlignRight);
     printGrid->addWidget(printHeightEdit_, 1, 1);
-    printGrid->addWidget(new ResampleLinkLabel(printGroup_), 0, 2, 2, 1);
+    printGrid->addWidget(CreateResampleLinkLabel(printGroup_), 0, 2, 2, 1);
     printGrid->addWidget(labels_[4], 2, 0, Qt::AlignRight);
     printGrid->addWidget(resolutionEdit_, 2, 1);
     printGrid->addWidget(unitBox_, 2, 2);

@@ -3,6 +3,7 @@
 #include "raster/RasterImage.h"
 #include "drawing/LanguageTable.h"
 #include "raster/ResampleLinkLabel.h"
+#include "controls/CLabel.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -90,7 +91,7 @@ void CResampleDlg::BuildControls()
     pixelGrid->addWidget(pixelWidthEdit_, 0, 1);
     pixelGrid->addWidget(pixelHeightLabel, 1, 0, Qt::AlignRight);
     pixelGrid->addWidget(pixelHeightEdit_, 1, 1);
-    pixelGrid->addWidget(new ResampleLinkLabel(pixelGroup_), 0, 2, 2, 1);
+    pixelGrid->addWidget(CreateResampleLinkLabel(pixelGroup_), 0, 2, 2, 1);
     layout->addWidget(pixelGroup_);
 
     printGroup_ = new QGroupBox(this);
@@ -109,7 +110,7 @@ void CResampleDlg::BuildControls()
     printGrid->addWidget(printWidthEdit_, 0, 1);
     printGrid->addWidget(printHeightLabel, 1, 0, Qt::AlignRight);
     printGrid->addWidget(printHeightEdit_, 1, 1);
-    printGrid->addWidget(new ResampleLinkLabel(printGroup_), 0, 2, 2, 1);
+    printGrid->addWidget(CreateResampleLinkLabel(printGroup_), 0, 2, 2, 1);
     printGrid->addWidget(resolutionLabel, 2, 0, Qt::AlignRight);
     printGrid->addWidget(resolutionEdit_, 2, 1);
     printGrid->addWidget(unitList_, 2, 2);

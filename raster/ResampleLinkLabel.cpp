@@ -1,34 +1,28 @@
 #include "raster/ResampleLinkLabel.h"
 
-#include <QPainter>
-#include <QPainterPath>
+#include "controls/CLabel.h"
+#include "drawing/ColorRef.h"
 
-ResampleLinkLabel::ResampleLinkLabel(QWidget* parent) : QWidget(parent)
+#include <QSizePolicy>
+
+// The picture lives in this library's resources, which a static library must register itself.
+static bool InitRasterUiResources()
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    Q_INIT_RESOURCE(rasterui);
+    return true;
 }
 
-QSize ResampleLinkLabel::sizeHint() const
+CLabel* CreateResampleLinkLabel(QWidget* parent)
 {
-    return QSize(24, 40);
-}
-
-void ResampleLinkLabel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::WindowText), 1.5));
-    const QRectF area = QRectF(rect()).adjusted(2, 4, -2, -4);
-    const qreal middle = area.center().y();
-    const qreal x = area.left() + area.width() * 0.35;
-    // The bracket: from the upper edit to the lower one.
-    painter.drawLine(QPointF(area.left(), area.top()), QPointF(x, area.top()));
-    painter.drawLine(QPointF(x, area.top()), QPointF(x, middle - 6));
-    painter.drawLine(QPointF(x, middle + 6), QPointF(x, area.bottom()));
-    painter.drawLine(QPointF(area.left(), area.bottom()), QPointF(x, area.bottom()));
-    // The chain link: two interlocked rounded rings across the gap.
-    const qreal ring = qMin<qreal>(area.width() * 0.45, 8);
-    painter.drawRoundedRect(QRectF(x - ring / 2, middle - 7, ring, 8), 3, 3);
-    painter.drawRoundedRect(QRectF(x - ring / 2, middle - 1, ring, 8), 3, 3);
+    static const bool resources = InitRasterUiResources();
+    (void)resources;
+    auto* label = new CLabel(parent);
+    label->LoadBitmap(QStringLiteral(":/rasterui/ResampleLink.bmp"));
+    label->SetBackColor(MakeColorRef(255, 255, 255));
+    label->SetTransparent(1);
+    label->bitmapMode = 1;
+    label->bitmapTransparent = 1;
+    label->setMinimumSize(label->Bitmap().size());
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    return label;
 }

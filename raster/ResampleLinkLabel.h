@@ -1,18 +1,9 @@
-// The small picture between two linked edits of the resample dialog: a bracket with a chain link
-// that shows the two values keep their ratio.
-//
-// It stands in for the shared label control until that control exists; it draws its picture
-// itself, centred, on a transparent background.
+// The small picture between two linked edits of the resample and picture information dialogs: a
+// bracket with a chain link that shows the two values keep their ratio. It is the shared label
+// control showing that bitmap, centred, with black left out, over the dialog's own background.
 #pragma once
 
-#include <QWidget>
+class CLabel;
+class QWidget;
 
-class ResampleLinkLabel : public QWidget {
-    Q_OBJECT
-public:
-    explicit ResampleLinkLabel(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
+CLabel* CreateResampleLinkLabel(QWidget* parent);

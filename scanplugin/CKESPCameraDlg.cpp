@@ -227,7 +227,7 @@ CKESPCameraDlg::CKESPCameraDlg(QWidget* parent)
     save->setGeometry(px + 76, 520, 70, 26);
     close_->move(width() - close_->width() - 10, height() - close_->height() - 10);
 
-    // Steps 4 to 6: read-outs, the presets' titles, preset One.
+    // Then the read-outs, the presets' titles and preset One.
     RefreshReadouts();
     for (int i = 2; i >= 0; --i) {
         view_.Preset().SetName(kPresetNames[i]);

@@ -416,8 +416,8 @@ void CMainFrm::OnTimer(int32_t id)
         OnOpenFileTimer();
         break;
     case CommandEngine::kRegenTimer:
-        // Stands in for the engine's timer handling (its mouse-and-timer issue): the background
-        // pass goes to the redraw thread, which stops the timer.
+        // The background pass of the display list runs on the redraw thread, which stops the
+        // timer.
         engine_.GetRedrawThread().PostThreadMessage(WM_CAD_REGEN);
         break;
     default:

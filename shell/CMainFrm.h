@@ -9,7 +9,8 @@
 //
 // It is the engine's CommandFrame: the engine's threads reach it only through messages to its window
 // (FrameWindow), which run WindowProc on the GUI thread; every message goes to the engine's filter
-// before the frame's own handling. Later parts of the shell join it through MainFrameHooks.
+// before the frame's own handling. The shell's other windows and services join it through
+// MainFrameHooks.
 //
 // Closing is refused while a command runs; a modified drawing asks to be saved first (not again when
 // a quit command already asked: WM_CLOSE with CLOSE_SAVE_ASKED, which waits for that command's end).

@@ -1,14 +1,15 @@
-// The places where later parts of the shell join the main frame. The frame calls each at the step
-// where it belongs; until a part installs its function, a small default stands in (named below).
+// The places where the shell's other windows and services join the main frame. Each installs its
+// function when the shell starts (the menu builder, the Property and Layers views, the scanner bridge);
+// a frame built without them, as in tests, uses the small default named below.
 //
-// - buildMenus: the menu file, the menu bar, the toolbars and the accelerators (construction step 13;
-//   default: none).
-// - createPropertyView, createLayerView: the Property and Layers tabs of the Ctrl bar (step 14); a
-//   Property view that is also an EngineObserver becomes the engine's observer (step 19). Default:
-//   an empty page.
-// - startScanner, endScanner, scanner, scannerMessage: the scanner bridge (step 17, close step 6,
-//   WM_CAD_SCANNER, and every message of the frame window first, so the TWAIN source's events arrive;
-//   true consumes the message). Default: none.
+// - buildMenus: the menu file, the menu bar, the toolbars and the accelerators, built once the commands
+//   are registered (default: none).
+// - createPropertyView, createLayerView: the Property and Layers tabs of the Ctrl bar; a Property view
+//   that is also an EngineObserver becomes the engine's observer once the first drawing exists.
+//   Default: an empty page.
+// - startScanner, endScanner, scanner, scannerMessage: the scanner bridge (started with the frame, ended
+//   when it closes; WM_CAD_SCANNER, and every message of the frame window first, so the TWAIN source's
+//   events arrive; true consumes the message). Default: none.
 // - quickSave: the quick-save command run when the user answers Yes at close. Default: saves to the
 //   project path, or asks for one with a file dialog.
 // - openProject, openBackgroundImage: the file named on the command line (timer 7). Default: loads the

@@ -605,7 +605,7 @@ TEST_F(MainFrame, DestroyingTheFrameWhileACommandWaitsEndsItsThreads)
 
 namespace {
 
-// A Property tab as its own issue will give one: a page that observes the engine.
+// A Property tab like the shell's own: a page that observes the engine.
 class ObservingPage : public QWidget, public EngineObserver {
 public:
     bool OnEngineEvent(uintptr_t event, intptr_t) override

@@ -1,4 +1,10 @@
-// The user manual that help and F1 open: beside the program, with every picture it shows.
+// The user manual that help and F1 open: beside the program, with every picture it shows, and saying
+// what the program's own windows offer.
+#include "engine/CommandEngine.h"
+#include "shell/COSnapDlg.h"
+#include "shell/MenuBarBuilder.h"
+
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -6,6 +12,22 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+QString ReadManual()
+{
+    QFile manual(QString(KESP_PROGRAM_DIR) + "/help/kespcad.html");
+    return manual.open(QIODevice::ReadOnly) ? QString::fromUtf8(manual.readAll()) : QString();
+}
+
+// Lower case, without spaces, mnemonics and mark-up line breaks: "End point" and "end\npoint" alike.
+QString Folded(QString text)
+{
+    return text.remove('&').remove(QRegularExpression("\\s+")).toLower();
+}
+
+}  // namespace
 
 TEST(Manual, ShipsBesideTheProgramWithEveryPictureItShows)
 {
@@ -25,4 +47,30 @@ TEST(Manual, ShipsBesideTheProgramWithEveryPictureItShows)
         ++pictures;
     }
     EXPECT_GE(pictures, 15);
+}
+
+TEST(Manual, NamesEverySnapTheObjectSnapDialogOffersAndNoOther)
+{
+    CommandEngine engine;
+    ASSERT_TRUE(LoadMenuFile(engine));  // the English texts the dialog shows
+    const QString html = ReadManual();
+    const QRegularExpression sentence("chooses the points it finds: ([^.]+)\\.");
+    const QRegularExpressionMatch match = sentence.match(html);
+    ASSERT_TRUE(match.hasMatch());
+    const QStringList named = match.captured(1).split(QRegularExpression(",\\s*|\\s+and\\s+"), Qt::SkipEmptyParts);
+
+    COSnapDlg dialog;
+    dialog.show();
+    QStringList offered;
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+        if (box != dialog.Check(COSnapDlg::kSwitchId))
+            offered << Folded(box->text());
+    }
+    ASSERT_EQ(offered.size(), 9);
+    QStringList foldedNamed;
+    for (const QString& name : named)
+        foldedNamed << Folded(name);
+    offered.sort();
+    foldedNamed.sort();
+    EXPECT_EQ(foldedNamed, offered);
 }
