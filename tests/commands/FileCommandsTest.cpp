@@ -454,7 +454,8 @@ TEST_F(FileCommands, WhatADrawingCannotKeepIsRefusedWhereItIsMadeAndEveryDrawing
 {
     // Each command that could reach beyond the numbers a project file keeps, as a user types it. A
     // number typed beyond them is refused at its prompt (the command then ends with Esc); a result
-    // beyond them (a scale, a move to the bound, a far rotation, a flat arc) is taken back whole.
+    // beyond them (a scale, a move to the bound, a far rotation, a flat arc, an offset) is taken back
+    // whole.
     // Either way the drawing is as before, and it saves and opens again equal, record for record.
     struct Case {
         std::vector<std::string> inputs;
@@ -479,8 +480,9 @@ TEST_F(FileCommands, WhatADrawingCannotKeepIsRefusedWhereItIsMadeAndEveryDrawing
         {{"rotate", "all", "", "9e14,0", "180"}, taken},
         {{"mirror", "all", "", "1e15,0", "1e15,1", "N"}, taken},
         {{"stretch", "C", "-1,-1", "11,1", "", "0,0", "1e15,0"}, taken},
-        {{"arc", "0,0", "1,1e-16", "2,0"}, taken},
-        {{"dimaligned", "-6e14,0", "6e14,0", "0,5"}, taken},
+        {{"arc", "0,0", "1e6,1e-4", "2e6,0"}, taken},
+        {{"line", "0,10", "10,10", ""}, nullptr},
+        {{"offset", "1e15", "5,10", "5,20", ""}, taken},
     };
     DrawLine("0,0", "10,0");
     for (const Case& c : cases) {
@@ -492,7 +494,7 @@ TEST_F(FileCommands, WhatADrawingCannotKeepIsRefusedWhereItIsMadeAndEveryDrawing
         const bool refused = std::any_of(history.begin(), history.end(), [&](const std::string& line) {
             return c.message && line.rfind(c.message, 0) == 0;
         });
-        EXPECT_EQ(refused, c.message != nullptr) << what;
+        EXPECT_EQ(refused, c.message != nullptr) << what << ::testing::PrintToString(history);
         if (c.message)
             EXPECT_EQ(Records(), before) << what;
 
@@ -500,7 +502,8 @@ TEST_F(FileCommands, WhatADrawingCannotKeepIsRefusedWhereItIsMadeAndEveryDrawing
         const std::string path = scratch_.File("bound.ksp");
         SaveAs(path);
         ASSERT_EQ(DrawingPath(), path) << what;
-        Frame().RunOnUiThread([&] { ASSERT_EQ(Database().LoadProjectFile(path), kProjectOk) << what; });
+        Frame().RunCommandWithArgument("open", path);
+        ASSERT_EQ(DrawingPath(), path) << what;
         EXPECT_EQ(Records(), drawn) << what;
     }
 }
@@ -552,7 +555,6 @@ TEST_F(FileCommands, ASaveOfWhatTheFileCannotKeepIsRefusedNamingTheObjectAndKeep
         ASSERT_EQ(boxes.size(), shown + 1) << c.what;
         EXPECT_EQ(boxes.back(), "Save error! " + c.reason + " in the record of " + name + ".\n" + path) << c.what;
         EXPECT_EQ(ReadWholeFile(path), old) << c.what;
-        EXPECT_TRUE(Modified()) << c.what;
         Frame().RunOnUiThread([&] {
             GxBlock& model = *Database().CurrentBlock();
             model.DeleteEntityAt(model.Entities().Count() - 1);

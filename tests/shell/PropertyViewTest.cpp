@@ -1,6 +1,7 @@
 // The Property tab in the main window: real entities selected with grips, the type combo and the
 // grid's sections, edits written back with undo, the background image when nothing is selected.
 #include "shell/CCommandBar.h"
+#include "shell/CHistoryEdit.h"
 #include "shell/CMainFrm.h"
 #include "shell/CMainView.h"
 #include "shell/CPropertyView.h"

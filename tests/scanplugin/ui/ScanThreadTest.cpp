@@ -478,10 +478,11 @@ TEST_F(ScanThreadTest, AFileThatCannotBeWrittenSaysWhyAndKeepsThePicturesTaken)
     ASSERT_EQ(ends.size(), 4u);
     ASSERT_TRUE(std::filesystem::remove(dir.File("scan.ksi")));
 
-    // Room for the first picture (and the blank ones), not for the second: the file grows too large.
+    // Room for all but the last byte of the last picture: the file grows too large. The blank picture
+    // that completes the partial file takes less room than a taken one.
     statuses.clear();
     {
-        FileSizeLimit limit(ends[0] + (ends[1] - ends[0]) / 2);
+        FileSizeLimit limit(ends[3] - 1);
         RunScan();
     }
     ASSERT_FALSE(statuses.empty());
@@ -492,17 +493,15 @@ TEST_F(ScanThreadTest, AFileThatCannotBeWrittenSaysWhyAndKeepsThePicturesTaken)
     KsiFile partial;
     KsiFile reference;
     ASSERT_TRUE(partial.ReadHeader(thread.GetPartialPath())) << partial.GetLastError();
-    std::vector<uint8_t> first;
+    std::ofstream(dir.File("whole.ksi"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(whole.data()), std::streamsize(whole.size()));
+    ASSERT_TRUE(reference.ReadHeader(dir.File("whole.ksi"))) << reference.GetLastError();
+    std::vector<uint8_t> taken;
     std::vector<uint8_t> read;
-    {
-        std::ofstream(dir.File("whole.ksi"), std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
-                                                                     std::streamsize(whole.size()));
-        ASSERT_TRUE(reference.ReadHeader(dir.File("whole.ksi")));
-        ASSERT_TRUE(reference.ReadPicture(first));
-    }
     for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(reference.ReadPicture(taken)) << i << reference.GetLastError();
         ASSERT_TRUE(partial.ReadPicture(read)) << i << partial.GetLastError();
-        EXPECT_EQ(read, i == 0 ? first : std::vector<uint8_t>(first.size(), 0xFF)) << i;
+        EXPECT_EQ(read, i < 3 ? taken : std::vector<uint8_t>(taken.size(), 0xFF)) << i;
     }
 }
 
