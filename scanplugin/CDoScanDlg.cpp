@@ -159,7 +159,9 @@ void CDoScanDlg::OnScanStatus(uintptr_t code, intptr_t index)
         StartUsableAgain();
         break;
     case SCAN_STATUS_CREATE_FAILED:
-        ScanMessageBox(this, "Can not create file:\n" + ScanPath() + "\n" + thread_.GetFileError());
+        // The scan file's own message names the file and the cause (no such folder, read-only).
+        ScanMessageBox(this, thread_.GetFileError().empty() ? "Can not create file:\n" + ScanPath()
+                                                            : thread_.GetFileError());
         EndDialog(false);
         break;
     case SCAN_STATUS_NO_PICTURE:
