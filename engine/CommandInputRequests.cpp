@@ -240,6 +240,12 @@ bool CommandInput::AnswerPoint(int32_t keyFlags, const Point2d& point)
 {
     if (!requestActive_ || answered_)
         return true;
+    // A point typed into the dynamic input, or picked in a view zoomed out that far, is refused as a
+    // point typed on the command line is.
+    if (!IsKeptNumber(point.x) || !IsKeptNumber(point.y)) {
+        RefuseBeyondBound();
+        return true;
+    }
     switch (request_.kind) {
     case kInputPoint:
     case kInputPick:

@@ -506,6 +506,20 @@ TEST_F(FileCommands, WhatADrawingCannotKeepIsRefusedWhereItIsMadeAndEveryDrawing
         ASSERT_EQ(DrawingPath(), path) << what;
         EXPECT_EQ(Records(), drawn) << what;
     }
+
+    // A point that comes from the dynamic input box or a pick, not from the command line, alike.
+    const std::map<uint64_t, std::vector<uint8_t>> before = Records();
+    const size_t mark = Frame().HistorySize();
+    Frame().TypeLine("line");
+    ASSERT_TRUE(Frame().WaitUntilSettled());
+    Frame().RunOnUiThread([&] { Engine().Input().AnswerPoint(0, Point2d(1e16, 0)); });
+    Enter({kEsc});
+    const std::vector<std::string> history = Frame().HistorySince(mark);
+    EXPECT_NE(std::find_if(history.begin(), history.end(),
+                           [&](const std::string& line) { return line.rfind(typed, 0) == 0; }),
+              history.end())
+        << ::testing::PrintToString(history);
+    EXPECT_EQ(Records(), before);
 }
 
 TEST_F(FileCommands, ASaveOfWhatTheFileCannotKeepIsRefusedNamingTheObjectAndKeepsTheOldFile)
