@@ -29,11 +29,13 @@ constexpr int32_t kDialogOk = 1;
 
 std::atomic<BackgroundImageOpener> installedImageOpener{nullptr};
 
-// "Save error!" with its cause and the file: the disk is full, the file is read-only, ...
-std::string SaveFailedText(const std::string& path)
+// "Save error!" with its cause and the file: the disk is full, the file is read-only, an object holds
+// what the file cannot keep, ...
+std::string SaveFailedText(const DrawingDatabase& database, const std::string& path)
 {
     std::string text = GetLangString("SaveError", "保存失败", false) + "!";
-    const std::string cause = FileWriteErrorText(LastProjectSaveError());
+    const std::string cause = database.SaveError().empty() ? FileWriteErrorText(LastProjectSaveError())
+                                                           : database.SaveError();
     if (!cause.empty())
         text += " " + cause;
     return text + "\n" + path;
@@ -53,7 +55,7 @@ std::string OpenFailedText(const std::string& reason, const std::string& path)
 bool SaveDrawingTo(CommandEngine& engine, const std::string& path)
 {
     if (engine.Database().SaveProjectFile(path) != kProjectOk) {
-        CmdMessageBox(SaveFailedText(path).c_str(), MB_OK, 0);
+        CmdMessageBox(SaveFailedText(engine.Database(), path).c_str(), MB_OK, 0);
         return false;
     }
     engine.PostToFrame(WM_CAD_UPDATE_TITLE);
@@ -308,7 +310,7 @@ int OpenProjectFile(const std::string& path)
         return kProjectCannotOpen;
     DrawingDatabase& database = engine->Database();
     const int code = database.LoadProjectFile(path);
-    if (code != kProjectOk) {
+    if (code != kProjectOk && code != kProjectPartial) {
         const std::string message = OpenFailedText(database.LoadError(), path);
         NewDrawingOnUI(database);
         if (CommandFrame* frame = engine->Frame())
@@ -318,6 +320,10 @@ int OpenProjectFile(const std::string& path)
     engine->PostToFrame(WM_CAD_UPDATE_TITLE);
     engine->FlushCommandLine();
     database.RegenerateDrawing();
+    if (code == kProjectPartial) {
+        if (CommandFrame* frame = engine->Frame())
+            frame->ShowMessageBox(database.LoadError() + "\n" + path, MB_OK, 0);
+    }
     return code;
 }
 

@@ -84,6 +84,10 @@ void CCameraArraySim::CopyFrom(const GxObject& source)
 
 bool CCameraArraySim::Save(ProjectArchive& archive) const
 {
+    // The reader refuses an array beyond its bounds, so none is written.
+    if (!IsWithinBounds())
+        return archive.Refuse("The camera array asks for more than " + std::to_string(kMaxPositions)
+                              + " camera positions");
     return GxEntity::Save(archive) && archive.WriteF64(areaWidth) && archive.WriteF64(areaHeight)
         && archive.WriteU32(cameraWidth) && archive.WriteU32(cameraHeight) && archive.WriteU32(resolution)
         && archive.WriteF64(fovPercent) && archive.WriteF64(spareFactor) && archive.WriteF64(angle);

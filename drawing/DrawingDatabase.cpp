@@ -11,8 +11,10 @@
 #include "drawing/GxImage.h"
 #include "drawing/GxLayer.h"
 #include "drawing/GxLayerList.h"
+#include "drawing/ImageUndoRecord.h"
 #include "drawing/LanguageTable.h"
 #include "drawing/Preference.h"
+#include "drawing/ProjectArchive.h"
 #include "drawing/SnapFeature.h"
 #include "drawing/SortedHandleMatch.h"
 #include "drawing/UndoRecord.h"
@@ -213,6 +215,44 @@ void DrawingDatabase::PushUndo(UndoRecord* record)
     modified_ = 1;
     if (engine_)
         engine_->drawingChanged = 1;
+}
+
+namespace {
+// The background image's placement. Its record also holds the raster, far too large to write out for
+// a check; the raster's own numbers do not change with the placement.
+std::string UnstorableImagePlacement(const GxImage* image)
+{
+    if (!image)
+        return std::string();
+    for (const double value : {image->insertion.x, image->insertion.y, image->width, image->height}) {
+        if (!ProjectArchive::IsStorableNumber(value))
+            return "A number of the background image's place or size is not finite or lies beyond 1e15.";
+    }
+    return std::string();
+}
+}  // namespace
+
+std::string DrawingDatabase::TakeBackUnstorableSteps(uint64_t stepsBefore)
+{
+    const uint64_t steps = undo_.StepsPushed() - stepsBefore;
+    std::vector<const GxObject*> changed;
+    bool imageChanged = false;
+    const UndoRecord* record = undo_.Current();
+    for (uint64_t i = 0; i < steps && record; ++i, record = record->previous) {
+        record->CollectChangedObjects(*this, changed);
+        imageChanged = imageChanged || dynamic_cast<const ImageUndoRecord*>(record) != nullptr;
+    }
+    std::string reason = ProjectArchive::UnstorableReason(changed);
+    if (reason.empty() && imageChanged)
+        reason = UnstorableImagePlacement(backgroundImage_.get());
+    if (reason.empty())
+        return reason;
+    // Undone newest first and forgotten, so that no redo brings the change back.
+    for (uint64_t i = 0; i < steps && undo_.Current(); ++i) {
+        undo_.Current()->Undo(*this);
+        undo_.DropLast();
+    }
+    return reason;
 }
 
 void DrawingDatabase::DrawEntity(GxEntity& entity)

@@ -47,6 +47,7 @@ enum ProjectFileResult : int {
     kProjectBadHeader = 4,     // load: a header item cannot be read; save: a write failed
     kProjectBadTables = 5,     // the trailer, the object index or the class table cannot be read
     kProjectBadObjects = 6,    // the block list, layer list or dimension style cannot be loaded
+    kProjectPartial = 7,       // loaded without the records that are damaged (LoadError says how many)
 };
 constexpr int kProjectWriteFailed = kProjectBadHeader;
 
@@ -70,15 +71,21 @@ public:
     void Clear();
 
     // Reads a project file (.ksp) into this database; 0 or one of the codes above. A file that does
-    // not load leaves an empty drawing (no block list or layers), to be replaced by New.
+    // not load leaves an empty drawing (no block list or layers), to be replaced by New. A file with
+    // damaged records loads without them (kProjectPartial): the drawing is then tied to no file and
+    // counts as modified, so that a save asks for a name and never overwrites the damaged file.
     int LoadProjectFile(const std::string& path);
-    // Why the last LoadProjectFile failed, as a sentence for the user ("The file is cut short.", "It was
-    // written by a newer version of the program ..."); empty after a load that succeeded.
+    // Why the last LoadProjectFile failed, or what it left out, as a sentence for the user ("The file
+    // is cut short.", "2 damaged records of the file were left out ..."); empty after a whole load.
     const std::string& LoadError() const { return loadError_; }
     // Writes the drawing as a project file; 0, 1 (cannot be created) or 4 (a write failed). The file
     // is written beside the target and replaces it only once it is complete, so a failed save leaves
     // an existing file as it was.
     int SaveProjectFile(const std::string& path);
+    // Why the last SaveProjectFile failed when the drawing holds what the file cannot keep (a number
+    // beyond 1e15, a camera array beyond its bounds), naming the object; empty otherwise (a file
+    // error is in LastProjectSaveError).
+    const std::string& SaveError() const { return saveError_; }
 
     // Halts the redraw thread (it finishes or abandons its pass and starts none) and returns the
     // background image, which the caller may now change. Every call is matched by one EndModify.
@@ -92,6 +99,11 @@ public:
     bool LoadBackgroundImage(const std::string& path);
     // Pushes the record (ownership passes; the redo tail is dropped) and marks the drawing modified.
     void PushUndo(UndoRecord* record);
+    // The undo steps pushed since the history counted `stepsBefore` (UndoHistory::StepsPushed) are
+    // taken back and forgotten when one of them left in the drawing what the project file cannot keep
+    // (a number beyond 1e15, ...), so that every drawing can be saved and opened again. Returns why,
+    // naming the object, or empty when everything can be kept.
+    std::string TakeBackUnstorableSteps(uint64_t stepsBefore);
 
     // Rebuilds the whole display list from the entities of the current block, in handle order.
     void RegenerateDrawing();
@@ -228,6 +240,7 @@ private:
     uint8_t hasFile_ = 0;
     std::string path_;
     std::string loadError_;
+    std::string saveError_;
     uint8_t modified_ = 0;
     Point2d workAreaCentre_;
     Point2d workAreaMin_;

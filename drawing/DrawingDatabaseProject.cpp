@@ -69,6 +69,7 @@ int DrawingDatabase::SaveProjectFile(const std::string& path)
 {
     ProjectArchive archive(this, Progress());
     SetLastProjectSaveError(0);
+    saveError_.clear();
     if (!archive.Open(path, ProjectArchive::kWrite))
         return kProjectCannotOpen;
     ProgressSink* progress = Progress();
@@ -83,6 +84,10 @@ int DrawingDatabase::SaveProjectFile(const std::string& path)
     if (progress)
         progress->EndStep(nullptr);
     if (!saved) {
+        // What the reader would refuse is not written: the save fails with the reason, the old file kept.
+        saveError_ = archive.RefusalReason();
+        if (!saveError_.empty())
+            return kProjectWriteFailed;
         if (LastProjectSaveError() == 0)
             SetLastProjectSaveError(EIO);
         return kProjectWriteFailed;
@@ -93,7 +98,12 @@ int DrawingDatabase::SaveProjectFile(const std::string& path)
 
 bool DrawingDatabase::WriteProject(ProjectArchive& archive) const
 {
-    const ZoomWindowNode& window = view_.Transform().CurrentWindow();
+    // A view zoomed out beyond the storable numbers is not kept: the empty window that stands for it
+    // leaves the reopened drawing's view as a new drawing's.
+    ZoomWindowNode window = view_.Transform().CurrentWindow();
+    if (!ProjectArchive::IsStorableNumber(window.x0) || !ProjectArchive::IsStorableNumber(window.x1)
+        || !ProjectArchive::IsStorableNumber(window.y0) || !ProjectArchive::IsStorableNumber(window.y1))
+        window.x0 = window.x1 = window.y0 = window.y1 = 0.0;
     return archive.WriteBytes(kMagic, sizeof kMagic) && archive.WriteU16(kVersion) && archive.WriteF64(unitSize_)
         && archive.WriteString(unitName_) && archive.WriteU64(nextHandle_) && WritePoint(archive, workAreaCentre_)
         && WritePoint(archive, workAreaMin_) && WritePoint(archive, workAreaMax_) && archive.WriteF64(window.x0)
@@ -121,6 +131,11 @@ int DrawingDatabase::LoadProjectFile(const std::string& path)
         archive.DestroyUnclaimed();
         loadError_ = LoadErrorText(result, archive);
     }
+    if (result == kProjectPartial) {
+        // Not the file's whole content: the drawing is tied to no file, so a save asks for a name.
+        modified_ = 1;
+        return result;
+    }
     if (result != kProjectOk) {
         // Nothing half loaded stays: the drawing starts afresh.
         New();
@@ -137,6 +152,10 @@ std::string DrawingDatabase::LoadErrorText(int result, const ProjectArchive& arc
     // The magic comes first: whatever else fails in a file without it, it is no project file at all.
     if (result == kProjectBadMagic)
         return "It is not a project file.";
+    if (result == kProjectPartial) {
+        return std::to_string(archive.FailedRecords()) + " damaged record(s) of the file were left out, the first "
+            "because: " + archive.RefusalReason() + " The rest of the drawing is open; save it under a new name.";
+    }
     if (!archive.RefusalReason().empty())
         return archive.RefusalReason();
     switch (result) {
@@ -254,7 +273,7 @@ int DrawingDatabase::ReadRoots(ProjectArchive& archive, const ObjectHandle (&roo
     currentLayer_ = layerList_->FindLayer(kDefaultLayers[0].name);
     layerList_->FillLayerStates(view_.Transform().LayerStates());
     RefreshLayerList();
-    return kProjectOk;
+    return archive.FailedRecords() > 0 ? kProjectPartial : kProjectOk;
 }
 
 void DrawingDatabase::ReadTextStyleBlock(ProjectArchive& archive)

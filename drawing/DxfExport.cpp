@@ -29,6 +29,8 @@ namespace {
 constexpr size_t kFlushSize = 1 << 20;
 // The foreground colour index (white on dark screens, black on paper).
 constexpr int16_t kForegroundIndex = 7;
+// The longest name a DXF reader takes.
+constexpr size_t kMaxDxfNameLength = 255;
 
 Point2d Relative(const Point2d& point, const Point2d& origin)
 {
@@ -257,6 +259,10 @@ void TableEntry(DxfLines& out, const char* type)
 
 void DxfLines::Real(double value)
 {
+    // Readers refuse "nan" and "inf"; the drawing's own numbers are always finite (the project file
+    // keeps no other), so only a derived value could ever be one.
+    if (!std::isfinite(value))
+        value = 0.0;
     char text[400];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
     out_.append(text, result.ptr);
@@ -415,6 +421,7 @@ std::string DxfLayerName(std::string_view name)
         else
             out += "_" + HexDigits(code, 2);
     }
+    out.resize(std::min(out.size(), kMaxDxfNameLength));  // all ASCII: any cut ends between characters
     return out;
 }
 
@@ -439,8 +446,10 @@ std::unordered_map<const GxLayer*, std::string> DxfLayerNames(const GxLayerList&
             continue;
         const std::string base = DxfLayerName(layer->Name());
         std::string name = base;
-        for (int n = 2; !taken.insert(upper(name)).second; ++n)
-            name = base + "_" + std::to_string(n);
+        for (int n = 2; !taken.insert(upper(name)).second; ++n) {
+            const std::string suffix = "_" + std::to_string(n);
+            name = base.substr(0, std::min(base.size(), kMaxDxfNameLength - suffix.size())) + suffix;
+        }
         names.emplace(layer, name);
     }
     return names;
@@ -498,8 +507,11 @@ bool WriteDxfHeader(DxfFile& file, DrawingDatabase& database, const Point2d& ori
     out.PairReal(" 50", 0.0);
     Lines(out, {" 51", " 0", " 75", "  1", " 76", "  1"});
     const double height = std::fabs(high.y - low.y);
+    const double width = std::fabs(high.x - low.x);
     out.PairReal(" 40", height);
-    out.PairReal(" 41", height / std::fabs(high.x - low.x));
+    // The aspect ratio; extents without width or height (one point, one upright line) give 1.
+    const double aspect = height / width;
+    out.PairReal(" 41", std::isfinite(aspect) && aspect > 0.0 ? aspect : 1.0);
     Lines(out, {" 71", "   0", " 72", " 100", " 73", "   1", " 74", "   1", " 77", "   0", " 78", "   0", "  0",
                 "ENDTAB"});
 

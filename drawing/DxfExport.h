@@ -145,11 +145,13 @@ private:
 
 // The DXF name of each layer of the list. A name DXF allows stays as it is; in others every character
 // DXF forbids in names (< > / \ " : ; ? * | = ` , control characters, anything beyond ASCII) becomes
-// "_" and its code in hexadecimal ("图层1" gives "_56FE_5C421"). A name that would then equal an
-// earlier layer's (DXF names ignore case) takes "_2", "_3", ... So the same drawing always gives the
-// same names, and different layers stay different.
+// "_" and its code in hexadecimal ("图层1" gives "_56FE_5C421"), and a name longer than DXF's 255
+// characters is cut to them. A name that would then equal an earlier layer's (DXF names ignore case)
+// takes "_2", "_3", ... (cut shorter where the suffix needs the room). So the same drawing always
+// gives the same names, and different layers stay different.
 std::unordered_map<const GxLayer*, std::string> DxfLayerNames(const GxLayerList& layers);
-// The name with the characters DXF forbids written as above (no check against other names).
+// The name with the characters DXF forbids written as above and cut to 255 characters (no check
+// against other names).
 std::string DxfLayerName(std::string_view name);
 
 // The colour index 1-255 nearest to the colour; black gives 7, the foreground colour.

@@ -114,6 +114,20 @@ bool EntityUndoRecord::Undo(DrawingDatabase& database)
     return true;
 }
 
+void EntityUndoRecord::CollectChangedObjects(const DrawingDatabase& database,
+                                             std::vector<const GxObject*>& objects) const
+{
+    const GxBlock* block = database.CurrentBlock();
+    if (!block)
+        return;
+    for (const Node& node : nodes_) {
+        if (node.state == kDeleted)
+            continue;
+        if (const GxEntity* entity = block->FindEntity(node.handle))
+            objects.push_back(entity);
+    }
+}
+
 bool EntityUndoRecord::Redo(DrawingDatabase& database)
 {
     ApplyAll(database, true);

@@ -51,6 +51,8 @@ public:
 
     bool Undo(DrawingDatabase& database) override;
     bool Redo(DrawingDatabase& database) override;
+    // The added and changed entities that are in the current block.
+    void CollectChangedObjects(const DrawingDatabase& database, std::vector<const GxObject*>& objects) const override;
 
     const std::vector<Node>& Nodes() const { return nodes_; }
 

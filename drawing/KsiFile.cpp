@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -71,6 +73,13 @@ bool AllFinite(std::initializer_list<double> values)
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+// The system's words for why a file operation failed ("No space left on device", "Read-only file
+// system", "Permission denied"), after a colon.
+std::string Cause(int error)
+{
+    return ": " + std::generic_category().message(error != 0 ? error : EIO);
+}
+
 std::string PictureLabel(int64_t index)
 {
     return "Picture " + std::to_string(index + 1);
@@ -131,7 +140,7 @@ bool KsiFile::WriteHeader(const std::string& path)
     Close();
     lastError_.clear();
     if (!writer_.Open(path))
-        return Fail("Cannot create the scan image file " + path + ".");
+        return Fail("Cannot create the scan image file " + path + Cause(errno) + ".");
 
     FieldWriter w;
     w.I32(kFormatCodeBase + kCurrentVersion);  // a KsiFile always writes the current version
@@ -153,10 +162,12 @@ bool KsiFile::WriteHeader(const std::string& path)
         w.F64(v);
 
     if (!writer_.Write(w.bytes.data(), w.bytes.size())) {
+        const int error = errno;
         writer_.Abandon();
-        return Fail("Cannot write the header of the scan image file " + path + ".");
+        return Fail("Cannot write the header of the scan image file " + path + Cause(error) + ".");
     }
     picturesWritten_ = 0;
+    bytesWritten_ = w.bytes.size();
     return true;
 }
 
@@ -188,7 +199,8 @@ bool KsiFile::WritePicture(const uint8_t* data, uint32_t rawLength)
     w.U32(static_cast<uint32_t>(packedLength));
     w.bytes.insert(w.bytes.end(), packed_.begin(), packed_.begin() + std::ptrdiff_t(packedLength));
     if (!writer_.Write(w.bytes.data(), w.bytes.size()))
-        return Fail("The picture could not be written to the scan image file.");
+        return Fail("The picture could not be written to the scan image file" + Cause(errno) + ".");
+    bytesWritten_ += w.bytes.size();
     lastRecord_ = std::move(w.bytes);
     ++picturesWritten_;
     return true;
@@ -199,6 +211,13 @@ std::string KsiFile::KeepPartial()
     if (!writer_.IsOpen())
         return {};
     if (picturesWritten_ <= 0) {
+        writer_.Abandon();
+        return {};
+    }
+    // A write that failed (a full disk) may have left part of a record: the file ends after the last
+    // whole one, which also gives back the room for the blank pictures.
+    if (!writer_.TruncateTo(bytesWritten_)) {
+        Fail("The partial scan image file could not be written" + Cause(errno) + ".");
         writer_.Abandon();
         return {};
     }
@@ -220,8 +239,8 @@ std::string KsiFile::KeepPartial()
     const std::vector<uint8_t> record = lastRecord_;
     while (picturesWritten_ < GetPictureCount()) {
         if (!writer_.Write(record.data(), record.size())) {
+            Fail("The partial scan image file could not be written" + Cause(errno) + ".");
             writer_.Abandon();
-            Fail("The partial scan image file could not be written.");
             return {};
         }
         ++picturesWritten_;
@@ -234,7 +253,7 @@ std::string KsiFile::KeepPartial()
         [&](int n) { return stem + "-partial" + (n > 1 ? "-" + std::to_string(n) : std::string()) + extension; },
         1000);
     if (kept.empty())
-        Fail("The partial scan image file could not be kept.");
+        Fail("The partial scan image file could not be kept" + Cause(errno) + ".");
     return kept;
 }
 
@@ -433,5 +452,7 @@ bool KsiFile::Close()
         std::fclose(file_);
         file_ = nullptr;
     }
-    return !writer_.IsOpen() || writer_.Commit();
+    if (!writer_.IsOpen() || writer_.Commit())
+        return true;
+    return Fail("The scan image file could not be completed" + Cause(errno) + ".");
 }

@@ -133,6 +133,7 @@ private:
     uint64_t readPosition_ = 0;  // bytes consumed so far
     int64_t picturesRead_ = 0;
     int64_t picturesWritten_ = 0;
+    uint64_t bytesWritten_ = 0;  // the header and the whole picture records written
     std::vector<uint8_t> packed_;  // reused compressed-record buffer
     std::vector<uint8_t> lastRecord_;  // the last record written, head and packed bytes
     std::string lastError_;

@@ -24,16 +24,9 @@
 #include <memory>
 
 namespace {
-// The largest magnitude a stored number may have. Drawings measure far less (a machine table in
-// millimetres, some thousands); numbers beyond it, infinities and NaNs only come from damaged files,
-// and would overflow every computation and print as hundreds of digits into DXF.
-constexpr double kLargestStoredNumber = 1e15;
-
-bool IsStorableNumber(double value)
-{
-    return std::fabs(value) <= kLargestStoredNumber;  // false for NaN too
-}
 constexpr const char* kUnstorableNumber = "A stored number is not finite or lies beyond 1e15";
+constexpr const char* kUnwritableNumber = "A number to store is not finite or lies beyond 1e15";
+constexpr const char* kUnwritableString = "A text to store holds a zero character";
 
 constexpr uint8_t kNullCompactHandle = 255;
 constexpr uint8_t kFirstNullCompactByte = 128;
@@ -227,10 +220,12 @@ ProjectArchive::~ProjectArchive()
 void ProjectArchive::ResetTables()
 {
     damaged_ = false;
+    failedRecords_ = 0;
     index_.Clear();
     cache_.Clear();
     classes_.Clear();
     loading_.clear();
+    writing_.clear();
     recordStarts_.clear();
     indexOffset_ = 0;
     lastRecordStart_ = 0;
@@ -371,7 +366,11 @@ bool ProjectArchive::WriteI16(int16_t value) { return WriteLittleEndian(*this, s
 bool ProjectArchive::WriteU32(uint32_t value) { return WriteLittleEndian(*this, value); }
 bool ProjectArchive::WriteI32(int32_t value) { return WriteLittleEndian(*this, static_cast<uint32_t>(value)); }
 bool ProjectArchive::WriteU64(uint64_t value) { return WriteLittleEndian(*this, value); }
-bool ProjectArchive::WriteF64(double value) { return WriteLittleEndian(*this, std::bit_cast<uint64_t>(value)); }
+bool ProjectArchive::WriteF64(double value)
+{
+    return (IsStorableNumber(value) || Refuse(kUnwritableNumber))
+        && WriteLittleEndian(*this, std::bit_cast<uint64_t>(value));
+}
 
 bool ProjectArchive::ReadU8(uint8_t& value) { return ReadBytes(&value, 1); }
 bool ProjectArchive::ReadU16(uint16_t& value) { return ReadLittleEndian(*this, value); }
@@ -401,12 +400,19 @@ bool ProjectArchive::ReadF64(double& value)
     uint64_t raw = 0;
     if (!ReadLittleEndian(*this, raw))
         return false;
-    value = std::bit_cast<double>(raw);
-    return IsStorableNumber(value) || Refuse(kUnstorableNumber);
+    // A refused number never reaches the target: a reader that goes on without it keeps a sound value.
+    const double read = std::bit_cast<double>(raw);
+    if (!IsStorableNumber(read))
+        return Refuse(kUnstorableNumber);
+    value = read;
+    return true;
 }
 
 bool ProjectArchive::WriteString(std::string_view text)
 {
+    // A zero byte would end the stored string early and leave the rest to be read as the next fields.
+    if (text.find('\0') != std::string_view::npos)
+        return Refuse(kUnwritableString);
     return WriteBytes(text.data(), text.size()) && WriteU8(0);
 }
 
@@ -480,6 +486,8 @@ bool ProjectArchive::ReadRawHandle(ObjectHandle& handle)
 
 bool ProjectArchive::WriteCompactDouble(double reference, double value)
 {
+    if (!IsStorableNumber(value))
+        return Refuse(kUnwritableNumber);
     const uint64_t bits = std::bit_cast<uint64_t>(value);
     const uint64_t referenceBits = std::bit_cast<uint64_t>(reference);
     if (bits == referenceBits)
@@ -503,14 +511,20 @@ bool ProjectArchive::ReadCompactDouble(double reference, double& value)
         uint32_t low = 0;
         if (!ReadU32(low))
             return false;
-        value = std::bit_cast<double>((referenceBits & 0xFFFFFFFF00000000ull) | low);
-        return IsStorableNumber(value) || Refuse(kUnstorableNumber);
+        const double read = std::bit_cast<double>((referenceBits & 0xFFFFFFFF00000000ull) | low);
+        if (!IsStorableNumber(read))
+            return Refuse(kUnstorableNumber);
+        value = read;
+        return true;
     }
     uint64_t bits = 0;
     if (!ReadU64(bits))
         return false;
-    value = std::bit_cast<double>(bits);
-    return IsStorableNumber(value) || Refuse(kUnstorableNumber);
+    const double read = std::bit_cast<double>(bits);
+    if (!IsStorableNumber(read))
+        return Refuse(kUnstorableNumber);
+    value = read;
+    return true;
 }
 
 int32_t ProjectArchive::FindOrAddClass(const char* name)
@@ -526,8 +540,39 @@ int32_t ProjectArchive::FindOrAddClass(const char* name)
     return classes_.Count() - 1;
 }
 
+bool ProjectArchive::IsStorableNumber(double value)
+{
+    return std::fabs(value) <= kLargestNumber;  // false for NaN too
+}
+
+std::string ProjectArchive::UnstorableReason(const GxObject& object)
+{
+    return UnstorableReason(std::vector<const GxObject*>{&object});
+}
+
+std::string ProjectArchive::UnstorableReason(const std::vector<const GxObject*>& objects)
+{
+    if (objects.empty())
+        return std::string();
+    ProjectArchive archive(nullptr);
+    archive.OpenMemoryForWriting();
+    for (const GxObject* object : objects) {
+        // Each record is written over the last: only whether it can be written counts.
+        archive.Seek(0);
+        archive.index_.SetSize(0);
+        archive.writing_.clear();
+        if (!object->WriteRecord(archive)) {
+            return archive.RefusalReason().empty()
+                ? "The record of object " + object->Handle().ToHexString() + " cannot be written."
+                : archive.RefusalReason();
+        }
+    }
+    return std::string();
+}
+
 bool ProjectArchive::BeginObject(const GxObject& object)
 {
+    writing_.push_back(&object);
     if (!index_.Add(IndexEntry{object.Handle(), position_, 0}))
         return false;
     const int32_t classIndex = FindOrAddClass(object.ClassName());
@@ -536,8 +581,10 @@ bool ProjectArchive::BeginObject(const GxObject& object)
     return WriteU16(static_cast<uint16_t>(classIndex));
 }
 
-bool ProjectArchive::EndObject(const GxObject&)
+bool ProjectArchive::EndObject(const GxObject& object)
 {
+    if (!writing_.empty() && writing_.back() == &object)
+        writing_.pop_back();
     if (progress_)
         progress_->StepIt(0);
     return true;
@@ -730,6 +777,8 @@ GxObject* ProjectArchive::LoadObjectAt(int32_t entry)
     uint16_t classIndex = 0;
     if (!Seek(index_[entry].offset) || !ReadU16(classIndex) || classIndex >= classes_.Count()) {
         KeepReason("The record of object " + index_[entry].handle.ToHexString() + " names no kind of object.");
+        cache_[entry].state = kFailed;
+        ++failedRecords_;
         return nullptr;
     }
 
@@ -742,6 +791,8 @@ GxObject* ProjectArchive::LoadObjectAt(int32_t entry)
     if (!object) {
         KeepReason("The record of object " + index_[entry].handle.ToHexString()
                    + " is of a kind this program does not know.");
+        cache_[entry].state = kFailed;
+        ++failedRecords_;
         return nullptr;
     }
 
@@ -756,9 +807,9 @@ GxObject* ProjectArchive::LoadObjectAt(int32_t entry)
     CacheSlot& slot = cache_[entry];
     if (!loaded) {
         // A record that is there but does not load (cut short, or holding what no drawing holds: a
-        // number beyond any drawing, a camera array beyond its bounds) damages the file as a whole:
-        // it is refused rather than loaded without the object.
-        damaged_ = true;
+        // number beyond any drawing, a camera array beyond its bounds) is left out, with what it had
+        // taken; whoever asked for it gets null and goes on without it.
+        ++failedRecords_;
         MarkClaimedFailed(entry);
         if (slot.state != kLoading) {
             // A container took it while it was still loading (its record pointed back at that
@@ -786,6 +837,9 @@ bool ProjectArchive::Refuse(std::string_view reason)
     std::string sentence(reason);
     if (!loading_.empty())
         sentence += " in the record of " + RecordName(loading_.back());
+    else if (!writing_.empty())
+        sentence += " in the record of object " + writing_.back()->Handle().ToHexString() + " ("
+            + writing_.back()->ClassName() + ")";
     KeepReason(sentence + '.');
     return false;
 }
@@ -818,6 +872,7 @@ void ProjectArchive::MarkClaimedFailed(int32_t claimer)
             CacheSlot& slot = cache_[i];
             if (slot.state == kClaimed && slot.claimer == owner) {
                 slot.state = kFailed;
+                ++failedRecords_;
                 pending.push_back(i);
             }
         }

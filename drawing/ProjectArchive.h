@@ -16,14 +16,18 @@
 // once, only when it loaded completely and is of the asked kind, so a damaged file cannot give one
 // object two owners. An object whose Load fails is kept aside until the archive goes (references to
 // it made meanwhile never dangle), and the objects it had claimed are refused from then on, since they
-// go with it. (An object that a container claimed while it was still loading and that then fails
-// stays with its container, half loaded; LoadedWhole reports that.) Objects that are loaded but never claimed belong to whoever asked GetObject for them;
+// go with it; a container skips a child that is refused, so the rest of a damaged file loads
+// (FailedRecords counts what was left out). (An object that a container claimed while it was still
+// loading and that then fails stays with its container, half loaded; LoadedWhole reports that.) Objects that are loaded but never claimed belong to whoever asked GetObject for them;
 // DestroyUnclaimed deletes them for a caller that does not keep them.
 //
 // Files. Reading takes the whole file into memory, so every size read from it is bounded by the file's
 // size; a large file goes into a block of huge pages, without zero-filling it first. Writing goes to a new file beside the target, which replaces the target only when Commit has
 // written, flushed and closed it completely; a failed or abandoned save leaves the target as it was.
 // The archive can also work on bytes in memory (OpenMemoryForWriting / OpenMemoryForReading).
+//
+// Numbers. The reader refuses a number that is not finite or lies beyond kLargestNumber, and the writer
+// refuses to write one (naming the object whose record holds it), so that what is saved opens again.
 //
 // No failure leaves the archive as an exception: every operation reports false.
 #pragma once
@@ -48,6 +52,19 @@ class ProgressSink;
 class ProjectArchive {
 public:
     enum Mode { kRead, kWrite };
+
+    // The largest magnitude a stored number may have. Drawings measure far less (a machine table in
+    // millimetres, some thousands); numbers beyond it would overflow computations and print as hundreds
+    // of digits into DXF.
+    static constexpr double kLargestNumber = 1e15;
+    // False for NaN, the infinities and magnitudes beyond kLargestNumber.
+    static bool IsStorableNumber(double value);
+    // Empty when the object's record can be written (and so read back); otherwise why not, naming the
+    // object ("A number to store is not finite or lies beyond 1e15 in the record of object 8 (GxLine).").
+    static std::string UnstorableReason(const GxObject& object);
+    // The same for the first of the objects whose record cannot be written; one scratch stream serves
+    // them all, so checking the many entities of a step stays cheap.
+    static std::string UnstorableReason(const std::vector<const GxObject*>& objects);
 
     // `database`: whose handle counter loading leaves untouched (may be null); `progress`: told one
     // step per record (may be null).
@@ -112,7 +129,8 @@ public:
     bool ReadCompactDouble(double reference, double& value);
 
     // Starts the object's record: enters its handle and the current position into the index, its class
-    // into the class table when new, and writes the class index.
+    // into the class table when new, and writes the class index. A refusal while the record is written
+    // names the object.
     bool BeginObject(const GxObject& object);
     // Ends the record: one progress step.
     bool EndObject(const GxObject& object);
@@ -142,6 +160,8 @@ public:
     // False when an object's record did not load (also one that its container took while it was still
     // loading, and holds half loaded): the file is damaged.
     bool LoadedWhole() const { return !damaged_; }
+    // How many records failed to load, with those that went with them (the children they had taken).
+    int32_t FailedRecords() const { return failedRecords_; }
     // The record offset of the handle, or -1.
     int64_t GetObjectOffset(ObjectHandle handle) const;
     // While an object loads through GetObject: where its record ends, that is the offset of the next
@@ -157,13 +177,14 @@ public:
     // The largest handle in the index (0 when empty).
     ObjectHandle LargestHandle() const;
 
-    // Reading: why the stream is refused, as a sentence for the user ("The file is cut short.", "A stored
-    // number is not finite ... in the record of object 2A (GxLine)."). The first reason given stays,
-    // since later failures follow from it; empty while nothing was refused. Open, the reads and the
-    // record loads give their own; an object's Load gives one with Refuse.
+    // Why the stream is refused, as a sentence for the user: reading ("The file is cut short.", "A stored
+    // number is not finite ... in the record of object 2A (GxLine).") or writing ("A number to store
+    // is not finite ... in the record of object 8 (GxLine)."). The first reason given stays, since
+    // later failures follow from it; empty while nothing was refused. Open, the reads, the number
+    // writes and the record loads give their own; an object's Load or Save gives one with Refuse.
     const std::string& RefusalReason() const { return refusal_; }
     // Keeps the reason (a sentence without its full stop) unless one is kept already, naming the record
-    // that is loading; returns false, so that a Load can end with it.
+    // that is loading or being written; returns false, so that a Load or Save can end with it.
     bool Refuse(std::string_view reason);
 
 private:
@@ -212,6 +233,7 @@ private:
     DynArray<CacheSlot> cache_;
     DynArray<ClassName> classes_;
     std::vector<int32_t> loading_;                      // entries whose Load runs, innermost last
+    std::vector<const GxObject*> writing_;              // objects whose record is written, innermost last
     std::vector<uint32_t> recordStarts_;                // record offsets ascending, then the index's
     uint32_t indexOffset_ = 0;
     uint32_t lastRecordStart_ = 0;
@@ -230,6 +252,7 @@ private:
     SafeFileWriter file_;      // the new file while writing
     bool writeFailed_ = false;
     bool damaged_ = false;
+    int32_t failedRecords_ = 0;
     bool progressOpen_ = false;
     DrawingDatabase* database_;
     ProgressSink* progress_;

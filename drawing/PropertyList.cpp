@@ -96,6 +96,7 @@ PropertyItem* PropertyList::FindItemByGridId(int32_t gridItemId)
 
 bool PropertyList::Apply(int32_t comboIndex, const PropertyItem* item)
 {
+    refusal.clear();
     if (!item)
         return false;
     CommandEngine* engine = GetCommandEngine();
@@ -107,7 +108,7 @@ bool PropertyList::Apply(int32_t comboIndex, const PropertyItem* item)
         HandleArray handles(16);
         // The redraw thread must not read the entities while they change.
         database->BeginModify();
-        groups.ApplyValue(total == 1 ? 0 : comboIndex - 1, *item, handles);
+        groups.ApplyValue(total == 1 ? 0 : comboIndex - 1, *item, handles, refusal);
         database->RedrawEntities(handles);
         database->View().SetSelection(handles, true);
         database->EndModify(false);

@@ -54,6 +54,9 @@ public:
     // list writes it into the background image with one image undo step. False for a null item or
     // when there is nothing to apply to.
     bool Apply(int32_t comboIndex, const PropertyItem* item);
+    // After Apply: why an entity kept its value because the project file could not keep the new one
+    // (naming the entity); empty when every entity took it or refused it on its own.
+    std::string refusal;
 
     std::string typeName;         // the title of the group of entities
     int32_t index = -1;           // kept for the panel; entities do not use it

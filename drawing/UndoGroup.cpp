@@ -39,6 +39,12 @@ bool UndoGroup::Undo(DrawingDatabase& database)
     return true;
 }
 
+void UndoGroup::CollectChangedObjects(const DrawingDatabase& database, std::vector<const GxObject*>& objects) const
+{
+    for (const UndoRecord* child = newest_; child; child = child->next)
+        child->CollectChangedObjects(database, objects);
+}
+
 bool UndoGroup::Redo(DrawingDatabase& database)
 {
     for (UndoRecord* child = oldest_; child; child = child->previous)

@@ -23,6 +23,8 @@ public:
     bool Undo(DrawingDatabase& database) override;
     // Every child from the oldest to the newest; true.
     bool Redo(DrawingDatabase& database) override;
+    // What every child added or changed.
+    void CollectChangedObjects(const DrawingDatabase& database, std::vector<const GxObject*>& objects) const override;
 
 private:
     UndoRecord* newest_ = nullptr;

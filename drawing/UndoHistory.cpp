@@ -33,6 +33,7 @@ void UndoHistory::Push(UndoRecord* record)
     }
     record->previous = current_;
     record->next = nullptr;
+    ++stepsPushed_;
     if (current_)
         current_->next = record;
     else

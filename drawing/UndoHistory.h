@@ -33,6 +33,10 @@ public:
     // Destroys the redo tail and then the current record itself.
     void DropLast();
 
+    // How many steps were pushed since the history was made (a group counts once, when it ends):
+    // the steps a command pushed are the difference, counted back from Current.
+    uint64_t StepsPushed() const { return stepsPushed_; }
+
     UndoRecord* First() const { return first_; }
     UndoRecord* Current() const { return current_; }
     bool IsGroupOpen() const { return groupOpen_ != 0; }
@@ -42,6 +46,7 @@ private:
 
     UndoGroup* openGroup_ = nullptr;
     uint8_t groupOpen_ = 0;
+    uint64_t stepsPushed_ = 0;
     UndoRecord* first_ = nullptr;
     UndoRecord* current_ = nullptr;
     DrawingDatabase* database_;

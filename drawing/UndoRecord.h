@@ -6,8 +6,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class DrawingDatabase;
+class GxObject;
 
 class UndoRecord {
 public:
@@ -19,6 +21,9 @@ public:
     virtual bool Undo(DrawingDatabase& database) = 0;
     // The base redoes by undoing again, which swaps back.
     virtual bool Redo(DrawingDatabase& database) { return Undo(database); }
+    // Appends the objects of the drawing that the step added or changed and that are now in it, for a
+    // check that the project file can keep them; the base has none.
+    virtual void CollectChangedObjects(const DrawingDatabase&, std::vector<const GxObject*>&) const {}
 
     std::string label;
     UndoRecord* previous = nullptr;

@@ -240,6 +240,15 @@ void CommandEngine::OnCommandFinished(CommandResult result)
         PostToFrame(WM_CAD_NOTIFY_OBSERVERS, kEngineCommandEnded, 0);
 }
 
+void CommandEngine::TakeBackUnstorableSteps(uint64_t stepsBefore)
+{
+    const std::string reason = database_.TakeBackUnstorableSteps(stepsBefore);
+    if (reason.empty())
+        return;
+    PrintMessage(GetLangString("UnstorableChange", "图形无法保存该结果，没有改变任何对象。", false) + " " + reason);
+    RefreshView(true);
+}
+
 void CommandEngine::ClearGripsAndMarks()
 {
     ViewContext& view = database_.View();

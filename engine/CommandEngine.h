@@ -117,6 +117,10 @@ public:
     // Command thread: after every handler (grips and marks cleared, progress ended, WM_CAD_COMMAND_DONE
     // posted to the view, observers told that the command ended).
     void OnCommandFinished(CommandResult result);
+    // Command thread, after a handler: the undo steps it pushed since the history counted
+    // `stepsBefore` are taken back, with a message naming the object, when they left in the drawing
+    // what the project file cannot keep (DrawingDatabase::TakeBackUnstorableSteps).
+    void TakeBackUnstorableSteps(uint64_t stepsBefore);
 
     // ---- View and observers ----
     // Any thread. With `regenerate` the view's background is marked stale and the frame refreshes the

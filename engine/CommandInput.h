@@ -147,6 +147,10 @@ private:
     // Not a value of the kind: empty text, a keyword or free text, as the point parser decides them.
     Parsed ParseNonValue(const std::string& text, const char* refusal);
     Parsed Refuse(const std::string& message);
+    // A typed number that a drawing can keep (ProjectArchive::IsStorableNumber); what lies beyond is
+    // refused where it is typed, so no command makes what the project file cannot keep.
+    static bool IsKeptNumber(double value);
+    Parsed RefuseBeyondBound();
     Parsed Accept(InputKind status);
     // The first point of a two-point distance or angle becomes the base; the request begins again.
     Parsed RenewWithBase(const Point2d& base, const std::string& prompt);

@@ -7,6 +7,7 @@
 #include "drawing/CoordinateInput.h"
 #include "drawing/Geometry.h"
 #include "drawing/LanguageTable.h"
+#include "drawing/ProjectArchive.h"
 #include "drawing/StringHelpers.h"
 #include "engine/CommandEngine.h"
 #include "engine/CommandFrame.h"
@@ -239,6 +240,12 @@ bool CommandInput::AnswerPoint(int32_t keyFlags, const Point2d& point)
 {
     if (!requestActive_ || answered_)
         return true;
+    // A point typed into the dynamic input, or picked in a view zoomed out that far, is refused as a
+    // point typed on the command line is.
+    if (!IsKeptNumber(point.x) || !IsKeptNumber(point.y)) {
+        RefuseBeyondBound();
+        return true;
+    }
     switch (request_.kind) {
     case kInputPoint:
     case kInputPick:
@@ -312,6 +319,16 @@ CommandInput::Parsed CommandInput::Refuse(const std::string& message)
     engine_->PrintMessage(message);
     engine_->ShowPrompt(request_.prompt);
     return Parsed::Refused;
+}
+
+bool CommandInput::IsKeptNumber(double value)
+{
+    return ProjectArchive::IsStorableNumber(value);
+}
+
+CommandInput::Parsed CommandInput::RefuseBeyondBound()
+{
+    return Refuse(Lang("NumberBeyondBound", "图形不能保存超过 1e15 的数值。"));
 }
 
 CommandInput::Parsed CommandInput::RenewWithBase(const Point2d& base, const std::string& prompt)
@@ -396,6 +413,8 @@ CommandInput::Parsed CommandInput::ParsePoint(const std::string& text)
 {
     Point2d point;
     if (ReadPoint(text, point, true)) {
+        if (!IsKeptNumber(point.x) || !IsKeptNumber(point.y))
+            return RefuseBeyondBound();
         request_.point = point;
         request_.text = text;
         return Accept(kInputPoint);
@@ -435,6 +454,8 @@ CommandInput::Parsed CommandInput::ParseDistance(const std::string& text)
             return ParseNonValue(text, refusal.c_str());
         }
     }
+    if (!IsKeptNumber(value))
+        return RefuseBeyondBound();
     if (value < 0.0 && (request_.flags & kInputRefuseNegative))
         return Refuse(Lang("CANNT_NEG", "不能输入负值"));
     if (value == 0.0 && (request_.flags & kInputRefuseZero))
@@ -486,6 +507,8 @@ CommandInput::Parsed CommandInput::ParseReal(const std::string& text)
     double value = 0.0;
     if (!text.empty() && !ParseDouble(text, value))
         return ParseNonValue(text, Lang("NEED_REAL", "需要一个实数!").c_str());
+    if (!IsKeptNumber(value))
+        return RefuseBeyondBound();
     if (value < 0.0 && (request_.flags & kInputRefuseNegative))
         return Refuse(Lang("NEED_POSI_REAL", "必须输入一个正实数!"));
     if (value == 0.0 && !text.empty() && (request_.flags & kInputRefuseZero))

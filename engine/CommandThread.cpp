@@ -85,9 +85,14 @@ void CommandThread::RunOneMessage(const Message& message)
     idle_.Reset();
     cancel_.store(0);
     if (message.msg == WM_CAD_RUN_COMMAND) {
+        CommandEngine* before = engine_.load();
+        const uint64_t stepsBefore = before ? before->Database().Undo().StepsPushed() : 0;
         const CommandResult result = RunCommandByName(registry_.get(), pendingName_);
-        if (CommandEngine* engine = engine_.load())
+        if (CommandEngine* engine = engine_.load()) {
+            if (engine == before)
+                engine->TakeBackUnstorableSteps(stepsBefore);
             engine->OnCommandFinished(result);
+        }
     }
     busy_.Reset();
 }

@@ -167,6 +167,16 @@ bool SafeFileWriter::Write(const void* data, size_t size)
     return !failed_;
 }
 
+bool SafeFileWriter::TruncateTo(uint64_t size)
+{
+    if (file_ < 0)
+        return false;
+    if (::ftruncate(file_, off_t(size)) != 0 || ::lseek(file_, off_t(size), SEEK_SET) != off_t(size))
+        return false;
+    failed_ = false;
+    return true;
+}
+
 bool SafeFileWriter::Commit()
 {
     if (file_ < 0)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ public:
     bool Open(const std::string& target);
     // Appends the bytes; false when they could not all be written, and from then on Commit fails.
     bool Write(const void* data, size_t size);
+    // Cuts the new file back to its first `size` bytes and forgets a failed write, so that a writer can
+    // end the file after its last whole record (a write that failed midway leaves part of one); false,
+    // with errno saying why, when that fails.
+    bool TruncateTo(uint64_t size);
     // Flushes, closes and renames the new file over the target. False, with the new file removed and
     // the target untouched, when any write, the flush, the close or the rename failed.
     bool Commit();

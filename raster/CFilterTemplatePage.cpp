@@ -199,12 +199,22 @@ bool CFilterTemplatePage::ReadControls()
         message(QStringLiteral("name can't empty !"), false);
         return false;
     }
+    const int size = sizeBox_->currentIndex() == 1 ? 5 : 3;
+    // The stored templates are read back only with their centre inside the template.
+    for (CNumberEdit* centre : {centreX_, centreY_}) {
+        if (centre->GetInt() < 0 || centre->GetInt() >= size) {
+            message(QStringLiteral("The centre must lie inside the template: X and Y from 0 to %1.").arg(size - 1),
+                    false);
+            centre->setFocus();
+            centre->selectAll();
+            return false;
+        }
+    }
     TemplateRecord& working = Values().working;
     working.name = name;
     working.centreX = centreX_->GetInt();
     working.centreY = centreY_->GetInt();
     working.factor = factor_->GetDouble();
-    const int size = sizeBox_->currentIndex() == 1 ? 5 : 3;
     working.width = working.height = size;
     working.AllocateCoefficients();
     for (int k = 0; k < size * size; ++k)

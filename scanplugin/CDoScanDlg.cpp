@@ -153,11 +153,15 @@ void CDoScanDlg::OnScanStatus(uintptr_t code, intptr_t index)
     case SCAN_STATUS_WAIT_STOP: SetStatus("Waiting for the camera to stop."); break;
     case SCAN_STATUS_HEADER_WRITTEN: SetStatus("Creating a large raster buffer..."); break;
     case SCAN_STATUS_APPEND_FAILED:
-        SetStatus(WithPartialFile("Allocation memory failed"));
+        // A file that could not be written says why (a full disk); otherwise memory ran out.
+        SetStatus(WithPartialFile(thread_.GetFileError().empty() ? QString("Allocation memory failed")
+                                                                 : QString::fromStdString(thread_.GetFileError())));
         StartUsableAgain();
         break;
     case SCAN_STATUS_CREATE_FAILED:
-        ScanMessageBox(this, "Can not create file:\n" + ScanPath());
+        // The scan file's own message names the file and the cause (no such folder, read-only).
+        ScanMessageBox(this, thread_.GetFileError().empty() ? "Can not create file:\n" + ScanPath()
+                                                            : thread_.GetFileError());
         EndDialog(false);
         break;
     case SCAN_STATUS_NO_PICTURE:

@@ -71,6 +71,7 @@ int ScanThread::Run()
     // frames stay valid and then answer that no picture can be had.
     const std::shared_ptr<PreviewFrames> frames = GetActivePreviewFrames();
     partialPath_.clear();
+    fileError_.clear();
     moveRefusal_ = MoveRefusal::kNone;
     if (!plan_ || !frames)
         return -1;
@@ -97,6 +98,7 @@ int ScanThread::Run()
                    setup.GetScale(), fovWidth, fovHeight, fov, setup.GetCameraWidth(), setup.GetCameraHeight(),
                    setup.GetResolution(), setup.GetPixelsPerRes(), setup.GetAngle(), inch, plan_->GetTransform());
     if (!file.WriteHeader(setup.GetPath())) {
+        fileError_ = file.GetLastError();
         Report(SCAN_STATUS_CREATE_FAILED);
         return 0;
     }
@@ -157,14 +159,17 @@ int ScanThread::Run()
             SendToWindow(WM_SCAN_STATUS, SCAN_STATUS_GRABBING, intptr_t(i));
             if (!GrabPicture(*frames))
                 return EndEarly(file, SCAN_STATUS_NO_PICTURE, i);
-            if (!file.WritePicture(fovPicture_.GetBits(), uint32_t(fovPicture_.GetImageSize())))
+            if (!file.WritePicture(fovPicture_.GetBits(), uint32_t(fovPicture_.GetImageSize()))) {
+                fileError_ = file.GetLastError();
                 return EndEarly(file, SCAN_STATUS_APPEND_FAILED);
+            }
         }
     }
 
     Report(SCAN_STATUS_SAVING);
     if (!file.Close()) {
         // The finished file could not be put in place: never report it as complete.
+        fileError_ = file.GetLastError();
         Report(SCAN_STATUS_APPEND_FAILED);
         return 0;
     }

@@ -57,6 +57,9 @@ public:
     const std::string& GetPartialPath() const { return partialPath_; }
     // Why the host refused the move that ended the last run (kNone: it timed out, or no move failed).
     MoveRefusal GetMoveRefusal() const { return moveRefusal_; }
+    // Why the scan file of the last run could not be created or written ("... : No space left on
+    // device."); empty when no file operation failed.
+    const std::string& GetFileError() const { return fileError_; }
 
 protected:
     // -1 when it cannot start (no plan, no live preview); 0 otherwise.
@@ -77,6 +80,7 @@ private:
     int32_t fovTop_ = 0;
     std::string settingsPath_;
     std::string partialPath_;
+    std::string fileError_;
     MoveRefusal moveRefusal_ = MoveRefusal::kNone;
     double errorForBright_ = 0.1;
     double timeOut_ = 2.0;

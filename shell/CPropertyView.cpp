@@ -5,7 +5,10 @@
 #include "drawing/GxBlock.h"
 #include "drawing/GxEntity.h"
 #include "drawing/GxImage.h"
+#include "drawing/LanguageTable.h"
 #include "drawing/PointArray.h"
+#include "engine/CommandEngine.h"
+#include "engine/SessionContext.h"
 #include "platform/NumberText.h"
 #include "shell/AppLocale.h"
 #include "shell/MainFrameHooks.h"
@@ -214,8 +217,13 @@ void CPropertyView::ApplyEdit(int gridItemId)
 {
     PropertyItem* item = propertyList_.FindItemByGridId(gridItemId);
     listening_ = false;
-    if (item && item->editable && ReadChangedValue(*item, gridItemId))
+    if (item && item->editable && ReadChangedValue(*item, gridItemId)) {
         propertyList_.Apply(typeCombo_.currentIndex(), item);
+        CommandEngine* engine = GetCommandEngine();
+        if (!propertyList_.refusal.empty() && engine)
+            engine->PrintMessage(GetLangString("UnstorableChange", "图形无法保存该结果，没有改变任何对象。", false) + " "
+                                 + propertyList_.refusal);
+    }
     listening_ = true;
 }
 

@@ -7,12 +7,14 @@
 #include "drawing/HandleArray.h"
 #include "drawing/LanguageTable.h"
 #include "drawing/PointArray.h"
+#include "drawing/ProjectArchive.h"
 #include "shell/PropertyItem.h"
 
 #include <memory>
 
-bool EntityTypeGroup::ApplyValue(const PropertyItem& item, HandleArray& handles)
+bool EntityTypeGroup::ApplyValue(const PropertyItem& item, HandleArray& handles, std::string& refusal)
 {
+    DrawingDatabase* database = GetCurrentDatabase();
     for (GripSet* member : members) {
         GxEntity* entity = member ? member->Entity() : nullptr;
         if (!entity)
@@ -21,8 +23,15 @@ bool EntityTypeGroup::ApplyValue(const PropertyItem& item, HandleArray& handles)
         record->AddEntity(entity, EntityUndoRecord::kModified);
         if (!entity->SetProperty(item))
             continue;
+        // A value that the project file cannot keep is refused: the entity takes its content back.
+        if (std::string reason = ProjectArchive::UnstorableReason(*entity); !reason.empty() && database) {
+            record->Undo(*database);
+            if (refusal.empty())
+                refusal = std::move(reason);
+            continue;
+        }
         record->label = GetLangString("MoveOSnap", "夹点拖动", true);
-        if (DrawingDatabase* database = GetCurrentDatabase())
+        if (database)
             database->PushUndo(record.release());
         PointArray grips;
         entity->GetGripPoints(grips);
@@ -50,14 +59,15 @@ EntityTypeGroup* EntityGroupList::GroupAt(int32_t index)
     return nullptr;
 }
 
-bool EntityGroupList::ApplyValue(int32_t groupIndex, const PropertyItem& item, HandleArray& handles)
+bool EntityGroupList::ApplyValue(int32_t groupIndex, const PropertyItem& item, HandleArray& handles,
+                                 std::string& refusal)
 {
     if (groupIndex >= 0) {
         EntityTypeGroup* group = GroupAt(groupIndex);
-        return group && group->ApplyValue(item, handles);
+        return group && group->ApplyValue(item, handles, refusal);
     }
     for (EntityTypeGroup& group : *this) {
-        if (!group.ApplyValue(item, handles))
+        if (!group.ApplyValue(item, handles, refusal))
             return false;
     }
     return true;

@@ -21,9 +21,10 @@ struct EntityTypeGroup {
     std::string typeName;
     DynArray<GripSet*> members{16};
 
-    // Each member's entity takes the row (null members skipped); an entity that refuses it is left
-    // without an undo step and without its handle in `handles`. True.
-    bool ApplyValue(const PropertyItem& item, HandleArray& handles);
+    // Each member's entity takes the row (null members skipped); an entity that refuses it, or whose
+    // result the project file could not keep (`refusal` then says why, unless it holds a reason
+    // already), is left as it was, without an undo step and without its handle in `handles`. True.
+    bool ApplyValue(const PropertyItem& item, HandleArray& handles, std::string& refusal);
 };
 
 class EntityGroupList : public SimpleList<EntityTypeGroup> {
@@ -34,5 +35,5 @@ public:
     EntityTypeGroup* GroupAt(int32_t index);
     // Applies to the one group of that index (false without it), or with a negative index to every
     // group in order, false at the first that fails.
-    bool ApplyValue(int32_t groupIndex, const PropertyItem& item, HandleArray& handles);
+    bool ApplyValue(int32_t groupIndex, const PropertyItem& item, HandleArray& handles, std::string& refusal);
 };

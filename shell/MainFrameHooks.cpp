@@ -25,7 +25,8 @@ void DefaultQuickSave(CMainFrm& frame)
         frame.FrameWindow().Post(WM_CAD_UPDATE_TITLE);
     else
         frame.ShowMessageBox(GetLangString("SaveFileFail", "保存文件失败", true) + ": " + path + "\n"
-                                 + FileWriteErrorText(LastProjectSaveError()),
+                                 + (database.SaveError().empty() ? FileWriteErrorText(LastProjectSaveError())
+                                                                 : database.SaveError()),
                              MB_OK, 0);
 }
 
@@ -34,7 +35,9 @@ int DefaultOpenProject(CMainFrm& frame, const std::string& path)
     CommandEngine& engine = frame.Engine();
     DrawingDatabase& database = engine.Database();
     const int code = database.LoadProjectFile(path);
-    if (code != 0) {
+    if (code == kProjectPartial) {
+        frame.ShowMessageBox(database.LoadError() + "\n" + path, MB_OK, 0);
+    } else if (code != kProjectOk) {
         database.New();
         frame.ShowMessageBox(GetLangString("OpenFileFail", "打开文件失败", true) + ": " + path, MB_OK, 0);
     }

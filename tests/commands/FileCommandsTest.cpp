@@ -9,6 +9,9 @@
 #include "drawing/GxBlock.h"
 #include "drawing/PathHelpers.h"
 #include "drawing/DrawingDatabase.h"
+#include "drawing/GxCircle.h"
+#include "drawing/GxText.h"
+#include "drawing/ProjectArchive.h"
 #include "engine/CommandDialog.h"
 #include "engine/CommandFrame.h"
 #include "platform/Messages.h"
@@ -25,6 +28,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace {
@@ -46,6 +50,8 @@ void LoadFileCommandTexts()
         "FileErrReadOnly = The file or its folder is read-only.",
         "FileErrNoFolder = The folder does not exist.",
         "FileErrNotAFile = A folder or a device already has this name.",
+        "UnstorableChange = Nothing was changed: a drawing cannot keep the result.",
+        "NumberBeyondBound = A drawing keeps no number beyond 1e15 (nor one that is not a number).",
     };
     for (const char* line : kLines)
         GetLanguageTable().ParseLine(line);
@@ -91,6 +97,20 @@ protected:
         std::string path;
         Frame().RunOnUiThread([&] { path = Database().Path(); });
         return path;
+    }
+    // Every entity of the drawing by handle, as its record in the project file.
+    std::map<uint64_t, std::vector<uint8_t>> Records()
+    {
+        std::map<uint64_t, std::vector<uint8_t>> records;
+        Frame().RunOnUiThread([&] {
+            for (const GxEntity* entity : Database().CurrentBlock()->Entities()) {
+                ProjectArchive archive(nullptr);
+                archive.OpenMemoryForWriting();
+                EXPECT_TRUE(entity->WriteRecord(archive));
+                records[entity->Handle().Value()] = archive.Bytes();
+            }
+        });
+        return records;
     }
     // Saves the drawing as a project file under the name, through the save dialog.
     void SaveAs(const std::string& path)
@@ -314,37 +334,18 @@ TEST_F(FileCommands, AProjectThatDoesNotLoadLeavesANewDrawingAndSaysSo)
 
 TEST_F(FileCommands, AProjectThatDoesNotLoadNamesTheReasonAndLeavesTheFilesAsTheyWere)
 {
-    // The drawing open before: one line, saved, with a coordinate to find in the file's bytes.
+    // The drawing open before: one line, saved.
     DrawLine("1234.5,0", "10,0");
     const std::string before = scratch_.File("before.ksp");
     SaveAs(before);
     ASSERT_EQ(DrawingPath(), before);
     const std::string good = ReadWholeFile(before);
-    std::string lineHandle;
-    Frame().RunOnUiThread([&] { lineHandle = (*Database().CurrentBlock()->Entities().begin())->Handle().ToHexString(); });
-
-    // A camera array of a million positions, saved as the program saves any drawing.
-    const std::string cameraFile = scratch_.File("camera.ksp");
-    std::string cameraHandle;
-    Frame().RunOnUiThread([&] {
-        auto* camera = new CCameraArraySim();
-        camera->areaWidth = camera->areaHeight = 10000;
-        Database().CurrentBlock()->AddEntity(camera);
-        cameraHandle = camera->Handle().ToHexString();
-        ASSERT_EQ(Database().SaveProjectFile(cameraFile), kProjectOk);
-        Database().CurrentBlock()->RemoveEntity(camera);
-        delete camera;
-    });
 
     const auto patched = [&](size_t at, const void* value, size_t size) {
         std::string bytes = good;
         bytes.replace(at, size, static_cast<const char*>(value), size);
         return bytes;
     };
-    const double stored = 1234.5;
-    const size_t coordinate = good.find(std::string(reinterpret_cast<const char*>(&stored), sizeof stored));
-    ASSERT_NE(coordinate, std::string::npos);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     const uint16_t version = 3;
     const std::string pipe = scratch_.File("pipe.ksp");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -361,11 +362,6 @@ TEST_F(FileCommands, AProjectThatDoesNotLoadNamesTheReasonAndLeavesTheFilesAsThe
         {"header-cut.ksp", good.substr(0, 40), "The file is cut short."},
         {"end-cut.ksp", good.substr(0, good.size() - 7),
          "Its object index is missing or damaged: the file may be cut short."},
-        {"nan.ksp", patched(coordinate, &nan, sizeof nan),
-         "A stored number is not finite or lies beyond 1e15 in the record of object " + lineHandle + " (GxLine)."},
-        {"camera.ksp", "",
-         "The camera array asks for more than 10000 camera positions in the record of object " + cameraHandle
-             + " (CCameraArraySim)."},
         {"pipe.ksp", "", "It is not a file but a folder, a pipe or a device."},
     };
     for (const Case& c : cases) {
@@ -389,6 +385,200 @@ TEST_F(FileCommands, AProjectThatDoesNotLoadNamesTheReasonAndLeavesTheFilesAsThe
             EXPECT_EQ(ReadWholeFile(path), hostile) << c.name;
         }
     }
+}
+
+TEST_F(FileCommands, AProjectWithDamagedRecordsOpensWithoutThemAndTiedToNoFile)
+{
+    // Two lines and a camera array, each with a number to find in the file's bytes.
+    DrawLine("1234.5,0", "10,0");
+    DrawLine("0,0", "0,77.25");
+    std::string damagedLine;
+    std::string cameraHandle;
+    Frame().RunOnUiThread([&] {
+        damagedLine = (*Database().CurrentBlock()->Entities().begin())->Handle().ToHexString();
+        auto* camera = new CCameraArraySim();
+        camera->areaWidth = 321.5;
+        Database().CurrentBlock()->AddEntity(camera);
+        cameraHandle = camera->Handle().ToHexString();
+    });
+    const std::string saved = scratch_.File("saved.ksp");
+    SaveAs(saved);
+    const std::string good = ReadWholeFile(saved);
+    const auto patched = [&](double stored, double value) {
+        std::string bytes = good;
+        const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&stored), sizeof stored));
+        EXPECT_NE(at, std::string::npos);
+        bytes.replace(at, sizeof value, reinterpret_cast<const char*>(&value), sizeof value);
+        return bytes;
+    };
+    struct Case {
+        std::string name;
+        std::string bytes;
+        size_t linesLeft;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"nan.ksp", patched(1234.5, std::numeric_limits<double>::quiet_NaN()), 1,
+         "A stored number is not finite or lies beyond 1e15 in the record of object " + damagedLine + " (GxLine)."},
+        {"camera.ksp", patched(321.5, 1e6), 2,
+         "The camera array asks for more than 10000 camera positions in the record of object " + cameraHandle
+             + " (CCameraArraySim)."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = scratch_.File(c.name);
+        ASSERT_TRUE(SafeFileWriter::WriteFile(path, c.bytes));
+        Frame().RunOnUiThread([&] { Database().New(); });
+        const size_t shown = Frame().MessageBoxes().size();
+        Frame().RunCommandWithArgument("open", path);
+        const std::vector<std::string> boxes = Frame().MessageBoxes();
+        ASSERT_EQ(boxes.size(), shown + 1) << c.name;
+        EXPECT_EQ(boxes.back(), "1 damaged record(s) of the file were left out, the first because: " + c.reason
+                                    + " The rest of the drawing is open; save it under a new name.\n" + path)
+            << c.name;
+        EXPECT_EQ(Lines().size(), c.linesLeft) << c.name;
+        // Tied to no file: qsave asks for a name, and the damaged file stays as it was.
+        EXPECT_EQ(DrawingPath(), "") << c.name;
+        EXPECT_TRUE(Modified()) << c.name;
+        calls_.clear();
+        chosen_ = scratch_.File("rescued-" + c.name);
+        Enter({"qsave"});
+        ASSERT_EQ(calls_.size(), 1u) << c.name;
+        EXPECT_EQ(ReadWholeFile(path), c.bytes) << c.name;
+        Frame().RunOnUiThread([&] { EXPECT_EQ(Database().LoadProjectFile(chosen_), kProjectOk) << c.name; });
+        EXPECT_EQ(Lines().size(), c.linesLeft) << c.name;
+        chosen_.clear();
+    }
+}
+
+TEST_F(FileCommands, WhatADrawingCannotKeepIsRefusedWhereItIsMadeAndEveryDrawingReopensEqual)
+{
+    // Each command that could reach beyond the numbers a project file keeps, as a user types it. A
+    // number typed beyond them is refused at its prompt (the command then ends with Esc); a result
+    // beyond them (a scale, a move to the bound, a far rotation, a flat arc, an offset) is taken back
+    // whole.
+    // Either way the drawing is as before, and it saves and opens again equal, record for record.
+    struct Case {
+        std::vector<std::string> inputs;
+        const char* message;  // the start of the refusal in the history
+    };
+    const char* const typed = "A drawing keeps no number beyond 1e15";
+    const char* const taken = "Nothing was changed: a drawing cannot keep the result. A number to store is not finite "
+                              "or lies beyond 1e15 in the record of object";
+    const Case cases[] = {
+        {{"line", "1e16,0", kEsc}, typed},
+        {{"line", "0,0", "@0,-2e15", kEsc}, typed},
+        {{"circle", "0,0", "1e16", kEsc}, typed},
+        {{"rect", "0,0", "1e16,1", kEsc}, typed},
+        {{"move", "all", "", "0,0", "9e15,0", kEsc}, typed},
+        {{"scale", "all", "", "0,0", "1e16", kEsc}, typed},
+        {{"scale", "all", "", "0,0", "1e9"}, nullptr},
+        {{"scale", "all", "", "0,0", "1e9"}, taken},
+        {{"scale", "all", "", "0,0", "1e-9"}, nullptr},
+        {{"move", "all", "", "0,0", "1e15,0"}, taken},
+        {{"copy", "all", "", "0,0", "1e15,0", ""}, taken},
+        {{"line", "-9e14,0", "-9e14,1", ""}, nullptr},
+        {{"rotate", "all", "", "9e14,0", "180"}, taken},
+        {{"mirror", "all", "", "1e15,0", "1e15,1", "N"}, taken},
+        {{"stretch", "C", "-1,-1", "11,1", "", "0,0", "1e15,0"}, taken},
+        {{"arc", "0,0", "1e6,1e-4", "2e6,0"}, taken},
+        {{"line", "0,10", "10,10", ""}, nullptr},
+        {{"offset", "1e15", "5,10", "5,20", ""}, taken},
+    };
+    DrawLine("0,0", "10,0");
+    for (const Case& c : cases) {
+        const std::string what = c.inputs.front() + " " + (c.inputs.size() > 1 ? c.inputs[1] : "");
+        const std::map<uint64_t, std::vector<uint8_t>> before = Records();
+        const size_t mark = Frame().HistorySize();
+        Enter(c.inputs);
+        const std::vector<std::string> history = Frame().HistorySince(mark);
+        const bool refused = std::any_of(history.begin(), history.end(), [&](const std::string& line) {
+            return c.message && line.rfind(c.message, 0) == 0;
+        });
+        EXPECT_EQ(refused, c.message != nullptr) << what << ::testing::PrintToString(history);
+        if (c.message)
+            EXPECT_EQ(Records(), before) << what;
+
+        const std::map<uint64_t, std::vector<uint8_t>> drawn = Records();
+        const std::string path = scratch_.File("bound.ksp");
+        SaveAs(path);
+        ASSERT_EQ(DrawingPath(), path) << what;
+        Frame().RunCommandWithArgument("open", path);
+        ASSERT_EQ(DrawingPath(), path) << what;
+        EXPECT_EQ(Records(), drawn) << what;
+    }
+
+    // A point that comes from the dynamic input box or a pick, not from the command line, alike.
+    const std::map<uint64_t, std::vector<uint8_t>> before = Records();
+    const size_t mark = Frame().HistorySize();
+    Frame().TypeLine("line");
+    ASSERT_TRUE(Frame().WaitUntilSettled());
+    Frame().RunOnUiThread([&] { Engine().Input().AnswerPoint(0, Point2d(1e16, 0)); });
+    Enter({kEsc});
+    const std::vector<std::string> history = Frame().HistorySince(mark);
+    EXPECT_NE(std::find_if(history.begin(), history.end(),
+                           [&](const std::string& line) { return line.rfind(typed, 0) == 0; }),
+              history.end())
+        << ::testing::PrintToString(history);
+    EXPECT_EQ(Records(), before);
+}
+
+TEST_F(FileCommands, ASaveOfWhatTheFileCannotKeepIsRefusedNamingTheObjectAndKeepsTheOldFile)
+{
+    // Drawings made through the program's interface rather than by commands: each holds one entity
+    // the file cannot keep beside an ordinary line, which must not be lost with it.
+    struct Case {
+        const char* what;
+        std::function<GxEntity*()> make;
+        std::string reason;  // after "in the record of object <handle> (<class>)"
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"a line to NaN", [&] { return new GxLine(Point2d(0, 0), Point2d(nan, 1)); },
+         "A number to store is not finite or lies beyond 1e15"},
+        {"a circle of radius 1e16", [] { return new GxCircle(Point2d(0, 0), 1e16); },
+         "A number to store is not finite or lies beyond 1e15"},
+        {"a text at 3e15",
+         [] {
+             auto* text = new GxText();
+             text->SetInsertion(Point2d(3e15, 0));
+             return text;
+         },
+         "A number to store is not finite or lies beyond 1e15"},
+        {"a camera array of a million positions",
+         [] {
+             auto* camera = new CCameraArraySim();
+             camera->areaWidth = camera->areaHeight = 3000;
+             return camera;
+         },
+         "The camera array asks for more than 10000 camera positions"},
+    };
+    DrawLine("0,0", "10,0");
+    const std::string path = scratch_.File("kept.ksp");
+    SaveAs(path);
+    const std::string old = ReadWholeFile(path);
+    for (const Case& c : cases) {
+        std::string name;
+        Frame().RunOnUiThread([&] {
+            GxEntity* entity = c.make();
+            ASSERT_TRUE(Database().CurrentBlock()->AddEntity(entity));
+            name = "object " + entity->Handle().ToHexString() + " (" + entity->ClassName() + ")";
+        });
+        const size_t shown = Frame().MessageBoxes().size();
+        Enter({"qsave"});
+        const std::vector<std::string> boxes = Frame().MessageBoxes();
+        ASSERT_EQ(boxes.size(), shown + 1) << c.what;
+        EXPECT_EQ(boxes.back(), "Save error! " + c.reason + " in the record of " + name + ".\n" + path) << c.what;
+        EXPECT_EQ(ReadWholeFile(path), old) << c.what;
+        Frame().RunOnUiThread([&] {
+            GxBlock& model = *Database().CurrentBlock();
+            model.DeleteEntityAt(model.Entities().Count() - 1);
+        });
+    }
+    // The work-area centre: the header names no object.
+    Frame().RunOnUiThread([&] { Database().SetWorkAreaCentre(Point2d(5e15, 0)); });
+    Enter({"qsave"});
+    EXPECT_EQ(Frame().MessageBoxes().back(), "Save error! A number to store is not finite or lies beyond 1e15.\n" + path);
+    EXPECT_EQ(ReadWholeFile(path), old);
 }
 
 TEST_F(FileCommands, QuitClosesTheFrameAfterTheCommandUnlessTheSaveIsAbandoned)

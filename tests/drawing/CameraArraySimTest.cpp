@@ -7,11 +7,14 @@
 #include "drawing/GxBlock.h"
 #include "drawing/PointArray.h"
 #include "drawing/ProjectArchive.h"
+#include "platform/SafeFileWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,32 @@ namespace {
 bool NearValue(double a, double b, double tolerance = 1e-9)
 {
     return std::fabs(a - b) <= tolerance;
+}
+
+// Writes the drawing to the path as it would be written if the writer took the camera array as it is:
+// saved with the array's numbers inside the bound, then its record given the real ones.
+bool WritePastTheBound(DrawingDatabase& database, CCameraArraySim& camera, const std::string& path)
+{
+    constexpr double kMarker = 1234.0625;
+    const double width = camera.areaWidth;
+    const double height = camera.areaHeight;
+    const uint32_t sizes[3] = {camera.cameraWidth, camera.cameraHeight, camera.resolution};
+    camera.areaWidth = kMarker;
+    camera.cameraWidth = camera.cameraHeight = 0;  // an array of no positions
+    const bool saved = database.SaveProjectFile(path) == kProjectOk;
+    camera.areaWidth = width;
+    camera.cameraWidth = sizes[0];
+    camera.cameraHeight = sizes[1];
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&kMarker), sizeof kMarker));
+    if (!saved || at == std::string::npos)
+        return false;
+    // Area width and height (f64), then camera width, camera height and resolution (u32).
+    bytes.replace(at, 8, reinterpret_cast<const char*>(&width), 8);
+    bytes.replace(at + 8, 8, reinterpret_cast<const char*>(&height), 8);
+    bytes.replace(at + 16, sizeof sizes, reinterpret_cast<const char*>(sizes), sizeof sizes);
+    return SafeFileWriter::WriteFile(path, bytes);
 }
 
 constexpr COLORREF kGrey = 0xC8C8C8;
@@ -200,7 +229,8 @@ TEST_F(CameraArraySim, ItsFieldsSurviveASaveAndReopen)
 TEST_F(CameraArraySim, ArraysOfTooManyPositionsAreRefusedQuickly)
 {
     // What a project file can ask for: each array beyond the bound (area 3000 took 20 s and 463 MB to
-    // draw, area 10000 never finished) is refused on load; the drawing keeps none of it.
+    // draw, area 10000 never finished) is refused on load; the drawing keeps none of it. The program
+    // writes no such file, so the arrays are written as their records are.
     struct Case {
         const char* what;
         double area;
@@ -225,9 +255,10 @@ TEST_F(CameraArraySim, ArraysOfTooManyPositionsAreRefusedQuickly)
         EXPECT_FALSE(camera->IsWithinBounds()) << c.what;
         ASSERT_TRUE(Database().CurrentBlock()->AddEntity(camera));
         const std::string path = dir.File("camera.ksp");
-        ASSERT_EQ(Database().SaveProjectFile(path), kProjectOk) << c.what;
+        EXPECT_EQ(Database().SaveProjectFile(path), kProjectWriteFailed) << c.what;
+        ASSERT_TRUE(WritePastTheBound(Database(), *camera, path)) << c.what;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Database().LoadProjectFile(path), kProjectBadObjects) << c.what;
+        EXPECT_EQ(Database().LoadProjectFile(path), kProjectPartial) << c.what;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << c.what;
         EXPECT_EQ(Database().CurrentBlock()->Entities().Count(), 0) << c.what;
 

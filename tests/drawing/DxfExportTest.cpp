@@ -2,6 +2,7 @@
 
 #include "common/DxfGeometry.h"
 #include "common/DxfReader.h"
+#include "common/EzdxfScript.h"
 #include "common/FileSizeLimit.h"
 #include "common/ScratchDir.h"
 #include "drawing/Angle.h"
@@ -496,6 +497,45 @@ TEST_F(DxfExport, LayerNamesThatDxfForbidsAreMadeValidTheSameWayEveryTime)
     ExpectEzdxfAccepts("forbidden layer names", {"POLYLINE _56FE_5C421 256 open 0,0,0,0,0 10,0,0,0,0",
                                                  "LINE a_2Fb_2 256 0,0 1,0", "LINE A_2FB 256 0,1 1,1",
                                                  "LINE w_2A1 256 0,2 1,2"});
+}
+
+TEST_F(DxfExport, LongLayerNamesAndCollapsedExtentsGiveWhatReadersTake)
+{
+    // Two layer names longer than DXF's 255 characters that share their first 300, and a drawing whose
+    // extents have no width (one upright line at the edge of what a drawing holds): the view's aspect
+    // ratio was written as "inf", the names as they were.
+    const std::string shared(300, 'w');
+    Database().LayerList()->GetOrCreateLayer(shared + "1");
+    Database().LayerList()->GetOrCreateLayer(shared + "2");
+    Add(std::make_unique<GxLine>(Point2d(1e15, 0), Point2d(1e15, 5)), (shared + "1").c_str());
+    Add(std::make_unique<GxLine>(Point2d(1e15, 1), Point2d(1e15, 2)), (shared + "2").c_str());
+    const std::vector<std::string> first = Export("first.dxf");
+    EXPECT_EQ(Export("second.dxf"), first);  // the same names every time
+    for (const std::string& line : first) {
+        EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+        EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+        EXPECT_LE(line.size(), 255u);
+    }
+    ExpectEzdxfAccepts("long layer names and collapsed extents");
+    const EzdxfRun run = RunEzdxfScript(R"(
+import math
+doc = ezdxf.readfile(sys.argv[1])
+for viewport in doc.viewports:
+    print("VPORT", math.isfinite(viewport.dxf.aspect_ratio) and viewport.dxf.aspect_ratio > 0)
+for layer in doc.layers:
+    print("LAYER", len(layer.dxf.name), layer.dxf.name[:3], layer.dxf.name[-2:])
+for entity in doc.modelspace():
+    print("ON", len(entity.dxf.layer), doc.layers.has_entry(entity.dxf.layer))
+)", path_);
+    if (!run.available)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("VPORT True\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("VPORT False"), std::string::npos) << run.output;
+    // Four layers, the two long ones cut to 255 characters, the second made unique.
+    for (const char* layer : {"LAYER 1 0 0\n", "LAYER 3 dim im\n", "LAYER 255 www ww\n", "LAYER 255 www _2\n"})
+        EXPECT_NE(run.output.find(layer), std::string::npos) << layer << run.output;
+    EXPECT_NE(run.output.find("ON 255 True\nON 255 True\n"), std::string::npos) << run.output;
 }
 
 TEST_F(DxfExport, AFailedWriteLeavesNoFileAndSaysSo)

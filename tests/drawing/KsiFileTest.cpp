@@ -3,6 +3,7 @@
 #include "ByteBuilder.h"
 #include "common/FileSizeLimit.h"
 #include "common/ScratchDir.h"
+#include "common/SmallDisk.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -463,4 +464,53 @@ TEST(KsiFile, AnUnfinishedScanIsKeptBesideTheFileNeverOverIt)
     }
     EXPECT_FALSE(reader.ReadPicture(read));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
+}
+
+TEST(KsiFile, AFullOrReadOnlyDiskIsNamedAndWhatWasWrittenIsKept)
+{
+    // Pictures of noise, which do not compress: a disk of 64 KiB takes four or five of the nine.
+    ScratchDir dir;
+    const std::string folder = dir.File("disk");
+    std::filesystem::create_directory(folder);
+    std::vector<uint8_t> noise(KsiFile::RowBytes(64) * 64);
+    uint32_t state = 12345;
+    for (uint8_t& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = uint8_t(state >> 24);
+    }
+    int written = 0;
+    std::string kept;
+    {
+        SmallDisk disk(folder, 64 * 1024);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here (not root)";
+        KsiFile file;
+        file.SetHeader(3, 3, 1, 1, 0.01, 64, 64, 90, 640, 480, 0.005, 3.2, 0, true, AffineMatrix());
+        ASSERT_TRUE(file.WriteHeader(folder + "/scan.ksi")) << file.GetLastError();
+        while (written < 9 && file.WritePicture(noise.data(), uint32_t(noise.size())))
+            ++written;
+        ASSERT_GT(written, 0);
+        ASSERT_LT(written, 9);
+        EXPECT_EQ(file.GetLastError(), "The picture could not be written to the scan image file: No space left on device.");
+        // What was written is kept as a cancelled scan keeps it: the pictures, then blank ones.
+        kept = file.KeepPartial();
+        EXPECT_EQ(kept, folder + "/scan-partial.ksi") << file.GetLastError();
+        EXPECT_FALSE(std::filesystem::exists(folder + "/scan.ksi"));
+        KsiFile reader;
+        ASSERT_TRUE(reader.ReadHeader(kept)) << reader.GetLastError();
+        std::vector<uint8_t> read;
+        for (int i = 0; i < 9; ++i) {
+            ASSERT_TRUE(reader.ReadPicture(read)) << i << reader.GetLastError();
+            EXPECT_EQ(read, i < written ? noise : std::vector<uint8_t>(noise.size(), 0xFF)) << i;
+        }
+        EXPECT_FALSE(reader.ReadPicture(read));
+    }
+    {
+        SmallDisk disk(folder, 64 * 1024, true);
+        ASSERT_TRUE(disk.Mounted());
+        KsiFile file;
+        file.SetHeader(1, 1, 1, 1, 0.01, 64, 64, 90, 640, 480, 0.005, 3.2, 0, true, AffineMatrix());
+        EXPECT_FALSE(file.WriteHeader(folder + "/scan.ksi"));
+        EXPECT_EQ(file.GetLastError(), "Cannot create the scan image file " + folder + "/scan.ksi: Read-only file system.");
+    }
 }

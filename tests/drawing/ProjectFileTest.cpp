@@ -664,9 +664,10 @@ TEST_F(ProjectFileTest, DamagedFilesNeverCrashAndLoadNothingHalf)
     const auto check = [&](const std::vector<uint8_t>& bytes, const std::string& what) {
         const int result = LoadBytes(bytes);
         ASSERT_GE(result, kProjectOk) << what;
-        ASSERT_LE(result, kProjectBadObjects) << what;
+        ASSERT_LE(result, kProjectPartial) << what;
         EXPECT_FALSE(Engine().ProgressOpen()) << what;
-        if (result != kProjectOk) {
+        EXPECT_EQ(db.HasFile(), result == kProjectOk) << what;
+        if (result != kProjectOk && result != kProjectPartial) {
             ExpectNewEmptyDrawing(what.c_str());
             return;
         }
@@ -734,10 +735,10 @@ TEST_F(ProjectFileTest, TextStyleBlockRoundTrips)
     EXPECT_EQ(style.MainFontName(), "txt.shx");
 }
 
-TEST_F(ProjectFileTest, NumbersNoDrawingHoldsAreRefused)
+TEST_F(ProjectFileTest, NumbersNoDrawingHoldsLeaveTheirRecordOut)
 {
-    // A line's coordinate replaced by a number that no drawing holds: the file is refused whole, and no
-    // "nan", "inf" or 300-digit number reaches a DXF file.
+    // A line's coordinate replaced by a number that no drawing holds: the line is left out and the rest
+    // loads, tied to no file; no "nan", "inf" or 300-digit number reaches a DXF file.
     DrawingDatabase& db = Database();
     db.New();
     Add(db, std::make_unique<GxLine>(Point2d(1234.5, 2), Point2d(3, 4)), db.CurrentLayer());
@@ -759,11 +760,11 @@ TEST_F(ProjectFileTest, NumbersNoDrawingHoldsAreRefused)
         int code;
     };
     const Case cases[] = {
-        {"NaN", std::numeric_limits<double>::quiet_NaN(), kProjectBadObjects},
-        {"infinity", std::numeric_limits<double>::infinity(), kProjectBadObjects},
-        {"minus infinity", -std::numeric_limits<double>::infinity(), kProjectBadObjects},
-        {"1e300", 1e300, kProjectBadObjects},
-        {"-2e15", -2e15, kProjectBadObjects},
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), kProjectPartial},
+        {"infinity", std::numeric_limits<double>::infinity(), kProjectPartial},
+        {"minus infinity", -std::numeric_limits<double>::infinity(), kProjectPartial},
+        {"1e300", 1e300, kProjectPartial},
+        {"-2e15", -2e15, kProjectPartial},
         {"1e15 (the largest a file may hold)", 1e15, kProjectOk},
     };
     for (const Case& c : cases) {
@@ -771,10 +772,17 @@ TEST_F(ProjectFileTest, NumbersNoDrawingHoldsAreRefused)
         const std::vector<uint8_t> patch = bytesOf(c.value);
         std::copy(patch.begin(), patch.end(), bytes.begin() + (at - good.begin()));
         EXPECT_EQ(LoadBytes(bytes), c.code) << c.what;
-        if (c.code != kProjectOk)
-            ExpectNewEmptyDrawing(c.what);
-        else
-            EXPECT_EQ(db.CurrentBlock()->Entities().Count(), 2) << c.what;
+        const bool whole = c.code == kProjectOk;
+        ASSERT_EQ(db.CurrentBlock()->Entities().Count(), whole ? 2 : 1) << c.what;
+        EXPECT_EQ(db.HasFile(), whole) << c.what;
+        EXPECT_EQ(db.IsModified(), !whole) << c.what;
+        if (!whole) {
+            EXPECT_NE(dynamic_cast<const GxCircle*>(db.CurrentBlock()->Entities().At(0)), nullptr) << c.what;
+            EXPECT_NE(db.LoadError().find("1 damaged record(s) of the file were left out, the first because: A stored "
+                                          "number is not finite or lies beyond 1e15 in the record of object"),
+                      std::string::npos)
+                << c.what;
+        }
     }
 }
 

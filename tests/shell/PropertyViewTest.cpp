@@ -1,5 +1,7 @@
 // The Property tab in the main window: real entities selected with grips, the type combo and the
 // grid's sections, edits written back with undo, the background image when nothing is selected.
+#include "shell/CCommandBar.h"
+#include "shell/CHistoryEdit.h"
 #include "shell/CMainFrm.h"
 #include "shell/CMainView.h"
 #include "shell/CPropertyView.h"
@@ -271,6 +273,24 @@ TEST_F(PropertyView, EditingTheRadiusOfTwoCirclesGivesOneUndoStepEach)
     const double radii[] = {dynamic_cast<GxCircle*>(Database().CurrentBlock()->FindEntity(a->Handle()))->Radius(),
                             dynamic_cast<GxCircle*>(Database().CurrentBlock()->FindEntity(b->Handle()))->Radius()};
     EXPECT_EQ((radii[0] == 4.5) + (radii[1] == 4.5), 1) << "one circle has its old radius back";
+}
+
+TEST_F(PropertyView, AValueTheProjectFileCannotKeepIsRefusedAndChangesNothing)
+{
+    GxLine* line = Add(std::make_unique<GxLine>(Point2d(0, 0), Point2d(10, 0)));
+    Grip({line});
+    const size_t before = UndoLabels().size();
+    TypeInto(WaitForRow("End Point"), "2e15,0");
+    EXPECT_EQ(line->End(), Point2d(10, 0));
+    EXPECT_EQ(UndoLabels().size(), before);
+    const QString history = frame_->CommandBar().History().toPlainText();
+    EXPECT_TRUE(history.contains("A number to store is not finite or lies beyond 1e15 in the record of object "
+                                 + QString::fromStdString(line->Handle().ToHexString()) + " (GxLine)."))
+        << history.toStdString();
+    // A value it can keep is taken as before.
+    TypeInto(WaitForRow("End Point"), "1e15,0");
+    EXPECT_EQ(line->End(), Point2d(1e15, 0));
+    EXPECT_EQ(UndoLabels().size(), before + 1);
 }
 
 // The frame notifies the panel again long after a selection (its start-up timer, a redraw): the type

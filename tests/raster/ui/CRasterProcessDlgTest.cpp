@@ -336,3 +336,37 @@ TEST(CFilterTemplatePage, TypedTemplateReachesTheSettingsFileByClicks)
     EXPECT_DOUBLE_EQ(stored[0].coefficients[4], 7.0);
     EXPECT_DOUBLE_EQ(stored[0].coefficients[0], 1.0);
 }
+
+// A centre outside the template (-1, or 3 in a 3 x 3 template) is what a later load refuses: Add
+// refuses it where it is typed, and the settings file keeps only what loads again.
+TEST(CFilterTemplatePage, ACentreOutsideTheTemplateIsRefusedWhereItIsTyped)
+{
+    ScratchDir scratch;
+    TemplateProcess parameters;
+    SettingsStore store(scratch.File("settings.reg"));
+    CFilterTemplatePage page(&parameters, &store);
+    std::vector<QString> messages;
+    page.message = [&](const QString& text, bool) {
+        messages.push_back(text);
+        return true;
+    };
+    page.OnInitDialog();
+    ShowActive(&page);
+    ASSERT_TRUE(ClickAndType(page.NameEdit(), "Off centre"));
+    for (const char* centre : {"-1", "3"}) {
+        ASSERT_TRUE(ClickAndType(page.CentreXEdit(), centre));
+        QTest::mouseClick(page.AddButton(), Qt::LeftButton, Qt::NoModifier, page.AddButton()->rect().center());
+        ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }, 5000)) << centre;
+        EXPECT_EQ(messages.back(), "The centre must lie inside the template: X and Y from 0 to 2.") << centre;
+        EXPECT_TRUE(page.Templates().empty()) << centre;
+        messages.clear();
+    }
+    ASSERT_TRUE(ClickAndType(page.CentreXEdit(), "0"));
+    QTest::mouseClick(page.AddButton(), Qt::LeftButton, Qt::NoModifier, page.AddButton()->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return page.Templates().size() == 1; }, 5000));
+    SettingsStore reread(scratch.File("settings.reg"));
+    TemplateList stored;
+    ASSERT_TRUE(LoadTemplates(reread, stored));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].centreX, 0);
+}

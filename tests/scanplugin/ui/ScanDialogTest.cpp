@@ -280,7 +280,8 @@ TEST_F(ScanDialogTest, FileThatCannotBeCreatedIsNamedAndEndsTheDialog)
     });
     EXPECT_EQ(result, QDialog::Rejected);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Can not create file:\n" + dir.File("no such folder/scan.ksi"));
+    EXPECT_EQ(boxes[0], "Cannot create the scan image file " + dir.File("no such folder/scan.ksi")
+                            + ": No such file or directory.");
 }
 
 TEST(ScanCompleteDialog, EachButtonGivesItsWizardResult)

@@ -1,5 +1,6 @@
 #include "scanplugin/ScanTestRig.h"
 
+#include "common/FileSizeLimit.h"
 #include "common/ScratchDir.h"
 #include "drawing/KsiFile.h"
 #include "platform/Messages.h"
@@ -458,6 +459,50 @@ TEST_F(ScanThreadTest, FileThatCannotBeCreatedEndsTheScan)
     ASSERT_TRUE(bench->OpenCamera());
     RunScan();
     EXPECT_EQ(statuses, (std::vector<Status>{{SCAN_STATUS_CREATE_FAILED, 0}}));
+}
+
+TEST_F(ScanThreadTest, AFileThatCannotBeWrittenSaysWhyAndKeepsThePicturesTaken)
+{
+    MakeBench({});
+    MakePlan(1.0, 0.5);
+    ASSERT_TRUE(bench->OpenCamera());
+    RunScan();  // a whole scan first: where its picture records end
+    std::ifstream in(dir.File("scan.ksi"), std::ios::binary);
+    const std::vector<uint8_t> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<size_t> ends;
+    for (size_t at = KsiFile::kHeaderBytesVersion1; at + 8 <= whole.size();) {
+        const uint32_t packed = whole[at + 4] | whole[at + 5] << 8 | whole[at + 6] << 16 | uint32_t(whole[at + 7]) << 24;
+        at += 8 + packed;
+        ends.push_back(at);
+    }
+    ASSERT_EQ(ends.size(), 4u);
+    ASSERT_TRUE(std::filesystem::remove(dir.File("scan.ksi")));
+
+    // Room for all but the last byte of the last picture: the file grows too large. The blank picture
+    // that completes the partial file takes less room than a taken one.
+    statuses.clear();
+    {
+        FileSizeLimit limit(ends[3] - 1);
+        RunScan();
+    }
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back().code, uintptr_t(SCAN_STATUS_APPEND_FAILED));
+    EXPECT_EQ(thread.GetFileError(), "The picture could not be written to the scan image file: File too large.");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("scan.ksi")));
+    ASSERT_EQ(thread.GetPartialPath(), dir.File("scan-partial.ksi"));
+    KsiFile partial;
+    KsiFile reference;
+    ASSERT_TRUE(partial.ReadHeader(thread.GetPartialPath())) << partial.GetLastError();
+    std::ofstream(dir.File("whole.ksi"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(whole.data()), std::streamsize(whole.size()));
+    ASSERT_TRUE(reference.ReadHeader(dir.File("whole.ksi"))) << reference.GetLastError();
+    std::vector<uint8_t> taken;
+    std::vector<uint8_t> read;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(reference.ReadPicture(taken)) << i << reference.GetLastError();
+        ASSERT_TRUE(partial.ReadPicture(read)) << i << partial.GetLastError();
+        EXPECT_EQ(read, i < 3 ? taken : std::vector<uint8_t>(taken.size(), 0xFF)) << i;
+    }
 }
 
 TEST_F(ScanThreadTest, RestlessPictureIsTakenAfterTheTimeOut)
