@@ -4,6 +4,8 @@
 #include "engine/AsciiCase.h"
 #include "shell/RecentFileList.h"
 
+#include <QtGlobal>
+
 CCadApp::Switch CCadApp::SwitchOf(const std::vector<std::string>& arguments)
 {
     if (arguments.size() != 1)
@@ -17,7 +19,13 @@ CCadApp::Switch CCadApp::SwitchOf(const std::vector<std::string>& arguments)
 
 void CCadApp::RegisterAssociations(const std::string& programPath, const FileAssociationPaths& paths)
 {
-    // A failed write does not stop the program: the user keeps the associations they had.
+    // Neither a refused path nor a failed write stops the program: the user keeps the associations
+    // they had.
+    const std::string problem = DesktopExecProblem(programPath);
+    if (!problem.empty()) {
+        qWarning("kespcad: .ksp and .ksi files are not registered to open with this program: %s", problem.c_str());
+        return;
+    }
     RegisterFileAssociation("ksp", "kesp.ksp", "Velmora Tablescan Project file", "", programPath, 3, paths);
     RegisterFileAssociation("ksi", "kesp.ksi", "Velmora Tablescan Image file", "", programPath, 2, paths);
 }

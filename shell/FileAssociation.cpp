@@ -201,8 +201,11 @@ void UpdateMimeDatabase(const FileAssociationPaths& paths)
 FileAssociationPaths FileAssociationPaths::FromEnvironment()
 {
     FileAssociationPaths paths;
+    // The base directory rules call a relative XDG_DATA_HOME invalid: it would put our files under
+    // whatever folder the program was started in.
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    paths.dataHome = dataHome.isEmpty() ? (QDir::homePath() + "/.local/share").toStdString() : dataHome.toStdString();
+    paths.dataHome =
+        dataHome.startsWith('/') ? dataHome.toStdString() : (QDir::homePath() + "/.local/share").toStdString();
     return paths;
 }
 
@@ -235,13 +238,28 @@ std::string DesktopExecLine(const std::string& programPath)
     return quoted + "\" %f";
 }
 
+std::string DesktopExecProblem(const std::string& programPath)
+{
+    for (const unsigned char c : programPath) {
+        // A value of a desktop entry holds no control characters: a line break would end the Exec
+        // line and start a line of the path's own making.
+        if (c < 0x20 || c == 0x7f)
+            return "its path holds a line break or another control character";
+        // GLib looks the program up before it turns "%%" back into "%", finds none and ignores the
+        // whole entry.
+        if (c == '%')
+            return "the desktop cannot start a program whose path holds a '%'";
+    }
+    return {};
+}
+
 bool RegisterFileAssociation(std::string extension, std::string progId, std::string description,
                              std::string contentType, std::string programPath, int16_t iconIndex,
                              const FileAssociationPaths& paths)
 {
     (void)iconIndex;
     extension = WithoutDot(extension);
-    if (extension.empty() || paths.dataHome.empty())
+    if (extension.empty() || paths.dataHome.empty() || !DesktopExecProblem(programPath).empty())
         return false;
     const std::string mimeType = contentType.empty() ? MimeTypeOfProgId(progId) : contentType;
     const QString package =

@@ -12,13 +12,14 @@
 #include <string>
 
 struct FileAssociationPaths {
-    std::string dataHome;  // $XDG_DATA_HOME, or ~/.local/share
+    std::string dataHome;  // $XDG_DATA_HOME, or ~/.local/share when it is unset or not an absolute path
     static FileAssociationPaths FromEnvironment();
 };
 
 // Registers the extension (with or without its dot) as the MIME type of the ProgID (or the content
 // type when given) described by `description`, opened by the program. The icon index is kept for the
-// callers' sake; a desktop entry has no indexed icons. False on an empty extension or a failed write.
+// callers' sake; a desktop entry has no indexed icons. False on an empty extension, a program path that
+// DesktopExecProblem refuses (nothing is written then) or a failed write.
 bool RegisterFileAssociation(std::string extension, std::string progId, std::string description,
                              std::string contentType, std::string programPath, int16_t iconIndex,
                              const FileAssociationPaths& paths = FileAssociationPaths::FromEnvironment());
@@ -30,3 +31,5 @@ bool UnregisterFileAssociation(std::string extension,
 std::string MimeTypeOfProgId(const std::string& progId);
 // The Exec line of the desktop entry: the program quoted as the desktop entry rules ask, then "%f".
 std::string DesktopExecLine(const std::string& programPath);
+// Why a desktop entry cannot start the program from this path, for the user; empty when it can.
+std::string DesktopExecProblem(const std::string& programPath);

@@ -6,6 +6,7 @@
 #include "endtoend/TableDrawing.h"
 
 #include "common/DxfReader.h"
+#include "common/SaneTestBackend.h"
 #include "common/ScratchDir.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/Geometry.h"
@@ -252,6 +253,9 @@ class MainRoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // kespcad looks for flatbed scanners when it starts: it finds SANE's test scanner instead of
+        // probing the machine's buses.
+        UseSaneTestBackend(saneConfig_, 1);
         previousTable_ = InstanceTableName();
         instanceTable_ = "/kesp-endtoend-test-" + std::to_string(getpid());
         SetInstanceTableName(instanceTable_);
@@ -518,7 +522,7 @@ protected:
 
     static constexpr int kOutlineButton = 1009, kCentreLineButton = 1010;
 
-    ScratchDir scratch_;
+    ScratchDir scratch_, saneConfig_;
     TableDrawing drawing_;
     WorkToTable workToTable_;
     std::string launchRecord_;

@@ -2,12 +2,19 @@
 #include "shell/FileAssociation.h"
 
 #include "common/ScratchDir.h"
+#include "common/Waiting.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -28,6 +35,78 @@ void WriteAll(const std::string& path, const std::string& text)
 bool Exists(const std::string& path)
 {
     return QFile::exists(QString::fromStdString(path));
+}
+
+// An outside program's exit code and output (standard output, then standard error); nothing when it
+// is not installed or does not end within the wait limit.
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+std::optional<ToolRun> RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kWaitLimitMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    return ToolRun{process.exitCode(),
+                   process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString()};
+}
+
+bool ToolsInstalled(const QStringList& programs)
+{
+    for (const QString& program : programs)
+        if (!QFile::exists(program))
+            return false;
+    return true;
+}
+
+// A stand-in for kespcad in `folder`: it records the path it was started by and its arguments, each
+// ended by a NUL, in `record`.
+std::string MakeStandIn(const std::string& folder, const std::string& record)
+{
+    EXPECT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string program = folder + "/kespcad";
+    WriteAll(program, "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" + record + ".part' && mv '" + record + ".part' '" +
+                          record + "'\n");
+    QFile::setPermissions(QString::fromStdString(program),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return program;
+}
+
+std::vector<std::string> RecordedStart(const std::string& record)
+{
+    if (!WaitUntil([&] { return Exists(record); }))
+        return {};
+    std::vector<std::string> parts;
+    for (const QByteArray& part : QByteArray::fromStdString(ReadAll(record)).split('\0'))
+        if (!part.isEmpty())
+            parts.push_back(part.toStdString());
+    return parts;
+}
+
+// Every file under the folder with its contents.
+std::map<std::string, std::string> FilesUnder(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const std::string path = it.next().toStdString();
+        files[path] = ReadAll(path);
+    }
+    return files;
+}
+
+std::vector<std::string> g_warnings;
+
+void RecordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings.push_back(text.toStdString());
 }
 
 }  // namespace
@@ -126,4 +205,102 @@ TEST(FileAssociation, ExecLineQuotesTheProgramPath)
     EXPECT_EQ(DesktopExecLine("/a \"b\" $c %1"), "\"/a \\\\\"b\\\\\" \\\\$c %%1\" %f");
     EXPECT_EQ(DesktopExecLine("/a\\b"), "\"/a\\\\\\\\b\" %f");
     EXPECT_EQ(MimeTypeOfProgId("kesp.KSI"), "application/x-kesp-ksi");
+}
+
+// The desktop's own readers take the entry we write from any folder a user may name: the freedesktop
+// validator passes it, and GLib starts exactly our program with the file that was opened.
+TEST(FileAssociation, DesktopReadersStartTheProgramFromAnyFolderName)
+{
+    const QString validator = "/usr/bin/desktop-file-validate", gio = "/usr/bin/gio";
+    if (!ToolsInstalled({validator, gio}))
+        GTEST_SKIP() << "desktop-file-utils or libglib2.0-bin is not installed";
+    const char* folders[] = {
+        "plain",        "with space",     "double\"quote", "back\\slash",   "dol$lar $HOME", "back`tick`",
+        "single'quote", "shell;&|<>*?#~", "two\\\\\"mixed", "Ünïcode dir",
+    };
+    for (const char* folder : folders) {
+        ScratchDir scratch;
+        const FileAssociationPaths paths{scratch.File("data")};
+        const std::string record = scratch.File("started");
+        const std::string program = MakeStandIn(scratch.File(folder), record);
+        const std::string drawing = scratch.File("a drawing $1 %f.ksp");
+        WriteAll(drawing, "");
+        EXPECT_FALSE(CCadApp::HandleCommandLine({}, program, paths)) << folder;
+        const std::string entry = paths.dataHome + "/applications/kespcad.desktop";
+
+        const std::optional<ToolRun> validated = RunTool(validator, {QString::fromStdString(entry)});
+        ASSERT_TRUE(validated) << folder;
+        EXPECT_EQ(validated->exitCode, 0) << folder << "\n" << validated->output;
+        EXPECT_EQ(validated->output, "") << folder;
+
+        const std::optional<ToolRun> launched =
+            RunTool(gio, {"launch", QString::fromStdString(entry), QString::fromStdString(drawing)});
+        ASSERT_TRUE(launched) << folder;
+        EXPECT_EQ(launched->exitCode, 0) << folder << "\n" << launched->output << "\n" << ReadAll(entry);
+        EXPECT_EQ(RecordedStart(record), (std::vector<std::string>{program, drawing})) << folder << "\n"
+                                                                                        << ReadAll(entry);
+    }
+}
+
+// A path the desktop cannot start the program from registers nothing: the user's entry, packages and
+// defaults stay as they were (none, or those of an earlier start), the program starts as usual and
+// says why on its standard error.
+TEST(FileAssociation, APathTheDesktopCannotStartRegistersNothing)
+{
+    const char* folders[] = {
+        "nl\nExec=touch PWNED\n#",  // a second Exec line that GLib would run on every double click
+        "tab\there",
+        "carriage\rreturn",
+        "escape\x1b[31mred",
+        "100%d dir",  // GLib would ignore the entry
+    };
+    for (const char* folder : folders) {
+        for (const bool earlierStart : {false, true}) {
+            ScratchDir scratch;
+            const FileAssociationPaths paths{scratch.File("data")};
+            if (earlierStart)
+                CCadApp::RegisterAssociations(scratch.File("earlier/kespcad"), paths);
+            const std::map<std::string, std::string> before = FilesUnder(paths.dataHome);
+            EXPECT_EQ(before.empty(), !earlierStart);
+
+            const std::string program = MakeStandIn(scratch.File(folder), scratch.File("started"));
+            g_warnings.clear();
+            const QtMessageHandler previous = qInstallMessageHandler(RecordWarning);
+            const bool ends = CCadApp::HandleCommandLine({}, program, paths);
+            const bool installEnds = CCadApp::HandleCommandLine({"install"}, program, paths);
+            qInstallMessageHandler(previous);
+
+            EXPECT_FALSE(ends) << folder;
+            EXPECT_TRUE(installEnds) << folder;
+            EXPECT_EQ(FilesUnder(paths.dataHome), before) << folder;
+            ASSERT_EQ(g_warnings.size(), 2u) << folder;
+            EXPECT_NE(g_warnings[0].find("not registered"), std::string::npos) << g_warnings[0];
+            EXPECT_NE(g_warnings[0].find(DesktopExecProblem(program)), std::string::npos) << g_warnings[0];
+        }
+    }
+    EXPECT_NE(DesktopExecProblem("/a/nl\n/kespcad").find("control character"), std::string::npos);
+    EXPECT_NE(DesktopExecProblem("/a/100%/kespcad").find("'%'"), std::string::npos);
+    EXPECT_EQ(DesktopExecProblem("/a/dol$lar \"q\" `b` \\/kespcad"), "");
+}
+
+// The base directory rules ignore a relative XDG_DATA_HOME: nothing goes under the current folder.
+TEST(FileAssociation, ARelativeDataHomeIsIgnored)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const std::string fallback = QDir::homePath().toStdString() + "/.local/share";
+    const struct {
+        std::optional<std::string> value;
+        std::string dataHome;
+    } cases[] = {
+        {std::nullopt, fallback}, {"", fallback},           {"data", fallback},
+        {"./data", fallback},     {"~/data", fallback},     {"/srv/user data", "/srv/user data"},
+    };
+    for (const auto& c : cases) {
+        if (c.value)
+            setenv("XDG_DATA_HOME", c.value->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(FileAssociationPaths::FromEnvironment().dataHome, c.dataHome) << c.value.value_or("(unset)");
+    }
+    setenv("XDG_DATA_HOME", saved.constData(), 1);
 }
