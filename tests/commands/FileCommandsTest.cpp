@@ -42,10 +42,6 @@ void LoadFileCommandTexts()
         "OpenFileFail = Open file failure!",
         "Opening = Opening",
         "SaveError = Save error",
-        "FileErrDiskFull = The disk is full: the file could not be written completely.",
-        "FileErrReadOnly = The file or its folder is read-only.",
-        "FileErrNoFolder = The folder does not exist.",
-        "FileErrNotAFile = A folder or a device already has this name.",
     };
     for (const char* line : kLines)
         GetLanguageTable().ParseLine(line);
@@ -415,6 +411,7 @@ TEST_F(FileCommands, QuitClosesTheFrameAfterTheCommandUnlessTheSaveIsAbandoned)
 TEST_F(FileCommands, HelpOpensTheHelpFileBesideTheProgramOrSaysItIsMissing)
 {
     GetLanguageTable().ParseLine("HelpNotFound = Cannot find the help file");
+    GetLanguageTable().ParseLine("HelpNoViewer = No program could open the help file; open it in a web browser");
     const QString helpPath = QCoreApplication::applicationDirPath() + "/help/kespcad.html";
     QFile::remove(helpPath);
     // The command and F1 alike. Both cases live in this one test: the manual's place is shared by every
@@ -430,11 +427,18 @@ TEST_F(FileCommands, HelpOpensTheHelpFileBesideTheProgramOrSaysItIsMissing)
     { QFile file(helpPath); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); }
     Enter({"help"});
     Frame().PressKey(VK_F1);
+    // A desktop without a browser: the manual is there but nothing shows it, and the user is told
+    // which file to open by hand.
+    Frame().SetDocumentsOpen(false);
+    Enter({"help"});
+    Frame().PressKey(VK_F1);
     QFile::remove(helpPath);
     if (!hadFolder)
         QDir().rmdir(QCoreApplication::applicationDirPath() + "/help");
     EXPECT_EQ(Frame().OpenedDocuments(), (std::vector<std::string>{helpPath.toStdString(), helpPath.toStdString()}));
-    EXPECT_EQ(Frame().MessageBoxes().size(), 2u);
+    const std::string noViewer =
+        "No program could open the help file; open it in a web browser: " + helpPath.toStdString();
+    EXPECT_EQ(Frame().MessageBoxes(), (std::vector<std::string>{missing, missing, noViewer, noViewer}));
 }
 
 }  // namespace
