@@ -37,3 +37,8 @@ foreach(target kespcad test_shell)
     add_dependencies(${target} kesp_language_files kesp_manual)
   endif()
 endforeach()
+
+# The programs and everything that lies beside them, without the tests, fuzz targets and benchmarks:
+# what tools/run-kespcad.sh builds before it starts kespcad.
+add_custom_target(kesp_programs)
+add_dependencies(kesp_programs kespcad kesptools hostsim kesp_language_files kesp_manual kesp_fonts)

@@ -4,12 +4,24 @@
 #include "commands/FileChooserDialog.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/DxfExport.h"
+#include "drawing/FileErrorText.h"
 #include "engine/CommandApi.h"
 #include "engine/CommandDialog.h"
 #include "engine/CommandEngine.h"
 #include "engine/CommandFrame.h"
 
 #include <exception>
+
+namespace {
+
+// The failure followed by its cause as a failed save names it (a full disk, a read-only folder, ...).
+std::string WithCause(const std::string& failure, int error)
+{
+    const std::string cause = FileWriteErrorText(error);
+    return cause.empty() ? failure : failure + " " + cause;
+}
+
+}  // namespace
 
 CommandResult AskDxfFileName(std::string& path)
 {
@@ -33,15 +45,16 @@ CommandResult DxfOutCommand()
     if (AskDxfFileName(path) != CMD_OK)
         return CMD_OK;
     try {
-        switch (ExportDxf(engine->Database(), path)) {
+        int error = 0;
+        switch (ExportDxf(engine->Database(), path, &error)) {
         case kDxfSaved:
             CmdPrint("Saved to " + path);
             return CMD_OK;
         case kDxfCannotCreate:
-            CmdBeepPrint(("Cannot create " + path).c_str());
+            CmdBeepPrint(WithCause("Cannot create " + path + ".", error).c_str());
             return CMD_NONE;
         default:
-            CmdBeepPrint(("Failed to write " + path + "; no file was saved.").c_str());
+            CmdBeepPrint(WithCause("Failed to write " + path + "; no file was saved.", error).c_str());
             return CMD_OK;
         }
     } catch (const std::exception&) {

@@ -266,10 +266,10 @@ CommandResult HelpCommand()
     if (!engine)
         return CMD_OK;
     const std::string path = HelpFilePath(engine->GetHelpFileName());
-    if (FileExists(path))
-        CmdCallOnUIThread(&OpenDocumentOnUi, reinterpret_cast<uintptr_t>(&path));
-    else
+    if (!FileExists(path))
         CmdMessageBox(HelpMissingMessage(path).c_str(), MB_OK, 0);
+    else if (!CmdCallOnUIThread(&OpenDocumentOnUi, reinterpret_cast<uintptr_t>(&path)))
+        CmdMessageBox(HelpNoViewerMessage(path).c_str(), MB_OK, 0);
     return CMD_OK;
 }
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -300,7 +301,11 @@ bool DxfFile::Open(const std::string& path)
     text_.clear();
     text_.reserve(2 * kFlushSize);
     failed_ = false;
-    return writer_.Open(path);
+    error_ = 0;
+    if (writer_.Open(path))
+        return true;
+    error_ = errno;
+    return false;
 }
 
 bool DxfFile::Flush(bool force)
@@ -310,6 +315,8 @@ bool DxfFile::Flush(bool force)
     if (!force && text_.size() < kFlushSize)
         return true;
     failed_ = !writer_.Write(text_.data(), text_.size());
+    if (failed_)
+        error_ = errno;
     text_.clear();
     return !failed_;
 }
@@ -320,7 +327,10 @@ bool DxfFile::Commit()
         writer_.Abandon();
         return false;
     }
-    return writer_.Commit();
+    if (writer_.Commit())
+        return true;
+    error_ = errno;
+    return false;
 }
 
 // ---- Sink ----
@@ -699,11 +709,12 @@ bool WriteDxfTail(DxfFile& file)
     return file.Flush();
 }
 
-int ExportDxf(DrawingDatabase& database, const std::string& path)
+namespace {
+
+int ExportDxfInto(DxfFile& file, DrawingDatabase& database, const std::string& path)
 {
     const Point2d origin = database.WorkAreaCentre();
     GxBlock* model = database.CurrentBlock();
-    DxfFile file;
     if (!file.Open(path))
         return kDxfCannotCreate;
     PrepareDxfExport(file, database);
@@ -734,4 +745,15 @@ int ExportDxf(DrawingDatabase& database, const std::string& path)
         return kDxfWriteFailed;
     }
     return file.Commit() ? kDxfSaved : kDxfWriteFailed;
+}
+
+}  // namespace
+
+int ExportDxf(DrawingDatabase& database, const std::string& path, int* error)
+{
+    DxfFile file;
+    const int result = ExportDxfInto(file, database, path);
+    if (error)
+        *error = result == kDxfSaved ? 0 : file.Error();
+    return result;
 }

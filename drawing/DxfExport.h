@@ -99,6 +99,8 @@ public:
     // Writes the rest and puts the file in place; false (no file left) when anything failed.
     bool Commit();
     void Abandon() { writer_.Abandon(); }
+    // The system's error number behind the first failure of Open, Flush or Commit (0: none).
+    int Error() const { return error_; }
 
     // The text not yet written.
     std::string& Text() { return text_; }
@@ -110,6 +112,7 @@ private:
     std::string text_;
     DxfExportState state_;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 // The blocks of the dimensions: each sink entity lies on layer "0" without colour, its coordinates
@@ -185,4 +188,5 @@ enum DxfExportResult : int {
     kDxfWriteFailed = 2,   // a write failed: no file was left
 };
 // Names the dimensions' blocks ("*U" and the entity's index in the Model block) and writes the drawing.
-int ExportDxf(DrawingDatabase& database, const std::string& path);
+// On failure `error` (when given) receives the system's error number behind it (ENOSPC, EACCES, ...).
+int ExportDxf(DrawingDatabase& database, const std::string& path, int* error = nullptr);

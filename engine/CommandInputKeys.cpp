@@ -151,10 +151,10 @@ void CommandInput::OpenHelp()
     CommandFrame* frame = engine_->Frame();
     if (!frame)
         return;
-    if (FileExists(path))
-        frame->OpenDocument(path);
-    else
+    if (!FileExists(path))
         frame->ShowMessageBox(HelpMissingMessage(path), MB_OK, 0);
+    else if (!frame->OpenDocument(path))
+        frame->ShowMessageBox(HelpNoViewerMessage(path), MB_OK, 0);
 }
 
 void CommandInput::Paste(intptr_t& result)

@@ -647,6 +647,12 @@ void HeadlessFrame::SetMessageBoxAnswer(int32_t button)
     messageBoxAnswer_ = button;
 }
 
+void HeadlessFrame::SetDocumentsOpen(bool open)
+{
+    std::lock_guard lock(mutex_);
+    documentsOpen_ = open;
+}
+
 void HeadlessFrame::SetModalHandler(std::function<int32_t(CommandDialog&)> handler)
 {
     std::lock_guard lock(mutex_);
@@ -805,6 +811,8 @@ void HeadlessFrame::Beep()
 bool HeadlessFrame::OpenDocument(const std::string& path)
 {
     std::lock_guard lock(mutex_);
+    if (!documentsOpen_)
+        return false;
     openedDocuments_.push_back(path);
     return true;
 }

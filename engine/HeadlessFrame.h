@@ -134,6 +134,8 @@ public:
     // ---- Answers the user would give ----
     void SetClipboardText(const std::string& text);
     void SetMessageBoxAnswer(int32_t button);
+    // Whether the desktop has a program that opens documents (false: a desktop without a browser).
+    void SetDocumentsOpen(bool open);
     // Runs instead of a dialog's own DoModal (UI thread); its result is the dialog's.
     void SetModalHandler(std::function<int32_t(CommandDialog&)> handler);
 
@@ -200,6 +202,7 @@ private:
     int32_t messageBoxAnswer_ = IDOK;
     int32_t beepCount_ = 0;
     std::vector<std::string> openedDocuments_;
+    bool documentsOpen_ = true;
     std::string clipboard_;
     bool hasClipboardText_ = false;
     bool textWindowShown_ = false;

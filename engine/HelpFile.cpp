@@ -15,3 +15,8 @@ std::string HelpMissingMessage(const std::string& path)
 {
     return GetLangString("HelpNotFound", "找不到帮助文件", true) + ": " + path;
 }
+
+std::string HelpNoViewerMessage(const std::string& path)
+{
+    return GetLangString("HelpNoViewer", "没有程序能打开帮助文件", true) + ": " + path;
+}

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -62,6 +63,24 @@ void CopyRow(const QImage& image, int y, BYTE* row)
     }
 }
 
+// The resolution the file's info header stores, in pixels per metre (0 when it stores none). Qt's
+// reader gives a picture without one the screen's 96 dpi; every reader here keeps the header's value,
+// so such a picture counts as 200 dpi whatever its header size.
+bool ReadStoredResolution(const std::string& path, int32_t& x, int32_t& y)
+{
+    std::ifstream file(path, std::ios::binary);
+    uint8_t header[46];
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header))
+        return false;
+    const auto le32 = [&header](int at) {
+        return static_cast<int32_t>(uint32_t(header[at]) | uint32_t(header[at + 1]) << 8
+                                    | uint32_t(header[at + 2]) << 16 | uint32_t(header[at + 3]) << 24);
+    };
+    x = le32(38);
+    y = le32(42);
+    return true;
+}
+
 }  // namespace
 
 FIBITMAP* QtBitmapReader::Read(const std::string& path, std::string& error)
@@ -70,6 +89,11 @@ FIBITMAP* QtBitmapReader::Read(const std::string& path, std::string& error)
     const QImage decoded = reader.read();
     if (decoded.isNull()) {
         error = reader.errorString().toStdString();
+        return nullptr;
+    }
+    int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;
+    if (!ReadStoredResolution(path, xPelsPerMeter, yPelsPerMeter)) {
+        error = "the header cannot be read";
         return nullptr;
     }
     const QImage image = ToStoredFormat(decoded);
@@ -82,7 +106,7 @@ FIBITMAP* QtBitmapReader::Read(const std::string& path, std::string& error)
     // FreeImage's rows run bottom-up.
     for (int y = 0; y < image.height(); ++y)
         CopyRow(image, y, FreeImage_GetScanLine(bitmap, image.height() - 1 - y));
-    FreeImage_SetDotsPerMeterX(bitmap, static_cast<unsigned>(std::max(0, image.dotsPerMeterX())));
-    FreeImage_SetDotsPerMeterY(bitmap, static_cast<unsigned>(std::max(0, image.dotsPerMeterY())));
+    FreeImage_SetDotsPerMeterX(bitmap, static_cast<unsigned>(std::max(0, xPelsPerMeter)));
+    FreeImage_SetDotsPerMeterY(bitmap, static_cast<unsigned>(std::max(0, yPelsPerMeter)));
     return bitmap;
 }

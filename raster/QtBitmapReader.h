@@ -1,7 +1,8 @@
 // Reads the BMP files whose info header FreeImage 3.18 does not take: the 108-byte (version 4) and
 // 124-byte (version 5) headers that ImageMagick and GIMP write by default. Qt's image reader decodes
 // them, and the picture becomes a FreeImage bitmap like any other: 1-bit and 8-bit pictures keep their
-// palette, every other depth becomes 24-bit colour, and the resolution is kept.
+// palette, every other depth becomes 24-bit colour, and the resolution the header stores is kept (none
+// stays none, as with the 40-byte header).
 #pragma once
 
 #include <cstdint>

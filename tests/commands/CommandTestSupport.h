@@ -54,6 +54,10 @@ inline void LoadCommandTexts()
         "Redo = redo",
         "NotUndo = Nothing to undo!",
         "NotRedo = Nothing to redo!",
+        "FileErrDiskFull = The disk is full: the file could not be written completely.",
+        "FileErrReadOnly = The file or its folder is read-only.",
+        "FileErrNoFolder = The folder does not exist.",
+        "FileErrNotAFile = A folder or a device already has this name.",
     };
     for (const char* line : kLines)
         GetLanguageTable().ParseLine(line);

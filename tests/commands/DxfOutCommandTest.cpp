@@ -5,9 +5,15 @@
 #include "commands/FileChooserDialog.h"
 #include "drawing/PathHelpers.h"
 #include "engine/CommandDialog.h"
+#include "platform/SafeFileWriter.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,22 +87,42 @@ TEST_F(DxfOutCommand, CancelAndFailuresSaveNothingAndSaySo)
     for (const std::string& line : history)
         EXPECT_EQ(line.find("Saved to"), std::string::npos) << line;
 
-    chosen_ = scratch_.File("full.dxf");
-    mark = Frame().HistorySize();
-    {
-        FileSizeLimit guard(100);
+    // Each failure names its cause as a failed save does.
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> prepare;  // makes the export to `path` fail
+        std::string said;                                      // the failure before its cause
+        const char* cause;
+    };
+    std::unique_ptr<FileSizeLimit> limit;
+    const Case cases[] = {
+        {"full.dxf", [&limit](const std::string&) { limit = std::make_unique<FileSizeLimit>(100); },
+         "Failed to write %; no file was saved.", "The disk is full: the file could not be written completely."},
+        {"readonly.dxf",
+         [](const std::string& path) {
+             ASSERT_TRUE(SafeFileWriter::WriteFile(path, "old"));
+             ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+         },
+         "Cannot create %.", "The file or its folder is read-only."},
+        {"missing/x.dxf", [](const std::string&) {}, "Cannot create %.", "The folder does not exist."},
+        {"folder.dxf", [](const std::string& path) { ASSERT_TRUE(QDir().mkdir(QString::fromStdString(path))); },
+         "Cannot create %.", "A folder or a device already has this name."},
+    };
+    for (const Case& c : cases) {
+        chosen_ = scratch_.File(c.name);
+        c.prepare(chosen_);
+        const std::string before = ReadFile(chosen_);
+        mark = Frame().HistorySize();
         Enter({"dxfout"});
+        limit.reset();
+        history = Frame().HistorySince(mark);
+        std::string said = c.said;
+        said.replace(said.find('%'), 1, chosen_);
+        EXPECT_TRUE(Contains(history, said + " " + c.cause)) << ::testing::PrintToString(history);
+        EXPECT_EQ(ReadFile(chosen_), before) << c.name;  // what was there stays
+        for (const std::string& line : history)
+            EXPECT_EQ(line.find("Saved to"), std::string::npos) << line;
     }
-    history = Frame().HistorySince(mark);
-    EXPECT_TRUE(Contains(history, "Failed to write " + chosen_ + "; no file was saved."));
-    EXPECT_FALSE(FileExists(chosen_));
-    for (const std::string& line : history)
-        EXPECT_EQ(line.find("Saved to"), std::string::npos) << line;
-
-    chosen_ = scratch_.File("missing/x.dxf");
-    mark = Frame().HistorySize();
-    Enter({"dxfout"});
-    EXPECT_TRUE(Contains(Frame().HistorySince(mark), "Cannot create " + chosen_));
 }
 
 }  // namespace

@@ -605,6 +605,7 @@ TEST_F(FileCommands, QuitClosesTheFrameAfterTheCommandUnlessTheSaveIsAbandoned)
 TEST_F(FileCommands, HelpOpensTheHelpFileBesideTheProgramOrSaysItIsMissing)
 {
     GetLanguageTable().ParseLine("HelpNotFound = Cannot find the help file");
+    GetLanguageTable().ParseLine("HelpNoViewer = No program could open the help file; open it in a web browser");
     const QString helpPath = QCoreApplication::applicationDirPath() + "/help/kespcad.html";
     QFile::remove(helpPath);
     // The command and F1 alike. Both cases live in this one test: the manual's place is shared by every
@@ -620,11 +621,18 @@ TEST_F(FileCommands, HelpOpensTheHelpFileBesideTheProgramOrSaysItIsMissing)
     { QFile file(helpPath); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); }
     Enter({"help"});
     Frame().PressKey(VK_F1);
+    // A desktop without a browser: the manual is there but nothing shows it, and the user is told
+    // which file to open by hand.
+    Frame().SetDocumentsOpen(false);
+    Enter({"help"});
+    Frame().PressKey(VK_F1);
     QFile::remove(helpPath);
     if (!hadFolder)
         QDir().rmdir(QCoreApplication::applicationDirPath() + "/help");
     EXPECT_EQ(Frame().OpenedDocuments(), (std::vector<std::string>{helpPath.toStdString(), helpPath.toStdString()}));
-    EXPECT_EQ(Frame().MessageBoxes().size(), 2u);
+    const std::string noViewer =
+        "No program could open the help file; open it in a web browser: " + helpPath.toStdString();
+    EXPECT_EQ(Frame().MessageBoxes(), (std::vector<std::string>{missing, missing, noViewer, noViewer}));
 }
 
 }  // namespace

@@ -1362,6 +1362,34 @@ TEST_F(ViewInput, F2InTheTextWindowHidesIt)
     EXPECT_TRUE(WaitUntil([&] { return !text.isVisible(); }));
 }
 
+// However the text window was closed (F2 in it, or its close box), the keys typed next reach the
+// command line: the main window takes the focus back.
+TEST_F(ViewInput, KeysTypedAfterTheTextWindowClosesReachTheCommandLine)
+{
+    CTextWindowDlg& text = Frame().TextWindow();
+    for (const bool byF2 : {true, false}) {
+        SCOPED_TRACE(byF2 ? "F2" : "close box");
+        QTest::keyClick(KeyTarget(), Qt::Key_F2);
+        ASSERT_TRUE(WaitUntil([&] { return text.isVisible(); }));
+        QApplication::setActiveWindow(&text);
+        text.activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return text.isActiveWindow(); }));
+        if (byF2)
+            QTest::keyClick(&text, Qt::Key_F2);
+        else
+            text.close();
+        ASSERT_TRUE(WaitUntil([&] { return !text.isVisible() && Frame().isActiveWindow(); }));
+        TypeKeys("zoom");
+        EnterKey();
+        ASSERT_TRUE(RequestWaits());
+        // The command line took the command: it echoed it and zoom asks for its window.
+        EXPECT_TRUE(LastHistoryLine().ends_with("zoom")) << LastHistoryLine();
+        EXPECT_TRUE(Engine().IsCommandRunning());
+        QTest::keyClick(KeyTarget(), Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return IsSettled() && !Engine().IsCommandRunning(); }));
+    }
+}
+
 // With nothing happening the program paints nothing.
 TEST_F(ViewInput, AnIdleFramePaintsNothing)
 {

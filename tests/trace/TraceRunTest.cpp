@@ -7,6 +7,7 @@
 #include "drawing/UndoHistory.h"
 #include "drawing/UndoRecord.h"
 #include "engine/HeadlessTestSupport.h"
+#include "display/GdiDisplayDevice.h"
 #include "display/PatternOverlay.h"
 #include "display/ViewContext.h"
 #include "engine/SessionContext.h"
@@ -14,10 +15,13 @@
 #include "trace/TraceProgressDialog.h"
 #include "trace/TraceRun.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,20 +57,27 @@ protected:
     }
     ~TraceRunTest() override { SetTraceProgressDialogFactory(nullptr); }
 
-    // A grey picture: a horizontal bar 5 pixels thick on rows 58..62, columns 20..179, grey 40 on
-    // a background of grey 230.
+    // A grey picture: a horizontal bar 5 pixels thick on rows 58..62, columns 20..179.
     void MakeBackground()
+    {
+        PlacePicture(kWidth, kHeight, [](int32_t x, int32_t y) { return y >= 58 && y <= 62 && x >= 20 && x <= 179; },
+                     Point2d(kOriginX, kOriginY), kPixel);
+    }
+    // The background image: width x height pixels of grey 40 where isInk(x, y) (rows from the top),
+    // else grey 230, its lower-left corner at `corner`, each pixel `pixel` units wide.
+    void PlacePicture(int32_t width, int32_t height, const std::function<bool(int32_t, int32_t)>& isInk,
+                      const Point2d& corner, double pixel)
     {
         auto image = std::make_unique<GxImage>();
         RasterImage& raster = image->Raster();
-        ASSERT_TRUE(raster.Create(kWidth, kHeight, 8));
+        ASSERT_TRUE(raster.Create(width, height, 8));
         raster.SetGrayRampPalette();
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x)
-                raster.Row(y)[x] = (y >= 58 && y <= 62 && x >= 20 && x <= 179) ? 40 : 230;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                raster.Row(y)[x] = isInk(x, y) ? 40 : 230;
         raster.SetResolution(7874);
-        image->insertion = Point2d(kOriginX, kOriginY);
-        image->SetPixelSize(kPixel, kPixel);
+        image->insertion = corner;
+        image->SetPixelSize(pixel, pixel);
         Database().SetBackgroundImage(std::move(image));
     }
 
@@ -265,3 +276,168 @@ TEST_F(TraceRunTest, TheFillPatternLiesOverTheInkOfThePlacedPictureUntilTheNextR
 }
 
 } // namespace
+
+namespace {
+
+// An L of ink on a grey picture of 140 x 110 pixels, each pixel one drawing unit, the picture's lower
+// left corner at (500, 500), away from the origin's marker; the view shows it at four screen pixels a
+// unit, rendered offscreen by the view's own display device with everything painted over the drawing
+// (the fill pattern among it).
+class TracedViewRender : public TraceRunTest {
+protected:
+    static constexpr int32_t kLWidth = 140, kLHeight = 110;
+    static constexpr int kScale = 4;
+    static constexpr double kCorner = 500.0;
+    // The L in picture pixels (rows from the top): a stem of columns 20..29 over rows 10..99 and a
+    // foot of rows 90..99 over columns 20..119.
+    static bool IsInk(int32_t x, int32_t y)
+    {
+        return (x >= 20 && x <= 29 && y >= 10 && y <= 99) || (y >= 90 && y <= 99 && x >= 20 && x <= 119);
+    }
+    // The picture pixel (column or row) under a screen pixel.
+    static int32_t PixelUnder(int screen) { return int32_t(std::floor(double(screen) / kScale - 10)); }
+
+    void MakeL() { PlacePicture(kLWidth, kLHeight, &IsInk, Point2d(kCorner, kCorner), 1.0); }
+
+    // The view over the picture with a margin of 10 units, as the screen shows it.
+    QImage Render()
+    {
+        QImage picture;
+        Frame().RunOnUiThread([&] {
+            ViewContext& view = Database().View();
+            auto* device = dynamic_cast<GdiDisplayDevice*>(view.Device());
+            ASSERT_NE(device, nullptr);
+            const int width = (kLWidth + 20) * kScale, height = (kLHeight + 20) * kScale;
+            device->Resize(width, height);
+            view.Transform().SetViewport(0, width, 0, height);
+            view.Transform().ZoomWindow(Point2d(kCorner - 10, kCorner - 10),
+                                        Point2d(kCorner + kLWidth + 10, kCorner + kLHeight + 10));
+            device->Compose(view.Transform(), kComposeFull, nullptr);
+            view.Transform().SetViewChanged(false);
+            view.Paint();  // the frame as composed, with the overlays painted over it
+            picture = device->OverlayBitmap().Image()->copy();
+        });
+        return picture;
+    }
+
+    // The screen pixel (rows down from the top) of a place in picture pixels (x right, y down from
+    // the picture's top edge): both axes map alike.
+    static int Screen(double pictureUnits) { return int(std::lround((pictureUnits + 10) * kScale)); }
+    static QPoint ScreenOf(double x, double y) { return QPoint(Screen(x), Screen(y)); }
+    static bool IsPatternRed(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 80 && qBlue(pixel) < 80; }
+    static bool IsDark(QRgb pixel) { return qGray(pixel) < 100 && !IsPatternRed(pixel); }
+
+    // How many screen pixels over the picture (the crosshair's corner lies outside it) are dark and
+    // meet the condition on their place in picture pixels.
+    static int DarkOverPicture(const QImage& picture, const std::function<bool(double, double)>& condition)
+    {
+        int count = 0;
+        for (int y = Screen(0); y < Screen(kLHeight); ++y)
+            for (int x = Screen(0); x < Screen(kLWidth); ++x)
+                count += IsDark(picture.pixel(x, y)) && condition(double(x) / kScale - 10, double(y) / kScale - 10);
+        return count;
+    }
+
+    // Whether both ink and blank picture pixels lie within 1.5 pixels of the point (picture pixels).
+    static bool NearEdge(double x, double y)
+    {
+        bool ink = false, blank = false;
+        for (double dx = -1.5; dx <= 1.5; dx += 0.5)
+            for (double dy = -1.5; dy <= 1.5; dy += 0.5)
+                (IsInk(int32_t(std::floor(x + dx)), int32_t(std::floor(y + dy))) ? ink : blank) = true;
+        return ink && blank;
+    }
+
+    // The share of the screen pixels that are pattern red along the middle of a picture row (or
+    // column), over its ink from pixel `from` to pixel `to`.
+    static double RedShareAlong(const QImage& picture, bool row, int32_t line, int32_t from, int32_t to)
+    {
+        int red = 0, all = 0;
+        const int middle = Screen(line + 0.5);
+        for (int s = Screen(from) + 1; s < Screen(to + 1) - 1; ++s, ++all)
+            red += IsPatternRed(row ? picture.pixel(s, middle) : picture.pixel(middle, s)) ? 1 : 0;
+        return all ? double(red) / all : 0.0;
+    }
+
+    // Checks the pattern of the fill type in the picture: red only over the ink, a red line through
+    // every row (type 0), column (type 1) or both (type 2) of the L across its ink, and none across
+    // the rows (columns) a type does not hatch.
+    void ExpectPattern(const QImage& picture, int32_t type)
+    {
+        ASSERT_FALSE(picture.isNull());
+        int outside = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (!IsPatternRed(picture.pixel(x, y)))
+                    continue;
+                // Picture pixel under the screen pixel, one screen pixel of slack either way.
+                bool overInk = false;
+                for (int d = -1; d <= 1 && !overInk; ++d)
+                    for (int e = -1; e <= 1 && !overInk; ++e)
+                        overInk = IsInk(PixelUnder(x + d), PixelUnder(y + e));
+                outside += overInk ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(outside, 0) << "red pixels off the ink";
+        const bool rows = type == 0 || type == 2, columns = type == 1 || type == 2;
+        // The foot's rows run over columns 20..119, the stem's columns over rows 10..99.
+        for (int32_t row : {92, 95, 99})
+            EXPECT_EQ(RedShareAlong(picture, true, row, 20, 119) > 0.95, rows) << "row " << row;
+        for (int32_t column : {20, 25, 29})
+            EXPECT_EQ(RedShareAlong(picture, false, column, 10, 99) > 0.95, columns) << "column " << column;
+    }
+};
+
+}  // namespace
+
+TEST_F(TracedViewRender, TheFillPatternIsPaintedOverTheInkOfThePicture)
+{
+    for (const int32_t type : {0, 1, 2}) {
+        SCOPED_TRACE("fill type " + std::to_string(type));
+        Frame().RunOnUiThread([this] { MakeL(); });
+        TraceSettings.i_AutoTraceWhat = TraceOptions::kFillPattern;
+        TraceSettings.fillPattern.i_FillType = type;
+        Frame().TypeLine("tracetest");
+        ASSERT_TRUE(Frame().WaitUntilSettled());
+        ASSERT_EQ(lastRunResult, CMD_OK);
+        const QImage picture = Render();
+        ExpectPattern(picture, type);
+        EXPECT_EQ(DarkOverPicture(picture, [](double, double) { return true; }), 0)
+            << "the fill pattern makes no entities";
+    }
+}
+
+// An outline trace with line fills: the outline of the L becomes entities drawn along its edge, and
+// the fill lines are painted over its ink as the fill pattern's are.
+TEST_F(TracedViewRender, AnOutlineWithLineFillsShowsTheOutlineAndTheLinesOverTheInk)
+{
+    for (const int32_t type : {0, 1, 2}) {
+        SCOPED_TRACE("fill type " + std::to_string(type));
+        Frame().RunOnUiThread([this] { MakeL(); });
+        const size_t entitiesBefore = Entities().size();
+        TraceSettings.i_AutoTraceWhat = TraceOptions::kOutline;
+        TraceSettings.outline.b_Fill = true;
+        TraceSettings.outline.i_FillType = type;
+        Frame().TypeLine("tracetest");
+        ASSERT_TRUE(Frame().WaitUntilSettled());
+        ASSERT_EQ(lastRunResult, CMD_OK);
+        ASSERT_GT(Entities().size(), entitiesBefore);
+        const QImage picture = Render();
+        ExpectPattern(picture, type);
+        // The outline runs along the L's edge: dark pixels lie near it, and each of its six sides
+        // shows some.
+        EXPECT_EQ(DarkOverPicture(picture, [](double x, double y) { return !NearEdge(x, y); }), 0)
+            << "outline pixels away from the L's edge";
+        // One point on each side of the L: left and right of the stem, its top, the foot's top, end
+        // and bottom.
+        const QPointF sides[] = {{20, 50}, {30, 50}, {25, 10}, {70, 90}, {120, 95}, {70, 100}};
+        for (const QPointF& side : sides) {
+            const QPoint centre = ScreenOf(side.x(), side.y());
+            bool dark = false;
+            for (int d = -3; d <= 3 && !dark; ++d)
+                for (int e = -3; e <= 3 && !dark; ++e)
+                    dark = IsDark(picture.pixel(centre + QPoint(d, e)));
+            EXPECT_TRUE(dark) << "no outline at " << side.x() << "," << side.y();
+        }
+    }
+}

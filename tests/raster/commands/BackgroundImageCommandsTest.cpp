@@ -3,6 +3,7 @@
 // handler from a script of answers.
 #include "commands/CommandTestSupport.h"
 
+#include "common/BmpFile.h"
 #include "common/ScratchDir.h"
 #include "commands/FileChooserDialog.h"
 #include "drawing/CCameraArraySim.h"
@@ -16,6 +17,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -188,6 +191,37 @@ TEST_F(BackgroundImageCommands, InsertImageOfAScanSetsTheUnitAndTrueSize)
     // Undo brings back the empty background.
     UndoOnce();
     EXPECT_EQ(Current().columns, 0);
+}
+
+// A BMP file that stores no resolution shows at 200 dpi, as wide on the drawing whichever info header
+// (40, 108 or 124 bytes) the program that wrote it used; a stored resolution is kept.
+TEST_F(BackgroundImageCommands, InsertedBitmapsWithoutAResolutionShowAt200DpiWhateverTheirHeader)
+{
+    // 400 x 100 pixels: an L of dark ink on white.
+    const std::function<uint32_t(int, int)> colour = [](int x, int y) {
+        return x < 20 || y >= 80 ? 0x202020u : 0xFFFFFFu;
+    };
+    struct Case {
+        uint32_t headerSize;
+        uint32_t pixelsPerMetre;
+        double inchesWide;
+    };
+    const Case cases[] = {{40, 0, 2.0},    {108, 0, 2.0},    {124, 0, 2.0},
+                          {40, 5906, 8.0 / 3}, {108, 5906, 8.0 / 3}, {124, 5906, 8.0 / 3}};  // 150 dpi
+    for (const Case& c : cases) {
+        const std::string name = "v" + std::to_string(c.headerSize) + "-" + std::to_string(c.pixelsPerMetre) + ".bmp";
+        chosenFile_ = scratch_.File(name);
+        const std::vector<uint8_t> bytes = BmpFile(c.headerSize, 400, 100, 24, colour, c.pixelsPerMetre);
+        std::ofstream(chosenFile_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        Enter({"insertimage"});
+        const Picture p = Current();
+        double unitSize = 0.0;
+        Frame().RunOnUiThread([&] { unitSize = Database().UnitSize(); });
+        ASSERT_EQ(p.columns, 400) << name;
+        EXPECT_NEAR(p.width * unitSize / 25.4, c.inchesWide, 0.005) << name;
+        EXPECT_NEAR(p.height * unitSize / 25.4, c.inchesWide / 4, 0.005) << name;
+    }
 }
 
 TEST_F(BackgroundImageCommands, InsertImageThatFailsSaysSoAndUndoKeepsThePicture)
