@@ -31,6 +31,13 @@ Point2d Along(const Point2d& from, double distance, double angle)
     return Point2d(from.x + distance * std::cos(angle), from.y + distance * std::sin(angle));
 }
 
+// A text in this direction would be read upside down: it points left, or straight down.
+bool ReadsUpsideDown(double angle)
+{
+    const double across = std::cos(angle);
+    return across < -kGeometryTolerance || (across <= kGeometryTolerance && std::sin(angle) < 0.0);
+}
+
 // The grips of each kind as group codes, in grip order.
 int32_t GripCodes(int32_t kind, const int16_t*& codes)
 {
@@ -294,7 +301,7 @@ void DimensionGeometry::GenerateRadial(int16_t code, const Sizes& s)
         AddArrow(DefPoint(14), t);
     }
     p15 = Along(Along(p10, s.g, t), s.g, t + kHalfPi);
-    AddText(p15, s.h, t, false);
+    AddText(p15, s.h, t, false, tw);
 }
 
 void DimensionGeometry::GenerateDiameter(int16_t code, const Sizes& s)
@@ -331,7 +338,7 @@ void DimensionGeometry::GenerateDiameter(int16_t code, const Sizes& s)
         AddArrow(DefPoint(14), t);
         AddArrow(DefPoint(15), t - kPi);
     }
-    AddText(Along(Along(p10, s.g, t), s.g, t + kHalfPi), s.h, t, false);
+    AddText(Along(Along(p10, s.g, t), s.g, t + kHalfPi), s.h, t, false, tw);
 }
 
 // ---- Emission ----
@@ -537,11 +544,20 @@ void DimensionGeometry::AddArrow(const Point2d& tip, double direction)
     }
 }
 
-void DimensionGeometry::AddText(const Point2d& at, double height, double angle, bool centred)
+void DimensionGeometry::AddText(const Point2d& at, double height, double angle, bool centred, double width)
 {
+    // Turned half round about the middle of its box, the text covers the same place and reads upright;
+    // a text that starts at its point then starts at the box's opposite corner.
+    Point2d insertion = at;
+    if (ReadsUpsideDown(angle)) {
+        if (!centred)
+            insertion = Along(Along(at, width, angle), height, angle + kHalfPi);
+        angle += kPi;
+        NormalizeAngle(angle);
+    }
     if (DimPrimitive* primitive = primitives.AddNew()) {
         primitive->type = DimPrimitive::kText;
-        primitive->p = at;
+        primitive->p = insertion;
         primitive->d1 = angle;
         primitive->d2 = centred ? 1.0 : -1.0;
         primitive->d3 = height;

@@ -128,5 +128,7 @@ private:
     void AddLine(const Point2d& start, const Point2d& end);
     void AddArc(const Point2d& centre, double radius, double start, double end);
     void AddArrow(const Point2d& tip, double direction);
-    void AddText(const Point2d& at, double height, double angle, bool centred);
+    // A text whose direction points left or straight down is turned half round so that it reads
+    // upright; `width` is its extent along the direction, needed when it is not centred.
+    void AddText(const Point2d& at, double height, double angle, bool centred, double width = 0.0);
 };

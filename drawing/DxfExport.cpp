@@ -620,6 +620,65 @@ bool WriteDxfCircle(DxfFile& file, const GxCircle& circle, const Point2d& origin
     return file.Flush();
 }
 
+namespace {
+
+// Readers rebuild a three-point angular dimension from its vertex and one point on each leg, sweeping
+// counter-clockwise from the first leg to the second at the distance of the arc point, and draw an
+// extension line from each leg point to the arc. The legs are therefore taken along the start and the
+// end of the generated arc, each leg point where the block's extension line starts: the end of the
+// measured line that the arc does not reach, or the arc's own end where the arc crosses the line (no
+// extension line), or next to the vertex where the leg continues a line through the vertex.
+struct AngularLegs {
+    Point2d vertex, first, second;
+};
+
+// How far from the vertex a leg point that stands for the vertex itself lies, relative to the radius.
+constexpr double kNearVertexShare = 1e-3;
+
+Point2d LegPoint(const DimensionGeometry& g, const Point2d& vertex, double radius, double angle)
+{
+    const Point2d direction(std::cos(angle), std::sin(angle));
+    auto at = [&](double distance) {
+        return Point2d(vertex.x + distance * direction.x, vertex.y + distance * direction.y);
+    };
+    // The ends of the measured lines on this ray (an end at the vertex lies on every ray).
+    double nearest = 0.0, farthest = 0.0;
+    bool onRay = false;
+    for (int16_t code : {13, 15, 14, 12}) {
+        const Point2d& end = g.DefPoint(code);
+        const double along = (end.x - vertex.x) * direction.x + (end.y - vertex.y) * direction.y;
+        const double across = (end.x - vertex.x) * direction.y - (end.y - vertex.y) * direction.x;
+        if (along < -kGeometryTolerance || std::fabs(across) > kGeometryTolerance * std::max(1.0, along))
+            continue;
+        nearest = onRay ? std::min(nearest, along) : along;
+        farthest = onRay ? std::max(farthest, along) : along;
+        onRay = true;
+    }
+    if (!onRay || farthest <= kGeometryTolerance)
+        return at(radius * kNearVertexShare);
+    if (radius < nearest)
+        return at(nearest);
+    if (radius > farthest)
+        return at(farthest);
+    return at(radius);
+}
+
+// False when the dimension has no arc (its lines are parallel).
+bool FindAngularLegs(const DimensionGeometry& g, AngularLegs& legs)
+{
+    for (const DimPrimitive& primitive : g.primitives) {
+        if (primitive.type != DimPrimitive::kArc)
+            continue;
+        legs.vertex = primitive.p;
+        legs.first = LegPoint(g, primitive.p, primitive.d3, primitive.d1);
+        legs.second = LegPoint(g, primitive.p, primitive.d3, primitive.d2);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool WriteDxfDimension(DxfFile& file, const GxDimension& dimension, const Point2d& origin)
 {
     DxfLines out = file.Lines();
@@ -629,11 +688,12 @@ bool WriteDxfDimension(DxfFile& file, const GxDimension& dimension, const Point2
     out.Pair("  8", LayerName(out, dimension));
     out.Pair("  2", dimension.blockName);
     const DimensionGeometry& g = dimension.geometry;
-    auto point = [&](const char* x, const char* y, int16_t code) {
-        const Point2d p = Relative(g.DefPoint(code), origin);
+    auto write = [&](const char* x, const char* y, const Point2d& at) {
+        const Point2d p = Relative(at, origin);
         out.PairReal(x, p.x);
         out.PairReal(y, p.y);
     };
+    auto point = [&](const char* x, const char* y, int16_t code) { write(x, y, g.DefPoint(code)); };
     switch (g.kind) {
     case DimensionGeometry::kRotated:
     case DimensionGeometry::kAligned:
@@ -642,6 +702,9 @@ bool WriteDxfDimension(DxfFile& file, const GxDimension& dimension, const Point2
         out.Pair("  70", g.kind == DimensionGeometry::kRotated ? "0" : "1");
         point("  13", "  23", 13);
         point("  14", "  24", 14);
+        // The direction of the dimension line: without it a reader measures along x.
+        if (g.kind == DimensionGeometry::kRotated)
+            out.PairReal("  50", g.value * kRadiansToDegrees);
         break;
     case DimensionGeometry::kRadial:
         point("  10", "  20", 13);
@@ -649,14 +712,18 @@ bool WriteDxfDimension(DxfFile& file, const GxDimension& dimension, const Point2
         out.Pair("  70", "132");
         point("  15", "  25", 14);
         break;
-    case DimensionGeometry::kAngular:
+    case DimensionGeometry::kAngular: {
         point("  10", "  20", 10);
         point("  11", "  21", 11);
         out.Pair("  70", "5");
-        point("  13", "  23", 15);
-        point("  14", "  24", 12);
-        point("  15", "  25", 13);
+        AngularLegs legs;
+        if (!FindAngularLegs(g, legs))
+            legs = {g.DefPoint(13), g.DefPoint(15), g.DefPoint(12)};
+        write("  13", "  23", legs.first);
+        write("  14", "  24", legs.second);
+        write("  15", "  25", legs.vertex);
         break;
+    }
     case DimensionGeometry::kDiameter:
         point("  10", "  20", 14);
         point("  11", "  21", 10);

@@ -1,10 +1,12 @@
 #include "CommandTestSupport.h"
+#include "DimensionTextCheck.h"
 
 #include "../common/AsymmetricFigure.h"
 #include "../common/InkGrid.h"
 #include "../common/ScratchDir.h"
 #include "commands/FileCommands.h"
 #include "commands/PrintJob.h"
+#include "drawing/GxDimension.h"
 #include "drawing/PathHelpers.h"
 #include "engine/CommandDialog.h"
 #include "engine/CommandFrame.h"
@@ -140,11 +142,11 @@ std::string ReadTextFile(const std::string& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>";
 }
 
-// The dark pixels of the PDF's only page, rendered by poppler at 72 dpi.
-QImage RenderPdf(const std::string& pdf, const std::string& prefix)
+// The PDF's only page, rendered by poppler (at 72 dpi one pixel is one point).
+QImage RenderPdf(const std::string& pdf, const std::string& prefix, int dpi = 72)
 {
     QProcess render;
-    render.start("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(pdf),
+    render.start("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", QString::fromStdString(pdf),
                               QString::fromStdString(prefix)});
     if (!render.waitForFinished(20000) || render.exitCode() != 0)
         return {};
@@ -175,6 +177,21 @@ QRect InkBox(const QImage& page)
     return box;
 }
 
+// Prints the region (0, 0)-(100, 100) at 3 points a unit, 50 points right and 100 down, turned by the
+// quarter turns given.
+std::function<int32_t(PrintConfigDialog&)> PrintSquareRegion(int32_t rotation)
+{
+    return [rotation](PrintConfigDialog& dialog) {
+        dialog.windowRegion = {Point2d(0, 100), Point2d(100, 0), 100.0, 100.0};
+        dialog.windowActive = true;
+        dialog.placement.scale = 3.0;
+        dialog.placement.offsetX = 50;
+        dialog.placement.offsetY = -100;
+        dialog.placement.rotation = rotation;
+        return IDOK;
+    };
+}
+
 TEST_F(PrintCommand, PrintsOnePageWithTheLineWherePlacementAndRotationPutIt)
 {
     if (QStandardPaths::findExecutable("pdftoppm").isEmpty() || QStandardPaths::findExecutable("pdfinfo").isEmpty())
@@ -190,15 +207,7 @@ TEST_F(PrintCommand, PrintsOnePageWithTheLineWherePlacementAndRotationPutIt)
         {1, QRect(QPoint(200, 100), QPoint(200, 400))},
     };
     for (const Case& c : cases) {
-        answers_ = {[&](PrintConfigDialog& dialog) {
-            dialog.windowRegion = {Point2d(0, 100), Point2d(100, 0), 100.0, 100.0};
-            dialog.windowActive = true;
-            dialog.placement.scale = 3.0;
-            dialog.placement.offsetX = 50;
-            dialog.placement.offsetY = -100;
-            dialog.placement.rotation = c.rotation;
-            return IDOK;
-        }};
+        answers_ = {PrintSquareRegion(c.rotation)};
         const size_t mark = Frame().HistorySize();
         Enter({"print"});
         const std::vector<std::string> printed = Frame().HistorySince(mark);
@@ -252,6 +261,39 @@ TEST_F(PrintCommand, PrintedPageIsTheViewTheRightWayUp)
         // Nothing printed outside the area.
         EXPECT_TRUE(QRect(QPoint(38, 58), area + QSize(4, 4)).contains(InkBox(page))) << "rotation " << rotation;
     }
+}
+
+// A dimension placed below its edge prints its text upright, as the view shows it.
+TEST_F(PrintCommand, ADimensionTextPrintsUpright)
+{
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftoppm) is not installed";
+    Enter({"dimscale", "2"});
+    Enter({"dimlinear", "10,60", "72.5,90", "40,40"});
+    DimensionTextBox box;
+    Frame().RunOnUiThread([&] {
+        for (GxEntity* entity : Database().CurrentBlock()->Entities())
+            if (auto* dimension = dynamic_cast<GxDimension*>(entity))
+                box = TextBoxOf(Database(), dimension->geometry);
+    });
+    ASSERT_EQ(box.text, "62.5");
+    // World (x, y) lies at point (50 + 3x, 400 - 3y); the page is rendered at three times 72 dpi.
+    answers_ = {PrintSquareRegion(0)};
+    Enter({"print"});
+    const QImage page = RenderPdf(pdfPath, scratch_.File("dimension"), 216);
+    ASSERT_FALSE(page.isNull());
+    const auto inkAt = [&](const Point2d& p) {
+        const int x = int(std::lround(3 * (50 + 3 * p.x))), y = int(std::lround(3 * (400 - 3 * p.y)));
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (page.valid(x + dx, y + dy) && qGray(page.pixel(x + dx, y + dy)) < 160)
+                    return true;
+        return false;
+    };
+    UprightShares shares;
+    Frame().RunOnUiThread([&] { shares = MeasureUpright(Database(), box, 0.0, inkAt); });
+    EXPECT_GT(shares.upright, 0.97);
+    EXPECT_LT(shares.turned, 0.75);
 }
 
 int32_t PrintTheView(PrintConfigDialog& dialog)

@@ -7,6 +7,7 @@
 #include "common/ScratchDir.h"
 #include "drawing/Angle.h"
 #include "drawing/DxfExport.h"
+#include "drawing/Geometry.h"
 #include "drawing/GxArc.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxCircle.h"
@@ -22,11 +23,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <locale>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,7 +97,7 @@ protected:
         EXPECT_TRUE(Database().CurrentBlock()->AddEntity(raw));
         return raw;
     }
-    GxDimension* AddDimension(int32_t kind, std::initializer_list<std::pair<int16_t, Point2d>> points, double value = 0)
+    GxDimension* AddDimension(int32_t kind, const std::vector<std::pair<int16_t, Point2d>>& points, double value = 0)
     {
         auto dimension = std::make_unique<GxDimension>();
         DimensionGeometry& g = dimension->geometry;
@@ -246,6 +255,256 @@ TEST_F(DxfExport, DimensionsBecomeBlocksOfTheirPrimitives)
     }
     EXPECT_EQ(solids, 8);  // two arrows each, one for the radius and the diameter with the text inside
     ExpectEzdxfAccepts("dimensions");
+}
+
+// Dimension ink as lines and arcs (angles in degrees, counter-clockwise), sampled and searched.
+struct DimensionInk {
+    struct Arc {
+        Point2d centre;
+        double radius, start, end;
+    };
+    std::vector<std::pair<Point2d, Point2d>> lines;
+    std::vector<Arc> arcs;
+
+    static double Sweep(const Arc& arc)
+    {
+        double sweep = std::fmod(arc.end - arc.start, 360.0);
+        return sweep <= 0.0 ? sweep + 360.0 : sweep;
+    }
+    bool Near(const Point2d& p, double tolerance) const
+    {
+        for (const auto& [a, b] : lines) {
+            const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+            const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+            if (std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) <= tolerance)
+                return true;
+        }
+        for (const Arc& arc : arcs) {
+            const double distance = std::hypot(p.x - arc.centre.x, p.y - arc.centre.y);
+            double at = std::fmod(std::atan2(p.y - arc.centre.y, p.x - arc.centre.x) * kRadiansToDegrees - arc.start, 360.0);
+            at = at < 0 ? at + 360.0 : at;
+            const double slack = tolerance / std::max(arc.radius, 1e-9) * kRadiansToDegrees;
+            if (std::fabs(distance - arc.radius) <= tolerance && (at <= Sweep(arc) + slack || at >= 360.0 - slack))
+                return true;
+        }
+        return false;
+    }
+    std::vector<Point2d> Samples(double step) const
+    {
+        std::vector<Point2d> points;
+        for (const auto& [a, b] : lines) {
+            const int n = std::max(1, int(std::hypot(b.x - a.x, b.y - a.y) / step));
+            for (int k = 0; k <= n; ++k)
+                points.emplace_back(a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n);
+        }
+        for (const Arc& arc : arcs) {
+            const double sweep = Sweep(arc);
+            const int n = std::max(1, int(arc.radius * sweep * kDegreesToRadians / step));
+            for (int k = 0; k <= n; ++k) {
+                const double a = (arc.start + sweep * k / n) * kDegreesToRadians;
+                points.emplace_back(arc.centre.x + arc.radius * std::cos(a), arc.centre.y + arc.radius * std::sin(a));
+            }
+        }
+        return points;
+    }
+};
+
+// The share of the points that lie on the ink.
+double ShareOnInk(const std::vector<Point2d>& points, const std::function<bool(const Point2d&)>& onInk)
+{
+    int hits = 0;
+    for (const Point2d& point : points)
+        hits += onInk(point);
+    return points.empty() ? 0.0 : double(hits) / double(points.size());
+}
+
+// Per DIMENSION of the file: the lines and arcs of its block, then those of ezdxf's own rebuild of it
+// from the definition points (its text and arrowheads are neither).
+struct RebuiltDimension {
+    DimensionInk block, rebuilt;
+};
+
+std::vector<RebuiltDimension> RebuildDimensionsWithEzdxf(const std::string& path, std::string& report, bool& available)
+{
+    static const char* const kScript = R"(
+doc = ezdxf.readfile(sys.argv[1])
+def ink(tag, block):
+    for e in block:
+        if e.dxftype() == "LINE":
+            print(tag, "L %r %r %r %r" % (e.dxf.start.x, e.dxf.start.y, e.dxf.end.x, e.dxf.end.y))
+        elif e.dxftype() == "ARC":
+            print(tag, "A %r %r %r %r %r" % (e.dxf.center.x, e.dxf.center.y, e.dxf.radius, e.dxf.start_angle,
+                                             e.dxf.end_angle))
+for dimension in doc.modelspace().query("DIMENSION"):
+    print("DIMENSION", dimension.dimtype)
+    ink("BLOCK", doc.blocks.get(dimension.dxf.geometry))
+    try:
+        dimension.override().render()
+    except Exception as error:
+        print("REBUILD-ERROR", type(error).__name__, error)
+        continue
+    ink("REBUILT", doc.blocks.get(dimension.dxf.geometry))
+)";
+    const EzdxfRun run = RunEzdxfScript(kScript, path);
+    report = run.output;
+    available = run.available;
+    std::vector<RebuiltDimension> dimensions;
+    std::istringstream lines(run.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        fields.imbue(std::locale::classic());
+        std::string tag, kind;
+        fields >> tag;
+        if (tag == "DIMENSION")
+            dimensions.emplace_back();
+        if ((tag != "BLOCK" && tag != "REBUILT") || dimensions.empty() || !(fields >> kind))
+            continue;
+        DimensionInk& ink = tag == "BLOCK" ? dimensions.back().block : dimensions.back().rebuilt;
+        if (kind == "L") {
+            Point2d a, b;
+            if (fields >> a.x >> a.y >> b.x >> b.y)
+                ink.lines.push_back({a, b});
+        } else if (kind == "A") {
+            DimensionInk::Arc arc{};
+            if (fields >> arc.centre.x >> arc.centre.y >> arc.radius >> arc.start >> arc.end)
+                ink.arcs.push_back(arc);
+        }
+    }
+    return dimensions;
+}
+
+// The page of a DXF file as LibreCAD prints it (into the folder, named after the file), the drawing
+// fitted to the page inside 10 mm margins; null without LibreCAD.
+QImage RenderWithLibreCad(const std::string& dxf, const std::string& folder)
+{
+    if (QStandardPaths::findExecutable("librecad").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        return {};
+    QProcess print;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    print.setProcessEnvironment(environment);
+    print.start("librecad", {"dxf2pdf", "-a", "-m", "-f", "10,10,10,10", "-t", QString::fromStdString(folder),
+                             QString::fromStdString(dxf)});
+    if (!print.waitForFinished(120000) || print.exitCode() != 0)
+        return {};
+    const QString pdf = QString::fromStdString(folder) + "/" + QFileInfo(QString::fromStdString(dxf)).completeBaseName() + ".pdf";
+    const QString png = QString::fromStdString(folder) + "/librecad-page";
+    QProcess render;
+    render.start("pdftoppm", {"-scale-to", "2000", "-png", "-singlefile", pdf, png});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+        return {};
+    return QImage(png + ".png");
+}
+
+// A vertical rotated dimension, a horizontal one placed below, and an angular dimension in each of its
+// placements: readers that rebuild a dimension from its definition points draw its dimension line or
+// arc where the program's block has it. ezdxf's rebuild and LibreCAD's printed page are compared with
+// the block's ink.
+TEST_F(DxfExport, ReadersRebuildDimensionsWhereTheirBlocksLie)
+{
+    struct Case {
+        const char* what;
+        int32_t kind;
+        std::vector<std::pair<int16_t, Point2d>> points;
+    };
+    const Case cases[] = {
+        {"vertical, right", DimensionGeometry::kRotated, {{13, {0, 0}}, {14, {20, 40}}, {10, {45, 20}}}},
+        {"vertical, left", DimensionGeometry::kRotated, {{13, {60, 0}}, {14, {80, 40}}, {10, {50, 20}}}},
+        {"horizontal, below", DimensionGeometry::kRotated, {{13, {100, 10}}, {14, {140, 40}}, {10, {120, 0}}}},
+        {"angular inside", DimensionGeometry::kAngular,
+         {{13, {8, 60}}, {15, {40, 60}}, {14, {0, 68}}, {12, {0, 100}}, {10, {20, 80}}}},
+        {"angular opposite", DimensionGeometry::kAngular,
+         {{13, {88, 80}}, {15, {110, 80}}, {14, {80, 88}}, {12, {80, 110}}, {10, {65, 65}}}},
+        {"angular beside the second line", DimensionGeometry::kAngular,
+         {{13, {158, 60}}, {15, {180, 60}}, {14, {150, 68}}, {12, {150, 90}}, {10, {135, 75}}}},
+        {"angular beside the first line", DimensionGeometry::kAngular,
+         {{13, {28, 140}}, {15, {50, 140}}, {14, {20, 148}}, {12, {20, 170}}, {10, {35, 125}}}},
+        {"angular reflex", DimensionGeometry::kAngular,
+         {{13, {110, 150}}, {15, {130, 150}}, {14, {110, 150}}, {12, {110, 170}}, {10, {98, 138}}}},
+    };
+    std::vector<GxDimension*> dimensions;
+    for (const Case& c : cases)
+        dimensions.push_back(AddDimension(c.kind, c.points));
+    // A frame around everything: LibreCAD fits it to its page, so it tells where the drawing lies there.
+    const Point2d low(-20, -20), high(200, 320);
+    Add(std::make_unique<GxLine>(low, Point2d(high.x, low.y)));
+    Add(std::make_unique<GxLine>(Point2d(high.x, low.y), high));
+    Add(std::make_unique<GxLine>(high, Point2d(low.x, high.y)));
+    Add(std::make_unique<GxLine>(Point2d(low.x, high.y), low));
+    Export();
+
+    // As the file counts coordinates.
+    const Point2d origin = Database().WorkAreaCentre();
+    const Point2d frameLow(low.x - origin.x, low.y - origin.y), frameHigh(high.x - origin.x, high.y - origin.y);
+
+    // The program's own dimension line (the third line of a linear dimension, between its arrows) or
+    // arc, without the part near its text, which readers may break around their own text.
+    std::vector<std::vector<Point2d>> programInk;
+    for (GxDimension* dimension : dimensions) {
+        const DimensionGeometry& g = dimension->geometry;
+        DimensionInk ink;
+        int lineIndex = 0;
+        for (const DimPrimitive& p : g.primitives) {
+            if (p.type == DimPrimitive::kLine && ++lineIndex == 3 && g.kind != DimensionGeometry::kAngular)
+                ink.lines.push_back({p.p, Point2d(p.d1, p.d2)});
+            if (p.type == DimPrimitive::kArc)
+                ink.arcs.push_back({p.p, p.d3, p.d1 * kRadiansToDegrees, p.d2 * kRadiansToDegrees});
+        }
+        std::vector<Point2d> samples;
+        for (const Point2d& point : ink.Samples(0.5))
+            if (PointDistance(point, g.DefPoint(11)) > 4.0)
+                samples.push_back(Point2d(point.x - origin.x, point.y - origin.y));
+        EXPECT_GT(samples.size(), 20u);
+        programInk.push_back(samples);
+    }
+
+    std::string report;
+    bool available = false;
+    const std::vector<RebuiltDimension> rebuilt = RebuildDimensionsWithEzdxf(path_, report, available);
+    if (!available)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    ASSERT_EQ(rebuilt.size(), std::size(cases)) << report;
+    EXPECT_EQ(report.find("REBUILD-ERROR"), std::string::npos) << report;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const RebuiltDimension& r = rebuilt[i];
+        // ezdxf reads the block as written, and its rebuild draws where the block does, and draws it all.
+        EXPECT_GT(ShareOnInk(programInk[i], [&](const Point2d& p) { return r.block.Near(p, 1e-5); }), 0.99)
+            << cases[i].what;
+        EXPECT_GT(ShareOnInk(r.rebuilt.Samples(0.5), [&](const Point2d& p) { return r.block.Near(p, 0.3); }), 0.95)
+            << cases[i].what;
+        EXPECT_GT(ShareOnInk(programInk[i], [&](const Point2d& p) { return r.rebuilt.Near(p, 0.1); }), 0.95)
+            << cases[i].what;
+    }
+
+    const QImage page = RenderWithLibreCad(path_, scratch_.Path());
+    if (page.isNull())
+        GTEST_SKIP() << "LibreCAD's dxf2pdf and poppler's pdftoppm are not installed";
+    const auto isInk = [](QRgb pixel) { return qGray(pixel) < 128; };
+    QRect frame;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (isInk(page.pixel(x, y)))
+                frame |= QRect(x, y, 1, 1);
+    ASSERT_GT(frame.width(), 200);
+    const double scale = (frame.width() - 1) / (frameHigh.x - frameLow.x);
+    EXPECT_NEAR((frame.height() - 1) / (frameHigh.y - frameLow.y), scale, scale * 0.02);
+    const auto onPage = [&](const Point2d& p) {
+        const int x = frame.left() + int(std::lround((p.x - frameLow.x) * scale));
+        const int y = frame.bottom() - int(std::lround((p.y - frameLow.y) * scale));
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (page.valid(x + dx, y + dy) && isInk(page.pixel(x + dx, y + dy)))
+                    return true;
+        return false;
+    };
+    // LibreCAD (2.2) rebuilds no three-point angular dimension at all, not even one that ezdxf wrote:
+    // its page is asked about the linear dimensions only.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].kind != DimensionGeometry::kAngular) {
+            EXPECT_GT(ShareOnInk(programInk[i], onPage), 0.95) << cases[i].what << " on LibreCAD's page";
+        }
+    }
 }
 
 TEST_F(DxfExport, TracedPolylinesRingsAndTextsAreExported)
