@@ -49,9 +49,10 @@ QWidget* MakeSpinArrows(QWidget* parent, CPropertyListBox* box)
     auto* layout = new QHBoxLayout(spin);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (const auto [arrow, delta] : {std::pair{Qt::LeftArrow, -1}, std::pair{Qt::RightArrow, 1}}) {
+    for (const auto& arrowStep : {std::pair{Qt::LeftArrow, -1}, std::pair{Qt::RightArrow, 1}}) {
+        const int delta = arrowStep.second;  // a plain variable: clang before 16 captures no structured binding
         auto* button = new QToolButton(spin);
-        button->setArrowType(arrow);
+        button->setArrowType(arrowStep.first);
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRepeat(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

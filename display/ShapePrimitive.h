@@ -67,6 +67,8 @@ public:
     // Marks the buffer as written by a glyph and draws every primitive in order.
     void Draw(StrokeBuffer& buffer) const override;
     void Add(std::unique_ptr<ShapePrimitive> primitive) { primitives_.push_back(std::move(primitive)); }
+    // Drops the primitives from that index on.
+    void RemoveFrom(int32_t index) { primitives_.erase(primitives_.begin() + index, primitives_.end()); }
 
     int32_t Count() const { return int32_t(primitives_.size()); }
     const ShapePrimitive& At(int32_t index) const { return *primitives_[size_t(index)]; }

@@ -49,6 +49,11 @@ public:
     FontFile& operator=(const FontFile&) = delete;
 
     bool IsOpen() const { return file_ != nullptr; }
+    long Size() const
+    {
+        struct stat status {};
+        return ::fstat(::fileno(file_), &status) == 0 ? long(status.st_size) : 0;
+    }
     bool Seek(long offset) { return offset >= 0 && std::fseek(file_, offset, SEEK_SET) == 0; }
     bool Skip(long count) { return std::fseek(file_, count, SEEK_CUR) == 0; }
     bool Read(void* buffer, size_t n) { return std::fread(buffer, 1, n, file_) == n; }
@@ -175,10 +180,14 @@ void ShxFont::Clear(int32_t table)
         mainAbove_ = mainBelow_ = mainMaxBytes_ = 0;
         mainTable_.RemoveAll();
         mainPath_.clear();
+        mainBytes_ = {};
+        mainOverWork_.clear();
     } else {
         bigAbove_ = bigBelow_ = bigMaxBytes_ = 0;
         bigTable_.RemoveAll();
         bigPath_.clear();
+        bigBytes_ = {};
+        bigOverWork_.clear();
     }
 }
 
@@ -273,13 +282,14 @@ bool ShxFont::Load(const std::string& path, int32_t* outType)
     if (mainKind_ != 0) {
         Clear(kMainTable);
         mainPath_ = path;
-        loaded = mainKind_ == kShapeFontKind ? LoadShapeIndex(path) : LoadUnicodeIndex(path);
+        loaded = (mainKind_ == kShapeFontKind ? LoadShapeIndex(path) : LoadUnicodeIndex(path))
+            && KeepBytes(path, mainBytes_);
         if (loaded)
             type = kMainFontFile;
     } else {
         Clear(kBigTable);
         bigPath_ = path;
-        loaded = LoadBigIndex(path);
+        loaded = LoadBigIndex(path) && KeepBytes(path, bigBytes_);
         if (loaded)
             type = kBigFontFile;
     }
@@ -365,21 +375,12 @@ bool ShxFont::LoadBigIndex(const std::string& path)
     return true;
 }
 
-bool ShxFont::ReadGlyph(uint16_t code, int32_t table, ShapeComposite& composite)
+bool ShxFont::KeepBytes(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    advance_ = 0.0;
-    scale_ = 1.0;
-    const bool main = table == kMainTable;
-    const int32_t offset = (main ? mainTable_ : bigTable_).Lookup(code);
-    if (offset < 0)
+    FontFile file(path);
+    if (!file.IsOpen())
         return false;
-    // Missing bytes at the end of the file read as zero, which ends the shape.
-    std::vector<uint8_t> bytes(size_t(main ? mainMaxBytes_ : bigMaxBytes_), 0);
-    {
-        FontFile file(main ? mainPath_ : bigPath_);
-        if (!file.IsOpen() || !file.Seek(offset))
-            return false;
-        file.ReadSome(bytes.data(), bytes.size());
-    }
-    return Interpret(composite, table, bytes);
+    bytes.assign(std::min(size_t(std::max(file.Size(), 0L)), kMaxKeptBytes), 0);
+    bytes.resize(file.ReadSome(bytes.data(), bytes.size()));
+    return true;
 }

@@ -1,11 +1,18 @@
 // Compiled SHX shape fonts: recognition of the three file variants (shape font, unicode font, big
 // font) by their layout, an index from character code to the file offset of the code's shape bytes,
-// glyph bytes read from the file on demand, and the interpreter that runs those bytes into shape
-// primitives (ShxFontInterpreter.cpp).
+// and the interpreter that runs those bytes into shape primitives (ShxFontInterpreter.cpp).
 //
 // One object can hold a main table (from a shape or unicode font) and a big-font table (from a big
-// font); the text style keeps one object for each. Only the index stays in memory: every glyph read
-// opens the file, seeks and reads at most the largest shape of its table.
+// font); the text style keeps one object for each. Loading a table keeps its index and the file's
+// bytes (the first kMaxKeptBytes of them) in memory: a glyph read runs the bytes from the glyph's
+// offset, at most the largest shape of its table, without going back to the file.
+//
+// Work. A subshape (code 7) runs another glyph inside the current one, nested at most kMaxNesting
+// deep; a damaged font whose shapes call each other several times would multiply the work by every
+// level. So a glyph may run at most kMaxGlyphWork commands, its subshapes' included, and a text laid
+// out inside an ShxTextWork at most kMaxTextWork. A glyph that runs out is missing (ReadGlyph gives
+// false and adds nothing), and a glyph that ran out on its own bound is remembered as missing, so it
+// costs nothing the next time.
 //
 // File layouts (little-endian; offsets from the start of the file; every shape is its name, a zero
 // byte and its shape bytes; the first shape of every index, code 0, holds the font's name, then above,
@@ -18,15 +25,17 @@
 //   entries {u16 code, u16 byte count, i32 file offset}.
 // The header text is never examined.
 //
-// Threads. The interpreter keeps its pen position, saved position and nesting depth per thread, and
-// a font object its scale and last advance: one font object must not lay out text on two threads at
-// once.
+// Threads. The interpreter keeps its pen position, saved position, nesting depth and work per thread,
+// and a font object its scale, last advance and missing glyphs: one font object must not lay out text
+// on two threads at once.
 #pragma once
 
 #include "drawing/DynArray.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class ShapeComposite;
@@ -77,6 +86,12 @@ public:
     // Subshape calls nest at most this deep: a damaged font whose shapes call each other in a circle
     // must not recurse without end. Fonts nest one or two levels.
     static constexpr int32_t kMaxNesting = 16;
+    // Commands (and code 9 and 13 steps) one glyph may run, and all glyphs of one text (ShxTextWork).
+    // A real glyph runs a few hundred at most, and a dimension text a few dozen glyphs.
+    static constexpr int32_t kMaxGlyphWork = 10000;
+    static constexpr int32_t kMaxTextWork = 100000;
+    // A file's bytes beyond this are not kept; glyphs there read as empty. Real fonts are a few MB.
+    static constexpr size_t kMaxKeptBytes = size_t(64) << 20;
 
     ShxFont();
     virtual ~ShxFont();
@@ -93,11 +108,12 @@ public:
     // file that passes both tests), else the big table. type (may be null): 2 after a main table, 1
     // after a big table.
     bool Load(const std::string& path, int32_t* type);
-    // Reads and interprets the shape bytes of one code into the composite; false when the table has
-    // no such code or the file cannot be read.
+    // Interprets the shape bytes of one code into the composite; false when the table has no such
+    // code or the glyph ran out of work.
     bool ReadGlyph(uint16_t code, int32_t table, ShapeComposite& composite);
-    // Runs one shape's bytes (its name first) into the composite; true.
-    bool Interpret(ShapeComposite& composite, int32_t table, const std::vector<uint8_t>& bytes);
+    // Runs one shape's bytes (its name first) into the composite; false when the glyph ran out of
+    // work, and what this glyph added is removed again when it is the outermost shape.
+    bool Interpret(ShapeComposite& composite, int32_t table, std::span<const uint8_t> bytes);
     // Start angle, in degrees, of a bulge arc of the chord (dx, dy) with that span and bulge byte.
     static double BulgeStartAngle(double dx, double dy, double span, int32_t bulge);
 
@@ -128,6 +144,8 @@ private:
     bool LoadShapeIndex(const std::string& path);
     bool LoadUnicodeIndex(const std::string& path);
     bool LoadBigIndex(const std::string& path);
+    // Keeps the file's bytes for the glyph reads of the table.
+    bool KeepBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
     // The interpreter's steps (ShxFontInterpreter.cpp).
     void OctantArc(double radius, uint8_t octants, double startOffset, double endOffset, bool pendown,
@@ -154,5 +172,21 @@ private:
     int32_t bigMaxBytes_ = 0;
     std::string mainPath_;
     std::string bigPath_;
+    std::vector<uint8_t> mainBytes_;
+    std::vector<uint8_t> bigBytes_;
+    // Glyphs that ran out of their own work bound.
+    std::unordered_set<uint16_t> mainOverWork_;
+    std::unordered_set<uint16_t> bigOverWork_;
     double scale_ = 1.0;
+};
+
+// Bounds the work of one text: while one lives, the glyphs read on its thread together run at most
+// ShxFont::kMaxTextWork commands, and the glyphs after that are missing. An inner one joins the
+// outer one's count.
+class ShxTextWork {
+public:
+    ShxTextWork();
+    ~ShxTextWork();
+    ShxTextWork(const ShxTextWork&) = delete;
+    ShxTextWork& operator=(const ShxTextWork&) = delete;
 };

@@ -6,6 +6,9 @@
 // divide and multiply the scale, 5 and 6 save and restore the position (one slot), 7 subshape, 8 and 9
 // displacements, 10 and 11 octant arcs, 12 and 13 bulge arcs, 14 skip the next command, 15 nothing.
 // Lengths are in units of the font's above value; the composite multiplies by 100 when it draws.
+//
+// Every command, and every step of a code 9 or 13 run, is one unit of work; a glyph stops where it
+// runs out (see ShxFont.h).
 #include "display/ShxFont.h"
 
 #include "display/ShapePrimitive.h"
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <span>
 
 namespace {
 // The pen position and the one saved position are shared with subshapes: a subshape continues where
@@ -22,6 +26,24 @@ struct InterpreterState {
     ShapePoint position;
     ShapePoint saved;
     int32_t depth = 0;
+    int32_t glyphWork = 0;  // of the outermost glyph, its subshapes' included
+    int64_t textWork = 0;
+    int32_t texts = 0;      // ShxTextWork objects alive
+    bool outOfWork = false;
+
+    bool TextWorkSpent() const { return texts > 0 && textWork >= ShxFont::kMaxTextWork; }
+    bool GlyphWorkSpent() const { return glyphWork >= ShxFont::kMaxGlyphWork; }
+    // Counts one unit of work; false (from then on) once the glyph or the text has none left.
+    bool Spend()
+    {
+        if (!outOfWork && (GlyphWorkSpent() || TextWorkSpent()))
+            outOfWork = true;
+        if (outOfWork)
+            return false;
+        ++glyphWork;
+        ++textWork;
+        return true;
+    }
 };
 thread_local InterpreterState state;
 
@@ -32,25 +54,63 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 // Operands read past the end of the buffer are 0.
 class ShapeBytes {
 public:
-    ShapeBytes(const std::vector<uint8_t>& bytes, size_t index) : bytes_(bytes), index_(index) {}
+    ShapeBytes(std::span<const uint8_t> bytes, size_t index) : bytes_(bytes), index_(index) {}
     uint8_t U8() { return index_ < bytes_.size() ? bytes_[index_++] : (++index_, uint8_t(0)); }
     int8_t I8() { return int8_t(U8()); }
     uint8_t Peek() const { return index_ < bytes_.size() ? bytes_[index_] : 0; }
     size_t Index() const { return index_; }
 
 private:
-    const std::vector<uint8_t>& bytes_;
+    std::span<const uint8_t> bytes_;
     size_t index_;
 };
 
+// The outermost shape of a glyph starts at the origin with all of the glyph's work ahead.
 struct DepthGuard {
     DepthGuard()
     {
-        if (++state.depth == 1)
+        if (++state.depth == 1) {
             state.position = state.saved = ShapePoint();
+            state.glyphWork = 0;
+            state.outOfWork = false;
+        }
     }
     ~DepthGuard() { --state.depth; }
+    bool Outermost() const { return state.depth == 1; }
 };
+}
+
+ShxTextWork::ShxTextWork()
+{
+    if (state.texts++ == 0)
+        state.textWork = 0;
+}
+
+ShxTextWork::~ShxTextWork()
+{
+    --state.texts;
+}
+
+bool ShxFont::ReadGlyph(uint16_t code, int32_t table, ShapeComposite& composite)
+{
+    advance_ = 0.0;
+    scale_ = 1.0;
+    const bool main = table == kMainTable;
+    const int32_t offset = (main ? mainTable_ : bigTable_).Lookup(code);
+    if (offset < 0)
+        return false;
+    std::unordered_set<uint16_t>& overWork = main ? mainOverWork_ : bigOverWork_;
+    const bool outermost = state.depth == 0;
+    if (outermost && (overWork.contains(code) || state.TextWorkSpent()))
+        return false;
+    // Bytes beyond the file's end read as zero, which ends the shape.
+    const std::vector<uint8_t>& file = main ? mainBytes_ : bigBytes_;
+    const size_t begin = std::min(size_t(offset), file.size());
+    const size_t count = std::min(file.size() - begin, size_t(main ? mainMaxBytes_ : bigMaxBytes_));
+    const bool read = Interpret(composite, table, std::span(file).subspan(begin, count));
+    if (outermost && !read && state.GlyphWorkSpent())
+        overWork.insert(code);
+    return read;
 }
 
 void ShxFont::FlushPolyline(std::vector<ShapePoint>& points, ShapeComposite& composite)
@@ -159,7 +219,7 @@ void ShxFont::Bulge(double dx, double dy, int32_t bulge, bool penDown, std::vect
     ArcTo(radius, start, start + span, bulge < 0, false, penDown, points, composite);
 }
 
-bool ShxFont::Interpret(ShapeComposite& composite, int32_t table, const std::vector<uint8_t>& buffer)
+bool ShxFont::Interpret(ShapeComposite& composite, int32_t table, std::span<const uint8_t> buffer)
 {
     const bool main = table == kMainTable;
     const double above = main ? mainAbove_ : bigAbove_;
@@ -168,8 +228,9 @@ bool ShxFont::Interpret(ShapeComposite& composite, int32_t table, const std::vec
     // A font with above 0 has no scale; its lengths are taken as they are.
     const double unit = above != 0.0 ? above : 1.0;
 
+    // Not reserved for the largest shape: a damaged font's subshapes would each take and give back
+    // that much memory, and they run many times.
     std::vector<ShapePoint> points;
-    points.reserve(limit + 1);
     bool penDown = true;
     bool skip = false;
 
@@ -179,6 +240,7 @@ bool ShxFont::Interpret(ShapeComposite& composite, int32_t table, const std::vec
     ShapeBytes bytes(buffer, start + 1);
 
     DepthGuard depth;
+    const int32_t primitivesBefore = composite.Count();
     const auto move = [&](double dx, double dy) {
         state.position.x += dx * scale_;
         state.position.y += dy * scale_;
@@ -186,7 +248,7 @@ bool ShxFont::Interpret(ShapeComposite& composite, int32_t table, const std::vec
             points.push_back(state.position);
     };
 
-    while (bytes.Index() < limit && bytes.Index() < buffer.size() && bytes.Peek() != 0) {
+    while (bytes.Index() < limit && bytes.Index() < buffer.size() && bytes.Peek() != 0 && state.Spend()) {
         const uint8_t b = bytes.U8();
         const int32_t length = b >> 4;
         const int32_t code = b & 15;
@@ -259,7 +321,7 @@ bool ShxFont::Interpret(ShapeComposite& composite, int32_t table, const std::vec
             break;
         }
         case 9:
-            for (;;) {
+            while (state.Spend()) {
                 const int8_t dx = bytes.I8();
                 const int8_t dy = bytes.I8();
                 if (dx == 0 && dy == 0)
@@ -294,7 +356,7 @@ bool ShxFont::Interpret(ShapeComposite& composite, int32_t table, const std::vec
             break;
         }
         case 13:
-            for (;;) {
+            while (state.Spend()) {
                 const int8_t dx = bytes.I8();
                 const int8_t dy = bytes.I8();
                 if (dx == 0 && dy == 0)
@@ -312,6 +374,13 @@ bool ShxFont::Interpret(ShapeComposite& composite, int32_t table, const std::vec
         }
     }
 
+    if (state.outOfWork) {
+        // The glyph is missing: nothing of it is drawn, and the callers stop too.
+        if (depth.Outermost())
+            composite.RemoveFrom(primitivesBefore);
+        advance_ = 0.0;
+        return false;
+    }
     advance_ = above * state.position.x;
     if (penDown)
         FlushPolyline(points, composite);

@@ -240,6 +240,7 @@ bool TextStyle::LayOut(const Point2d& insertion, double height, double angle, co
 {
     if (!text)
         return false;
+    const ShxTextWork work;
     StrokeBufferList glyphs;
     Point2d pen = insertion;
     const std::string_view string(text);
@@ -301,6 +302,7 @@ bool TextStyle::GetTextExtent(const char* text, double height, Point2d& size)
     size = Point2d();
     if (!text)
         return false;
+    const ShxTextWork work;
     StrokeBuffer scratch;
     const std::string_view string(text);
     for (size_t pos = 0; pos < string.size();) {

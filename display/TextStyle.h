@@ -6,11 +6,13 @@
 // Glyph coordinates are in percent of the font height: a main-font glyph reaches from y = 0 to
 // y = 100 at its cap height, so a text height h scales them by h / 100. Strings are UTF-8 and are
 // decoded into code points; a code point that the main font lacks is looked up in the big font by its
-// GBK code. A character found in neither font draws a question mark of advance 60.
+// GBK code. A character found in neither font, or whose glyph runs out of work (a damaged font,
+// see ShxFont.h), draws a question mark of advance 60. A text's glyphs share the work bound of one
+// text.
 //
 // Fonts are found by name: a name without extension gets ".shx"; a file that does not exist as named
 // is looked for by its file name in the font search path (a process-wide list of folders separated by
-// "," or ";", empty unless set). Glyph bytes are read from the font file for every character.
+// "," or ";", empty unless set). A font's bytes are read once, when it is selected.
 //
 // Threads. Layout uses the fonts' scale and advance: one style must not lay out text on two threads
 // at once (the database's style is used by the command thread).

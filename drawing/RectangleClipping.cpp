@@ -277,6 +277,8 @@ private:
             return;
         }
         if (byRegions_) {
+            SnapOntoCorner(side1, x1, y1, scale);
+            SnapOntoCorner(side2, x2, y2, scale);
             side1 = CornerAsSideLine(side1, x1, y1);
             side2 = CornerAsSideLine(side2, x2, y2);
         }
@@ -306,6 +308,20 @@ private:
         if (exitSide != kClipSideNone) {
             eventSeen_ = true;
             lastExitSide_ = exitSide;
+        }
+    }
+
+    // A point moved onto a side within rounding of a corner is the corner: an edge through the corner
+    // from outside lands there, and the corner passes count it there.
+    void SnapOntoCorner(int16_t side, double& x, double& y, double scale) const
+    {
+        if (side == kClipSideNone)
+            return;
+        const double cornerX = std::fabs(x - rect_.xmin) < std::fabs(x - rect_.xmax) ? rect_.xmin : rect_.xmax;
+        const double cornerY = std::fabs(y - rect_.ymin) < std::fabs(y - rect_.ymax) ? rect_.ymin : rect_.ymax;
+        if (std::fabs(x - cornerX) + std::fabs(y - cornerY) <= kRoundingSliver * scale) {
+            x = cornerX;
+            y = cornerY;
         }
     }
 

@@ -60,6 +60,22 @@ int16_t SideOrLeft(int16_t side)
     return side == kClipSideNone ? kClipSideLeft : side;
 }
 
+// The next side clockwise (bottom is followed by left).
+int16_t PreviousSide(int16_t side)
+{
+    return static_cast<int16_t>((side + 2) % 4 + 1);
+}
+
+// The height of the edge a-b at x, which lies within its x range; an end at x gives its own height.
+double HeightAt(const ClipVertex& a, const ClipVertex& b, double x)
+{
+    if (x == a.x)
+        return a.y;
+    if (x == b.x)
+        return b.y;
+    return a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
+}
+
 }  // namespace
 
 bool RingClipper::Run(const ClipRect& rect, std::span<const ClipVertex> vertices, std::span<const int32_t> ringSizes)
@@ -81,6 +97,8 @@ bool RingClipper::Run(const ClipRect& rect, std::span<const ClipVertex> vertices
     }
     if (!AllFinite(rect, vertices.first(total)))
         return false;
+    vertices_ = vertices.first(total);
+    ringSizes_ = ringSizes;
     size_t start = 0;
     for (const int32_t size : ringSizes) {
         if (!ClipRing(vertices.subspan(start, static_cast<size_t>(size))))
@@ -250,37 +268,112 @@ void RingClipper::SortBoundary()
     for (const auto& node : nodes_)
         boundary_.push_back(node.get());
     std::stable_sort(boundary_.begin(), boundary_.end(), ComesFirstOnBoundary);
-    // One circle counter-clockwise around the rectangle.
+    for (size_t i = 0; i < boundary_.size(); ++i)
+        boundary_[i]->order = i;
+}
+
+// The winding after every node, carried round the boundary from the winding counted at the middle
+// of the widest stretch of the bottom side without a node.
+void RingClipper::SetWindings()
+{
+    std::vector<double> stops = {rect_.xmin, rect_.xmax};
+    for (const BoundaryNode* node : boundary_) {
+        if (node->point.y == rect_.ymin)
+            stops.push_back(node->point.x);
+    }
+    std::sort(stops.begin(), stops.end());
+    double x = rect_.xmin;
+    double widest = -1.0;
+    for (size_t i = 1; i < stops.size(); ++i) {
+        if (stops[i] - stops[i - 1] > widest) {
+            widest = stops[i] - stops[i - 1];
+            x = stops[i - 1] + widest / 2.0;
+        }
+    }
+    // The nodes before that point are the bottom side's left of it.
+    const size_t n = boundary_.size();
+    size_t first = 0;
+    while (first < n && boundary_[first]->side == kClipSideBottom && boundary_[first]->point.x < x)
+        ++first;
+    int32_t winding = WindingBelowBottom(x);
+    for (size_t i = 0; i < n; ++i) {
+        BoundaryNode* node = boundary_[(first + i) % n];
+        winding += node->kind == NodeKind::Exit ? 1 : -1;
+        node->windingAfter = winding;
+    }
+}
+
+// The winding of the rings just above the point (x, ymin) of the bottom side, counted along a ray
+// straight down: +1 for an edge that crosses it going right, -1 going left. An edge through the
+// point itself comes from below (it would have made a node otherwise) and counts; edges along the
+// side line lie on the boundary and do not.
+int32_t RingClipper::WindingBelowBottom(double x) const
+{
+    int32_t winding = 0;
+    size_t start = 0;
+    for (const int32_t size : ringSizes_) {
+        const std::span<const ClipVertex> ring = vertices_.subspan(start, static_cast<size_t>(size));
+        start += static_cast<size_t>(size);
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const ClipVertex& a = ring[i];
+            const ClipVertex& b = ring[i + 1 == ring.size() ? 0 : i + 1];
+            const bool rightward = a.x <= x && x < b.x;
+            const bool leftward = b.x <= x && x < a.x;
+            const bool alongSide = a.y == rect_.ymin && b.y == rect_.ymin;
+            if ((rightward || leftward) && !alongSide && HeightAt(a, b, x) <= rect_.ymin)
+                winding += rightward ? 1 : -1;
+        }
+    }
+    return winding;
+}
+
+// Where each exit's walk ends. Winding 1 or more after the exit: counter-clockwise at the first
+// entry that brings it back below; otherwise clockwise at the last entry before the exit that
+// brought it below the exit's winding after.
+void RingClipper::SetTargets()
+{
     const size_t n = boundary_.size();
     for (size_t i = 0; i < n; ++i) {
-        boundary_[i]->order = i;
-        boundary_[i]->next = boundary_[i + 1 == n ? 0 : i + 1];
-        boundary_[i]->previous = boundary_[i == 0 ? n - 1 : i - 1];
+        BoundaryNode* exit = boundary_[i];
+        if (exit->kind != NodeKind::Exit)
+            continue;
+        const int32_t winding = exit->windingAfter;
+        for (size_t k = 1; k < n && !exit->target; ++k) {
+            if (winding >= 1) {
+                BoundaryNode* node = boundary_[(i + k) % n];
+                if (node->windingAfter == winding - 1)
+                    exit->target = node;
+            } else if (boundary_[(i + 2 * n - k - 1) % n]->windingAfter == winding) {
+                exit->target = boundary_[(i + n - k) % n];
+            }
+        }
     }
 }
 
 void RingClipper::CollectPieces()
 {
+    SetWindings();
+    SetTargets();
     std::vector<ClipVertex> piece;
     for (BoundaryNode* start : boundary_) {
-        if (!start->next || start->kind != NodeKind::Entry)
-            continue;  // taken by an earlier piece, or an exit
+        if (start->kind != NodeKind::Entry || start->taken)
+            continue;
+        start->taken = true;
         piece = start->chain->vertices;
-        const ClipChain* chain = start->chain;
-        for (;;) {
-            BoundaryNode* exit = chain->exit;
-            BoundaryNode* entry = exit->next;
-            while (entry->kind != NodeKind::Entry)
-                entry = entry->next;
-            AppendCornersBetween(*exit, *entry, piece);
-            Unlink(exit);
-            if (entry == start)
+        const BoundaryNode* exit = start->chain->exit;
+        // Each exit has its own entry, so the walk comes back to the start; the count only guards.
+        for (size_t step = 0; exit->target && step < chains_.size(); ++step) {
+            BoundaryNode* entry = exit->target;
+            if (exit->windingAfter >= 1)
+                AppendCornersBetween(*exit, *entry, piece);
+            else
+                AppendCornersBackTo(*exit, *entry, piece);
+            if (entry->taken)
                 break;
+            entry->taken = true;
             piece.insert(piece.end(), entry->chain->vertices.begin(), entry->chain->vertices.end());
-            Unlink(entry);
-            chain = entry->chain;
+            exit = entry->chain->exit;
         }
-        Unlink(start);
         AppendRing(piece);
     }
 }
@@ -297,12 +390,16 @@ void RingClipper::AppendCornersBetween(const BoundaryNode& from, const BoundaryN
         piece.push_back(RectCorner(rect_, CornerAfterSide(side)));
 }
 
-void RingClipper::Unlink(BoundaryNode* node)
+// The corners passed walking clockwise along the boundary from one node back to the other.
+void RingClipper::AppendCornersBackTo(const BoundaryNode& from, const BoundaryNode& to,
+                                      std::vector<ClipVertex>& piece) const
 {
-    node->previous->next = node->next;
-    node->next->previous = node->previous;
-    node->next = nullptr;
-    node->previous = nullptr;
+    int steps = (from.side - to.side + 4) % 4;
+    if (steps == 0 && to.order >= from.order)
+        steps = 4;  // all the way round to a later place on the same side
+    int16_t side = from.side;
+    for (int i = 0; i < steps; ++i, side = PreviousSide(side))
+        piece.push_back(RectCorner(rect_, CornerBeforeSide(side)));
 }
 
 void RingClipper::AppendRing(std::span<const ClipVertex> ring)

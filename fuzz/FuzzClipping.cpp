@@ -1,7 +1,9 @@
 // Rectangle clipping against plain references. Shapes lie on a grid of quarters, so that they meet the
 // rectangle's sides and corners exactly as often as the fuzzer likes. A clipped segment lies on the
 // segment and covers its part inside the rectangle; a clipped simple ring, by either polygon clipper
-// or by the ring clipper, keeps exactly the area of the ring inside the rectangle.
+// or by the ring clipper, keeps exactly the area of the ring inside the rectangle. A simple ring with
+// a simple hole (wound the other way, often with a side on a side of the rectangle) keeps, by the
+// ring clipper, the ring's area inside the rectangle less the hole's.
 #include "FuzzInput.h"
 
 #include "drawing/ClipReference.h"  // the tests' parametric segment clipper
@@ -181,6 +183,40 @@ void CheckRing(const ClipRect& rect, std::vector<ClipVertex> ring)
     FUZZ_CHECK(std::fabs(area - expected) <= tolerance, "the ring clipper's area differs");
 }
 
+// The hole may lie anywhere; where it leaves its ring, the windings still add up.
+void CheckRingAndHole(const ClipRect& rect, std::vector<ClipVertex> ring, std::vector<ClipVertex> hole)
+{
+    if (!IsSimple(ring) || !IsSimple(hole))
+        return;
+    if (SignedArea(ring) < 0.0)
+        std::reverse(ring.begin(), ring.end());
+    if (SignedArea(hole) > 0.0)
+        std::reverse(hole.begin(), hole.end());
+    const double expected = SignedArea(ReferenceClip(rect, ring)) + SignedArea(ReferenceClip(rect, hole));
+    const double tolerance = 1e-6 * std::max(1.0, (rect.xmax - rect.xmin) * (rect.ymax - rect.ymin));
+
+    std::vector<ClipVertex> vertices = ring;
+    vertices.insert(vertices.end(), hole.begin(), hole.end());
+    std::vector<int32_t> sizes = {int32_t(ring.size()), int32_t(hole.size())};
+    std::vector<ClipVertex> out;
+    if (ClipRingsToRect(rect, vertices, sizes, out) != 0)
+        FUZZ_CHECK(std::fabs(RingsArea(out, sizes) - expected) <= tolerance, "the ring clipper's area with a hole differs");
+    else  // nothing left, or the rectangle lies in the hole
+        FUZZ_CHECK(expected <= tolerance, "the ring clipper lost an area with a hole");
+}
+
+// Puts the edge from vertex `edge` onto the line of a side of the rectangle.
+void MoveEdgeOntoSide(const ClipRect& rect, std::vector<ClipVertex>& ring, size_t edge, int side)
+{
+    ClipVertex& a = ring[edge % ring.size()];
+    ClipVertex& b = ring[(edge + 1) % ring.size()];
+    const double line = side == 0 ? rect.xmin : side == 1 ? rect.xmax : side == 2 ? rect.ymin : rect.ymax;
+    if (side < 2)
+        a.x = b.x = line;
+    else
+        a.y = b.y = line;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -195,6 +231,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<ClipVertex> ring(3 + in.Byte() % 6);
     for (ClipVertex& vertex : ring)
         vertex = ClipVertex(in.Quarter(16), in.Quarter(16));
-    CheckRing(rect, std::move(ring));
+    CheckRing(rect, ring);
+    // A hole of 3 to 8 vertices when the count byte asks for one, with one edge on a side when the
+    // next byte is odd.
+    const int holeCount = in.Byte() % 7;
+    if (holeCount == 0)
+        return 0;
+    std::vector<ClipVertex> hole(size_t(holeCount) + 2);
+    for (ClipVertex& vertex : hole)
+        vertex = ClipVertex(in.Quarter(16), in.Quarter(16));
+    const uint8_t onSide = in.Byte();
+    if (onSide & 1)
+        MoveEdgeOntoSide(rect, hole, (onSide >> 1) % hole.size(), (onSide >> 4) % 4);
+    CheckRingAndHole(rect, std::move(ring), std::move(hole));
     return 0;
 }

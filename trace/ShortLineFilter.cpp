@@ -234,8 +234,10 @@ ShortLineFilter::ShortLineFilter(const RasterImage* raster, TraceResult& result,
     // Only the lines whose box reaches a cell of the grid that lists a short line are walked, and
     // each of their segments meets only the short lines listed in the cells its box covers.
     const CandidateGrid grid(candidates, raster->Width(), raster->Height());
-    for (const auto& [line, box] : polylines) {
-        if (!grid.AnyIn(box))
+    for (const auto& entry : polylines) {
+        // A plain variable, not a structured binding: clang before 16 cannot capture those in a lambda.
+        const TracePolyline* line = entry.first;
+        if (!grid.AnyIn(entry.second))
             continue;
         ForEachSegment(*line, [&](const TraceVertex& a, const TraceVertex& b) {
             Box segment;

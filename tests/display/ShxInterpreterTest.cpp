@@ -165,6 +165,34 @@ TEST(ShxInterpreter, SelfCallingShapeEnds)
     ExpectPoint(static_cast<const ShapePolyline&>(again.At(again.Count() - 1)).Points()[0], 0, 0);
 }
 
+TEST(ShxInterpreter, GlyphRunsOutOfWorkOnlyWhenItsShapesMultiply)
+{
+    // Eight calls of a 300-vector shape, more than a real glyph runs, are drawn whole: eight
+    // polylines up to y = 8 * 300 * 0.1.
+    std::vector<uint8_t> tall(300, 0x14);
+    tall.push_back(0);
+    std::vector<uint8_t> caller = {2, 1};
+    for (int i = 0; i < 8; ++i)
+        caller.insert(caller.end(), {7, 66});
+    caller.push_back(0);
+    InterpretedGlyph glyph(10, {{kA, caller}, {66, tall}}, kA);
+    ASSERT_TRUE(glyph.read);
+    ASSERT_EQ(glyph.composite.Count(), 8);
+    EXPECT_NEAR(glyph.Polyline(7).Points().back().y, 240.0, 1e-9);
+
+    // A shape that calls itself twice runs 2^16 shapes: the glyph is missing and adds nothing, to a
+    // composite that already holds primitives too.
+    InterpretedGlyph doubling(10, {{kA, {2, 1, 0x14, 7, 65, 7, 65, 0}}, {66, {2, 1, 0x14, 0}}}, kA);
+    EXPECT_FALSE(doubling.read);
+    EXPECT_EQ(doubling.composite.Count(), 0);
+    ShapeComposite composite;
+    ASSERT_TRUE(doubling.font.ReadGlyph(66, ShxFont::kMainTable, composite));
+    ASSERT_EQ(composite.Count(), 1);
+    EXPECT_FALSE(doubling.font.ReadGlyph(kA, ShxFont::kMainTable, composite));
+    EXPECT_EQ(composite.Count(), 1);
+    EXPECT_EQ(doubling.font.Advance(), 0.0);
+}
+
 TEST(StrokeBuffer, PointsStrokesAndExtents)
 {
     StrokeBuffer buffer;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -53,6 +54,24 @@ void ExpectNear(const Point2d& actual, const Point2d& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-9);
     EXPECT_NEAR(actual.y, expected.y, 1e-9);
+}
+
+// Shape bytes that draw a short line, then run the subshape call that many times.
+std::vector<uint8_t> Calling(const std::vector<uint8_t>& call, int times)
+{
+    std::vector<uint8_t> bytes = {2, 1, 0x14};
+    for (int i = 0; i < times; ++i)
+        bytes.insert(bytes.end(), call.begin(), call.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+std::string Repeated(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
 }
 }
 
@@ -152,6 +171,57 @@ TEST(TextStyle, GlyphStrokesAndAdvances)
     EXPECT_EQ(buffer.StrokeCount(), 2);
     EXPECT_TRUE(empty.GetGlyphStrokes(' ', advance, buffer));
     ExpectNear(advance, {0, 0});
+}
+
+TEST(TextStyle, ShapesCallingThemselvesOverAndOverAreMissingQuickly)
+{
+    // Damaged fonts whose shapes call themselves, or each other, six to twelve times at each of the
+    // sixteen nesting levels (unbounded, a glyph would run 6^16 shapes or more). Such a glyph draws as
+    // a character no font has, at once, and the glyphs after it as usual, also after twenty of them.
+    // A long shape ('L', 15000 bytes) makes every shape of the main font that long to read.
+    const auto started = std::chrono::steady_clock::now();
+    ScratchDir scratch;
+    std::vector<uint8_t> longShape(15000, 0);
+    longShape[0] = 0x14;
+    const std::string mainPath = WriteTestFont(scratch, "calls.shx", ShxFontWriter::kShapeFont, 10,
+                                               {{'A', Calling({7, 'A'}, 12)},
+                                                {'B', kMainShapes[1].bytes},
+                                                {'C', Calling({7, 'D'}, 6)},
+                                                {'D', Calling({7, 'C'}, 6)},
+                                                {'L', longShape}});
+    const std::string bigPath = WriteTestFont(scratch, "bigcalls.shx", ShxFontWriter::kBigFont, 10,
+                                              {{kGbkMiddle, Calling({7, 0, 0xD6, 0xD0}, 6)}});
+    TextStyle style;
+    style.SetFont(mainPath);
+    style.SetBigFont(bigPath);
+    ASSERT_EQ(style.MainFont().MainTable().Count(), 5);
+    ASSERT_EQ(style.BigFont().BigTable().Count(), 1);
+
+    // 'Z' is in neither font.
+    const std::string reference = Repeated("Z", 20) + "B";
+    RecordingSink expected;
+    ASSERT_TRUE(style.WriteDxfText({0, 0}, 10, 0, reference.c_str(), false, expected));
+    ASSERT_EQ(expected.strokes.size(), 41u);  // twenty question marks of two strokes, and "B"
+    Point2d expectedSize;
+    style.GetTextExtent(reference.c_str(), 10, expectedSize);
+    for (const std::string glyph : {"A", "C", "D", "\xE4\xB8\xAD"}) {
+        SCOPED_TRACE(glyph);
+        const std::string text = Repeated(glyph, 20) + "B";
+        RecordingSink sink;
+        ASSERT_TRUE(style.WriteDxfText({0, 0}, 10, 0, text.c_str(), false, sink));
+        ASSERT_EQ(sink.strokes.size(), expected.strokes.size());
+        for (size_t s = 0; s < sink.strokes.size(); ++s) {
+            ASSERT_EQ(sink.strokes[s].size(), expected.strokes[s].size());
+            for (size_t i = 0; i < sink.strokes[s].size(); ++i)
+                ExpectNear(sink.strokes[s][i], expected.strokes[s][i]);
+        }
+        Point2d size;
+        style.GetTextExtent(text.c_str(), 10, size);
+        ExpectNear(size, expectedSize);
+    }
+    // Unbounded, these fonts run for hours; bounded, for milliseconds. A second leaves room for a
+    // loaded machine and the sanitizers.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 TEST(TextStyle, PlaceGlyphScalesShearsMirrorsAndMoves)

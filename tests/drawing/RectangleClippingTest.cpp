@@ -169,6 +169,21 @@ TEST(RectangleClipping, ByRegionsHandlesClockwiseAndStretchesAroundTheRectangle)
     EXPECT_EQ(out.size(), 4u);
 }
 
+TEST(RectangleClipping, ByRegionsEntersThroughACornerFromOutside)
+{
+    // The triangle's second edge comes from below right into the bottom-right corner exactly; the
+    // segment clipper lands a rounding above it. The piece is the sliver between the first two edges
+    // (its area by shapely), not the rectangle round it.
+    const ClipRect rect{-6.75, 0.5, 5, 15.5};
+    const std::vector<ClipVertex> triangle = {{-11.75, 11}, {15.5, -6.25}, {-16, 14}};
+    std::vector<ClipVertex> out;
+    ASSERT_TRUE(ClipPolygonToRectByRegions(rect, triangle, out));
+    double twice = 0.0;
+    for (size_t i = 0; i < out.size(); ++i)
+        twice += out[i].x * out[(i + 1) % out.size()].y - out[(i + 1) % out.size()].x * out[i].y;
+    EXPECT_NEAR(twice / 2.0, 1.8828663670294645, 1e-9);
+}
+
 TEST(RectangleClipping, PolygonClippersMatchTheSampledArea)
 {
     std::mt19937 random(144);
