@@ -79,6 +79,9 @@ public:
         // Each sleep waits until the GUI thread has delivered a fresh frame. Off, the frame is only
         // queued: for tests whose GUI thread itself waits for the scan thread (a dialog ending).
         bool waitForFrames = true;
+        // A camera that delivers a frame on only every n-th sleep, as a busy GUI thread does: after a
+        // move the newest frame may still show the way there.
+        int framesEverySleeps = 1;
     };
 
     explicit ScanBench(const Options& options)
@@ -109,6 +112,8 @@ public:
         SetCameraSourceFactory([this] { return std::make_unique<SyntheticCamera>(rig_); });
         clock_.onSleep = [this] {
             host_.Refresh();
+            if (clock_.sleeps % options_.framesEverySleeps != 0)
+                return;
             const auto deliver = [] {
                 // The live preview, whichever window opened it.
                 if (CCameraDevice* live = GetActivePreview(); live && live->IsConnected())
