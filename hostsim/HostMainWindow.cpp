@@ -50,10 +50,25 @@ HostMainWindow::~HostMainWindow() = default;
 void HostMainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!pendant_->isVisible()) {
-        pendant_->move(frameGeometry().topRight() + QPoint(8, 0));
-        pendant_->show();
-    }
+    PlacePendant();
+    pendant_->show();
+}
+
+void HostMainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    PlacePendant();
+}
+
+void HostMainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    PlacePendant();
+}
+
+void HostMainWindow::PlacePendant()
+{
+    pendant_->move(frameGeometry().topRight() + QPoint(8, 0));
 }
 
 void HostMainWindow::closeEvent(QCloseEvent* event)

@@ -33,12 +33,15 @@ public:
     PendantWindow& Pendant() { return *pendant_; }
 
 protected:
-    // The pendant opens and closes with the window, at its right.
+    // The pendant opens and closes with the window and stands at its right.
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildMenus();
+    void PlacePendant();
     QWidget* BuildMachinePanel();
     void RefreshReadouts();
     void SendTypedLine();
