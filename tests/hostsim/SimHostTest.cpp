@@ -30,6 +30,15 @@ protected:
     SimHost host;
 };
 
+// A QApplication for a window test, unless the test program has one already.
+std::unique_ptr<QApplication> ApplicationUnlessThereIsOne()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    return QApplication::instance() ? nullptr : std::make_unique<QApplication>(argc, argv);
+}
+
 // The plug-in of this build: the test executable depends on it, so it is always built first.
 std::string BuiltPlugin()
 {
@@ -126,12 +135,7 @@ TEST_F(SimHostTest, RefusesLibrariesThatAreNoPlugins)
 
 TEST_F(SimHostTest, TheHostsMenuShowsThePluginsTwoEntriesOnce)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QApplication::instance())
-        app = std::make_unique<QApplication>(argc, argv);
+    const std::unique_ptr<QApplication> app = ApplicationUnlessThereIsOne();
     PluginLoader loader;
     HostMainWindow window(host, loader);
     std::string error;
@@ -151,12 +155,7 @@ TEST_F(SimHostTest, TheHostsMenuShowsThePluginsTwoEntriesOnce)
 
 TEST_F(SimHostTest, ThePendantJogsAndStopsWhileAPluginDialogIsModal)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QApplication::instance())
-        app = std::make_unique<QApplication>(argc, argv);
+    const std::unique_ptr<QApplication> app = ApplicationUnlessThereIsOne();
     PluginLoader loader;
     HostMainWindow window(host, loader);
     window.show();
@@ -194,12 +193,7 @@ TEST_F(SimHostTest, ThePendantJogsAndStopsWhileAPluginDialogIsModal)
 // dialog shows a modal box of its own and after the box has closed.
 TEST_F(SimHostTest, ThePendantsStopButtonWorksWhilePluginDialogsAreModal)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QApplication::instance())
-        app = std::make_unique<QApplication>(argc, argv);
+    const std::unique_ptr<QApplication> app = ApplicationUnlessThereIsOne();
     PluginLoader loader;
     HostMainWindow window(host, loader);
     window.show();

@@ -94,6 +94,23 @@ protected:
         return dialog.exec();
     }
 
+    // START, then Cancel (answered Yes) once the progress shows the first picture taken.
+    int RunCancelledAfterItsFirstPicture(CDoScanDlg& dialog)
+    {
+        bool started = false;
+        return RunDialog(dialog, [&] {
+            if (!started && dialog.StartButton()->isEnabled()) {
+                started = true;
+                Click(*dialog.StartButton());
+            }
+            if (started && dialog.ProgressValue() >= 1) {
+                Click(*dialog.CancelButton());
+                return true;
+            }
+            return false;
+        });
+    }
+
     ScratchDir dir;
     std::unique_ptr<ScanBench> bench;
     ScanPlan plan;
@@ -201,19 +218,7 @@ TEST_F(ScanDialogTest, CancelledRescanKeepsTheOldFileAndNamesItsPartialScan)
     ASSERT_TRUE(plan.Build());
     ASSERT_GE(plan.GetPictureCount(), 9);
     CDoScanDlg dialog;
-    bool started = false;
-    const int result = RunDialog(dialog, [&] {
-        if (!started && dialog.StartButton()->isEnabled()) {
-            started = true;
-            Click(*dialog.StartButton());
-        }
-        if (started && dialog.ProgressValue() >= 1) {
-            Click(*dialog.CancelButton());
-            return true;
-        }
-        return false;
-    });
-    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(RunCancelledAfterItsFirstPicture(dialog), QDialog::Rejected);
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);  // byte for byte
 
@@ -236,18 +241,7 @@ TEST_F(ScanDialogTest, CancelledFirstScanNamesOnlyItsPartialScan)
     plan.GetSetup().SetDepth(4.5);
     ASSERT_TRUE(plan.Build());
     CDoScanDlg dialog;
-    bool started = false;
-    RunDialog(dialog, [&] {
-        if (!started && dialog.StartButton()->isEnabled()) {
-            started = true;
-            Click(*dialog.StartButton());
-        }
-        if (started && dialog.ProgressValue() >= 1) {
-            Click(*dialog.CancelButton());
-            return true;
-        }
-        return false;
-    });
+    RunCancelledAfterItsFirstPicture(dialog);
     const std::string partial = dir.File("scan; rm -rf x $(y)-partial.ksi");
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], "The scan was stopped. The pictures taken so far are kept in\n" + partial +
