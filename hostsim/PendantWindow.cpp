@@ -65,9 +65,9 @@ bool PendantWindow::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     auto* widget = static_cast<QWidget*>(watched);
     // A modal window opens or closes: the pendant follows the newest one that is open.
-    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && widget != this && widget->isWindow() &&
-        widget->isModal())
-        FollowModalWindow(event->type() == QEvent::Show ? widget : nullptr, event->type() == QEvent::Hide ? widget : nullptr);
+    const bool shown = event->type() == QEvent::Show;
+    if ((shown || event->type() == QEvent::Hide) && widget != this && widget->isWindow() && widget->isModal())
+        FollowModalWindow(shown ? widget : nullptr, shown ? nullptr : widget);
     if (event->type() == QEvent::KeyPress && TakePendantKey(event))
         return true;
     return QWidget::eventFilter(watched, event);

@@ -257,7 +257,9 @@ TEST_F(ScanDialogTest, MachineStoppedMidScanIsToldWithWhereItStands)
     const std::function<void()> deliver = bench->Clock().onSleep;
     bench->Clock().onSleep = [&, deliver] {
         // The first sleep of the move to picture 1 of row 0.
-        if (!stopped && bench->Machine().IsMoving() && bench->Machine().MachinePosition().x > plan.GetStart().x + 1e-3) {
+        const bool onTheWayToPicture1 =
+            bench->Machine().IsMoving() && bench->Machine().MachinePosition().x > plan.GetStart().x + 1e-3;
+        if (!stopped && onTheWayToPicture1) {
             stopped = true;
             bench->Machine().Stop();
         }

@@ -392,7 +392,8 @@ TEST_F(ScanThreadTest, PlanBeyondTheMachinesReachMovesNothing)
     EXPECT_FALSE(std::filesystem::exists(dir.File("scan.ksi")));
     EXPECT_EQ(thread.GetPartialPath(), "");
     const std::string& text = thread.GetFailureText();
-    EXPECT_EQ(text.substr(0, text.find('\n')), "Part of the area lies beyond the machine's reach: right of X 3.") << text;
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Part of the area lies beyond the machine's reach: right of X 3.")
+        << text;
     EXPECT_NE(text.find("machine X 2.75 to 3.614, Y 0.05 to 0.698; the machine reaches X 0 to 3, Y 0 to 2 (inch)"),
               std::string::npos) << text;
 
@@ -422,8 +423,9 @@ TEST_F(ScanThreadTest, MoveThatDoesNotEndInTimeIsStopped)
         RunScan();
         EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_TIME_OUT, 0})) << ::testing::PrintToString(statuses);
         const std::string reached = "The machine did not reach its position within 10 seconds. ";
-        EXPECT_EQ(thread.GetFailureText(),
-                  reached + (hostHasStop ? "It was stopped." : "It could not be stopped from here: stop it at the machine."));
+        const std::string stopped = hostHasStop ? "It was stopped." : "It could not be stopped from here: stop it at "
+                                                                      "the machine.";
+        EXPECT_EQ(thread.GetFailureText(), reached + stopped);
         EXPECT_EQ(bench->Machine().IsMoving(), !hostHasStop);
         if (hostHasStop) {
             const double stoppedAt = bench->Machine().MachinePosition().y;
