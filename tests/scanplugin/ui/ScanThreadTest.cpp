@@ -436,12 +436,12 @@ TEST_F(ScanThreadTest, MoveThatDoesNotEndInTimeIsStopped)
     }
 }
 
-// A camera whose frames arrive late (a busy GUI thread delivers one on every fourth sleep only): each
-// picture still shows the table at its planned place, never the view on the way there.
+// A camera whose frames stall for 600 ms after each stop (a busy GUI thread): each picture still shows
+// the table at its planned place, never the view on the way there.
 TEST_F(ScanThreadTest, PicturesComeOnlyFromFramesCapturedAfterTheMachineStopped)
 {
     ScanBench::Options options;
-    options.framesEverySleeps = 4;
+    options.framesHeldAfterStop = 3;
     MakeBench(options);
     MakePlan(1.0, 0.5);
     ASSERT_TRUE(bench->OpenCamera());
