@@ -71,7 +71,7 @@ set(KESP_FILE_OWNERS
     scanplugin/CStep2Dlg scanplugin/CSetStartPointDlg scanplugin/CScannerDlg scanplugin/CKESPCameraDlg
     scanplugin/CPluginApp scanplugin/PluginIcon
   kesp_hostsimui
-    hostsim/HostMainWindow
+    hostsim/HostMainWindow hostsim/PendantWindow
 )
 
 # Files that belong to a program, not to a library.

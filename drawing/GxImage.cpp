@@ -82,6 +82,15 @@ void GxImage::CopyFrom(const GxObject& source)
     width = image.width;
     height = image.height;
     fade = image.fade;
+    // Where the picture came from goes with it, so an undo step gives back its source and scan values.
+    sourcePath_ = image.sourcePath_;
+    def_.CopyScanValues(image.def_);
+}
+
+void GxImage::ForgetSource()
+{
+    sourcePath_.clear();
+    def_.CopyScanValues(GxImageDef());
 }
 
 bool GxImage::Save(ProjectArchive& archive) const

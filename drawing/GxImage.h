@@ -85,6 +85,9 @@ public:
     const RasterImage& Raster() const { return def_.Raster(); }
     bool HasRaster() const { return def_.HasRaster(); }
     const std::string& SourcePath() const { return sourcePath_; }
+    // The raster came from elsewhere than a file (a scanner's page): the source file and the scan
+    // values, which described the picture it replaced, are forgotten.
+    void ForgetSource();
     const std::string& LastError() const { return def_.LastError(); }
 
     Point2d insertion;      // world position of the lower-left corner

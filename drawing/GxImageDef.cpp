@@ -468,6 +468,25 @@ void GxImageDef::TakeScanValues(const KsiFile& file)
     inch = file.IsInch();
 }
 
+void GxImageDef::CopyScanValues(const GxImageDef& other)
+{
+    isScan = other.isScan;
+    ksiVersion = other.ksiVersion;
+    stepX = other.stepX;
+    stepY = other.stepY;
+    scale = other.scale;
+    pictureWidth = other.pictureWidth;
+    pictureHeight = other.pictureHeight;
+    countX = other.countX;
+    countY = other.countY;
+    fovPercent = other.fovPercent;
+    cameraWidth = other.cameraWidth;
+    cameraHeight = other.cameraHeight;
+    desiredResolution = other.desiredResolution;
+    pixelsPerResolution = other.pixelsPerResolution;
+    inch = other.inch;
+}
+
 int32_t GxImageDef::GetDpi() const
 {
     int32_t pixelsPerMetre = 0;

@@ -54,6 +54,9 @@ public:
     const RasterImage& Raster() const { return raster_; }
     bool HasRaster() const { return !raster_.IsEmpty(); }
 
+    // The scan values of another holder; the raster stays as it is.
+    void CopyScanValues(const GxImageDef& other);
+
     // The scan the raster was assembled from; meaningful only while isScan is set.
     bool isScan = false;
     int32_t ksiVersion = 0;

@@ -1,5 +1,6 @@
 #include "hostsim/HostMainWindow.h"
 
+#include "hostsim/PendantWindow.h"
 #include "hostsim/PluginLoader.h"
 #include "hostsim/SimHost.h"
 
@@ -35,12 +36,45 @@ HostMainWindow::HostMainWindow(SimHost& host, PluginLoader& plugin) : host_(host
 {
     setWindowTitle("Machine-control host simulator");
     host_.View().mainFrame = this;
+    pendant_ = std::make_unique<PendantWindow>(host_, this);
+    pendant_->SetLog([this](const QString& text) { Log(text); });
     BuildMenus();
     setCentralWidget(BuildMachinePanel());
     connect(&refresh_, &QTimer::timeout, this, &HostMainWindow::RefreshReadouts);
     refresh_.start(kRefreshMs);
     RefreshReadouts();
-    qApp->installEventFilter(this);
+}
+
+HostMainWindow::~HostMainWindow() = default;
+
+void HostMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    PlacePendant();
+    pendant_->show();
+}
+
+void HostMainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    PlacePendant();
+}
+
+void HostMainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    PlacePendant();
+}
+
+void HostMainWindow::PlacePendant()
+{
+    pendant_->move(frameGeometry().topRight() + QPoint(8, 0));
+}
+
+void HostMainWindow::closeEvent(QCloseEvent* event)
+{
+    pendant_->close();
+    QMainWindow::closeEvent(event);
 }
 
 void HostMainWindow::BuildMenus()
@@ -95,7 +129,6 @@ QWidget* HostMainWindow::BuildMachinePanel()
     settingsForm->addRow("Rotation:", rotation_);
     settingsForm->addRow("Feed rate:", feed_);
     layout->addWidget(settings);
-    layout->addWidget(BuildPendant());
 
     auto* mdiRow = new QHBoxLayout;
     mdi_ = new QLineEdit;
@@ -110,70 +143,6 @@ QWidget* HostMainWindow::BuildMachinePanel()
     log_ = new QListWidget;
     layout->addWidget(log_, 1);
     return panel;
-}
-
-QWidget* HostMainWindow::BuildPendant()
-{
-    auto* pendant = new QGroupBox("Pendant");
-    pendant->setToolTip("Ctrl+Shift+arrow keys jog and the Pause key stops, also while a plug-in dialog is open.");
-    auto* row = new QHBoxLayout(pendant);
-    jogStep_ = new QDoubleSpinBox;
-    jogStep_->setRange(0.001, 100.0);
-    jogStep_->setDecimals(3);
-    jogStep_->setValue(1.0);
-    jogStep_->setSuffix(" units");
-    jogStep_->setMinimumWidth(100);  // the step stays readable in a narrow window
-    row->addWidget(new QLabel("Jog step:"));
-    row->addWidget(jogStep_);
-    const struct {
-        const char* text;
-        int x, y;
-    } jogs[] = {{"X-", -1, 0}, {"X+", 1, 0}, {"Y-", 0, -1}, {"Y+", 0, 1}};
-    for (const auto& jog : jogs) {
-        auto* button = new QPushButton(jog.text);
-        connect(button, &QPushButton::clicked, this, [this, x = jog.x, y = jog.y] { JogStep(x, y); });
-        row->addWidget(button);
-    }
-    auto* stop = new QPushButton("STOP");
-    stop->setStyleSheet("QPushButton { color: white; background: #c0392b; font-weight: bold; }");
-    connect(stop, &QPushButton::clicked, this, &HostMainWindow::StopMachine);
-    row->addWidget(stop);
-    return pendant;
-}
-
-void HostMainWindow::JogStep(int xDirection, int yDirection)
-{
-    const double step = jogStep_->value();
-    host_.Machine().Jog(xDirection * step, yDirection * step);  // a refusal shows in the log
-    host_.Refresh();
-}
-
-void HostMainWindow::StopMachine()
-{
-    host_.Machine().Stop();
-    host_.Refresh();
-    Log("Stopped.");
-}
-
-bool HostMainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // Taken keys go no further, so each press jogs once, whichever window has the keyboard.
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return QMainWindow::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Pause) {
-        StopMachine();
-        return true;
-    }
-    if ((key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != (Qt::ControlModifier | Qt::ShiftModifier))
-        return QMainWindow::eventFilter(watched, event);
-    switch (key->key()) {
-    case Qt::Key_Left: JogStep(-1, 0); return true;
-    case Qt::Key_Right: JogStep(1, 0); return true;
-    case Qt::Key_Up: JogStep(0, 1); return true;
-    case Qt::Key_Down: JogStep(0, -1); return true;
-    default: return QMainWindow::eventFilter(watched, event);
-    }
 }
 
 void HostMainWindow::SendTypedLine()

@@ -2,14 +2,14 @@
 // machine's position read-outs and "moving" LED, a line for typing G-code, the log of every line the
 // machine received, and the host settings a plug-in depends on (unit, rotation, feed rate).
 //
-// Like a machine's pendant, the jog and the stop work while a plug-in dialog holds the window modal:
-// Ctrl+Shift+arrow keys jog X and Y by the jog step and the Pause key stops the machine, whichever
-// window has the keyboard (an application-wide event filter). The window's own JOG and STOP buttons
-// do the same while no dialog is open.
+// Beside it stands the pendant (PendantWindow), which jogs and stops the machine also while a
+// plug-in dialog holds the window modal.
 #pragma once
 
 #include <QMainWindow>
 #include <QTimer>
+
+#include <memory>
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class PendantWindow;
 class PluginLoader;
 class SimHost;
 
@@ -24,21 +25,24 @@ class HostMainWindow : public QMainWindow {
     Q_OBJECT
 public:
     HostMainWindow(SimHost& host, PluginLoader& plugin);
+    ~HostMainWindow() override;
 
     QMenu* PluginMenu() const { return pluginMenu_; }
     // Shows a line in the log (plug-in load results, refused lines).
     void Log(const QString& text);
-    // The pendant: a jog of one step in a direction (-1, 0 or 1 on each axis), and the stop.
-    void JogStep(int xDirection, int yDirection);
-    void StopMachine();
+    PendantWindow& Pendant() { return *pendant_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The pendant opens and closes with the window and stands at its right.
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildMenus();
+    void PlacePendant();
     QWidget* BuildMachinePanel();
-    QWidget* BuildPendant();
     void RefreshReadouts();
     void SendTypedLine();
 
@@ -54,7 +58,7 @@ private:
     QCheckBox* inch_ = nullptr;
     QDoubleSpinBox* rotation_ = nullptr;
     QDoubleSpinBox* feed_ = nullptr;
-    QDoubleSpinBox* jogStep_ = nullptr;
+    std::unique_ptr<PendantWindow> pendant_;
     QTimer refresh_;
     size_t linesShown_ = 0;
     size_t errorsShown_ = 0;

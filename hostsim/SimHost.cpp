@@ -90,11 +90,28 @@ bool SimHost::GetLedProc(int32_t led)
 
 void SimHost::SetLedProc(int32_t, bool) {}
 
-double SimHost::GetDroProc(int32_t)
+double SimHost::GetDroProc(int32_t dro)
 {
-    return 0.0;
+    SimHost* host = current_.load();
+    if (!host)
+        return 0.0;
+    // The read-outs show the live work position, as a machine control's do.
+    const SimPoint p = host->machine_.WorkPosition();
+    switch (dro) {
+    case DRO_WORK_X: return p.x;
+    case DRO_WORK_Y: return p.y;
+    case DRO_WORK_Z: return p.z;
+    default: return 0.0;
+    }
 }
 
 void SimHost::SetDroProc(int32_t, double) {}
 
-void SimHost::DoButtonProc(int32_t) {}
+void SimHost::DoButtonProc(int32_t button)
+{
+    SimHost* host = current_.load();
+    if (!host || button != BUTTON_STOP)
+        return;
+    host->machine_.Stop();
+    host->Refresh();
+}

@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "scanplugin/FrameDecoder.h"
 #include "scanplugin/PluginIcon.h"
+#include "scanplugin/WaitClock.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -82,11 +83,15 @@ void CaptureFrameProc(CCameraDevice* window)
         return;
     size_t used = 0;
     std::string error;
+    // A source that renders on request (the synthetic camera) captures its frame in ReadFrame.
+    int64_t capturedMs = GetWaitClock().NowMs();
     switch (window->source_->ReadFrame(FrameBuffer, kFrameBufferBytes, used, error)) {
     case FrameResult::Frame:
         if (used > kFrameBufferBytes)
             return;  // a source that overstepped its capacity: the frame is not trusted
+        window->source_->LastFrameCaptureMs(capturedMs);
         window->frameBytes_ = used;
+        window->frameCapturedMs_ = capturedMs;
         FrameReady = true;
         window->RenderFrame();
         window->update();
@@ -318,11 +323,12 @@ void CCameraDevice::RenderFrame()
 {
     if (!FrameReady || !videoFormat_)
         return;
-    frames_->WithFrame([this](MemBitmap& frame) {
+    frames_->PutFrame(frameCapturedMs_, [this](MemBitmap& frame) {
         if (!DecodeFrame(*videoFormat_, FrameBuffer, frameBytes_, frame))
-            return;
+            return false;
         ShadeOutsideFov(frame);
         DrawOverlay(frame);
+        return true;
     });
 }
 

@@ -137,6 +137,7 @@ private:
 
     std::unique_ptr<CameraSource> source_;
     size_t frameBytes_ = 0;  // bytes of the frame in FrameBuffer
+    int64_t frameCapturedMs_ = PreviewFrames::kNoCaptureTime;  // when it was captured (WaitClock time)
     QTimer previewTimer_;
     std::string openError_;
 };

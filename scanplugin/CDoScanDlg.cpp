@@ -112,6 +112,7 @@ intptr_t CDoScanDlg::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 
 void CDoScanDlg::OnStart()
 {
+    scanFileExisted_ = QFileInfo::exists(QString::fromStdString(ScanPath()));
     start_->SetDisabledFace();
     thread_.SetNotifyWindow(this);
     if (!thread_.Start()) {
@@ -140,10 +141,16 @@ void CDoScanDlg::OnScanStatus(uintptr_t code, intptr_t index)
         break;
     case SCAN_STATUS_BEGIN: SetStatus("Beginning to scan..."); break;
     case SCAN_STATUS_MOVE_FAILED:
-        SetStatus(WithPartialFile(thread_.GetMoveRefusal() == MoveRefusal::kNone
-                                      ? QString("Error on scanning, time out!")
-                                      : QString::fromStdString(MoveRefusalText(thread_.GetMoveRefusal()))));
-        StartUsableAgain();
+        EndedByMachine("The machine refused a move: the scan was stopped.");
+        break;
+    case SCAN_STATUS_TIME_OUT:
+        EndedByMachine("The machine did not reach its position in time and was stopped.");
+        break;
+    case SCAN_STATUS_OFF_POSITION:
+        EndedByMachine("The machine is not where the scan sent it: the scan was stopped.");
+        break;
+    case SCAN_STATUS_OUT_OF_REACH:
+        EndedByMachine("Part of the area is out of the machine's reach: nothing was moved.");
         break;
     case SCAN_STATUS_MOVING: SetStatus("Moving the camera..."); break;
     case SCAN_STATUS_GRABBING: SetStatus("Taking a picture..."); break;
@@ -178,6 +185,29 @@ std::string CDoScanDlg::ScanPath() const
     return plan_ ? plan_->GetSetup().GetPath() : std::string();
 }
 
+// A scan the machine ended: a short status, and the whole story in a box (why, and what became of
+// the scan file and of the pictures taken); then it may start again.
+void CDoScanDlg::EndedByMachine(const QString& status)
+{
+    SetStatus(status);
+    const std::string kept = EarlyEndText();
+    ScanMessageBox(this, thread_.GetFailureText() + (kept.empty() ? "" : "\n\n" + kept), ScanBoxButtons::Ok,
+                   ScanBoxIcon::Stop);
+    StartUsableAgain();
+}
+
+// What a scan that ended before its last picture left: the scan file as it was (when there was one)
+// and the partial file with the pictures taken.
+std::string CDoScanDlg::EarlyEndText() const
+{
+    const std::string& partial = thread_.GetPartialPath();
+    std::string text = scanFileExisted_ ? ScanPath() + " was not changed." : std::string();
+    if (!partial.empty())
+        text += (text.empty() ? "" : "\n\n") + std::string("The pictures taken so far are kept in\n") + partial +
+                "\n(the pictures not taken are left blank).";
+    return text;
+}
+
 // A failed scan's status names the file that keeps the pictures taken before it failed.
 QString CDoScanDlg::WithPartialFile(const QString& status) const
 {
@@ -203,10 +233,8 @@ void CDoScanDlg::reject()
     ending_ = true;
     if (!thread_.IsFinished())
         thread_.Wait();
-    const std::string& partial = thread_.GetPartialPath();
-    if (!partial.empty())
-        ScanMessageBox(this, "The scan was stopped. " + ScanPath() + " was not changed.\n\nThe pictures taken so far "
-                             "are kept in\n" + partial + "\n(the pictures not taken are left blank).");
+    if (!thread_.GetPartialPath().empty())
+        ScanMessageBox(this, "The scan was stopped. " + EarlyEndText());
     EndDialog(false);
 }
 

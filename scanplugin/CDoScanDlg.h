@@ -65,6 +65,8 @@ private:
     void StartUsableAgain();
     std::string ScanPath() const;
     QString WithPartialFile(const QString& status) const;
+    void EndedByMachine(const QString& status);
+    std::string EarlyEndText() const;
     void EndDialog(bool ok);
 
     ScanPlan* plan_ = nullptr;
@@ -80,4 +82,5 @@ private:
     LiveViewFrame live_{view_};
     bool timerStarted_ = false;
     bool ending_ = false;
+    bool scanFileExisted_ = false;  // a file was at the scan's path when it started
 };

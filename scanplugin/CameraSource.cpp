@@ -16,13 +16,19 @@ constexpr std::string_view kSyntheticPrefix = "synthetic:";
 std::mutex factoryMutex;
 CameraSourceFactory installedFactory;
 
-// The camera's centre on the table in millimetres: the host's machine position in its own unit.
+// The camera's centre on the table in millimetres: the host's machine position in its own unit, from
+// the live read-outs (work position plus the axis offsets) where the host gives them, so a frame
+// shows the machine where it stands when the frame is made, not where the planner last saw it.
 Point2d HostMachinePositionMm()
 {
-    if (!hostPlanner)
-        return {};
-    Point2d p(hostPlanner->MachineX.load(std::memory_order_relaxed),
-              hostPlanner->MachineY.load(std::memory_order_relaxed));
+    double x = 0.0, y = 0.0;
+    Point2d p;
+    if (hostSetup && ReadWorkPosition(x, y))
+        p = Point2d(x + hostSetup->AxisOffsetX.load(std::memory_order_relaxed),
+                    y + hostSetup->AxisOffsetY.load(std::memory_order_relaxed));
+    else if (hostPlanner)
+        p = Point2d(hostPlanner->MachineX.load(std::memory_order_relaxed),
+                    hostPlanner->MachineY.load(std::memory_order_relaxed));
     if (HostUnitsAreInch()) {
         p.x = InchToMm(p.x);
         p.y = InchToMm(p.y);

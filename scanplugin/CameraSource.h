@@ -61,6 +61,9 @@ public:
     virtual void StopPreview() = 0;
     // Copies the newest frame into `buffer` when one arrived since the last call.
     virtual FrameResult ReadFrame(uint8_t* buffer, size_t capacity, size_t& bytesUsed, std::string& error) = 0;
+    // When the frame the last ReadFrame copied was captured (WaitClock milliseconds); false for a
+    // source that does not know, whose frame then counts as captured when ReadFrame was called.
+    virtual bool LastFrameCaptureMs(int64_t& ms) const { return false; }
     // The source's own dialogs; true when the user changed something.
     virtual bool ShowSourceDialog() { return false; }
     virtual bool ShowFormatDialog() { return false; }

@@ -17,6 +17,14 @@ class QMainWindow;
 constexpr int32_t LED_UNITS_INCH = 801;       // the host works in inches
 constexpr int32_t LED_MACHINE_MOVING = 999;   // the machine moves
 
+// Position read-outs the plug-in reads through GetDRO: the work position, host units.
+constexpr int32_t DRO_WORK_X = 800;
+constexpr int32_t DRO_WORK_Y = 801;
+constexpr int32_t DRO_WORK_Z = 802;
+
+// Host buttons the plug-in presses through DoButton.
+constexpr int32_t BUTTON_STOP = 1003;  // ends every motion and drops the queued moves
+
 // The host's motion engine: its queue is empty when both indices are equal.
 struct HostEngine {
     std::atomic<int32_t> queueHead{0};

@@ -30,13 +30,14 @@ void SendLine(const std::string& line)
     Code(line.c_str());  // the host's result is not reported
 }
 
-// A setup length in the host's unit.
-double ToHostUnit(double value, bool setupIsInch)
+std::string LineNumber(double value)
 {
-    const bool hostIsInch = HostUnitsAreInch();
-    if (hostIsInch == setupIsInch)
-        return value;
-    return hostIsInch ? MmToInch(value) : InchToMm(value);
+    return NumberText::Printf("%.5f", value);
+}
+
+double Load(const std::atomic<double>& v)
+{
+    return v.load(std::memory_order_relaxed);
 }
 
 bool HostIsIncremental()
@@ -53,13 +54,32 @@ bool WithinReach(double x, double y, bool absolute)
         return false;
     if (hostSetup->SoftLimitsOn.load(std::memory_order_relaxed) == 0)
         return true;
-    const auto load = [](const std::atomic<double>& v) { return v.load(std::memory_order_relaxed); };
-    double tx = x + (absolute ? load(hostSetup->AxisOffsetX) : hostPlanner ? load(hostPlanner->MachineX) : 0.0);
-    double ty = y + (absolute ? load(hostSetup->AxisOffsetY) : hostPlanner ? load(hostPlanner->MachineY) : 0.0);
+    double tx = x + (absolute ? Load(hostSetup->AxisOffsetX) : hostPlanner ? Load(hostPlanner->MachineX) : 0.0);
+    double ty = y + (absolute ? Load(hostSetup->AxisOffsetY) : hostPlanner ? Load(hostPlanner->MachineY) : 0.0);
     // The lines carry five decimals: the end is checked as the host will read it.
     constexpr double kSlack = 1e-5;
-    return tx >= load(hostSetup->SoftMinX) - kSlack && tx <= load(hostSetup->SoftMaxX) + kSlack &&
-           ty >= load(hostSetup->SoftMinY) - kSlack && ty <= load(hostSetup->SoftMaxY) + kSlack;
+    return tx >= Load(hostSetup->SoftMinX) - kSlack && tx <= Load(hostSetup->SoftMaxX) + kSlack &&
+           ty >= Load(hostSetup->SoftMinY) - kSlack && ty <= Load(hostSetup->SoftMaxY) + kSlack;
+}
+
+// The sides of the machine's reach that the machine rectangle (host units) oversteps, as the user
+// reads them ("right of X 400"); empty when it lies within.
+std::string PartsBeyondReach(double minX, double maxX, double minY, double maxY)
+{
+    constexpr double kSlack = 1e-5;
+    std::string parts;
+    const auto add = [&parts](const char* side, char axis, double limit) {
+        parts += (parts.empty() ? "" : ", ") + NumberText::Printf("%s %c %g", side, axis, limit);
+    };
+    if (minX < Load(hostSetup->SoftMinX) - kSlack)
+        add("left of", 'X', Load(hostSetup->SoftMinX));
+    if (maxX > Load(hostSetup->SoftMaxX) + kSlack)
+        add("right of", 'X', Load(hostSetup->SoftMaxX));
+    if (minY < Load(hostSetup->SoftMinY) - kSlack)
+        add("below", 'Y', Load(hostSetup->SoftMinY));
+    if (maxY > Load(hostSetup->SoftMaxY) + kSlack)
+        add("above", 'Y', Load(hostSetup->SoftMaxY));
+    return parts;
 }
 
 }  // namespace
@@ -71,18 +91,61 @@ MoveRefusal LastMoveRefusal()
 
 std::string MoveRefusalText(MoveRefusal why)
 {
-    if (why != MoveRefusal::kBeyondReach)
-        return "_setup->Rotation must be 0";
-    const auto load = [](const std::atomic<double>& v) { return v.load(std::memory_order_relaxed); };
+    if (why != MoveRefusal::kBeyondReach) {
+        constexpr double kRadiansToDegrees = 180.0 / 3.14159265358979323846;
+        const double rotation = hostSetup ? Load(hostSetup->Rotation) * kRadiansToDegrees : 0.0;
+        return NumberText::Printf("The machine control turns its coordinates by %g degrees. The camera moves only "
+                                  "along the machine's own axes: set the rotation to 0, then try again.",
+                                  rotation);
+    }
     return NumberText::Printf("The machine cannot reach the end of this move: it travels from X %g to %g and from "
                               "Y %g to %g (machine coordinates).",
-                              load(hostSetup->SoftMinX), load(hostSetup->SoftMaxX), load(hostSetup->SoftMinY),
-                              load(hostSetup->SoftMaxY));
+                              Load(hostSetup->SoftMinX), Load(hostSetup->SoftMaxX), Load(hostSetup->SoftMinY),
+                              Load(hostSetup->SoftMaxY));
+}
+
+bool AreaWithinReach(double minX, double maxX, double minY, double maxY, bool setupIsInch, std::string& why)
+{
+    why.clear();
+    if (!hostSetup || hostSetup->SoftLimitsOn.load(std::memory_order_relaxed) == 0)
+        return true;
+    const double offsetX = Load(hostSetup->AxisOffsetX);
+    const double offsetY = Load(hostSetup->AxisOffsetY);
+    const double x0 = HostLineValue(minX, setupIsInch) + offsetX, x1 = HostLineValue(maxX, setupIsInch) + offsetX;
+    const double y0 = HostLineValue(minY, setupIsInch) + offsetY, y1 = HostLineValue(maxY, setupIsInch) + offsetY;
+    const std::string parts = PartsBeyondReach(x0, x1, y0, y1);
+    if (parts.empty())
+        return true;
+    why = NumberText::Printf("Part of the area lies beyond the machine's reach: %s.\n\nThe camera would travel "
+                             "over machine X %g to %g, Y %g to %g; the machine reaches X %g to %g, Y %g to %g (%s).\n\n"
+                             "Set a start point that leaves room for the whole area, or scan a smaller area.",
+                             parts.c_str(), x0, x1, y0, y1, Load(hostSetup->SoftMinX), Load(hostSetup->SoftMaxX),
+                             Load(hostSetup->SoftMinY), Load(hostSetup->SoftMaxY), HostUnitName());
+    return false;
 }
 
 bool HostUnitsAreInch()
 {
     return GetLED && GetLED(LED_UNITS_INCH);
+}
+
+const char* HostUnitName()
+{
+    return HostUnitsAreInch() ? "inch" : "mm";
+}
+
+double SetupToHostUnit(double value, bool setupIsInch)
+{
+    const bool hostIsInch = HostUnitsAreInch();
+    if (hostIsInch == setupIsInch)
+        return value;
+    return hostIsInch ? MmToInch(value) : InchToMm(value);
+}
+
+double HostLineValue(double value, bool setupIsInch)
+{
+    const double hostValue = SetupToHostUnit(value, setupIsInch);
+    return NumberText::ParseDouble(LineNumber(hostValue)).value_or(hostValue);
 }
 
 bool RapidMove(double x, double y, bool absolute, bool setupIsInch)
@@ -92,8 +155,8 @@ bool RapidMove(double x, double y, bool absolute, bool setupIsInch)
         return Refuse(MoveRefusal::kRotation);
     // The mode the host is in now is the one to give back, whether or not it is busy.
     const bool wasIncremental = HostIsIncremental();
-    const double hx = ToHostUnit(x, setupIsInch);
-    const double hy = ToHostUnit(y, setupIsInch);
+    const double hx = SetupToHostUnit(x, setupIsInch);
+    const double hy = SetupToHostUnit(y, setupIsInch);
     if (!WithinReach(hx, hy, absolute))
         return Refuse(MoveRefusal::kBeyondReach);
     if (absolute) {
@@ -112,7 +175,7 @@ bool SetPositionXY(double value, bool setupIsInch)
 {
     if (!MotionAllowed())
         return false;
-    const double v = ToHostUnit(value, setupIsInch);
+    const double v = SetupToHostUnit(value, setupIsInch);
     SendLine(NumberText::Printf("G92 X%.5f Y%.5f", v, v));
     return true;
 }
@@ -122,7 +185,7 @@ bool RapidToXY(double value, bool setupIsInch)
     lastRefusal = MoveRefusal::kNone;
     if (!MotionAllowed())
         return Refuse(MoveRefusal::kRotation);
-    const double v = ToHostUnit(value, setupIsInch);
+    const double v = SetupToHostUnit(value, setupIsInch);
     if (!WithinReach(v, v, !HostIsIncremental()))
         return Refuse(MoveRefusal::kBeyondReach);
     SendLine(NumberText::Printf("G0 X%.5f Y%.5f", v, v));
@@ -155,4 +218,21 @@ bool PollMachineStopped(int timeoutSeconds)
 bool WaitMachineStopped(int timeoutSeconds)
 {
     return PollMachineStopped(timeoutSeconds);
+}
+
+bool PressStopButton()
+{
+    if (!DoButton)
+        return false;
+    DoButton(BUTTON_STOP);
+    return true;
+}
+
+bool ReadWorkPosition(double& x, double& y)
+{
+    if (!GetDRO)
+        return false;
+    x = GetDRO(DRO_WORK_X);
+    y = GetDRO(DRO_WORK_Y);
+    return true;
 }

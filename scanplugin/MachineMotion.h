@@ -16,6 +16,11 @@ MoveRefusal LastMoveRefusal();
 // The text the user reads for a refusal: the rotation rule, or the machine's reach.
 std::string MoveRefusalText(MoveRefusal why);
 
+// Whether the machine can reach every work position of the rectangle from (minX, minY) to (maxX, maxY)
+// (setup unit), as the host's soft limits say; always without them. When it cannot, `why` names the
+// part of the area that lies beyond its reach.
+bool AreaWithinReach(double minX, double maxX, double minY, double maxY, bool setupIsInch, std::string& why);
+
 // A rapid move to (x, y) (absolute) or by (x, y) (relative). Afterwards the host is back in the
 // distance mode (G90/G91) it was in before. False when refused.
 bool RapidMove(double x, double y, bool absolute, bool setupIsInch);
@@ -31,6 +36,17 @@ bool HostUnitsAreInch();
 // of sleeps.
 bool PollMachineStopped(int timeoutSeconds);
 bool WaitMachineStopped(int timeoutSeconds);
+// Presses the host's STOP button (every motion ends); false when the host gave no button callback.
+bool PressStopButton();
+
+// The work position the host's read-outs show, host units; false when the host gave no read-outs.
+bool ReadWorkPosition(double& x, double& y);
+// A setup length in the host's unit, as a move's line carries it (five decimals): what the host moves by.
+double HostLineValue(double value, bool setupIsInch);
+// A setup length in the host's unit.
+double SetupToHostUnit(double value, bool setupIsInch);
+// "inch" or "mm", the host's unit.
+const char* HostUnitName();
 
 constexpr double InchToMm(double value)
 {

@@ -18,11 +18,13 @@ void PreviewFrames::SetVideoSize(int width, int height)
     hasFormat_ = true;
 }
 
-bool PreviewFrames::GrabFrame(MemBitmap& target, int x, int y)
+bool PreviewFrames::GrabFrame(MemBitmap& target, int x, int y, int64_t notBeforeMs)
 {
     if (!IsOpen())
         return false;
     std::lock_guard lock(frameLock_);
+    if (notBeforeMs != kNoCaptureTime && capturedMs_ < notBeforeMs)
+        return false;
     if (target.GetWidth() == 0 || target.GetHeight() == 0)
         target.Create(frameBitmap_.GetWidth(), frameBitmap_.GetHeight(), 3);
     return target.CopyFrom(frameBitmap_, x, y);
@@ -30,9 +32,16 @@ bool PreviewFrames::GrabFrame(MemBitmap& target, int x, int y)
 
 bool PreviewFrames::GetMeanGrey(double& grey)
 {
+    int64_t capturedMs = 0;
+    return GetMeanGrey(grey, capturedMs);
+}
+
+bool PreviewFrames::GetMeanGrey(double& grey, int64_t& capturedMs)
+{
     if (!IsOpen())
         return false;
     std::lock_guard lock(frameLock_);
+    capturedMs = capturedMs_;
     const int w = frameBitmap_.GetWidth();
     const int h = frameBitmap_.GetHeight();
     if (w <= 0 || h <= 0)

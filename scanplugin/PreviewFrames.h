@@ -13,6 +13,8 @@
 #include "scanplugin/MemBitmap.h"
 
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -35,10 +37,13 @@ public:
     bool IsOpen() const { return FrameReady && HasFormat() && IsAttached(); }
 
     // Copies the frame bitmap into `target` with its corner at (x, y); an empty target is first made
-    // at the frame's size. False when not open. Any thread.
-    bool GrabFrame(MemBitmap& target, int x, int y);
-    // The mean grey (luminance) of the frame bitmap; false when not open. Any thread.
+    // at the frame's size. False when not open, or when the frame was captured before `notBeforeMs`
+    // (WaitClock time). Any thread.
+    bool GrabFrame(MemBitmap& target, int x, int y, int64_t notBeforeMs = kNoCaptureTime);
+    // The mean grey (luminance) of the frame bitmap and when that frame was captured (WaitClock time);
+    // false when not open. Any thread.
     bool GetMeanGrey(double& grey);
+    bool GetMeanGrey(double& grey, int64_t& capturedMs);
 
     // Runs `work` on the frame bitmap under the frame lock and returns what it returns.
     template <typename Work>
@@ -47,10 +52,24 @@ public:
         std::lock_guard lock(frameLock_);
         return work(frameBitmap_);
     }
+    // Puts a new frame in: runs `decode` on the frame bitmap under the frame lock; when it answers
+    // true the bitmap holds a frame captured at `capturedMs` (WaitClock time), otherwise one that no
+    // reader asking for a capture time takes.
+    template <typename Decode>
+    void PutFrame(int64_t capturedMs, Decode&& decode)
+    {
+        std::lock_guard lock(frameLock_);
+        capturedMs_ = kNoCaptureTime;
+        if (decode(frameBitmap_))
+            capturedMs_ = capturedMs;
+    }
+
+    static constexpr int64_t kNoCaptureTime = std::numeric_limits<int64_t>::min();
 
 private:
     std::mutex frameLock_;
     MemBitmap frameBitmap_;
+    int64_t capturedMs_ = kNoCaptureTime;  // guarded by the frame lock
     std::atomic<int> videoWidth_{0};
     std::atomic<int> videoHeight_{0};
     std::atomic<bool> hasFormat_{false};

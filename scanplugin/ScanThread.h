@@ -21,7 +21,7 @@ class ScanPlan;
 enum ScanStatus : uintptr_t {
     SCAN_STATUS_COMPLETE = 0,        // the scan is complete and the file closed
     SCAN_STATUS_BEGIN = 1,           // before the first move
-    SCAN_STATUS_MOVE_FAILED = 2,     // a move was refused or the machine did not stop in time; ended
+    SCAN_STATUS_MOVE_FAILED = 2,     // a move was refused; ended
     SCAN_STATUS_MOVING = 3,          // the camera moves to picture i
     SCAN_STATUS_GRABBING = 4,        // picture i is about to be grabbed (sent, not posted)
     SCAN_STATUS_SAVING = 5,          // all pictures taken; the file is being closed
@@ -32,6 +32,9 @@ enum ScanStatus : uintptr_t {
     SCAN_STATUS_APPEND_FAILED = 10,  // a picture could not be appended (or its buffer made); ended
     SCAN_STATUS_CREATE_FAILED = 11,  // the file could not be created; ended
     SCAN_STATUS_NO_PICTURE = 12,     // the camera gives no picture (none at all, or one missed for good); ended
+    SCAN_STATUS_TIME_OUT = 13,       // a move did not end in time; the machine was told to stop; ended
+    SCAN_STATUS_OFF_POSITION = 14,   // the machine stands elsewhere than the plan sent it (stopped, jogged); ended
+    SCAN_STATUS_OUT_OF_REACH = 15,   // part of the plan lies beyond the machine's reach; nothing moved, no file
 };
 
 // The folder of a path with its trailing "/"; empty when the path names no folder.
@@ -55,11 +58,14 @@ public:
     // Where the last run that ended early (stopped, or a failure after the first picture) kept what it
     // scanned; empty when it kept nothing. Read once the run has reported its end or finished.
     const std::string& GetPartialPath() const { return partialPath_; }
-    // Why the host refused the move that ended the last run (kNone: it timed out, or no move failed).
+    // Why the host refused the move that ended the last run (kNone: no move was refused).
     MoveRefusal GetMoveRefusal() const { return moveRefusal_; }
     // Why the scan file of the last run could not be created or written ("... : No space left on
     // device."); empty when no file operation failed.
     const std::string& GetFileError() const { return fileError_; }
+    // What the user reads about the failure that ended the last run (a refused or timed-out move, the
+    // machine off its position, an area out of reach); empty after any other end.
+    const std::string& GetFailureText() const { return failureText_; }
 
 protected:
     // -1 when it cannot start (no plan, no live preview); 0 otherwise.
@@ -70,7 +76,14 @@ private:
     // Keeps the partial file, then reports `status` (none for SCAN_STATUS_COMPLETE, as after a stop).
     int EndEarly(KsiFile& file, ScanStatus status = SCAN_STATUS_COMPLETE, int64_t index = 0);
     void Report(ScanStatus status, int64_t index = 0);
-    bool MoveAndWait(double x, double y, bool absolute, int64_t waitIndex);
+    // False, with the status that ends the scan, when part of the plan lies beyond the machine's reach.
+    bool PlanWithinReach();
+    // Sends one move of the plan and waits until the machine stands still where the plan sent it.
+    // False, with the status that ends the scan in `failure`, when the move is refused, does not end
+    // in time (the machine is then stopped) or ends elsewhere.
+    bool MoveAndWait(double x, double y, bool absolute, int64_t waitIndex, ScanStatus& failure);
+    // The machine stands still where the plan sent it; otherwise the failure text says where it is.
+    bool MachineAtPlannedPosition();
     void WaitForSteadyPicture(PreviewFrames& frames);
     bool GrabPicture(PreviewFrames& frames);
 
@@ -82,6 +95,14 @@ private:
     std::string partialPath_;
     std::string fileError_;
     MoveRefusal moveRefusal_ = MoveRefusal::kNone;
+    std::string failureText_;
+    // Where the plan has sent the machine so far: the work position in the host's unit, as the lines
+    // carried it.
+    double plannedX_ = 0.0;
+    double plannedY_ = 0.0;
+    // When the machine was last seen standing still (WaitClock time): only frames captured since
+    // then show the place of the next picture.
+    int64_t stillSinceMs_ = 0;
     double errorForBright_ = 0.1;
     double timeOut_ = 2.0;
 };

@@ -1,6 +1,7 @@
 #include "scanplugin/V4l2Camera.h"
 
 #include "platform/UiServices.h"
+#include "scanplugin/WaitClock.h"
 
 #include <linux/videodev2.h>
 
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -41,6 +43,21 @@ bool CanStream(int fd)
         return false;
     const uint32_t offered = CapturingCaps(caps);
     return (offered & V4L2_CAP_VIDEO_CAPTURE) && (offered & V4L2_CAP_STREAMING);
+}
+
+// The buffer's capture time as a WaitClock time: its age on the monotonic clock, back from now.
+// False unless the driver stamps on the monotonic clock.
+bool CaptureTimeMs(const v4l2_buffer& buffer, int64_t& ms)
+{
+    if ((buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) != V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC)
+        return false;
+    timespec now {};
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0)
+        return false;
+    const int64_t nowUs = int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    const int64_t stampUs = int64_t(buffer.timestamp.tv_sec) * 1000000 + buffer.timestamp.tv_usec;
+    ms = GetWaitClock().NowMs() - (nowUs - stampUs + 999) / 1000;
+    return true;
 }
 
 std::string SystemError(const std::string& what)
@@ -265,9 +282,17 @@ FrameResult V4l2Camera::ReadFrame(uint8_t* out, size_t capacity, size_t& bytesUs
     } else {
         std::memcpy(out, buffers_[newest.index].start, newest.bytesused);
         bytesUsed = newest.bytesused;
+        lastCaptureKnown_ = CaptureTimeMs(newest, lastCaptureMs_);
     }
     Control(fd_, VIDIOC_QBUF, &newest);
     return result;
+}
+
+bool V4l2Camera::LastFrameCaptureMs(int64_t& ms) const
+{
+    if (lastCaptureKnown_)
+        ms = lastCaptureMs_;
+    return lastCaptureKnown_;
 }
 
 std::vector<V4l2Camera::FrameSize> V4l2Camera::FrameSizes() const

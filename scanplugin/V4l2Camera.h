@@ -23,6 +23,8 @@ public:
     bool StartPreview(std::string& error) override;
     void StopPreview() override;
     FrameResult ReadFrame(uint8_t* buffer, size_t capacity, size_t& bytesUsed, std::string& error) override;
+    // From the driver's time stamp, when it stamps frames on the monotonic clock.
+    bool LastFrameCaptureMs(int64_t& ms) const override;
     bool ShowFormatDialog() override;
 
 private:
@@ -47,4 +49,6 @@ private:
     std::vector<MappedBuffer> buffers_;
     bool streaming_ = false;
     int frameIntervalUs_ = 40000;
+    int64_t lastCaptureMs_ = 0;
+    bool lastCaptureKnown_ = false;
 };

@@ -108,6 +108,7 @@ void MainFrameScanner::ImageReceived(TW_HANDLE dib, const TW_IMAGEINFO&)
         return;
     }
     database->PushUndo(record.release());
+    image->ForgetSource();  // the Property tab shows no file or scan of the picture replaced
     if (image->Raster().IsColor())
         image->Raster().ConvertToGray();
     // A page that carries its scanner's resolution lands at its true size in the drawing's unit; one

@@ -1,4 +1,5 @@
 #include "hostsim/HostMainWindow.h"
+#include "hostsim/PendantWindow.h"
 #include "hostsim/PluginLoader.h"
 #include "hostsim/SimHost.h"
 
@@ -12,6 +13,8 @@
 #include <QTimer>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 
 #include <atomic>
 #include <memory>
@@ -26,6 +29,15 @@ protected:
     SimMachine machine;
     SimHost host;
 };
+
+// A QApplication for a window test, unless the test program has one already.
+std::unique_ptr<QApplication> ApplicationUnlessThereIsOne()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    return QApplication::instance() ? nullptr : std::make_unique<QApplication>(argc, argv);
+}
 
 // The plug-in of this build: the test executable depends on it, so it is always built first.
 std::string BuiltPlugin()
@@ -59,6 +71,24 @@ TEST_F(SimHostTest, CallbacksDriveTheMachineAndAnswerTheLeds)
     EXPECT_EQ(host.Engine().queueHead.load(), host.Engine().queueTail.load());
     EXPECT_NEAR(host.Planner().MachineX.load(), 5.0, 1e-12);
     EXPECT_FALSE(SimHost::GetLedProc(LED_MACHINE_MOVING));
+}
+
+TEST_F(SimHostTest, ReadOutsShowTheWorkPositionAndTheStopButtonEndsTheMove)
+{
+    SimHost::CodeProc("G92 X1 Y2");  // machine 0, 0 is work 1, 2
+    SimHost::CodeProc("G91 G00 X5 Y0");
+    now = 200;
+    EXPECT_NEAR(SimHost::GetDroProc(DRO_WORK_X), 3.0, 1e-12);
+    EXPECT_NEAR(SimHost::GetDroProc(DRO_WORK_Y), 2.0, 1e-12);
+    EXPECT_EQ(SimHost::GetDroProc(DRO_WORK_Z), 0.0);
+    EXPECT_EQ(SimHost::GetDroProc(5), 0.0);  // no such read-out
+    SimHost::DoButtonProc(BUTTON_STOP + 1);  // other buttons do nothing
+    EXPECT_TRUE(machine.IsMoving());
+    SimHost::DoButtonProc(BUTTON_STOP);
+    EXPECT_FALSE(machine.IsMoving());
+    EXPECT_EQ(host.Planner().PlannerBusy.load(), 0);
+    now = 5000;
+    EXPECT_NEAR(SimHost::GetDroProc(DRO_WORK_X), 3.0, 1e-12);  // it stays where it stopped
 }
 
 TEST_F(SimHostTest, ReservesConsecutiveMenuIds)
@@ -105,12 +135,7 @@ TEST_F(SimHostTest, RefusesLibrariesThatAreNoPlugins)
 
 TEST_F(SimHostTest, TheHostsMenuShowsThePluginsTwoEntriesOnce)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QApplication::instance())
-        app = std::make_unique<QApplication>(argc, argv);
+    const std::unique_ptr<QApplication> app = ApplicationUnlessThereIsOne();
     PluginLoader loader;
     HostMainWindow window(host, loader);
     std::string error;
@@ -130,12 +155,7 @@ TEST_F(SimHostTest, TheHostsMenuShowsThePluginsTwoEntriesOnce)
 
 TEST_F(SimHostTest, ThePendantJogsAndStopsWhileAPluginDialogIsModal)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QApplication::instance())
-        app = std::make_unique<QApplication>(argc, argv);
+    const std::unique_ptr<QApplication> app = ApplicationUnlessThereIsOne();
     PluginLoader loader;
     HostMainWindow window(host, loader);
     window.show();
@@ -166,4 +186,52 @@ TEST_F(SimHostTest, ThePendantJogsAndStopsWhileAPluginDialogIsModal)
     EXPECT_NEAR(p.x, 1.0, 1e-9);  // the first step of 1 unit, then stopped before the steps up
     EXPECT_NEAR(p.y, 0.0, 1e-9);
     EXPECT_TRUE(machine.ReceivedLines().empty());  // jogs send no G-code
+}
+
+// The pendant's STOP, clicked as the user clicks it (through the window system, where a window that a
+// modal dialog blocks gets no click), stops a move while a plug-in dialog is modal, also while that
+// dialog shows a modal box of its own and after the box has closed.
+TEST_F(SimHostTest, ThePendantsStopButtonWorksWhilePluginDialogsAreModal)
+{
+    const std::unique_ptr<QApplication> app = ApplicationUnlessThereIsOne();
+    PluginLoader loader;
+    HostMainWindow window(host, loader);
+    window.show();
+    PendantWindow& pendant = window.Pendant();
+    ASSERT_TRUE(pendant.isVisible());
+    const auto clickStop = [&pendant] {
+        QPushButton* stop = pendant.StopButton();
+        QTest::mouseClick(pendant.windowHandle(), Qt::LeftButton, {}, stop->mapTo(&pendant, stop->rect().center()));
+    };
+    // A move of 100 units at 10 units a second, stopped after 1 s: the machine stands at X 10.
+    const auto moveAndStop = [&](double& stoppedAt) {
+        SimHost::CodeProc("G90 G00 X100 Y0");
+        now += 1000;
+        const double before = machine.MachinePosition().x;
+        clickStop();
+        EXPECT_FALSE(machine.IsMoving());
+        now += 5000;
+        stoppedAt = machine.MachinePosition().x - before;
+        machine.Teleport({});
+    };
+    double inDialog = -1.0, inBox = -1.0, afterBox = -1.0, withoutDialog = -1.0;
+    QDialog dialog(&window);
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+        moveAndStop(inDialog);
+        QDialog box(&dialog);
+        QTimer::singleShot(0, &box, [&] {
+            moveAndStop(inBox);
+            box.accept();
+        });
+        box.exec();
+        moveAndStop(afterBox);
+        dialog.accept();
+    });
+    dialog.exec();
+    moveAndStop(withoutDialog);
+    EXPECT_EQ(inDialog, 0.0);
+    EXPECT_EQ(inBox, 0.0);
+    EXPECT_EQ(afterBox, 0.0);
+    EXPECT_EQ(withoutDialog, 0.0);
 }

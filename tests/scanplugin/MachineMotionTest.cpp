@@ -201,6 +201,47 @@ TEST_F(MachineMotion, RefusesMovesTheMachineCannotReach)
     EXPECT_FALSE(RapidMove(std::numeric_limits<double>::infinity(), 0, false, false));
 }
 
+// The whole area of a scan against the machine's travel: the part out of reach is named by its sides.
+TEST_F(MachineMotion, NamesThePartOfAnAreaBeyondTheMachinesReach)
+{
+    // A 400 x 300 mm table with the work 0,0 at machine 350, 20.
+    setup.SoftLimitsOn = 1;
+    setup.SoftMaxX = 400.0;
+    setup.SoftMaxY = 300.0;
+    setup.AxisOffsetX = 350.0;
+    setup.AxisOffsetY = 20.0;
+    struct Case {
+        double minX, maxX, minY, maxY;
+        bool setupInch;
+        const char* parts;  // empty: within reach
+    } cases[] = {
+        {0, 50, 0, 280, false, ""},                     // to the far corner exactly
+        {0, 60, 0, 100, false, "right of X 400"},
+        {-351, 10, -21, 290, false, "left of X 0, below Y 0, above Y 300"},
+        {0, 2, 0, 1, true, "right of X 400"},           // 50.8 mm
+        {0, 1.9, 0, 1, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(AreaWithinReach(c.minX, c.maxX, c.minY, c.maxY, c.setupInch, why), *c.parts == 0) << c.parts;
+        if (*c.parts == 0)
+            EXPECT_EQ(why, "") << c.maxX;
+        else
+            EXPECT_TRUE(why.starts_with(std::string("Part of the area lies beyond the machine's reach: ") + c.parts +
+                                        ".\n"))
+                << why;
+    }
+    std::string why;
+    ASSERT_FALSE(AreaWithinReach(0, 60, 0, 100, false, why));
+    EXPECT_NE(why.find("The camera would travel over machine X 350 to 410, Y 20 to 120; the machine reaches X 0 to "
+                       "400, Y 0 to 300 (mm)."),
+              std::string::npos)
+        << why;
+    // Without soft limits the host knows no reach.
+    setup.SoftLimitsOn = 0;
+    EXPECT_TRUE(AreaWithinReach(0, 1e6, 0, 1e6, false, why));
+}
+
 TEST_F(MachineMotion, WritesNumbersInTheCLocale)
 {
     {

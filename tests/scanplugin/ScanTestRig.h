@@ -79,6 +79,9 @@ public:
         // Each sleep waits until the GUI thread has delivered a fresh frame. Off, the frame is only
         // queued: for tests whose GUI thread itself waits for the scan thread (a dialog ending).
         bool waitForFrames = true;
+        // Sleeps after each stop of the machine without a new frame, as with a busy GUI thread: the
+        // newest frame then still shows the way there.
+        int framesHeldAfterStop = 0;
     };
 
     explicit ScanBench(const Options& options)
@@ -109,6 +112,10 @@ public:
         SetCameraSourceFactory([this] { return std::make_unique<SyntheticCamera>(rig_); });
         clock_.onSleep = [this] {
             host_.Refresh();
+            if (machine_.IsMoving())
+                sleepsStill_ = 0;
+            else if (sleepsStill_++ < options_.framesHeldAfterStop)
+                return;
             const auto deliver = [] {
                 // The live preview, whichever window opened it.
                 if (CCameraDevice* live = GetActivePreview(); live && live->IsConnected())
@@ -158,6 +165,7 @@ private:
     SimMachine machine_;
     SimHost host_;
     SyntheticCameraRig rig_;
+    int sleepsStill_ = 0;  // sleeps since the machine was last seen moving (scan thread)
     QWidget parent_;
     std::unique_ptr<TestCameraView> view_ = std::make_unique<TestCameraView>();
 };

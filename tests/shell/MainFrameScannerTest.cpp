@@ -8,6 +8,9 @@
 #include "drawing/UndoRecord.h"
 #include "common/QueuedWindow.h"
 #include "common/SaneTestBackend.h"
+#include "common/ScratchDir.h"
+#include "drawing/KsiFile.h"
+#include "drawing/PropertyList.h"
 #include "platform/MessageTarget.h"
 #include "platform/UiServices.h"
 #include "raster/RasterImage.h"
@@ -139,6 +142,54 @@ TEST_F(ScannerBridge, AScanBecomesTheGreyBackgroundWithOneUndoStep)
     Frame().RunOnUiThread([&] {
         EXPECT_TRUE(Database().Undo().Undo(UndoLabels().back()));
         EXPECT_FALSE(Database().BackgroundImage()->HasRaster());
+    });
+}
+
+// A scanner's page over a background image that came from a camera scan file: the picture no longer
+// has that file as its source, nor that scan's values (the Property tab shows them); undo gives both back.
+TEST_F(ScannerBridge, AScannedPageForgetsTheScanFileItReplaces)
+{
+    ScratchDir dir;
+    const std::string ksi = dir.File("table.ksi");
+    {
+        KsiFile file;
+        file.SetHeader(3, 3, 0.1, 0.1, 0.01, 10, 10, 90.0, 640, 480, 0.005, 3.2, 0.0, true, AffineMatrix());
+        ASSERT_TRUE(file.WriteHeader(ksi)) << file.GetLastError();
+        const std::vector<uint8_t> picture(KsiFile::RowBytes(10) * 10, 200);
+        for (int n = 0; n < 9; ++n)
+            ASSERT_TRUE(file.WritePicture(picture.data(), uint32_t(picture.size()))) << file.GetLastError();
+        ASSERT_TRUE(file.Close()) << file.GetLastError();
+    }
+    SyntheticTwainSource::Script script;
+    script.pictures = {ColourPicture(30, 20)};
+    Offer(script);
+    StartUp();
+    Frame().RunOnUiThread([&] {
+        GxImage* image = Database().BeginModify();
+        ASSERT_TRUE(image->LoadFile(ksi)) << image->LastError();
+        Database().EndModify(true);
+        EXPECT_TRUE(image->Def().isScan);
+    });
+    Request(1);
+    Pump();
+    const auto scanRows = [this] {
+        PropertyList list;
+        EXPECT_TRUE(Database().BackgroundImage()->FillProperties(list));
+        std::vector<std::string> names;
+        for (const PropertyItem& item : list.items)
+            names.push_back(item.name);
+        return names;
+    };
+    Frame().RunOnUiThread([&] {
+        const GxImage* image = Database().BackgroundImage();
+        EXPECT_EQ(image->Raster().Width(), 30);
+        EXPECT_EQ(image->SourcePath(), "");
+        EXPECT_FALSE(image->Def().isScan);
+        EXPECT_FALSE(Contains(scanRows(), "Array"));
+        EXPECT_TRUE(Database().Undo().Undo(UndoLabels().back()));
+        EXPECT_EQ(Database().BackgroundImage()->SourcePath(), ksi);
+        EXPECT_TRUE(Database().BackgroundImage()->Def().isScan);
+        EXPECT_TRUE(Contains(scanRows(), "Array"));
     });
 }
 

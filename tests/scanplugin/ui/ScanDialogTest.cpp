@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -90,6 +92,23 @@ protected:
         Every(&dialog, drive);
         QTimer::singleShot(60000, &dialog, [&dialog] { ADD_FAILURE() << "the dialog hangs"; dialog.done(99); });
         return dialog.exec();
+    }
+
+    // START, then Cancel (answered Yes) once the progress shows the first picture taken.
+    int RunCancelledAfterItsFirstPicture(CDoScanDlg& dialog)
+    {
+        bool started = false;
+        return RunDialog(dialog, [&] {
+            if (!started && dialog.StartButton()->isEnabled()) {
+                started = true;
+                Click(*dialog.StartButton());
+            }
+            if (started && dialog.ProgressValue() >= 1) {
+                Click(*dialog.CancelButton());
+                return true;
+            }
+            return false;
+        });
     }
 
     ScratchDir dir;
@@ -199,19 +218,7 @@ TEST_F(ScanDialogTest, CancelledRescanKeepsTheOldFileAndNamesItsPartialScan)
     ASSERT_TRUE(plan.Build());
     ASSERT_GE(plan.GetPictureCount(), 9);
     CDoScanDlg dialog;
-    bool started = false;
-    const int result = RunDialog(dialog, [&] {
-        if (!started && dialog.StartButton()->isEnabled()) {
-            started = true;
-            Click(*dialog.StartButton());
-        }
-        if (started && dialog.ProgressValue() >= 1) {
-            Click(*dialog.CancelButton());
-            return true;
-        }
-        return false;
-    });
-    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(RunCancelledAfterItsFirstPicture(dialog), QDialog::Rejected);
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);  // byte for byte
 
@@ -225,6 +232,62 @@ TEST_F(ScanDialogTest, CancelledRescanKeepsTheOldFileAndNamesItsPartialScan)
     std::vector<uint8_t> picture;
     for (int64_t i = 0; i < file.GetPictureCount(); ++i)
         ASSERT_TRUE(file.ReadPicture(picture)) << i << file.GetLastError();
+}
+
+// A first scan under its name, quit after a few pictures: no word of a scan file that never was.
+TEST_F(ScanDialogTest, CancelledFirstScanNamesOnlyItsPartialScan)
+{
+    plan.GetSetup().SetWidth(5.5);
+    plan.GetSetup().SetDepth(4.5);
+    ASSERT_TRUE(plan.Build());
+    CDoScanDlg dialog;
+    RunCancelledAfterItsFirstPicture(dialog);
+    const std::string partial = dir.File("scan; rm -rf x $(y)-partial.ksi");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "The scan was stopped. The pictures taken so far are kept in\n" + partial +
+                            "\n(the pictures not taken are left blank).");
+    EXPECT_FALSE(std::filesystem::exists(plan.GetSetup().GetPath()));
+}
+
+// The operator stops the machine mid-scan (as the pendant's stop does): the dialog says so in its
+// status line and, in a box, where the machine stands, where it should and where the pictures are.
+TEST_F(ScanDialogTest, MachineStoppedMidScanIsToldWithWhereItStands)
+{
+    std::atomic<bool> stopped{false};
+    const std::function<void()> deliver = bench->Clock().onSleep;
+    bench->Clock().onSleep = [&, deliver] {
+        // The first sleep of the move to picture 1 of row 0.
+        const bool onTheWayToPicture1 =
+            bench->Machine().IsMoving() && bench->Machine().MachinePosition().x > plan.GetStart().x + 1e-3;
+        if (!stopped && onTheWayToPicture1) {
+            stopped = true;
+            bench->Machine().Stop();
+        }
+        deliver();
+    };
+    CDoScanDlg dialog;
+    bool started = false;
+    RunDialog(dialog, [&] {
+        if (!started && dialog.StartButton()->isEnabled()) {
+            started = true;
+            Click(*dialog.StartButton());
+        }
+        if (started && !dialog.StartButton()->HasDisabledFace()) {
+            dialog.done(QDialog::Rejected);  // the scan ended: START is usable again
+            return true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(dialog.StatusText(), "The machine is not where the scan sent it: the scan was stopped.");
+    const std::string partial = dir.File("scan; rm -rf x $(y)-partial.ksi");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].starts_with("The machine stands at X ")) << boxes[0];
+    EXPECT_NE(boxes[0].find(", but the scan sent it to X 2.7000 Y 0.6750 (work coordinates, inch): it was stopped or "
+                            "moved during the scan.\n\nThe pictures taken so far are kept in\n" + partial),
+              std::string::npos) << boxes[0];
+    KsiFile file;
+    EXPECT_TRUE(file.ReadHeader(partial)) << file.GetLastError();
 }
 
 TEST_F(ScanDialogTest, CancelBeforeStartClosesAtOnce)
@@ -253,7 +316,10 @@ TEST_F(ScanDialogTest, StatusCodesShowTheirTextsAndErrorsLetStartAgain)
     const Case cases[] = {
         {SCAN_STATUS_BEGIN, "Beginning to scan...", false},
         {SCAN_STATUS_SETTLING, "Waiting for the camera to be steady.", false},
-        {SCAN_STATUS_MOVE_FAILED, "Error on scanning, time out!", true},
+        {SCAN_STATUS_MOVE_FAILED, "The machine refused a move: the scan was stopped.", true},
+        {SCAN_STATUS_TIME_OUT, "The machine did not reach its position in time and was stopped.", true},
+        {SCAN_STATUS_OFF_POSITION, "The machine is not where the scan sent it: the scan was stopped.", true},
+        {SCAN_STATUS_OUT_OF_REACH, "Part of the area is out of the machine's reach: nothing was moved.", true},
         {SCAN_STATUS_APPEND_FAILED, "Allocation memory failed", true},
         {SCAN_STATUS_NO_PICTURE, "No picture from the camera: check its connection, then start again.", true},
     };

@@ -7,6 +7,7 @@
 #include "platform/NumberText.h"
 #include "platform/QtMessageTarget.h"
 #include "platform/SafeFileWriter.h"
+#include "scanplugin/MachineMotion.h"
 #include "scanplugin/ScanPlan.h"
 #include "scanplugin/ScanThread.h"
 
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -297,6 +299,164 @@ TEST_F(ScanThreadTest, RefusedRotationEndsWithAnErrorAndLeavesTheOldFile)
     EXPECT_EQ(thread.GetPartialPath(), "");
     EXPECT_FALSE(std::filesystem::exists(dir.File("scan-partial.ksi")));
     EXPECT_TRUE(bench->Machine().ReceivedLines().empty());
+}
+
+// The operator stops the machine (the pendant's stop) or jogs it while the scan runs: the scan sees
+// the machine elsewhere than it sent it, ends, says where the machine is and where it should be, and
+// keeps the pictures taken before in the partial file; the file that was there stays as it was.
+TEST_F(ScanThreadTest, MachineStoppedOrJoggedMidScanEndsItKeepingThePicturesTaken)
+{
+    struct Case {
+        const char* name;
+        bool atGrab;         // the operator acts as picture 1 is grabbed; otherwise on the way there
+        bool jog;            // a jog of 0.05 inch along X; otherwise the stop
+        size_t grabs;        // pictures grabbed before the scan ended
+        const char* where;   // where the machine is (work coordinates, inch)
+    } cases[] = {
+        // The move to picture 1 (0.576 inch at 2 inch a second) is stopped 200 ms after it began.
+        {"stop on the way to picture 1", false, false, 1, "stands at X 0.6880 Y 0.2160"},
+        {"jog on the way to picture 1", false, true, 1, "stands at X 0.9140 Y 0.2160"},
+        // The picture taken as the jog begins is left out.
+        {"jog as picture 1 is taken", true, true, 2, "is moving, now at X 0.8640 Y 0.2160"},
+    };
+    const std::string earlier = "an earlier scan";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeBench({});
+        MakePlan(1.0, 0.5);
+        ASSERT_TRUE(bench->OpenCamera());
+        ASSERT_TRUE(SafeFileWriter::WriteFile(dir.File("scan.ksi"), earlier));
+        statuses.clear();
+        grabPositions.clear();
+        std::atomic<bool> acted{false};
+        const auto act = [&] {
+            acted = true;
+            if (c.jog)
+                bench->Machine().Jog(0.05, 0.0);
+            else
+                bench->Machine().Stop();
+        };
+        // On the way: at the first sleep of the move to picture 1, on the scan thread, so the time is
+        // certain. The grab is sent, not posted: the scan waits while the operator acts.
+        const std::function<void()> deliver = bench->Clock().onSleep;
+        bench->Clock().onSleep = [&, deliver] {
+            if (!c.atGrab && !acted && bench->Machine().IsMoving() && bench->Machine().MachinePosition().x > 0.3)
+                act();
+            deliver();
+        };
+        onStatus = [&](uintptr_t code, intptr_t index) {
+            if (c.atGrab && !acted && code == SCAN_STATUS_GRABBING && index == 1)
+                act();
+        };
+        RunScan();
+        onStatus = nullptr;
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_OFF_POSITION, 1})) << ::testing::PrintToString(statuses);
+        EXPECT_EQ(grabPositions.size(), c.grabs);
+        const std::string& text = thread.GetFailureText();
+        EXPECT_NE(text.find(c.where), std::string::npos) << text;
+        EXPECT_NE(text.find("but the scan sent it to X 0.8640 Y 0.2160 (work coordinates, inch)"), std::string::npos)
+            << text;
+
+        EXPECT_EQ(FileSize(dir.File("scan.ksi")), earlier.size());
+        ASSERT_EQ(thread.GetPartialPath(), dir.File("scan-partial.ksi"));
+        KsiFile file;
+        ASSERT_TRUE(file.ReadHeader(thread.GetPartialPath())) << file.GetLastError();
+        ASSERT_EQ(file.GetPictureCount(), 4);
+        std::vector<uint8_t> picture;
+        ASSERT_TRUE(file.ReadPicture(picture)) << file.GetLastError();
+        EXPECT_TRUE(picture == ExpectedPicture(Point2d(0.288, 0.216), 57, 43)) << "picture 0";
+        for (int i = 1; i < 4; ++i) {
+            ASSERT_TRUE(file.ReadPicture(picture)) << i << file.GetLastError();
+            EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](uint8_t b) { return b == 0xFF; })) << i;
+        }
+        std::filesystem::remove(thread.GetPartialPath());
+    }
+}
+
+// A plan that takes the camera beyond the machine's travel is refused before anything moves or any
+// file is made, with the part of the area that is out of reach.
+TEST_F(ScanThreadTest, PlanBeyondTheMachinesReachMovesNothing)
+{
+    MakeBench({});  // a table of 3 x 2 inch
+    bench->Machine().SetSoftLimits(0.0, 3.0, 0.0, 2.0);
+    bench->Machine().Teleport({2.8, 0.1, 0.0});
+    ASSERT_TRUE(SetPositionXY(0.05, true));  // the start point here, the work origin 0.05 left of and below
+    bench->Host().Refresh();
+    MakePlan(1.0, 0.5);  // the last picture's centre at work 0.864, 0.648: machine X 3.614
+    ASSERT_TRUE(bench->OpenCamera());
+    const size_t sent = bench->Machine().ReceivedLines().size();
+    RunScan();
+    EXPECT_EQ(statuses, (std::vector<Status>{{SCAN_STATUS_OUT_OF_REACH, 0}}));
+    EXPECT_TRUE(bench->Machine().ReceivedSince(sent).empty());
+    EXPECT_FALSE(bench->Machine().IsMoving());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("scan.ksi")));
+    EXPECT_EQ(thread.GetPartialPath(), "");
+    const std::string& text = thread.GetFailureText();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Part of the area lies beyond the machine's reach: right of X 3.")
+        << text;
+    EXPECT_NE(text.find("machine X 2.75 to 3.614, Y 0.05 to 0.698; the machine reaches X 0 to 3, Y 0 to 2 (inch)"),
+              std::string::npos) << text;
+
+    // Within reach, the same plan runs.
+    bench->Machine().Teleport({1.0, 0.1, 0.0});
+    ASSERT_TRUE(SetPositionXY(0.05, true));
+    bench->Host().Refresh();
+    statuses.clear();
+    RunScan();
+    EXPECT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE));
+}
+
+// A move that does not end within the 10 s the scan waits: the scan stops the machine through the
+// host's STOP button and says so; a host without the button is named as one to stop by hand.
+TEST_F(ScanThreadTest, MoveThatDoesNotEndInTimeIsStopped)
+{
+    for (const bool hostHasStop : {true, false}) {
+        SCOPED_TRACE(hostHasStop ? "with the host's stop" : "without it");
+        ScanBench::Options options;
+        options.feed = 0.02;  // row 0 at Y 0.216 takes 10.8 s
+        MakeBench(options);
+        MakePlan(1.0, 0.5);
+        ASSERT_TRUE(bench->OpenCamera());
+        if (!hostHasStop)
+            SetDoButton(nullptr);
+        statuses.clear();
+        RunScan();
+        EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_TIME_OUT, 0})) << ::testing::PrintToString(statuses);
+        const std::string reached = "The machine did not reach its position within 10 seconds. ";
+        const std::string stopped = hostHasStop ? "It was stopped." : "It could not be stopped from here: stop it at "
+                                                                      "the machine.";
+        EXPECT_EQ(thread.GetFailureText(), reached + stopped);
+        EXPECT_EQ(bench->Machine().IsMoving(), !hostHasStop);
+        if (hostHasStop) {
+            const double stoppedAt = bench->Machine().MachinePosition().y;
+            EXPECT_LT(stoppedAt, 0.216 - 0.005);
+            bench->Clock().now += 5000;
+            EXPECT_EQ(bench->Machine().MachinePosition().y, stoppedAt);
+        }
+    }
+}
+
+// A camera whose frames stall for 600 ms after each stop (a busy GUI thread): each picture still shows
+// the table at its planned place, never the view on the way there.
+TEST_F(ScanThreadTest, PicturesComeOnlyFromFramesCapturedAfterTheMachineStopped)
+{
+    ScanBench::Options options;
+    options.framesHeldAfterStop = 3;
+    MakeBench(options);
+    MakePlan(1.0, 0.5);
+    ASSERT_TRUE(bench->OpenCamera());
+    RunScan();
+    ASSERT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE)) << ::testing::PrintToString(statuses);
+    KsiFile file;
+    ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi"))) << file.GetLastError();
+    std::vector<uint8_t> picture;
+    for (int i = 0; i < 4; ++i) {
+        Point2d centre;
+        ASSERT_TRUE(plan.GetPictureCentre(i % 2, i / 2, centre));
+        ASSERT_TRUE(file.ReadPicture(picture)) << file.GetLastError();
+        EXPECT_TRUE(picture == ExpectedPicture(centre, 57, 43)) << "picture " << i;
+    }
 }
 
 TEST_F(ScanThreadTest, StopDuringAPictureKeepsThatPictureAndEndsBeforeTheNextMove)

@@ -243,7 +243,9 @@ TEST_F(ScanWizardTest, StartPointRefusesBadStepsAndRotatedHosts)
     dialog.StepEdit()->setText("0.5");
     Click(*dialog.Button(CSetStartPointDlg::IDC_DOWN));
     Click(*dialog.Button(CSetStartPointDlg::IDC_SET));
-    EXPECT_EQ(boxes, std::vector<std::string>(2, "_setup->Rotation must be 0"));
+    EXPECT_EQ(boxes, std::vector<std::string>(2, "The machine control turns its coordinates by 5.72958 degrees. The "
+                                                 "camera moves only along the machine's own axes: set the rotation to "
+                                                 "0, then try again."));
     EXPECT_EQ(LinesSince(before), std::vector<std::string>());
     EXPECT_FALSE(dialog.IsStartPointSet());
 }
