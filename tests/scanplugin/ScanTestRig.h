@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,6 +57,48 @@ protected:
     bool OnCameraOpened() override { return acceptOpen; }
 };
 
+// A synthetic camera whose frames reach the program `delayMs` late, as from a camera that queues its
+// frames: each read gives the view the camera saw that long ago, stamped with the time it was seen.
+// The views are those the camera saw at its earlier reads (GUI thread only).
+class LateCamera : public SyntheticCamera {
+public:
+    LateCamera(const SyntheticCameraRig& rig, WaitClock& clock, int64_t delayMs)
+        : SyntheticCamera(rig), rig_(rig), clock_(clock), delayMs_(delayMs)
+    {
+    }
+
+    FrameResult ReadFrame(uint8_t* buffer, size_t capacity, size_t& bytesUsed, std::string& error) override
+    {
+        const FrameResult result = SyntheticCamera::ReadFrame(buffer, capacity, bytesUsed, error);
+        if (result != FrameResult::Frame)
+            return result;
+        const int64_t now = clock_.NowMs();
+        seen_.push_back({now, rig_.position()});
+        // The newest view at least delayMs old; the first one seen while none is that old yet.
+        while (seen_.size() > 1 && seen_[1].ms <= now - delayMs_)
+            seen_.pop_front();
+        Render(seen_.front().position, buffer);
+        return result;
+    }
+    bool LastFrameCaptureMs(int64_t& ms) const override
+    {
+        if (seen_.empty())
+            return false;
+        ms = seen_.front().ms;
+        return true;
+    }
+
+private:
+    struct View {
+        int64_t ms;
+        Point2d position;
+    };
+    const SyntheticCameraRig& rig_;
+    WaitClock& clock_;
+    int64_t delayMs_;
+    std::deque<View> seen_;
+};
+
 // Runs `work` on the GUI thread and waits for it, from whichever thread.
 inline void OnGuiThread(const std::function<void()>& work)
 {
@@ -79,9 +122,9 @@ public:
         // Each sleep waits until the GUI thread has delivered a fresh frame. Off, the frame is only
         // queued: for tests whose GUI thread itself waits for the scan thread (a dialog ending).
         bool waitForFrames = true;
-        // Sleeps after each stop of the machine without a new frame, as with a busy GUI thread: the
-        // newest frame then still shows the way there.
-        int framesHeldAfterStop = 0;
+        // Above 0, the camera's frames reach the program that many milliseconds late (LateCamera):
+        // right after a stop, the newest frame still shows the machine before it stood there.
+        int64_t frameDelayMs = 0;
     };
 
     explicit ScanBench(const Options& options)
@@ -109,13 +152,13 @@ public:
         SetDoButton(&SimHost::DoButtonProc);
         InitControl(&host_.Engine(), &host_.Setup(), &host_.Planner(), &host_.View());
         SetWaitClock(&clock_);
-        SetCameraSourceFactory([this] { return std::make_unique<SyntheticCamera>(rig_); });
+        SetCameraSourceFactory([this]() -> std::unique_ptr<CameraSource> {
+            if (options_.frameDelayMs > 0)
+                return std::make_unique<LateCamera>(rig_, clock_, options_.frameDelayMs);
+            return std::make_unique<SyntheticCamera>(rig_);
+        });
         clock_.onSleep = [this] {
             host_.Refresh();
-            if (machine_.IsMoving())
-                sleepsStill_ = 0;
-            else if (sleepsStill_++ < options_.framesHeldAfterStop)
-                return;
             const auto deliver = [] {
                 // The live preview, whichever window opened it.
                 if (CCameraDevice* live = GetActivePreview(); live && live->IsConnected())
@@ -165,7 +208,6 @@ private:
     SimMachine machine_;
     SimHost host_;
     SyntheticCameraRig rig_;
-    int sleepsStill_ = 0;  // sleeps since the machine was last seen moving (scan thread)
     QWidget parent_;
     std::unique_ptr<TestCameraView> view_ = std::make_unique<TestCameraView>();
 };

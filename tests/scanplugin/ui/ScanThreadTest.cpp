@@ -437,12 +437,13 @@ TEST_F(ScanThreadTest, MoveThatDoesNotEndInTimeIsStopped)
     }
 }
 
-// A camera whose frames stall for 600 ms after each stop (a busy GUI thread): each picture still shows
-// the table at its planned place, never the view on the way there.
+// A camera whose frames reach the program 800 ms late (a queue of frames): right after each stop the
+// newest frame still shows where the machine was before, and two such frames may look alike, so a
+// steady picture alone proves nothing. Each picture still shows the table at its planned place.
 TEST_F(ScanThreadTest, PicturesComeOnlyFromFramesCapturedAfterTheMachineStopped)
 {
     ScanBench::Options options;
-    options.framesHeldAfterStop = 3;
+    options.frameDelayMs = 800;
     MakeBench(options);
     MakePlan(1.0, 0.5);
     ASSERT_TRUE(bench->OpenCamera());
@@ -450,6 +451,7 @@ TEST_F(ScanThreadTest, PicturesComeOnlyFromFramesCapturedAfterTheMachineStopped)
     ASSERT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE)) << ::testing::PrintToString(statuses);
     KsiFile file;
     ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi"))) << file.GetLastError();
+    ASSERT_EQ(file.GetPictureCount(), 4);
     std::vector<uint8_t> picture;
     for (int i = 0; i < 4; ++i) {
         Point2d centre;
