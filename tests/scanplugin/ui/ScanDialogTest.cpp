@@ -202,8 +202,9 @@ TEST_F(ScanDialogTest, CancelMidScanStopsCleanlyAndNoLetsItGoOn)
     ASSERT_LE(boxes.size(), 3u);
     EXPECT_EQ(boxes[0], "ARE YOU SURE\n   YOU WISH\n  TO QUIT?");
     EXPECT_EQ(boxes[1], boxes[0]);
-    if (boxes.size() == 3)
+    if (boxes.size() == 3) {
         EXPECT_TRUE(boxes[2].starts_with("The scan was stopped.")) << boxes[2];
+    }
 }
 
 TEST_F(ScanDialogTest, CancelledRescanKeepsTheOldFileAndNamesItsPartialScan)
