@@ -609,8 +609,11 @@ void CirclePieceJoiner::AddRunsOf(size_t index, const Circle& circle, std::span<
             && keepsAlong(k))
             on.push_back(k);
     }
-    if (on.empty() || on.size() == segments)
-        return; // wholly on the circle: a member or none
+    // A polyline wholly on the circle is a member, unless it turns sharply on the way: within the
+    // ring such a turn is the skeleton's bend at a junction, and the runs either side of it are
+    // the circle's.
+    if (on.empty() || (on.size() == segments && piece.innerCorners.empty()))
+        return;
     // Runs of consecutive segments; on a closed polyline the run through its last segment goes on
     // into the one from its first, counted past the last.
     std::vector<std::pair<size_t, size_t>> spans;
@@ -624,10 +627,8 @@ void CirclePieceJoiner::AddRunsOf(size_t index, const Circle& circle, std::span<
         spans.back().second = segments + spans.front().second;
         spans.erase(spans.begin());
     }
-    for (const auto& [from, to] : spans) {
-        if (to - from < segments)
-            AddRunsBetweenCorners(index, from, to, runs);
-    }
+    for (const auto& [from, to] : spans)
+        AddRunsBetweenCorners(index, from, to, runs);
 }
 
 const Point2d* CirclePieceJoiner::CornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const
