@@ -179,12 +179,19 @@ private:
         truth_.push_back(p);
     }
 
-    void AddCircle()
+    // A circle or arc round a place anywhere in the picture.
+    Primitive CurveAnywhere(Primitive::Kind kind)
     {
         Primitive p;
-        p.kind = Primitive::kCircle;
+        p.kind = kind;
         p.x0 = Position();
         p.y0 = Position();
+        return p;
+    }
+
+    void AddCircle()
+    {
+        Primitive p = CurveAnywhere(Primitive::kCircle);
         p.r = 8 + 392 * Unit() * Unit();
         p.sweep = 2 * M_PI;
         p.width = Width();
@@ -219,10 +226,7 @@ private:
 
     void AddArc()
     {
-        Primitive p;
-        p.kind = Primitive::kArc;
-        p.x0 = Position();
-        p.y0 = Position();
+        Primitive p = CurveAnywhere(Primitive::kArc);
         p.r = 15 + 385 * Unit();
         p.a0 = 2 * M_PI * Unit();
         p.sweep = M_PI / 6 + (5 * M_PI / 3 - M_PI / 6) * Unit();
