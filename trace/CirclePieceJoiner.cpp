@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -158,10 +159,78 @@ int Bin(double angle)
 
 } // namespace
 
+// The vertices of the pieces in square cells over the raster (points off it in the edge cells):
+// a grid laid out by cell in one go, and a few cells more for what is added later. A cell holds
+// each vertex with its point, so that looking round a circle reads no piece.
+class CirclePieceJoiner::VertexCells {
+public:
+    struct Entry {
+        VertexOf at;
+        Point2d point;
+    };
+
+    VertexCells(int32_t width, int32_t height)
+        : columns_(static_cast<int64_t>(width / kCellSide) + 1), rows_(static_cast<int64_t>(height / kCellSide) + 1)
+    {
+    }
+
+    int64_t Column(double x) const { return std::clamp(static_cast<int64_t>(std::floor(x / kCellSide)), int64_t{0}, columns_ - 1); }
+    int64_t Row(double y) const { return std::clamp(static_cast<int64_t>(std::floor(y / kCellSide)), int64_t{0}, rows_ - 1); }
+    int64_t CellOf(int64_t column, int64_t row) const
+    {
+        return std::clamp(row, int64_t{0}, rows_ - 1) * columns_ + std::clamp(column, int64_t{0}, columns_ - 1);
+    }
+
+    // Lays the entries out by cell, by counting the entries of every cell first.
+    void Build(const std::vector<Entry>& entries)
+    {
+        starts_.assign(static_cast<size_t>(columns_ * rows_) + 1, 0);
+        for (const Entry& e : entries)
+            ++starts_[static_cast<size_t>(CellOf(Column(e.point.x), Row(e.point.y))) + 1];
+        for (size_t i = 1; i < starts_.size(); ++i)
+            starts_[i] += starts_[i - 1];
+        std::vector<size_t> next(starts_.begin(), starts_.end() - 1);
+        entries_.resize(entries.size());
+        for (const Entry& e : entries)
+            entries_[next[static_cast<size_t>(CellOf(Column(e.point.x), Row(e.point.y)))]++] = e;
+    }
+
+    void Add(const Entry& entry)
+    {
+        if (added_.empty())
+            added_.resize(static_cast<size_t>(columns_ * rows_));
+        added_[static_cast<size_t>(CellOf(Column(entry.point.x), Row(entry.point.y)))].push_back(entry);
+    }
+
+    template <typename Visit>
+    void ForEachIn(int64_t cell, Visit visit) const
+    {
+        if (!starts_.empty()) {
+            for (size_t i = starts_[static_cast<size_t>(cell)]; i < starts_[static_cast<size_t>(cell) + 1]; ++i)
+                visit(entries_[i]);
+        }
+        if (!added_.empty()) {
+            for (const Entry& e : added_[static_cast<size_t>(cell)])
+                visit(e);
+        }
+    }
+
+private:
+    int64_t columns_, rows_;
+    std::vector<size_t> starts_;
+    std::vector<Entry> entries_;
+    std::vector<std::vector<Entry>> added_; // by cell, once something is added
+};
+
 CirclePieceJoiner::CirclePieceJoiner(const RasterImage& raster, double radiusLimit, int32_t threads)
-    : raster_(raster), radiusLimit_(radiusLimit), threads_(threads)
+    : raster_(raster),
+      radiusLimit_(radiusLimit),
+      threads_(threads),
+      cells_(std::make_unique<VertexCells>(raster.Width(), raster.Height()))
 {
 }
+
+CirclePieceJoiner::~CirclePieceJoiner() = default;
 
 std::vector<Point2d> CirclePieceJoiner::InnerCorners(const TracePolyline& polyline) const
 {
@@ -201,11 +270,6 @@ bool CirclePieceJoiner::AtJunction(const Point2d& point, double width) const
     return arms >= 3;
 }
 
-int64_t CirclePieceJoiner::CellKey(int64_t column, int64_t row)
-{
-    return (column << 32) ^ (row & 0xFFFFFFFF);
-}
-
 bool CirclePieceJoiner::MakePiece(TracePrimitive* primitive, Piece& piece) const
 {
     piece.primitive = primitive;
@@ -223,6 +287,12 @@ bool CirclePieceJoiner::MakePiece(TracePrimitive* primitive, Piece& piece) const
             return false;
         piece.innerCorners = InnerCorners(*polyline);
         piece.pointBox = {first->x, first->y, first->x, first->y};
+        piece.vertices.reserve(static_cast<size_t>(polyline->GetVertexCount()));
+        const TraceVertex* vertex = first;
+        do {
+            piece.vertices.push_back(vertex);
+            vertex = vertex->next;
+        } while (vertex != first);
         double weighted = 0.0;
         for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
             const double chord = std::hypot(v->next->x - v->x, v->next->y - v->y);
@@ -253,7 +323,8 @@ bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
     if (!MakePiece(primitive, piece))
         return false;
     pieces_.push_back(std::move(piece));
-    IndexPiece(pieces_.size() - 1);
+    const size_t index = pieces_.size() - 1;
+    ForEachVertex(index, [&](size_t vertex, const Point2d& point) { cells_->Add({{index, vertex}, point}); });
     return true;
 }
 
@@ -288,13 +359,18 @@ bool CirclePieceJoiner::AddPieces(TraceResult& result)
     std::vector<uint8_t> isPiece(primitives.size(), 0);
     if (!OnAllThreads(primitives.size(), [&](size_t i) { isPiece[i] = MakePiece(primitives[i], made[i]); }))
         return false;
-    pieces_.reserve(primitives.size());
+    size_t vertices = 0;
     for (size_t i = 0; i < made.size(); ++i) {
         if (!isPiece[i])
             continue;
         pieces_.push_back(std::move(made[i]));
-        IndexPiece(pieces_.size() - 1);
+        vertices += std::max<size_t>(2, pieces_.back().vertices.size());
     }
+    std::vector<VertexCells::Entry> entries;
+    entries.reserve(vertices);
+    for (size_t index = 0; index < pieces_.size(); ++index)
+        ForEachVertex(index, [&](size_t vertex, const Point2d& point) { entries.push_back({{index, vertex}, point}); });
+    cells_->Build(entries);
     return true;
 }
 
@@ -330,28 +406,19 @@ const std::vector<Point2d>& CirclePieceJoiner::Samples(const Piece& piece) const
     return piece.samples;
 }
 
-void CirclePieceJoiner::IndexPiece(size_t index)
+template <typename Enter>
+void CirclePieceJoiner::ForEachVertex(size_t index, Enter enter) const
 {
-    const auto enter = [&](double x, double y) {
-        std::vector<size_t>& cell =
-            cells_[CellKey(static_cast<int64_t>(std::floor(x / kCellSide)), static_cast<int64_t>(std::floor(y / kCellSide)))];
-        if (cell.empty() || cell.back() != index)
-            cell.push_back(index);
-    };
-    const TracePrimitive* primitive = pieces_[index].primitive;
-    if (primitive->type == TracePrimitive::kArc) {
-        const auto* arc = static_cast<const TraceArc*>(primitive);
-        enter(arc->startPoint.x, arc->startPoint.y);
-        enter(arc->endPoint.x, arc->endPoint.y);
+    const Piece& piece = pieces_[index];
+    if (piece.primitive->type == TracePrimitive::kArc) {
+        const auto* arc = static_cast<const TraceArc*>(piece.primitive);
+        enter(0, Point2d(arc->startPoint.x, arc->startPoint.y));
+        enter(1, Point2d(arc->endPoint.x, arc->endPoint.y));
         return;
     }
     // Every vertex: a run along a circle has its vertices on the circle wherever the polyline's ends are.
-    const TraceVertex* first = static_cast<const TracePolyline*>(primitive)->First();
-    const TraceVertex* v = first;
-    do {
-        enter(v->x, v->y);
-        v = v->next;
-    } while (v != first);
+    for (size_t k = 0; k < piece.vertices.size(); ++k)
+        enter(k, Point2d(piece.vertices[k]->x, piece.vertices[k]->y));
 }
 
 double CirclePieceJoiner::Reach(const Piece& piece)
@@ -436,35 +503,42 @@ bool CirclePieceJoiner::Suggest(const Piece& piece, Circle& circle) const
            && TurnAbout(Samples(piece), circle.centre) >= kLeastSuggestingTurn && OnCircle(piece, circle);
 }
 
-std::vector<size_t> CirclePieceJoiner::PiecesNear(const Circle& circle) const
+CirclePieceJoiner::Near CirclePieceJoiner::PiecesNear(const Circle& circle) const
 {
-    // The cells along the circle and next to it: a piece or run on the circle has its vertices in them.
-    std::vector<int64_t> keys;
-    // A point of the circle lies within half a cell of the nearest step, so in a cell next to its cell.
+    // The cells along the circle and next to them hold every point within half a cell of it: a
+    // point of the circle lies within half a cell of the nearest step, so in a cell next to its cell.
+    std::vector<int64_t> cells;
     const int steps = std::max(8, static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / kCellSide)));
     for (int i = 0; i < steps; ++i) {
         const double a = kTraceTwoPi * i / steps;
-        const auto column = static_cast<int64_t>(std::floor((circle.centre.x + circle.radius * std::cos(a)) / kCellSide));
-        const auto row = static_cast<int64_t>(std::floor((circle.centre.y + circle.radius * std::sin(a)) / kCellSide));
+        const int64_t column = cells_->Column(circle.centre.x + circle.radius * std::cos(a));
+        const int64_t row = cells_->Row(circle.centre.y + circle.radius * std::sin(a));
         for (int64_t dc = -1; dc <= 1; ++dc)
             for (int64_t dr = -1; dr <= 1; ++dr)
-                keys.push_back(CellKey(column + dc, row + dr));
+                cells.push_back(cells_->CellOf(column + dc, row + dr));
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::vector<size_t> members;
-    for (const int64_t key : keys) {
-        const auto cell = cells_.find(key);
-        if (cell == cells_.end())
-            continue;
-        for (const size_t index : cell->second) {
-            if (!pieces_[index].used)
-                members.push_back(index);
-        }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    // Of those, the vertices within half a cell of the circle: a vertex further off is on no
+    // piece or run along the circle, however far its refits move it.
+    const double inner = std::max(0.0, circle.radius - kCellSide / 2.0), outer = circle.radius + kCellSide / 2.0;
+    const double innerSquared = inner * inner, outerSquared = outer * outer;
+    Near near;
+    for (const int64_t cell : cells) {
+        cells_->ForEachIn(cell, [&](const VertexCells::Entry& entry) {
+            const double dx = entry.point.x - circle.centre.x, dy = entry.point.y - circle.centre.y;
+            const double squared = dx * dx + dy * dy;
+            if (squared >= innerSquared && squared <= outerSquared && !pieces_[entry.at.piece].used)
+                near.vertices.push_back(entry.at);
+        });
     }
-    std::sort(members.begin(), members.end());
-    members.erase(std::unique(members.begin(), members.end()), members.end());
-    return members;
+    std::sort(near.vertices.begin(), near.vertices.end());
+    near.pieces.reserve(near.vertices.size());
+    for (const VertexOf& entry : near.vertices) {
+        if (near.pieces.empty() || near.pieces.back() != entry.piece)
+            near.pieces.push_back(entry.piece);
+    }
+    return near;
 }
 
 std::vector<size_t> CirclePieceJoiner::PiecesOn(const Circle& circle, const std::vector<size_t>& near) const
@@ -474,88 +548,87 @@ std::vector<size_t> CirclePieceJoiner::PiecesOn(const Circle& circle, const std:
     return members;
 }
 
-std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circle, const std::vector<size_t>& near,
+std::vector<CirclePieceJoiner::Run> CirclePieceJoiner::RunsOn(const Circle& circle, const Near& near,
                                                                const std::vector<size_t>& members) const
 {
     std::vector<Run> runs;
-    std::vector<uint8_t> endsOn;
-    std::vector<const TraceVertex*> segmentStart;
-    std::vector<Point2d> segmentSamples, nextSamples;
-    for (const size_t index : near) {
-        const Piece& piece = pieces_[index];
-        if (piece.primitive->type != TracePrimitive::kPolyline
-            || std::binary_search(members.begin(), members.end(), index))
-            continue;
-        const Band band(circle, Reach(piece));
-        const RingKeeper keeps(*this, circle, Reach(piece));
-        // The segments with both ends on the circle, from the vertices: most polylines near a
-        // circle only cross it, and are told apart before they are sampled. A closed polyline's
-        // last segment runs back to its first vertex.
-        const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
-        const bool closed = polyline->closed;
-        const size_t segments = static_cast<size_t>(polyline->GetVertexCount()) - (closed ? 0 : 1);
-        endsOn.clear();
-        segmentStart.clear();
-        bool previous = band.Holds(polyline->First()->x, polyline->First()->y);
-        const TraceVertex* v = polyline->First();
-        for (size_t k = 0; k < segments; ++k, v = v->next) {
-            const bool next = band.Holds(v->next->x, v->next->y);
-            endsOn.push_back(previous && next);
-            segmentStart.push_back(v);
-            previous = next;
-        }
-        if (std::none_of(endsOn.begin(), endsOn.end(), [](uint8_t on) { return on != 0; }))
-            continue;
-        // A segment's samples and the first of the next segment, which is its end vertex or, on an
-        // arc segment, the arc's first point; the same as the piece's samples, but made only for
-        // the segment: most polylines here are long strokes that cross the circle.
-        const auto keepsAlong = [&](size_t k) {
-            if (!piece.samples.empty()) {
-                const std::vector<Point2d>& samples = piece.samples;
-                const std::vector<size_t>& starts = piece.segmentStarts;
-                return std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(starts[k]),
-                                   samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1, keeps);
-            }
-            segmentSamples.clear();
-            SampleSegment(segmentStart[k], segmentSamples);
-            if (!std::all_of(segmentSamples.begin(), segmentSamples.end(), keeps))
-                return false;
-            const TraceVertex* end = segmentStart[k]->next;
-            if (k + 1 == segments)
-                return keeps(Point2d(end->x, end->y));
-            nextSamples.clear();
-            SampleSegment(end, nextSamples);
-            return keeps(nextSamples.front());
-        };
-        const auto segmentOn = [&](size_t k) {
-            k %= segments;
-            return endsOn[k] && keepsAlong(k);
-        };
-        // A closed polyline is looked at from the end of a segment off the circle, so that no run
-        // is cut in two where the ring closes; one wholly on the circle is a member or none.
-        size_t begin = 0;
-        if (closed) {
-            while (begin < segments && segmentOn(begin))
-                ++begin;
-            if (begin == segments)
-                continue;
-            ++begin;
-        }
-        const size_t end = closed ? begin + segments - 1 : segments;
-        for (size_t from = begin; from < end;) {
-            if (!segmentOn(from)) {
-                ++from;
-                continue;
-            }
-            size_t to = from + 1;
-            while (to < end && segmentOn(to))
-                ++to;
-            if (to - from < segments)
-                AddRunsBetweenCorners(index, from, to, runs);
-            from = to;
-        }
+    for (auto from = near.vertices.begin(); from != near.vertices.end();) {
+        const size_t index = from->piece;
+        const auto to = std::find_if(from, near.vertices.end(), [&](const VertexOf& v) { return v.piece != index; });
+        if (pieces_[index].primitive->type == TracePrimitive::kPolyline
+            && !std::binary_search(members.begin(), members.end(), index))
+            AddRunsOf(index, circle, std::span<const VertexOf>(&*from, static_cast<size_t>(to - from)), runs);
+        from = to;
     }
     return runs;
+}
+
+void CirclePieceJoiner::AddRunsOf(size_t index, const Circle& circle, std::span<const VertexOf> near,
+                                  std::vector<Run>& runs) const
+{
+    const Piece& piece = pieces_[index];
+    const Band band(circle, Reach(piece));
+    const RingKeeper keeps(*this, circle, Reach(piece));
+    const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
+    const bool closed = polyline->closed;
+    const size_t vertices = piece.vertices.size();
+    const size_t segments = vertices - (closed ? 0 : 1);
+    // The segments with both ends on the circle, from the vertices near it (in order, each once):
+    // most polylines near a circle only cross it, and are told apart before they are sampled. A
+    // closed polyline's last segment runs back to its first vertex.
+    const auto onBand = [&](size_t k) { return band.Holds(piece.vertices[k]->x, piece.vertices[k]->y); };
+    const auto nearVertex = [&](size_t k) {
+        return std::binary_search(near.begin(), near.end(), VertexOf{index, k});
+    };
+    std::vector<Point2d> segmentSamples, nextSamples;
+    // A segment's samples and the first of the next segment, which is its end vertex or, on an arc
+    // segment, the arc's first point; the same as the piece's samples, but made only for the
+    // segment: most polylines here are long strokes that cross the circle.
+    const auto keepsAlong = [&](size_t k) {
+        if (!piece.samples.empty()) {
+            const std::vector<Point2d>& samples = piece.samples;
+            const std::vector<size_t>& starts = piece.segmentStarts;
+            return std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                               samples.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]) + 1, keeps);
+        }
+        segmentSamples.clear();
+        SampleSegment(piece.vertices[k], segmentSamples);
+        if (!std::all_of(segmentSamples.begin(), segmentSamples.end(), keeps))
+            return false;
+        const TraceVertex* end = piece.vertices[k]->next;
+        if (k + 1 == segments)
+            return keeps(Point2d(end->x, end->y));
+        nextSamples.clear();
+        SampleSegment(end, nextSamples);
+        return keeps(nextSamples.front());
+    };
+    std::vector<size_t> on; // the segments that keep to the circle, in order
+    for (const VertexOf& v : near) {
+        const size_t k = v.vertex, next = (k + 1) % vertices;
+        if (k < segments && onBand(k) && (next == 0 ? near.front().vertex == 0 : nearVertex(next)) && onBand(next)
+            && keepsAlong(k))
+            on.push_back(k);
+    }
+    // A polyline wholly on the circle is a member, unless it turns sharply on the way: within the
+    // ring such a turn is the skeleton's bend at a junction, and the runs either side of it are
+    // the circle's.
+    if (on.empty() || (on.size() == segments && piece.innerCorners.empty()))
+        return;
+    // Runs of consecutive segments; on a closed polyline the run through its last segment goes on
+    // into the one from its first, counted past the last.
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (const size_t k : on) {
+        if (!spans.empty() && spans.back().second == k)
+            spans.back().second = k + 1;
+        else
+            spans.emplace_back(k, k + 1);
+    }
+    if (closed && spans.size() > 1 && spans.front().first == 0 && spans.back().second == segments) {
+        spans.back().second = segments + spans.front().second;
+        spans.erase(spans.begin());
+    }
+    for (const auto& [from, to] : spans)
+        AddRunsBetweenCorners(index, from, to, runs);
 }
 
 const Point2d* CirclePieceJoiner::CornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const
@@ -800,7 +873,12 @@ bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std:
         double a = std::atan2(samples[0].y - circle.centre.y, samples[0].x - circle.centre.x);
         for (size_t i = 1; i < samples.size(); ++i) {
             const double b = std::atan2(samples[i].y - circle.centre.y, samples[i].x - circle.centre.x);
-            const double step = std::remainder(b - a, kTraceTwoPi);
+            // b - a lies within a turn either way: brought within half a turn without a library call.
+            double step = b - a;
+            if (step > kTracePi)
+                step -= kTraceTwoPi;
+            else if (step < -kTracePi)
+                step += kTraceTwoPi;
             const int from = Bin(std::min(a, a + step));
             const int bins = static_cast<int>(std::fabs(step) / kTraceTwoPi * kCoverageBins) + 1;
             for (int k = 0; k <= bins; ++k)
@@ -941,35 +1019,17 @@ bool CirclePieceJoiner::EndsOffRing(const Run& run, const Circle& circle) const
 
 bool CirclePieceJoiner::OtherVertexNear(size_t own, const Point2d& point, double reach) const
 {
-    const auto near = [&](double x, double y) { return Distance(point, Point2d(x, y)) <= reach; };
-    const auto column = static_cast<int64_t>(std::floor(point.x / kCellSide));
-    const auto row = static_cast<int64_t>(std::floor(point.y / kCellSide));
-    for (int64_t dc = -1; dc <= 1; ++dc) {
-        for (int64_t dr = -1; dr <= 1; ++dr) {
-            const auto cell = cells_.find(CellKey(column + dc, row + dr));
-            if (cell == cells_.end())
-                continue;
-            for (const size_t index : cell->second) {
-                const TracePrimitive* primitive = pieces_[index].primitive;
-                if (index == own || pieces_[index].used)
-                    continue;
-                if (primitive->type == TracePrimitive::kArc) {
-                    const auto* arc = static_cast<const TraceArc*>(primitive);
-                    if (near(arc->startPoint.x, arc->startPoint.y) || near(arc->endPoint.x, arc->endPoint.y))
-                        return true;
-                    continue;
-                }
-                const TraceVertex* first = static_cast<const TracePolyline*>(primitive)->First();
-                const TraceVertex* v = first;
-                do {
-                    if (near(v->x, v->y))
-                        return true;
-                    v = v->next;
-                } while (v != first);
-            }
+    const int64_t column = cells_->Column(point.x), row = cells_->Row(point.y);
+    bool found = false;
+    for (int64_t dc = -1; dc <= 1 && !found; ++dc) {
+        for (int64_t dr = -1; dr <= 1 && !found; ++dr) {
+            cells_->ForEachIn(cells_->CellOf(column + dc, row + dr), [&](const VertexCells::Entry& entry) {
+                found = found
+                        || (entry.at.piece != own && !pieces_[entry.at.piece].used && Distance(point, entry.point) <= reach);
+            });
         }
     }
-    return false;
+    return found;
 }
 
 bool CirclePieceJoiner::SuggestFromSegment(const TraceVertex& v, Circle& circle) const
@@ -1016,11 +1076,11 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     else if (!look.goesRound)
         return 0;
     // Refitting moves the circle by a pixel or two: the pieces near the first one stay the candidates.
-    const std::vector<size_t> near = PiecesNear(circle);
+    const Near near = PiecesNear(circle);
     std::vector<size_t> members;
     std::vector<Run> runs;
     for (int round = 0; round < kFitRounds; ++round) {
-        std::vector<size_t> gathered = PiecesOn(circle, near);
+        std::vector<size_t> gathered = PiecesOn(circle, near.pieces);
         std::vector<Run> gatheredRuns = RunsOn(circle, near, gathered);
         Circle refitted = circle;
         if ((gathered.empty() && gatheredRuns.empty()) || !Refit(gathered, gatheredRuns, refitted))
@@ -1038,7 +1098,7 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     // Every piece lies on the final circle, and they go round it; the members alone when they do,
     // so that no polyline is cut where it need not be.
     const bool fits = !(members.empty() && runs.empty()) && circle.radius >= kMinimumRadius
-                      && circle.radius <= radiusLimit_ && PiecesOn(circle, near) == members;
+                      && circle.radius <= radiusLimit_ && PiecesOn(circle, near.pieces) == members;
     if (fits)
         runs = RunsOn(circle, near, members);
     if (fits && !members.empty() && GoesRound(members, {}, circle))

@@ -12,8 +12,9 @@
 #include "drawing/Point2d.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 class RasterImage;
@@ -33,6 +34,7 @@ public:
     // piece on `threads` threads (0: one per processor); with 1 everything is worked out in turn
     // as it is needed. Either way the circles made are the same.
     CirclePieceJoiner(const RasterImage& raster, double radiusLimit, int32_t threads = 0);
+    ~CirclePieceJoiner();
 
     // Replaces each set of pieces on one circle by a circle; the number of circles made, or -2 when
     // memory ran out (the result keeps every piece not yet replaced).
@@ -42,6 +44,7 @@ private:
     struct Piece {
         TracePrimitive* primitive = nullptr;
         mutable std::vector<Point2d> samples; // along the piece, about a pixel apart; made when first asked
+        std::vector<const TraceVertex*> vertices; // a polyline's, in order
         Box pointBox{};                       // of points on the piece: its vertices or arc ends
         mutable std::vector<size_t> segmentStarts; // a polyline's: where each segment's samples begin, then the last
         mutable std::vector<uint8_t> segmentBulged; // a polyline's: which segments are arcs
@@ -65,6 +68,18 @@ private:
         Point2d centre;
         double radius = 0.0;
     };
+    // A vertex of a piece (of an arc: 0 its start, 1 its end), as the cells index them.
+    struct VertexOf {
+        size_t piece;
+        size_t vertex;
+        auto operator<=>(const VertexOf&) const = default;
+    };
+    // What lies in the cells along a circle: the pieces not yet replaced, and their vertices there
+    // by piece and vertex.
+    struct Near {
+        std::vector<size_t> pieces;
+        std::vector<VertexOf> vertices;
+    };
     // How the ink lies round a suggested circle: the circle settled onto its ring of ink where the
     // ink goes round that, else whether the ink goes round the suggested circle itself.
     struct InkLook {
@@ -81,6 +96,7 @@ private:
     };
 
     class RingKeeper;
+    class VertexCells;
 
     // A piece of the primitive, false for a primitive that is none; reads only the primitive and the raster.
     bool MakePiece(TracePrimitive* primitive, Piece& piece) const;
@@ -101,19 +117,24 @@ private:
     const std::vector<Point2d>& Samples(const Piece& piece) const;
     // How far from the circle a piece of the stroke's width may stray.
     static double Reach(const Piece& piece);
-    // Indexes the piece by its vertices (an arc by its ends).
-    void IndexPiece(size_t index);
+    // Calls enter(vertex, point) for every vertex of the piece (of an arc: its two ends).
+    template <typename Enter>
+    void ForEachVertex(size_t index, Enter enter) const;
     // The circle a piece suggests: its own for an arc, the fitted one for a curved polyline; false
     // for a piece too short or too straight to say.
     bool Suggest(const Piece& piece, Circle& circle) const;
     bool OnCircle(const Piece& piece, const Circle& circle) const;
-    // Pieces with a vertex near the circle, and those of them that lie wholly on it.
-    std::vector<size_t> PiecesNear(const Circle& circle) const;
+    // Pieces with a vertex within half a cell of the circle (as far as a piece on it or a run along
+    // it may stray, and its refits move it), and those of them that lie wholly on it.
+    Near PiecesNear(const Circle& circle) const;
     std::vector<size_t> PiecesOn(const Circle& circle, const std::vector<size_t>& near) const;
     // Runs of polylines near the circle, not among the members, that keep to it: at an end of an
-    // open polyline, or in its middle through an arc segment (a straight stroke only crosses).
-    std::vector<Run> RunsOn(const Circle& circle, const std::vector<size_t>& near,
-                            const std::vector<size_t>& members) const;
+    // open polyline, or in its middle through an arc segment (a straight stroke only crosses). Only
+    // the segments between vertices near the circle are looked at, so that a long polyline that
+    // crosses many circles costs each of them only its few segments there.
+    std::vector<Run> RunsOn(const Circle& circle, const Near& near, const std::vector<size_t>& members) const;
+    // The runs of one polyline piece among its segments that have both ends on the circle.
+    void AddRunsOf(size_t index, const Circle& circle, std::span<const VertexOf> near, std::vector<Run>& runs) const;
     // An inner corner of the piece that lies on the samples of a run away from its ends; null if none.
     const Point2d* CornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const;
     // Adds the polyline's run of segments [from, to) that keep to a circle, or where an inner
@@ -152,13 +173,15 @@ private:
     bool IsInk(int32_t column, int32_t row) const;
     // Whether there is ink within `around` pixels (a square) of the point in the tracer's terms.
     bool InkAt(double x, double y, int32_t around) const;
-    static int64_t CellKey(int64_t column, int64_t row);
 
     const RasterImage& raster_;
     double radiusLimit_;
     int32_t threads_;
-    std::vector<Piece> pieces_;
-    std::unordered_map<int64_t, std::vector<size_t>> cells_;
+    // Pieces cut off on the way are added at the back: a deque leaves the others where they are.
+    std::deque<Piece> pieces_;
+    // The vertices of the pieces by cells of the raster, made in one go for the pieces there at
+    // the start, then added to for the parts that cutting runs out leaves.
+    std::unique_ptr<VertexCells> cells_;
     // Kept from one refit to the next, so that each refit does not allocate them anew.
     mutable std::vector<Point2d> fitSamples_, fitClose_;
 };

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,60 @@ TEST_F(TraceSmallFigureTest, ACircleCarriedOnRoundAStrokesCornerStaysOneCircle)
         return std::hypot(circle.x - cx, circle.y - cy) <= reach && std::fabs(circle.radius - radius) <= reach;
     };
     EXPECT_EQ(std::count_if(out.circles.begin(), out.circles.end(), onTheRing), 1);
+}
+
+// A corner of a dense drawing: a circle with its centre lines, cut by a slanted stroke and by a
+// smaller circle with centre lines of its own that lies across its ring, among other circles, arcs
+// and strokes. Connecting carries the skeleton of the whole ring into one polyline that turns
+// sharply where it passes a junction. The ring is still one circle entity, and so are the others
+// that lie wholly in the picture.
+TEST_F(TraceSmallFigureTest, ACircleWhoseRingTurnsSharplyAtAJunctionStaysOneCircle)
+{
+    struct Ring {
+        double cx, cy, radius, a0, sweep, width;
+    };
+    struct Stroke {
+        double x0, y0, x1, y1, width;
+    };
+    const Ring whole[] = {{150.25, 149.83, 71.10, 0, 2 * kPi, 2.0}, {187.41, 88.82, 43.75, 0, 2 * kPi, 4.0},
+                          {117.46, 159.12, 31.42, 0, 2 * kPi, 4.0}};
+    const Ring cut[] = {{-31.26, 50.19, 195.53, 0, 2 * kPi, 5.0}, {103.06, 384.41, 98.77, 0, 2 * kPi, 3.0},
+                        {370.70, -60.64, 316.32, 5.313, 1.903, 3.0}};
+    const Stroke lines[] = {{16.93, 149.83, 283.58, 149.83, 1.0}, {150.25, -44.12, 150.25, 343.78, 3.0},
+                            {159.81, -22.30, 84.16, 309.05, 1.0}, {74.88, 88.82, 299.94, 88.82, 3.0},
+                            {187.41, -61.20, 187.41, 238.85, 1.0}, {204.36, 32.23, 234.33, 124.72, 2.0},
+                            {121.99, 115.92, 238.80, 40.13, 2.0},  {42.83, 329.64, 42.83, -150.00, 5.0},
+                            {210.79, 125.22, 910.74, 501.27, 2.0}, {832.16, 110.61, -440.34, 110.61, 2.0},
+                            {103.06, 212.11, 103.06, 556.70, 2.0}, {76.01, 585.55, 137.10, 184.34, 4.0},
+                            {84.39, 272.23, 83.94, 278.11, 3.0},   {83.94, 278.11, 96.01, 283.80, 3.0},
+                            {96.01, 283.80, 76.48, 280.62, 3.0}};
+    auto raster = BlankRaster(300, 300);
+    std::vector<TracedPoint> truth;
+    for (const auto& rings : {std::span<const Ring>(whole), std::span<const Ring>(cut)}) {
+        for (const Ring& ring : rings) {
+            DrawArc(*raster, ring.cx, ring.cy, ring.radius, ring.a0, ring.sweep, ring.width);
+            const std::vector<TracedPoint> along = AlongArc(ring.cx, ring.cy, ring.radius, ring.a0, ring.sweep);
+            truth.insert(truth.end(), along.begin(), along.end());
+        }
+    }
+    for (const Stroke& line : lines) {
+        DrawThickLine(*raster, line.x0, line.y0, line.x1, line.y1, line.width);
+        const std::vector<TracedPoint> along = AlongLine(line.x0, line.y0, line.x1, line.y1);
+        truth.insert(truth.end(), along.begin(), along.end());
+    }
+
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_LE(out.FarthestFrom(truth), 2 * 5.0 + 1.0);
+    for (const Ring& ring : whole) {
+        SCOPED_TRACE("radius " + std::to_string(ring.radius));
+        const double reach = ring.width / 2 + 1.0;
+        const auto onTheRing = [&](const TracedCircle& circle) {
+            return std::hypot(circle.x - ring.cx, circle.y - ring.cy) <= reach
+                   && std::fabs(circle.radius - ring.radius) <= reach;
+        };
+        EXPECT_EQ(std::count_if(out.circles.begin(), out.circles.end(), onTheRing), 1);
+    }
 }
 
 // A line that a circle touches near one end: where the two strokes run together the skeleton
