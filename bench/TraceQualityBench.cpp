@@ -1,13 +1,28 @@
-// The whole trace to drawing entities on a 100-megapixel drawing of known primitives, against
-// potrace tracing the same bitmap, and the quality of the centre-line result against the ground
-// truth of the drawing.
+// The whole trace to drawing entities on 100-megapixel drawings of known primitives (see
+// bench/TraceTruthDrawing.h: several seeds and densities), measured against the ground truth of each
+// drawing, beside two peers measured in the same run on the same bitmap:
+//   potrace      the potrace program on the bitmap written as PBM, SVG output (`potrace -s`); the
+//                time is the wall time of the program. Its SVG paths are filled at pixel centres,
+//                even-odd, exactly as our outline result is filled (no rendering backend, so no
+//                gamma), and compared with the ink the same way.
+//   skimage      scikit-image's skeletonize on the same bitmap, in python3; the time is taken inside
+//                Python around the call alone (neither start-up nor reading the file counts). Its
+//                skeleton pixels are measured against the truth as our centre lines are.
+// Both are Debian packages that the build does not need:
+//   apt-get install potrace python3-skimage
+// (or KESP_EXTRA_PACKAGES="potrace python3-skimage" bash tools/setup.sh). A missing peer is reported
+// as a skipped benchmark; the rest runs. The whole program runs in a few minutes (Release build: see
+// bench/CMakeLists.txt); it ends with a table of every drawing's figures and the worst of them.
 //
-// Speed: BM_CenterLineToEntities (every option on, the default chart type) and
-// BM_OutlineToEntities run TraceRunProcess from the binarised raster to entities in a drawing;
-// BM_Potrace runs the potrace program (Debian package) on the same bitmap written as PBM, with its
-// SVG output, and counts its curve and line segments. Release build: see bench/CMakeLists.txt.
+// Benchmarks, one per drawing (the argument is the drawing's index):
+//   BM_CenterLineQuality   every option of the default chart type, raster to entities
+//   BM_OutlineQuality      outline tracing, raster to entities
+//   BM_Potrace, BM_Skimage the peers
+// and, with KESP_TRACE_QUALITY_PASSES set, on the densest drawing only, to see what each pass gives:
+// BM_CenterLineQualityChainsToArcs (as the trace stood before connecting, width measurement and
+// angle adjustment) and BM_CenterLineQualityWithout (every option but one).
 //
-// Quality (counters of BM_CenterLineQuality), all in pixels:
+// Centre-line figures (counters), distances in pixels:
 //   truth              primitives drawn (lines, circles, arcs, strokes of text-like marks)
 //   entities, segments entities made, and their segments (a polyline segment, line, circle or arc)
 //   found              share of true lines, circles and arcs that the output covers on 90 % of their
@@ -18,19 +33,23 @@
 //   tilted             share of output straight segments of 50 px or more on a horizontal or
 //                      vertical true line that are off its axis by more than half a degree
 //   per truth          output segments per true primitive (goal: at most 2)
-//   p99 out, p99 truth 99th percentile of the distance output -> truth and truth -> output (goal 2 px)
+//   p99 out, p99 truth 99th percentile of the distance output -> truth and truth -> output (goal 2 px);
+//                      truth -> output leaves out the stroke ends and the border: points within half
+//                      the width plus 3 px of a line's or arc's end or of the picture's edge
 //   ... apart          the same away from places where a second stroke lies within 6 px (of the
 //                      truth's ink for truth -> output), where two strokes merge into one in the ink
 //   over half width    largest distance of the output from the truth beyond half the stroke width,
 //                      away from places where a second stroke lies within 6 px (goal 2 px)
-//   circles            share of true whole circles met by one circle entity, centre and radius
-//                      within 2 px (goal 95 %)
+//   circles            share of the true whole circles (all their ink inside the picture) met by one
+//                      circle entity, centre and radius within 2 px (goal 95 %)
+//   cut 3+             the same among the whole circles whose ink three or more other strokes touch
 //   stray circles      circle entities that meet no true circle that way
 // With KESP_TRACE_QUALITY_MISSES naming a file, the true circles that no circle entity meets are
 // listed there and counted by group on stderr: how many strokes cut them, radius, width, and what
-// the output made of them.
-// Outline (BM_OutlineToEntities, BM_Potrace): IoU of the filled output with the ink (even-odd over
-// every ring; potrace's own rendering, its PGM backend, for potrace) and the segments.
+// the output made of them. KESP_TRACE_QUALITY_DUMP names a file for the far points both ways, the
+// truth and the output as text (the last drawing measured).
+// Outline (BM_OutlineQuality, BM_Potrace): IoU of the filled output with the ink (even-odd over
+// every ring, at pixel centres) and the segments.
 #include "bench/TraceTruthDrawing.h"
 #include "drawing/DrawingDatabase.h"
 #include "drawing/GxArc.h"
@@ -48,6 +67,7 @@
 #include "trace/TraceRunProcess.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -68,16 +88,56 @@ using truth_drawing::kSide;
 using truth_drawing::PointAt;
 using truth_drawing::Primitive;
 
-const RasterImage& BinaryDrawing()
+// One drawing as the benchmarks measure it: its truth and its binarised bitmap (the grey picture
+// is dropped once binarised).
+struct BenchDrawing {
+    const truth_drawing::Recipe* recipe = nullptr;
+    std::vector<Primitive> truth;
+    std::unique_ptr<RasterImage> binary;
+    double inkPercent = 0;
+};
+
+const BenchDrawing& DrawingAt(int64_t index)
 {
-    static const std::unique_ptr<RasterImage> binary = [] {
-        auto image = std::make_unique<RasterImage>();
-        if (!image->CopyFrom(truth_drawing::TheDrawing().grey.get()) || !image->Threshold(128, nullptr))
-            std::abort();
-        image->SetResolution(11811); // 300 dpi
-        return image;
-    }();
-    return *binary;
+    static std::map<int64_t, std::unique_ptr<BenchDrawing>> made;
+    std::unique_ptr<BenchDrawing>& slot = made[index];
+    if (!slot) {
+        made.clear(); // one drawing at a time: the benchmarks run drawing by drawing
+        auto d = std::make_unique<BenchDrawing>();
+        d->recipe = &truth_drawing::Recipes()[static_cast<size_t>(index)];
+        truth_drawing::Drawing drawn = truth_drawing::MakeDrawing(*d->recipe);
+        d->truth = std::move(drawn.truth);
+        d->binary = bench_drawing::Binarised(*drawn.grey);
+        d->binary->SetResolution(11811); // 300 dpi
+        d->inkPercent = bench_drawing::InkPercent(*d->binary);
+        made[index] = std::move(d);
+        return *made[index];
+    }
+    return *slot;
+}
+
+// The figures of the closing table, by drawing; a figure not measured stays negative.
+struct Figures {
+    double ink = -1, truth = -1;
+    double circles = -1, circlesCut = -1, perTruth = -1, p99Truth = -1, p99TruthApart = -1, centreMs = -1;
+    double outlineIoU = -1, outlineSegments = -1, outlineMs = -1;
+    double potraceIoU = -1, potraceSegments = -1, potraceMs = -1;
+    double skimageMs = -1, skimageP99Truth = -1, skimageP99Out = -1;
+};
+
+std::map<int64_t, Figures>& Table()
+{
+    static std::map<int64_t, Figures> table;
+    return table;
+}
+
+Figures& FiguresOf(int64_t index)
+{
+    Figures& f = Table()[index];
+    const BenchDrawing& d = DrawingAt(index);
+    f.ink = d.inkPercent;
+    f.truth = static_cast<double>(d.truth.size());
+    return f;
 }
 
 // One whole trace into a fresh drawing; the drawing is handed back for measuring.
@@ -95,13 +155,13 @@ void RunTrace(TraceRun& run, RasterImage& raster, int32_t method)
     run.outcome = process.LastOutcome();
 }
 
-void PrepareRun(TraceRun& run, RasterImage& raster)
+void PrepareRun(TraceRun& run, RasterImage& raster, const RasterImage& binary)
 {
     run.handles.SetSize(0);
     run.engine = std::make_unique<CommandEngine>();
     SetThreadSessionContext(&run.engine->Context());
     run.engine->Database().New();
-    if (!raster.CopyFrom(&BinaryDrawing()))
+    if (!raster.CopyFrom(&binary))
         std::abort();
 }
 
@@ -118,13 +178,14 @@ int64_t SegmentsOf(const GxEntity* e)
     return 1;
 }
 
-void CountOutput(benchmark::State& state, TraceRun& run)
+int64_t CountOutput(benchmark::State& state, TraceRun& run)
 {
     int64_t segments = 0;
     for (GxEntity* e : run.engine->Database().CurrentBlock()->Entities())
         segments += SegmentsOf(e);
     state.counters["entities"] = static_cast<double>(run.handles.Count());
     state.counters["segments"] = static_cast<double>(segments);
+    return segments;
 }
 
 void UseDefaults(int32_t method)
@@ -134,31 +195,28 @@ void UseDefaults(int32_t method)
     TraceSettings.i_AutoTraceWhat = method;
 }
 
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The whole trace by the method into a fresh drawing, each time from the binarised raster; the
-// drawing of the last time stays in the run.
-void TraceEachTime(benchmark::State& state, TraceRun& run, int32_t method)
+// drawing of the last time stays in the run. The shortest time of one trace is handed back.
+double TraceEachTime(benchmark::State& state, TraceRun& run, const BenchDrawing& drawing, int32_t method)
 {
     RasterImage raster;
+    double shortest = 1e300;
     for (auto _ : state) {
         state.PauseTiming();
-        PrepareRun(run, raster);
+        PrepareRun(run, raster, *drawing.binary);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         RunTrace(run, raster, method);
+        shortest = std::min(shortest, MillisecondsSince(start));
     }
-    CountOutput(state, run);
-}
-
-void TraceToEntities(benchmark::State& state, int32_t method)
-{
-    UseDefaults(method);
-    TraceRun run;
-    TraceEachTime(state, run, method);
-}
-
-void BM_CenterLineToEntities(benchmark::State& state)
-{
-    TraceToEntities(state, TraceOptions::kCenterLine);
-    state.counters["truth"] = static_cast<double>(truth_drawing::TheDrawing().truth.size());
+    state.counters["ink %"] = drawing.inkPercent;
+    state.SetLabel(drawing.recipe->name);
+    return shortest;
 }
 
 // The circle of a bulged polyline segment from v to w, in the trace's y-up terms.
@@ -189,13 +247,15 @@ double Row(double y)
     return kSide - 1 - y;
 }
 
-// Even-odd fill of closed rings at the pixel centres, row by row.
+// Even-odd fill of closed rings at the pixel centres, row by row. Coordinates are raster terms
+// (x, row) with pixel centres at whole numbers.
 class RingFill {
 public:
     RingFill() : crossings_(kSide) {}
 
-    // A ring of points in raster terms (x, row).
-    void AddRing(const std::vector<std::array<double, 2>>& ring)
+    using Ring = std::vector<std::array<double, 2>>;
+
+    void AddRing(const Ring& ring)
     {
         for (size_t i = 0; i < ring.size(); ++i)
             AddEdge(ring[i], ring[(i + 1) % ring.size()]);
@@ -233,7 +293,7 @@ private:
     std::vector<std::vector<float>> crossings_;
 };
 
-void AddArcPoints(std::vector<std::array<double, 2>>& ring, double cx, double cy, double r, double a0, double sweep)
+void AddArcPoints(RingFill::Ring& ring, double cx, double cy, double r, double a0, double sweep)
 {
     const int n = std::max(8, static_cast<int>(std::fabs(sweep) * r));
     for (int i = 1; i <= n; ++i) {
@@ -242,9 +302,9 @@ void AddArcPoints(std::vector<std::array<double, 2>>& ring, double cx, double cy
     }
 }
 
-std::vector<std::array<double, 2>> RingOf(const GxPolyline& p)
+RingFill::Ring RingOf(const GxPolyline& p)
 {
-    std::vector<std::array<double, 2>> ring;
+    RingFill::Ring ring;
     const int32_t n = p.VertexCount();
     for (int32_t i = 0; i < n; ++i) {
         const PolylineVertex* v = p.Vertex(i);
@@ -264,7 +324,7 @@ std::vector<std::array<double, 2>> RingOf(const GxPolyline& p)
 void AddEntityRings(RingFill& fill, const GxEntity* e)
 {
     if (const auto* circle = dynamic_cast<const GxCircle*>(e); circle && !dynamic_cast<const GxArc*>(e)) {
-        std::vector<std::array<double, 2>> ring;
+        RingFill::Ring ring;
         AddArcPoints(ring, circle->Centre().x, circle->Centre().y, circle->Radius(), 0, 2 * M_PI);
         fill.AddRing(ring);
     } else if (const auto* polyline = dynamic_cast<const GxPolyline*>(e)) {
@@ -275,15 +335,13 @@ void AddEntityRings(RingFill& fill, const GxEntity* e)
     }
 }
 
-// Intersection over union of the covered pixels with the ink of the traced bitmap.
-template <typename Covered>
-double InkIoU(Covered covered)
+// Intersection over union of the filled rings with the ink of the traced bitmap.
+double InkIoU(RingFill& fill, const RasterImage& ink)
 {
-    const RasterImage& ink = BinaryDrawing();
     int64_t both = 0, either = 0;
     std::vector<uint8_t> row;
     for (int32_t y = 0; y < kSide; ++y) {
-        covered(y, row);
+        fill.Row(y, row);
         for (int32_t x = 0; x < kSide; ++x) {
             const bool a = row[static_cast<size_t>(x)] != 0, b = IsInkPixel(ink, x, y);
             both += a && b;
@@ -293,105 +351,189 @@ double InkIoU(Covered covered)
     return either ? static_cast<double>(both) / static_cast<double>(either) : 0;
 }
 
-void BM_OutlineToEntities(benchmark::State& state)
+void BM_OutlineQuality(benchmark::State& state)
 {
+    const BenchDrawing& drawing = DrawingAt(state.range(0));
     UseDefaults(TraceOptions::kOutline);
     TraceRun run;
-    TraceEachTime(state, run, TraceOptions::kOutline);
+    const double ms = TraceEachTime(state, run, drawing, TraceOptions::kOutline);
+    const int64_t segments = CountOutput(state, run);
     RingFill fill;
     for (GxEntity* e : run.engine->Database().CurrentBlock()->Entities())
         AddEntityRings(fill, e);
-    state.counters["IoU"] = InkIoU([&](int32_t y, std::vector<uint8_t>& row) { fill.Row(y, row); });
+    const double iou = InkIoU(fill, *drawing.binary);
+    state.counters["IoU"] = iou;
+    Figures& f = FiguresOf(state.range(0));
+    f.outlineIoU = iou;
+    f.outlineSegments = static_cast<double>(segments);
+    f.outlineMs = ms;
 }
 
 // ---- potrace ----
 
-const std::string& PbmFile()
+// A file in /tmp of this run alone (others may run the bench at the same time), removed at the end.
+std::string TemporaryFile(const char* extension)
 {
-    static const std::string path = [] {
-        const std::string file = "/tmp/kesp_trace_quality.pbm";
-        const RasterImage& raster = BinaryDrawing();
-        std::ofstream out(file, std::ios::binary);
-        out << "P4\n" << raster.Width() << " " << raster.Height() << "\n";
-        const size_t rowBytes = (static_cast<size_t>(raster.Width()) + 7) / 8;
-        for (int32_t y = 0; y < raster.Height(); ++y)
-            out.write(reinterpret_cast<const char*>(raster.Row(y)), static_cast<std::streamsize>(rowBytes));
-        return file;
-    }();
+    struct Files {
+        std::vector<std::string> paths;
+        ~Files()
+        {
+            for (const std::string& path : paths)
+                std::remove(path.c_str());
+        }
+    };
+    static Files files;
+    const std::string path = "/tmp/kesp_trace_quality_" + std::to_string(getpid()) + "." + extension;
+    if (std::find(files.paths.begin(), files.paths.end(), path) == files.paths.end())
+        files.paths.push_back(path);
     return path;
 }
 
-// Segments of potrace's SVG paths: every 'c' triple and every 'l' pair of numbers.
-int64_t CountSvgSegments(const std::string& path)
+void WritePbm(const RasterImage& raster, const std::string& file)
 {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
+    std::ofstream out(file, std::ios::binary);
+    out << "P4\n" << raster.Width() << " " << raster.Height() << "\n";
+    const size_t rowBytes = (static_cast<size_t>(raster.Width()) + 7) / 8;
+    for (int32_t y = 0; y < raster.Height(); ++y)
+        out.write(reinterpret_cast<const char*>(raster.Row(y)), static_cast<std::streamsize>(rowBytes));
+}
+
+// The rings of potrace's SVG paths, in raster terms with pixel centres at whole numbers (potrace's
+// coordinates put pixel corners there), and the count of their curve and line segments.
+class PotraceSvg {
+public:
+    explicit PotraceSvg(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        ReadTransform(s);
+        for (size_t at = s.find(" d=\""); at != std::string::npos; at = s.find(" d=\"", at + 4))
+            ReadPath(s, at + 4);
+    }
+
+    std::vector<RingFill::Ring> rings;
     int64_t segments = 0;
-    char command = 0;
-    int numbers = 0;
-    const auto flush = [&] {
-        if (command == 'c' || command == 'C')
-            segments += numbers / 6;
-        else if (command == 'l' || command == 'L')
-            segments += numbers / 2;
-        numbers = 0;
-    };
-    size_t at = s.find(" d=\"");
-    while (at != std::string::npos) {
-        size_t i = at + 4;
-        for (; i < s.size() && s[i] != '"'; ++i) {
+
+private:
+    // potrace's group transform: translate(tx,ty) scale(sx,sy).
+    void ReadTransform(const std::string& s)
+    {
+        const size_t at = s.find("transform=\"translate(");
+        if (at != std::string::npos)
+            std::sscanf(s.c_str() + at, "transform=\"translate(%lf,%lf) scale(%lf,%lf)", &tx_, &ty_, &sx_, &sy_);
+    }
+
+    std::array<double, 2> Mapped(double x, double y) const { return {tx_ + sx_ * x - 0.5, ty_ + sy_ * y - 0.5}; }
+
+    void Close()
+    {
+        if (ring_.size() > 2)
+            rings.push_back(ring_);
+        ring_.clear();
+    }
+
+    void ReadPath(const std::string& s, size_t i)
+    {
+        char command = 0;
+        std::vector<double> numbers;
+        const char* text = s.c_str();
+        while (i < s.size() && s[i] != '"') {
             const char c = s[i];
             if (std::isalpha(static_cast<unsigned char>(c))) {
-                flush();
                 command = c;
-            } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
-                ++numbers;
-                while (i + 1 < s.size() && (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '.'))
-                    ++i;
+                numbers.clear();
+                if (c == 'z' || c == 'Z') {
+                    Close();
+                    x_ = startX_;
+                    y_ = startY_;
+                }
+                ++i;
+                continue;
             }
+            if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '+')) {
+                ++i;
+                continue;
+            }
+            char* end = nullptr;
+            numbers.push_back(std::strtod(text + i, &end));
+            i = static_cast<size_t>(end - text);
+            Step(command, numbers);
         }
-        flush();
-        command = 0;
-        at = s.find(" d=\"", i);
+        Close();
     }
-    return segments;
-}
+
+    // Carries out the command once it has its numbers; the numbers that follow repeat it.
+    void Step(char& command, std::vector<double>& n)
+    {
+        const bool relative = std::islower(static_cast<unsigned char>(command));
+        const double bx = relative ? x_ : 0, by = relative ? y_ : 0;
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(command)));
+        if ((c == 'm' || c == 'l') && n.size() == 2) {
+            x_ = bx + n[0];
+            y_ = by + n[1];
+            if (c == 'm') {
+                Close();
+                startX_ = x_;
+                startY_ = y_;
+                command = relative ? 'l' : 'L';
+            } else {
+                ++segments;
+            }
+            ring_.push_back(Mapped(x_, y_));
+            n.clear();
+        } else if (c == 'c' && n.size() == 6) {
+            const double x0 = x_, y0 = y_;
+            const double x1 = bx + n[0], y1 = by + n[1], x2 = bx + n[2], y2 = by + n[3];
+            x_ = bx + n[4];
+            y_ = by + n[5];
+            const double length = std::fabs(sx_) * (std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1)
+                                                     + std::hypot(x_ - x2, y_ - y2));
+            const int steps = std::max(4, static_cast<int>(length));
+            for (int k = 1; k <= steps; ++k) {
+                const double t = static_cast<double>(k) / steps, u = 1 - t;
+                const double x = u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x_;
+                const double y = u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y_;
+                ring_.push_back(Mapped(x, y));
+            }
+            ++segments;
+            n.clear();
+        }
+    }
+
+    double tx_ = 0, ty_ = 0, sx_ = 1, sy_ = 1;
+    double x_ = 0, y_ = 0, startX_ = 0, startY_ = 0;
+    RingFill::Ring ring_;
+};
 
 void BM_Potrace(benchmark::State& state)
 {
-    const std::string& input = PbmFile();
-    const std::string output = "/tmp/kesp_trace_quality.svg";
-    const std::string command = "potrace -b svg -o " + output + " " + input;
+    const BenchDrawing& drawing = DrawingAt(state.range(0));
+    const std::string input = TemporaryFile("pbm"), output = TemporaryFile("svg");
+    WritePbm(*drawing.binary, input);
+    const std::string command = "potrace -s -o " + output + " " + input;
+    double shortest = 1e300;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("potrace did not run (apt-get install potrace)");
             return;
         }
+        shortest = std::min(shortest, MillisecondsSince(start));
     }
-    state.counters["segments"] = static_cast<double>(CountSvgSegments(output));
-    // potrace's own rendering of its curves, at the bitmap's size.
-    const std::string rendered = "/tmp/kesp_trace_quality.pgm";
-    if (std::system(("potrace -g -o " + rendered + " " + input).c_str()) != 0)
-        return;
-    std::ifstream in(rendered, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maxValue = 0;
-    in >> magic;
-    while (in >> std::ws && in.peek() == '#')
-        in.ignore(1 << 20, '\n');
-    in >> width >> height >> maxValue;
-    in.get();
-    std::vector<uint8_t> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
-    in.read(reinterpret_cast<char*>(grey.data()), static_cast<std::streamsize>(grey.size()));
-    if (width != kSide || height != kSide || !in)
-        return;
-    state.counters["IoU"] = InkIoU([&](int32_t y, std::vector<uint8_t>& row) {
-        row.resize(kSide);
-        for (int32_t x = 0; x < kSide; ++x)
-            row[static_cast<size_t>(x)] = grey[static_cast<size_t>(y) * kSide + static_cast<size_t>(x)] < maxValue / 2;
-    });
+    const PotraceSvg svg(output);
+    RingFill fill;
+    for (const RingFill::Ring& ring : svg.rings)
+        fill.AddRing(ring);
+    const double iou = InkIoU(fill, *drawing.binary);
+    state.counters["segments"] = static_cast<double>(svg.segments);
+    state.counters["IoU"] = iou;
+    state.SetLabel(drawing.recipe->name);
+    Figures& f = FiguresOf(state.range(0));
+    f.potraceIoU = iou;
+    f.potraceSegments = static_cast<double>(svg.segments);
+    f.potraceMs = shortest;
 }
 
 // ---- Quality against the truth ----
@@ -646,7 +788,7 @@ void DumpMissedCircles(const std::vector<Primitive>& truth, const OutputGeometry
     std::ofstream lines(file);
     std::map<std::string, int> groups;
     for (const Primitive& p : truth) {
-        if (p.kind != Primitive::kCircle)
+        if (!truth_drawing::IsWholeCircle(p))
             continue;
         const std::array<double, 3>* nearestCircle = nullptr;
         double offset = 1e9;
@@ -688,88 +830,101 @@ void DumpMissedCircles(const std::vector<Primitive>& truth, const OutputGeometry
         std::fprintf(stderr, "missed circles, %s: %d\n", group.c_str(), count);
 }
 
-void Measure(benchmark::State& state, DrawingDatabase& database)
-{
-    const std::vector<Primitive>& truth = truth_drawing::TheDrawing().truth;
-    const OutputGeometry out = CollectOutput(database);
-    const TruthIndex truthIndex(truth);
-    const SampleIndex sampleIndex(out.samples);
 
-    // The far points both ways, the truth and the output as text, for finding where the trace
-    // strays (KESP_TRACE_QUALITY_DUMP names the file).
-    const char* dumpPath = std::getenv("KESP_TRACE_QUALITY_DUMP");
-    FILE* dump = dumpPath ? std::fopen(dumpPath, "w") : nullptr;
-    if (dump)
-        DumpTruth(dump, truth);
-    // Output against the truth.
+// Met by one circle entity: centre and radius within 2 px.
+bool MetByCircle(const Primitive& p, const std::vector<std::array<double, 3>>& circles)
+{
+    return std::any_of(circles.begin(), circles.end(), [&](const std::array<double, 3>& c) {
+        return std::hypot(c[0] - p.x0, c[1] - p.y0) <= 2.0 && std::fabs(c[2] - p.r) <= 2.0;
+    });
+}
+
+// The output against the truth: distances of the output's samples from the nearest true centre line.
+struct OutputToTruth {
+    std::vector<float> all, apart;
     double maxDistance = 0, overHalfWidth = 0;
     int64_t far = 0;
-    const Sample* worst = nullptr;
-    std::vector<float> outToTruth, outToTruthApart;
-    outToTruth.reserve(out.samples.size());
-    for (const Sample& s : out.samples) {
-        double d, second;
-        const int32_t nearest = truthIndex.Nearest(s.x, s.y, d, second);
-        if (d > maxDistance)
-            worst = &s;
-        maxDistance = std::max(maxDistance, d);
-        far += d > 2.0;
-        outToTruth.push_back(static_cast<float>(std::min(d, 99.0)));
-        if (second > kMergeDistance)
-            outToTruthApart.push_back(static_cast<float>(std::min(d, 99.0)));
-        if (nearest >= 0 && second > kMergeDistance)
-            overHalfWidth = std::max(overHalfWidth, d - truth[static_cast<size_t>(nearest)].width / 2);
-        if (dump && d > 1.5) // out,x,y,distance,nearest primitive,distance of the next one,curved
-            std::fprintf(dump, "out,%.2f,%.2f,%.3f,%d,%.3f,%d\n", s.x, s.y, d, nearest, second, s.curved ? 1 : 0);
+
+    OutputToTruth(const std::vector<Sample>& samples, const std::vector<Primitive>& truth, const TruthIndex& index,
+                  FILE* dump)
+    {
+        const Sample* worst = nullptr;
+        all.reserve(samples.size());
+        for (const Sample& s : samples) {
+            double d, second;
+            const int32_t nearest = index.Nearest(s.x, s.y, d, second);
+            if (d > maxDistance)
+                worst = &s;
+            maxDistance = std::max(maxDistance, d);
+            far += d > 2.0;
+            all.push_back(static_cast<float>(std::min(d, 99.0)));
+            if (second > kMergeDistance)
+                apart.push_back(static_cast<float>(std::min(d, 99.0)));
+            if (nearest >= 0 && second > kMergeDistance)
+                overHalfWidth = std::max(overHalfWidth, d - truth[static_cast<size_t>(nearest)].width / 2);
+            if (dump && d > 1.5) // out,x,y,distance,nearest primitive,distance of the next one,curved
+                std::fprintf(dump, "out,%.2f,%.2f,%.3f,%d,%.3f,%d\n", s.x, s.y, d, nearest, second, s.curved ? 1 : 0);
+        }
+        // Where the output strays farthest, for a look at the picture (KESP_TRACE_QUALITY_WORST set).
+        if (worst && std::getenv("KESP_TRACE_QUALITY_WORST"))
+            std::fprintf(stderr, "farthest output point: column %.1f row %.1f, %.1f px from the truth (%s)\n", worst->x,
+                         worst->y, maxDistance, worst->curved ? "curved" : "straight");
     }
+};
 
-    // Where the output strays farthest, for a look at the picture (KESP_TRACE_QUALITY_WORST set).
-    if (worst && std::getenv("KESP_TRACE_QUALITY_WORST"))
-        std::fprintf(stderr, "farthest output point: column %.1f row %.1f, %.1f px from the truth (%s)\n", worst->x,
-                     worst->y, maxDistance, worst->curved ? "curved" : "straight");
-
-    // The truth against the output.
-    std::vector<float> truthToOut, truthToOutApart;
+// The truth against the output: distances of points along every true centre line from the nearest
+// output, leaving out the stroke ends and the picture's edge.
+struct TruthToOutput {
+    std::vector<float> all, apart;
     int64_t lineAndCurve = 0, found = 0;
     double curveLength = 0, curveAsArcs = 0;
-    for (const Primitive& p : truth) {
-        const double length = truth_drawing::Length(p);
-        const double margin = p.width / 2 + 3;
-        const int n = std::max(2, static_cast<int>(length));
-        int inner = 0, covered = 0;
-        for (int i = 0; i <= n; ++i) {
-            const double along = length * i / n;
-            if (p.kind != Primitive::kCircle && (along < margin || along > length - margin))
-                continue;
-            double x, y, d;
-            truth_drawing::PointAt(p, static_cast<double>(i) / n, x, y);
-            const Sample* nearest = sampleIndex.Nearest(x, y, d);
-            truthToOut.push_back(static_cast<float>(std::min(d, 99.0)));
-            double self, other;
-            truthIndex.Nearest(x, y, self, other);
-            if (other > kMergeDistance + p.width / 2)
-                truthToOutApart.push_back(static_cast<float>(std::min(d, 99.0)));
-            if (dump && d > 1.5) { // truth,x,y,distance,primitive,along it,distance of another one
-                std::fprintf(dump, "truth,%.2f,%.2f,%.3f,%d,%.3f,%.3f\n", x, y, d, static_cast<int>(&p - truth.data()),
-                             along, other);
-            }
-            ++inner;
-            if (nearest && d <= 2.0 + p.width / 2) {
-                ++covered;
-                if (p.kind != Primitive::kLine) {
-                    curveAsArcs += nearest->curved ? 1.0 : 0.0;
+
+    TruthToOutput(const std::vector<Primitive>& truth, const TruthIndex& truthIndex, const SampleIndex& samples,
+                  FILE* dump)
+    {
+        for (const Primitive& p : truth) {
+            const double length = truth_drawing::Length(p);
+            const double margin = p.width / 2 + 3;
+            const int n = std::max(2, static_cast<int>(length));
+            int inner = 0, covered = 0;
+            for (int i = 0; i <= n; ++i) {
+                const double along = length * i / n;
+                if (p.kind != Primitive::kCircle && (along < margin || along > length - margin))
+                    continue;
+                double x, y, d;
+                truth_drawing::PointAt(p, static_cast<double>(i) / n, x, y);
+                if (truth_drawing::InsideBy(x, y) < margin)
+                    continue;
+                const Sample* nearest = samples.Nearest(x, y, d);
+                all.push_back(static_cast<float>(std::min(d, 99.0)));
+                double self, other;
+                truthIndex.Nearest(x, y, self, other);
+                if (other > kMergeDistance + p.width / 2)
+                    apart.push_back(static_cast<float>(std::min(d, 99.0)));
+                if (dump && d > 1.5) { // truth,x,y,distance,primitive,along it,distance of another one
+                    std::fprintf(dump, "truth,%.2f,%.2f,%.3f,%d,%.3f,%.3f\n", x, y, d,
+                                 static_cast<int>(&p - truth.data()), along, other);
                 }
+                ++inner;
+                if (nearest && d <= 2.0 + p.width / 2) {
+                    ++covered;
+                    if (p.kind != Primitive::kLine)
+                        curveAsArcs += nearest->curved ? 1.0 : 0.0;
+                }
+                if (p.kind != Primitive::kLine)
+                    curveLength += 1.0;
             }
-            if (p.kind != Primitive::kLine)
-                curveLength += 1.0;
-        }
-        if (!p.glyph) {
-            ++lineAndCurve;
-            found += inner == 0 || covered >= 0.9 * inner;
+            if (!p.glyph) {
+                ++lineAndCurve;
+                found += inner == 0 || covered >= 0.9 * inner;
+            }
         }
     }
+};
 
-    // Tilted long straight segments on horizontal and vertical true lines.
+// Tilted long straight segments on horizontal and vertical true lines, as a share of those on them.
+double TiltedShare(const OutputGeometry& out, const std::vector<Primitive>& truth, const TruthIndex& truthIndex)
+{
     int64_t axisSegments = 0, tilted = 0;
     for (const auto& seg : out.straight) {
         const double length = std::hypot(seg[2] - seg[0], seg[3] - seg[1]);
@@ -789,18 +944,35 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
         const double off = horizontal ? angle : 90 - angle;
         tilted += off > 0.5;
     }
+    return axisSegments ? static_cast<double>(tilted) / static_cast<double>(axisSegments) : 0;
+}
 
-    // Whole true circles met by one circle entity.
-    int64_t circles = 0, circlesMet = 0;
+// The figures of the output against the truth, as counters; into the closing table unless a variant.
+void Measure(benchmark::State& state, DrawingDatabase& database, int64_t drawingIndex, double ms, bool variant)
+{
+    const std::vector<Primitive>& truth = DrawingAt(drawingIndex).truth;
+    const OutputGeometry out = CollectOutput(database);
+    const TruthIndex truthIndex(truth);
+    const SampleIndex sampleIndex(out.samples);
+
+    const char* dumpPath = std::getenv("KESP_TRACE_QUALITY_DUMP");
+    FILE* dump = dumpPath ? std::fopen(dumpPath, "w") : nullptr;
+    if (dump)
+        DumpTruth(dump, truth);
+    OutputToTruth outFigures(out.samples, truth, truthIndex, dump);
+    TruthToOutput truthFigures(truth, truthIndex, sampleIndex, dump);
+
+    // Whole true circles met by one circle entity, and those among them cut three or more times.
+    int64_t circles = 0, circlesMet = 0, cut = 0, cutMet = 0;
     for (const Primitive& p : truth) {
-        if (p.kind != Primitive::kCircle)
+        if (!truth_drawing::IsWholeCircle(p))
             continue;
+        const bool met = MetByCircle(p, out.circles);
         ++circles;
-        for (const auto& c : out.circles) {
-            if (std::hypot(c[0] - p.x0, c[1] - p.y0) <= 2.0 && std::fabs(c[2] - p.r) <= 2.0) {
-                ++circlesMet;
-                break;
-            }
+        circlesMet += met;
+        if (CrossingStrokes(truth, p) >= 3) {
+            ++cut;
+            cutMet += met;
         }
     }
     // Circle entities that meet no true circle: rings made where the ink does not go round.
@@ -819,28 +991,52 @@ void Measure(benchmark::State& state, DrawingDatabase& database)
         std::fclose(dump);
     }
 
-    state.counters["per truth"] = static_cast<double>(segments) / static_cast<double>(truth.size());
-    state.counters["p99 out"] = Percentile(outToTruth, 0.99);
-    state.counters["p99 truth"] = Percentile(truthToOut, 0.99);
-    state.counters["p99 out apart"] = Percentile(outToTruthApart, 0.99);
-    state.counters["p99 truth apart"] = Percentile(truthToOutApart, 0.99);
-    state.counters["over half width"] = overHalfWidth;
-    state.counters["circles"] = circles ? static_cast<double>(circlesMet) / static_cast<double>(circles) : 0;
+    const auto share = [](int64_t part, int64_t whole) {
+        return whole ? static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+    };
+    Figures f;
+    f.perTruth = static_cast<double>(segments) / static_cast<double>(truth.size());
+    f.p99Truth = Percentile(truthFigures.all, 0.99);
+    f.p99TruthApart = Percentile(truthFigures.apart, 0.99);
+    f.circles = share(circlesMet, circles);
+    f.circlesCut = share(cutMet, cut);
+    f.centreMs = ms;
+    state.counters["per truth"] = f.perTruth;
+    state.counters["p99 out"] = Percentile(outFigures.all, 0.99);
+    state.counters["p99 truth"] = f.p99Truth;
+    state.counters["p99 out apart"] = Percentile(outFigures.apart, 0.99);
+    state.counters["p99 truth apart"] = f.p99TruthApart;
+    state.counters["over half width"] = outFigures.overHalfWidth;
+    state.counters["circles"] = f.circles;
+    state.counters["cut 3+"] = f.circlesCut;
     state.counters["truth"] = static_cast<double>(truth.size());
     state.counters["stray circles"] = static_cast<double>(strayCircles);
-    state.counters["found"] = lineAndCurve ? static_cast<double>(found) / lineAndCurve : 0;
-    state.counters["max distance"] = maxDistance;
-    state.counters["over 2 px"] = out.samples.empty() ? 0 : static_cast<double>(far) / out.samples.size();
-    state.counters["curve as arcs"] = curveLength > 0 ? curveAsArcs / curveLength : 0;
-    state.counters["tilted"] = axisSegments ? static_cast<double>(tilted) / axisSegments : 0;
+    state.counters["found"] = share(truthFigures.found, truthFigures.lineAndCurve);
+    state.counters["max distance"] = outFigures.maxDistance;
+    state.counters["over 2 px"] = share(outFigures.far, static_cast<int64_t>(out.samples.size()));
+    state.counters["curve as arcs"] = truthFigures.curveLength > 0 ? truthFigures.curveAsArcs / truthFigures.curveLength : 0;
+    state.counters["tilted"] = TiltedShare(out, truth, truthIndex);
+    state.counters["ms"] = ms;
+    if (!variant) {
+        Figures& table = FiguresOf(drawingIndex);
+        table.perTruth = f.perTruth;
+        table.p99Truth = f.p99Truth;
+        table.p99TruthApart = f.p99TruthApart;
+        table.circles = f.circles;
+        table.circlesCut = f.circlesCut;
+        table.centreMs = f.centreMs;
+    }
 }
 
-// The trace with the settings as they stand, measured against the truth.
-void RunQuality(benchmark::State& state)
+// The trace with the settings as they stand, measured against the truth; a variant's figures stay
+// out of the closing table.
+void RunQuality(benchmark::State& state, bool variant = false)
 {
+    const BenchDrawing& drawing = DrawingAt(state.range(0));
     TraceRun run;
-    TraceEachTime(state, run, TraceOptions::kCenterLine);
-    Measure(state, run.engine->Database());
+    const double ms = TraceEachTime(state, run, drawing, TraceOptions::kCenterLine);
+    CountOutput(state, run);
+    Measure(state, run.engine->Database(), state.range(0), ms, variant);
 }
 
 // Every option of the default chart type.
@@ -859,29 +1055,168 @@ void BM_CenterLineQualityChainsToArcs(benchmark::State& state)
     TraceSettings.b_DelLine = false;
     TraceSettings.b_ForceOrtho = false;
     TraceSettings.b_CalcWidth = false;
-    RunQuality(state);
+    RunQuality(state, true);
 }
-
-} // namespace
-
-BENCHMARK(BM_CenterLineToEntities)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OutlineToEntities)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Potrace)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_CenterLineQualityChainsToArcs)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CenterLineQuality)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Every option but one, to see what each pass gives.
 void BM_CenterLineQualityWithout(benchmark::State& state)
 {
     UseDefaults(TraceOptions::kCenterLine);
-    switch (state.range(0)) {
-    case 0: TraceSettings.b_Connect = false; state.SetLabel("connect line"); break;
-    case 1: TraceSettings.b_DelLine = false; state.SetLabel("delete short lines"); break;
-    case 2: TraceSettings.b_ForceOrtho = false; state.SetLabel("angle adjustment"); break;
-    default: TraceSettings.b_RecogniseCirArc = false; state.SetLabel("circle recognition"); break;
+    switch (state.range(1)) {
+    case 0: TraceSettings.b_Connect = false; break;
+    case 1: TraceSettings.b_DelLine = false; break;
+    case 2: TraceSettings.b_ForceOrtho = false; break;
+    default: TraceSettings.b_RecogniseCirArc = false; break;
     }
-    RunQuality(state);
+    RunQuality(state, true);
+    const char* const without[] = {"without connect line", "without delete short lines", "without angle adjustment",
+                                   "without circle recognition"};
+    state.SetLabel(without[std::min<int64_t>(state.range(1), 3)]);
 }
-BENCHMARK(BM_CenterLineQualityWithout)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+// ---- scikit-image ----
+
+// skeletonize on the same bitmap, the packed rows handed over in a file and the skeleton handed
+// back the same way; the time is taken inside Python around the call alone.
+void BM_Skimage(benchmark::State& state)
+{
+    const BenchDrawing& drawing = DrawingAt(state.range(0));
+    const RasterImage& binary = *drawing.binary;
+    const std::string bits = TemporaryFile("bits"), skeleton = TemporaryFile("skeleton");
+    const size_t rowBytes = (static_cast<size_t>(binary.Width()) + 7) / 8;
+    {
+        std::ofstream out(bits, std::ios::binary);
+        for (int32_t y = 0; y < binary.Height(); ++y)
+            out.write(reinterpret_cast<const char*>(binary.Row(y)), static_cast<std::streamsize>(rowBytes));
+    }
+    const std::string script =
+        "import numpy as np, time\n"
+        "from skimage.morphology import skeletonize\n"
+        "w, h = " + std::to_string(binary.Width()) + ", " + std::to_string(binary.Height()) + "\n"
+        "image = np.unpackbits(np.fromfile('" + bits + "', dtype=np.uint8).reshape(h, -1), axis=1)[:, :w].astype(bool)\n"
+        "t = time.perf_counter(); skeleton = skeletonize(image); print(time.perf_counter() - t)\n"
+        "np.packbits(skeleton, axis=1).tofile('" + skeleton + "')\n";
+    double seconds = -1;
+    for (auto _ : state) {
+        FILE* pipe = popen(("/usr/bin/python3 - <<'EOF'\n" + script + "EOF\n").c_str(), "r");
+        if (!pipe || std::fscanf(pipe, "%lf", &seconds) != 1 || pclose(pipe) != 0 || seconds < 0) {
+            state.SkipWithError("scikit-image did not run (apt-get install python3-skimage)");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    // The skeleton's pixel centres are its output.
+    std::ifstream in(skeleton, std::ios::binary);
+    std::vector<uint8_t> row(rowBytes);
+    std::vector<Sample> samples;
+    for (int32_t y = 0; y < kSide && in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(rowBytes)); ++y)
+        for (int32_t x = 0; x < kSide; ++x)
+            if (row[static_cast<size_t>(x) >> 3] & (0x80u >> (x & 7)))
+                samples.push_back({static_cast<double>(x), static_cast<double>(y), false});
+    const std::vector<Primitive>& truth = drawing.truth;
+    const TruthIndex truthIndex(truth);
+    const SampleIndex sampleIndex(samples);
+    OutputToTruth outFigures(samples, truth, truthIndex, nullptr);
+    TruthToOutput truthFigures(truth, truthIndex, sampleIndex, nullptr);
+    Figures& f = FiguresOf(state.range(0));
+    f.skimageMs = 1000 * seconds;
+    f.skimageP99Truth = Percentile(truthFigures.all, 0.99);
+    f.skimageP99Out = Percentile(outFigures.all, 0.99);
+    state.counters["p99 truth"] = f.skimageP99Truth;
+    state.counters["p99 out"] = f.skimageP99Out;
+    state.counters["pixels"] = static_cast<double>(samples.size());
+    state.SetLabel(drawing.recipe->name);
+}
+
+// ---- The closing table ----
+
+std::string Cell(double value, const char* format)
+{
+    if (value < 0)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+void PrintRow(const std::string& name, const Figures& f)
+{
+    const double ratio = f.centreMs > 0 && f.potraceMs > 0 ? f.centreMs / f.potraceMs : -1;
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(),
+                Cell(f.ink, "%.1f").c_str(), Cell(f.truth, "%.0f").c_str(), Cell(100 * f.circles, "%.1f%%").c_str(),
+                Cell(100 * f.circlesCut, "%.1f%%").c_str(), Cell(f.perTruth, "%.2f").c_str(),
+                Cell(f.p99Truth, "%.2f").c_str(), Cell(f.skimageP99Truth, "%.2f").c_str(),
+                Cell(f.centreMs, "%.0f").c_str(), Cell(f.potraceMs, "%.0f").c_str(), Cell(ratio, "%.2fx").c_str(),
+                Cell(f.skimageMs, "%.0f").c_str(), Cell(f.outlineIoU, "%.3f").c_str(), Cell(f.potraceIoU, "%.3f").c_str(),
+                Cell(f.outlineSegments, "%.0f").c_str(), Cell(f.potraceSegments, "%.0f").c_str());
+}
+
+// Every drawing's figures, then the worst of each over the drawings measured.
+void PrintTable()
+{
+    if (Table().empty())
+        return;
+    std::printf("\n| drawing | ink %% | truth | circles | cut 3+ | per truth | p99 truth | skimage p99 truth "
+                "| centre ms | potrace ms | centre/potrace | skimage ms | outline IoU | potrace IoU "
+                "| outline segments | potrace segments |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    Figures worst;
+    const auto low = [](double& w, double v) { w = v < 0 ? w : w < 0 ? v : std::min(w, v); };
+    const auto high = [](double& w, double v) { w = std::max(w, v); };
+    for (const auto& [index, f] : Table()) {
+        PrintRow(truth_drawing::Recipes()[static_cast<size_t>(index)].name, f);
+        high(worst.ink, f.ink);
+        high(worst.truth, f.truth);
+        low(worst.circles, f.circles);
+        low(worst.circlesCut, f.circlesCut);
+        high(worst.perTruth, f.perTruth);
+        high(worst.p99Truth, f.p99Truth);
+        high(worst.skimageP99Truth, f.skimageP99Truth);
+        low(worst.outlineIoU, f.outlineIoU);
+        low(worst.potraceIoU, f.potraceIoU);
+        high(worst.outlineSegments, f.outlineSegments);
+        high(worst.potraceSegments, f.potraceSegments);
+    }
+    // The worst time is the largest ratio to potrace, with its drawing's times beside it.
+    double worstRatio = -1;
+    for (const auto& [index, f] : Table()) {
+        if (f.centreMs > 0 && f.potraceMs > 0 && f.centreMs / f.potraceMs > worstRatio) {
+            worstRatio = f.centreMs / f.potraceMs;
+            worst.centreMs = f.centreMs;
+            worst.potraceMs = f.potraceMs;
+            worst.skimageMs = f.skimageMs;
+        }
+    }
+    PrintRow("worst", worst);
+    std::printf("(goals on the worst: circles >= 95%%, per truth <= 2, p99 truth <= 2 px, centre/potrace <= 0.3x)\n");
+}
+
+} // namespace
+
+// One benchmark per drawing, drawing by drawing, so that each drawing is made once.
+void RegisterBenchmarks()
+{
+    const auto count = static_cast<int64_t>(truth_drawing::Recipes().size());
+    for (int64_t d = 0; d < count; ++d) {
+        benchmark::RegisterBenchmark("BM_CenterLineQuality", BM_CenterLineQuality)->Arg(d)->Unit(benchmark::kMillisecond)->Iterations(2);
+        benchmark::RegisterBenchmark("BM_OutlineQuality", BM_OutlineQuality)->Arg(d)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("BM_Potrace", BM_Potrace)->Arg(d)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_Skimage", BM_Skimage)->Arg(d)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    }
+    if (!std::getenv("KESP_TRACE_QUALITY_PASSES"))
+        return;
+    const int64_t densest = count - 1;
+    benchmark::RegisterBenchmark("BM_CenterLineQualityChainsToArcs", BM_CenterLineQualityChainsToArcs)->Arg(densest)->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (int64_t without = 0; without < 4; ++without)
+        benchmark::RegisterBenchmark("BM_CenterLineQualityWithout", BM_CenterLineQualityWithout)->Args({densest, without})->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+int main(int argc, char** argv)
+{
+    RegisterBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintTable();
+    return 0;
+}

@@ -1,11 +1,14 @@
-// The speed of a centre-line trace of a 100-megapixel drawing of known primitives (the drawing of
-// TraceQualityBench), each stage beside a peer in the same run:
+// The speed of a centre-line trace of a 100-megapixel drawing of known primitives (the densest
+// drawing of TraceQualityBench, 12 % ink), each stage beside a peer in the same run:
 //   BM_Thinning / BM_ThinningOneThread   both thinning steps, on all processors and on one
-//   BM_ScikitImageThin                    scikit-image's morphology.thin on the same bitmap (Debian
-//                                         python3-skimage), timed inside Python around the call
+//   BM_ScikitImageThin                    scikit-image's morphology.thin and skeletonize on the same
+//                                         bitmap (Debian python3-skimage), timed inside Python
+//                                         around the call alone
 //   BM_TraceFromBmpFile                   the whole trace from the 8-bit BMP file to entities:
 //                                         loading, binarising, thinning, following, vectorising
-//   BM_PotraceBmpFile                     potrace on the same BMP file, SVG output (Debian potrace)
+//   BM_PotraceBmpFile                     potrace on the same BMP file, SVG output (Debian potrace),
+//                                         the wall time of the program
+// The peers: apt-get install potrace python3-skimage (the build does not need them).
 //   BM_UndoParked / BM_UndoHeld           the undo copy of a 120-megapixel 24-bit raster, compressed
 //                                         into a parked file as other raster changes do it, and held
 //                                         as the trace now does it
@@ -58,7 +61,7 @@
 
 namespace {
 
-const std::string kBmpFile = "/tmp/kesp_trace_speed.bmp";
+const std::string kBmpFile = "/tmp/kesp_trace_speed_dense.bmp";
 const std::string kBitsFile = "/tmp/kesp_trace_speed.bits";
 
 const RasterImage& BinaryDrawing()
@@ -265,9 +268,10 @@ void BM_Thinning(benchmark::State& state, ThinningSplit split)
     state.counters["ink %"] = bench_drawing::InkPercent(BinaryDrawing());
 }
 
-// scikit-image's thinning of the same bitmap, the packed rows handed over in a file; the time is
-// taken around the call in Python, so that neither start-up nor unpacking counts.
-void BM_ScikitImageThin(benchmark::State& state)
+// scikit-image's thinning (morphology.thin or skeletonize) of the same bitmap, the packed rows
+// handed over in a file; the time is taken around the call in Python, so that neither start-up nor
+// unpacking counts.
+void BM_ScikitImageThin(benchmark::State& state, const std::string& function)
 {
     const RasterImage& binary = BinaryDrawing();
     {
@@ -278,11 +282,11 @@ void BM_ScikitImageThin(benchmark::State& state)
     }
     const std::string script =
         "import numpy as np, time, sys\n"
-        "from skimage.morphology import thin\n"
+        "from skimage.morphology import " + function + "\n"
         "w, h = " + std::to_string(binary.Width()) + ", " + std::to_string(binary.Height()) + "\n"
         "bits = np.unpackbits(np.fromfile('" + kBitsFile + "', dtype=np.uint8).reshape(h, -1), axis=1)[:, :w]\n"
         "image = bits.astype(bool)\n"
-        "t = time.perf_counter(); thin(image); print(time.perf_counter() - t)\n";
+        "t = time.perf_counter(); " + function + "(image); print(time.perf_counter() - t)\n";
     for (auto _ : state) {
         FILE* pipe = popen(("/usr/bin/python3 - <<'EOF'\n" + script + "EOF\n").c_str(), "r");
         double seconds = -1;
@@ -395,7 +399,8 @@ BENCHMARK(BM_RowBandsRun)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StartAndJoinSevenThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Thinning, all_processors, ThinningSplit{})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_Thinning, one_thread, ThinningSplit{1, 256, true})->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ScikitImageThin)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK_CAPTURE(BM_ScikitImageThin, thin, std::string("thin"))->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(BM_ScikitImageThin, skeletonize, std::string("skeletonize"))->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_TraceFromBmpFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PotraceBmpFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UndoParked)->Unit(benchmark::kMillisecond)->Iterations(1);
