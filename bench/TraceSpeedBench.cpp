@@ -24,6 +24,8 @@
 // binarising and each step the trace reports), to see where the time of the whole trace goes, and
 // the processor time of the calling thread in it, which other work on the machine changes less,
 // and the pages of new memory the stage touched first (each costs the kernel a page fault).
+//   TraceSpeedBench --write-drawing INDEX FILE.bmp
+// writes the drawing of that recipe of bench/TraceTruthDrawing.h (0 the sparsest) for the others.
 //   TraceSpeedBench --trace-dxf FILE.bmp OUT.dxf
 // traces an existing file as --trace-file does and writes the entities made as DXF, so that two
 // builds can be shown to trace the same drawing to the same entities.
@@ -76,9 +78,8 @@ bool FileExists(const std::string& path)
 }
 
 // The grey drawing as an 8-bit BMP (300 dpi), written once.
-void WriteBmpFile(const std::string& path)
+void WriteBmpFile(const std::string& path, const RasterImage& grey = *truth_drawing::TheDrawing().grey)
 {
-    const RasterImage& grey = *truth_drawing::TheDrawing().grey;
     RasterImage copy;
     if (!copy.CopyFrom(&grey) || !copy.SetResolution(11811) || !FreeImage_Save(FIF_BMP, copy.Bitmap(), path.c_str(), 0))
         std::abort();
@@ -425,6 +426,13 @@ int main(int argc, char** argv)
         const int32_t entities = TraceFile(argv[2], nullptr, argv[3]);
         std::printf("%d entities\n", entities);
         return entities > 0 ? 0 : 1;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--write-drawing") == 0) {
+        const auto index = static_cast<size_t>(std::atoi(argv[2]));
+        if (index >= truth_drawing::Recipes().size())
+            return 1;
+        WriteBmpFile(argv[3], *truth_drawing::MakeDrawing(truth_drawing::Recipes()[index]).grey);
+        return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--trace-ksi") == 0) {
         if (!FileExists(argv[2]))
