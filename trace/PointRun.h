@@ -48,8 +48,9 @@ public:
         void* block = arena.Take(other.size() * sizeof(Point), alignof(Point));
         if (!block)
             throw std::bad_alloc();
-        store_ = Store(std::uninitialized_copy(other.begin(), other.end(), static_cast<Point*>(block)) - other.size(),
-                       Release{false});
+        auto* points = static_cast<Point*>(block);
+        std::uninitialized_copy(other.begin(), other.end(), points);
+        store_ = Store(points, Release{false});
     }
     PointRun(PointRun&& other) noexcept { Take(other); }
     PointRun& operator=(const PointRun& other)
