@@ -22,9 +22,16 @@
 //   TraceSpeedBench --trace-stages FILE.bmp
 // traces an existing file as --trace-file does and prints the wall time of every stage (loading,
 // binarising and each step the trace reports), to see where the time of the whole trace goes, and
-// the processor time of the calling thread in it, which other work on the machine changes less.
+// the processor time of the calling thread in it, which other work on the machine changes less,
+// and the pages of new memory the stage touched first (each costs the kernel a page fault).
+//   TraceSpeedBench --write-drawing INDEX FILE.bmp
+// writes the drawing of that recipe of bench/TraceTruthDrawing.h (0 the sparsest) for the others.
+//   TraceSpeedBench --trace-dxf FILE.bmp OUT.dxf
+// traces an existing file as --trace-file does and writes the entities made as DXF, so that two
+// builds can be shown to trace the same drawing to the same entities.
 #include "bench/TraceTruthDrawing.h"
 #include "drawing/DrawingDatabase.h"
+#include "drawing/DxfExport.h"
 #include "drawing/GxImage.h"
 #include "drawing/HandleArray.h"
 #include "drawing/ImageUndoRecord.h"
@@ -71,9 +78,8 @@ bool FileExists(const std::string& path)
 }
 
 // The grey drawing as an 8-bit BMP (300 dpi), written once.
-void WriteBmpFile(const std::string& path)
+void WriteBmpFile(const std::string& path, const RasterImage& grey = *truth_drawing::TheDrawing().grey)
 {
-    const RasterImage& grey = *truth_drawing::TheDrawing().grey;
     RasterImage copy;
     if (!copy.CopyFrom(&grey) || !copy.SetResolution(11811) || !FreeImage_Save(FIF_BMP, copy.Bitmap(), path.c_str(), 0))
         std::abort();
@@ -114,18 +120,29 @@ double ThreadSeconds()
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+// The page faults of the process so far that needed no reading from disk: the first touch of
+// memory the process was given.
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // Prints the wall time of every step the trace reports, and of the stretches between steps, with
-// the calling thread's processor time in it.
+// the calling thread's processor time in it and the first touches of new memory pages.
 class StageClock : public ProgressSink {
 public:
     // Prints the times since the last mark under `what`.
     void Mark(const char* what)
     {
         const double thread = ThreadSeconds();
-        std::fprintf(stderr, "%8.1f ms %8.1f ms  %s\n", 1000.0 * SecondsSince(last_), 1000.0 * (thread - lastThread_),
-                     what);
+        const long faults = MinorFaults();
+        std::fprintf(stderr, "%8.1f ms %8.1f ms %7ld  %s\n", 1000.0 * SecondsSince(last_),
+                     1000.0 * (thread - lastThread_), faults - lastFaults_, what);
         last_ = std::chrono::steady_clock::now();
         lastThread_ = thread;
+        lastFaults_ = faults;
     }
     bool IsCancelled() override { return false; }
     void ReservedPair(int32_t, int32_t) override {}
@@ -145,12 +162,13 @@ public:
 private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
     double lastThread_ = ThreadSeconds();
+    long lastFaults_ = MinorFaults();
     std::string step_;
 };
 
 // One whole trace from the file into a fresh drawing; the number of entities made. With a clock,
-// the time of each stage is printed.
-int32_t TraceFile(const std::string& path, StageClock* clock = nullptr)
+// the time of each stage is printed; with a DXF path, the entities are written there.
+int32_t TraceFile(const std::string& path, StageClock* clock = nullptr, const char* dxfPath = nullptr)
 {
     const std::unique_ptr<CommandEngine> engine = NewCenterLineSession();
     RasterImage raster;
@@ -170,6 +188,8 @@ int32_t TraceFile(const std::string& path, StageClock* clock = nullptr)
     process.Run();
     if (clock)
         clock->Mark("(to the end of the trace)");
+    if (dxfPath && ExportDxf(engine->Database(), dxfPath) != kDxfSaved)
+        return -1;
     return handles.Count();
 }
 
@@ -401,6 +421,18 @@ int main(int argc, char** argv)
         const int32_t entities = TraceFile(argv[2], &clock);
         std::printf("%d entities\n", entities);
         return entities > 0 ? 0 : 1;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--trace-dxf") == 0) {
+        const int32_t entities = TraceFile(argv[2], nullptr, argv[3]);
+        std::printf("%d entities\n", entities);
+        return entities > 0 ? 0 : 1;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--write-drawing") == 0) {
+        const auto index = static_cast<size_t>(std::atoi(argv[2]));
+        if (index >= truth_drawing::Recipes().size())
+            return 1;
+        WriteBmpFile(argv[3], *truth_drawing::MakeDrawing(truth_drawing::Recipes()[index]).grey);
+        return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--trace-ksi") == 0) {
         if (!FileExists(argv[2]))

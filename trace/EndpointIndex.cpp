@@ -229,9 +229,10 @@ EndpointIndex::~EndpointIndex()
 {
     RemoveAllRows();
     RemoveAllJunctions();
-    for (auto& [polyline, order] : held_)
+    for (TracePolyline* polyline : held_)
         delete polyline;
     held_.clear();
+    FreeRetired();
 }
 
 int EndpointIndex::AddEnd(int32_t x, int32_t y, int32_t end, TracePolyline* primitive)
@@ -416,6 +417,9 @@ int EndpointIndex::ProcessJunctions(TraceResult& result, ProgressSink* sink, con
             RemoveAllRows();
             return -2;
         }
+        // No record names the polylines the junction's joins consumed any more: their memory is
+        // taken again by the joins of the next junctions.
+        FreeRetired();
         if (sink && sink->IsCancelled()) {
             RemoveAllRows();
             return -1;
@@ -445,13 +449,26 @@ void EndpointIndex::RemoveAllJunctions()
 
 void EndpointIndex::Hold(TracePolyline* polyline)
 {
-    if (polyline)
-        held_.try_emplace(polyline, nextOrder_++);
+    if (!polyline || polyline->custodySlot >= 0)
+        return;
+    held_.push_back(polyline);
+    polyline->custodySlot = static_cast<int64_t>(held_.size() - 1);
+    ++heldCount_;
+}
+
+bool EndpointIndex::Release(TracePolyline* polyline)
+{
+    if (polyline->custodySlot < 0)
+        return false;
+    held_[static_cast<size_t>(polyline->custodySlot)] = nullptr;
+    polyline->custodySlot = -1;
+    --heldCount_;
+    return true;
 }
 
 void EndpointIndex::HandOver(TraceResult& result, TracePolyline* polyline)
 {
-    held_.erase(polyline);
+    Release(polyline);
     // Its records die with their junctions.
     polyline->startJunction = nullptr;
     polyline->endJunction = nullptr;
@@ -460,13 +477,13 @@ void EndpointIndex::HandOver(TraceResult& result, TracePolyline* polyline)
 
 void EndpointIndex::Retire(TracePolyline* polyline)
 {
-    if (held_.erase(polyline) > 0)
+    if (Release(polyline))
         retired_.push_back(polyline);
 }
 
 void EndpointIndex::Destroy(TracePolyline* polyline)
 {
-    held_.erase(polyline);
+    Release(polyline);
     delete polyline;
 }
 
@@ -481,13 +498,13 @@ void EndpointIndex::ReturnAll(TraceResult& result)
 {
     RemoveAllRows();
     RemoveAllJunctions();
-    std::vector<std::pair<uint64_t, TracePolyline*>> left;
-    left.reserve(held_.size());
-    for (auto& [polyline, order] : held_)
-        left.emplace_back(order, polyline);
-    std::sort(left.begin(), left.end());
-    held_.clear();
-    for (auto& [order, polyline] : left) {
+    std::vector<TracePolyline*> left;
+    left.swap(held_);
+    heldCount_ = 0;
+    for (TracePolyline* polyline : left) {
+        if (!polyline)
+            continue;
+        polyline->custodySlot = -1;
         polyline->startJunction = nullptr;
         polyline->endJunction = nullptr;
         if (polyline->IsDegenerate() && polyline->merged)

@@ -7,15 +7,15 @@
 // the result. Only one trace or preview runs at a time, on one thread, so the index has no lock.
 //
 // Custody: from the moment a polyline is entered until it is handed back, the index answers for
-// it. Polylines consumed by a join (merged) are kept until the index is emptied, because records
-// of junctions not yet processed may still name them; a failed or cancelled run hands every
-// polyline still held back to the result, so no traced geometry is lost or leaked.
+// it. Polylines consumed by a join (merged) are kept until the junction that joined them is
+// processed, because its records (and those of a junction across a stem) still name them; then
+// they are deleted, so the next joins take their memory again. A failed or cancelled run hands
+// every polyline still held back to the result, so no traced geometry is lost or leaked.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 class ProgressSink;
@@ -105,7 +105,8 @@ public:
     void HandOver(TraceResult& result, TracePolyline* polyline);
     // A polyline made by a join: the index answers for it until it is handed over.
     void Hold(TracePolyline* polyline);
-    // A polyline consumed by a join: kept (empty) until the index is emptied.
+    // A polyline consumed by a join: kept (empty) until its junction is processed or the index is
+    // emptied.
     void Retire(TracePolyline* polyline);
     // A polyline dropped by the junction rules (a stem): deleted at once.
     void Destroy(TracePolyline* polyline);
@@ -113,7 +114,7 @@ public:
     // taken, and deletes the consumed ones. Empties the rows and junctions.
     void ReturnAll(TraceResult& result);
     // Number of polylines the index answers for.
-    size_t HeldCount() const { return held_.size(); }
+    size_t HeldCount() const { return heldCount_; }
 
     const std::map<int32_t, EndpointRow>& Rows() const { return rows_; }
     TraceJunction* FirstJunction() const { return firstJunction_; }
@@ -134,8 +135,13 @@ private:
     int32_t firstRow_ = 0;
     TraceJunction* firstJunction_ = nullptr;
     uint32_t junctionCount_ = 0;
-    std::unordered_map<TracePolyline*, uint64_t> held_;
-    uint64_t nextOrder_ = 0;
+    // Forgets the polyline's custody; whether the index held it.
+    bool Release(TracePolyline* polyline);
+
+    // The polylines in the order they were taken into custody, null where one has left it; each
+    // held polyline knows its place (custodySlot), so taking and releasing cost no search.
+    std::vector<TracePolyline*> held_;
+    size_t heldCount_ = 0;
     std::vector<TracePolyline*> retired_;
     const TraceInk* ink_ = nullptr;
 };

@@ -8,12 +8,20 @@
 //
 // Iterators are plain pointers; adding points may move the block and so invalidates them, as it
 // does references to points.
+//
+// A run copied into an arena (the chains of a trace, made by the thousand and kept as they are)
+// keeps its points in a block of the arena, which must outlive it; should it grow, it moves into a
+// block of its own as any run does.
 #pragma once
+
+#include "trace/TraceArena.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 template <typename Point>
 class PointRun {
@@ -30,6 +38,19 @@ public:
         : store_(other.empty() ? nullptr : new Point[other.size()]), capacity_(other.size()), tail_(other.size())
     {
         std::copy(other.begin(), other.end(), store_.get());
+    }
+    // A copy of just the other run's points in a block of the arena; may throw std::bad_alloc.
+    PointRun(const PointRun& other, TraceArena& arena) : capacity_(other.size()), tail_(other.size())
+    {
+        static_assert(std::is_trivially_copyable_v<Point> && std::is_trivially_destructible_v<Point>);
+        if (other.empty())
+            return;
+        void* block = arena.Take(other.size() * sizeof(Point), alignof(Point));
+        if (!block)
+            throw std::bad_alloc();
+        auto* points = static_cast<Point*>(block);
+        std::uninitialized_copy(other.begin(), other.end(), points);
+        store_ = Store(points, Release{false});
     }
     PointRun(PointRun&& other) noexcept { Take(other); }
     PointRun& operator=(const PointRun& other)
@@ -106,6 +127,17 @@ public:
 private:
     static constexpr size_t kFirstCapacity = 16;
 
+    // Frees a block of the run's own, not one of an arena.
+    struct Release {
+        bool owned = true;
+        void operator()(Point* block) const
+        {
+            if (owned)
+                delete[] block;
+        }
+    };
+    using Store = std::unique_ptr<Point[], Release>;
+
     // A new block with room for `front` more points before the head and `back` more after the
     // tail; the spare room goes mostly to the end that ran out, where the next points will come.
     void Grow(size_t front, size_t back)
@@ -114,7 +146,7 @@ private:
         const size_t capacity = std::max(kFirstCapacity, 2 * (count + front + back));
         const size_t spare = capacity - count - front - back;
         const size_t head = front + (front > 0 ? spare - spare / 4 : spare / 4);
-        std::unique_ptr<Point[]> store(new Point[capacity]);
+        Store store(new Point[capacity]);
         std::copy(begin(), end(), store.get() + head);
         store_ = std::move(store);
         capacity_ = capacity;
@@ -131,7 +163,7 @@ private:
         other.capacity_ = other.head_ = other.tail_ = 0;
     }
 
-    std::unique_ptr<Point[]> store_;
+    Store store_;
     size_t capacity_ = 0;
     size_t head_ = 0;
     size_t tail_ = 0;

@@ -495,6 +495,7 @@ int TraceJunction::JoinAcrossStem(TraceJunction* other, JunctionEnd* stemHere, J
             return -2;
         count += handed;
     }
+    other->ForgetMergedEnds();
     return count;
 }
 
@@ -625,7 +626,22 @@ void TraceJunction::CarryStemToBar(const TeeEnds& ends, const JunctionPair* join
     endVertex->y = meet.y;
 }
 
+void TraceJunction::ForgetMergedEnds()
+{
+    for (JunctionEnd* r = firstEnd; r; r = r->next) {
+        if (r->primitive && r->primitive->merged)
+            r->primitive = nullptr;
+    }
+}
+
 int TraceJunction::Process(TraceResult& result)
+{
+    const int handed = ProcessEnds(result);
+    ForgetMergedEnds();
+    return handed;
+}
+
+int TraceJunction::ProcessEnds(TraceResult& result)
 {
     if (!firstEnd)
         return 0;

@@ -53,7 +53,11 @@ struct TraceJunction {
     EndpointIndex* index = nullptr; // custody of the polylines
 
     // Joins and settles the ends; the number of polylines handed to the result, or -2 out of memory.
+    // Afterwards no end record of this junction, nor of a junction across a stem or bridge joined
+    // with it, names a polyline that a join consumed, so the index may delete those at once.
     int Process(TraceResult& result);
+    // Lets go of every end whose polyline a join consumed.
+    void ForgetMergedEnds();
     void AddEnd(JunctionEnd* record);
     // Deletes every record (each loses its primitive); the polylines' links are not touched.
     void ReleaseEnds();
@@ -75,6 +79,7 @@ struct TraceJunction {
     void ReleaseEnd(JunctionEnd* record, TraceResult& result, int& counter);
 
 private:
+    int ProcessEnds(TraceResult& result);
     bool IsSkipped(const JunctionEnd* record) const;
     // Joins the polylines of the two records with force; -2 out of memory, else the count handed.
     int JoinRecords(JunctionEnd* first, JunctionEnd* second, TraceResult& result);

@@ -90,6 +90,8 @@ public:
     TracePrimitive* prev = nullptr;
     JunctionEnd* startJunction = nullptr;
     JunctionEnd* endJunction = nullptr;
+    // Its place in the custody list of the endpoint index while the index answers for it, else -1.
+    int64_t custodySlot = -1;
 };
 
 // The straight-line operations that act on a primitive holding a start and an end point. No

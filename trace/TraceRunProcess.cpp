@@ -238,6 +238,11 @@ TraceRunProcess::Outcome TraceRunProcess::Trace(RunSink& sink)
         for (std::unique_ptr<TracePolyline>& polyline : polylines)
             result.AddPrimitive(polyline.release());
     }
+    // The chains are converted: their memory goes back now, where the passes that follow take it
+    // again rather than touching new pages for the first time, which costs the system far more
+    // than reusing what is there.
+    regions.clear();
+    tracer.ReleaseChains();
     SendStepDone();
 
     if (method_ == TraceOptions::kOutline) {

@@ -6,7 +6,16 @@
 
 Tracer::Tracer(RasterImage* source) : source(source) {}
 
-Tracer::~Tracer() = default;
+Tracer::~Tracer()
+{
+    ReleaseChains();
+}
+
+void Tracer::ReleaseChains()
+{
+    chains.clear(); // before the arena that holds the centre-line chains' points
+    chainArena_.Clear();
+}
 
 void Tracer::FreeWorkRasters()
 {

@@ -27,6 +27,8 @@ public:
 
     // Deletes the work and mask rasters.
     void FreeWorkRasters();
+    // Deletes the chains and gives their memory back.
+    void ReleaseChains();
     // A fresh work copy of the source; false (no work raster) without a source or memory.
     bool MakeWorkCopy();
     // The same at twice the width and height.
@@ -93,6 +95,8 @@ private:
 
     // The points of the chain being followed; kept from one start to the next.
     TraceChain walked_;
+    // The points of the centre-line chains: a drawing makes them by the hundred thousand.
+    TraceArena chainArena_;
 };
 
 // True for the 51 neighbour codes whose skeleton pixel is a junction.

@@ -275,7 +275,7 @@ bool IsJunctionCode(uint8_t code)
 
 bool Tracer::TraceCenterLine(ProgressSink* progress)
 {
-    chains.clear();
+    ReleaseChains();
     FreeWorkRasters();
     bool traced = false;
     try {
@@ -424,7 +424,8 @@ bool Tracer::MarkJunctions(ProgressSink* progress)
 bool Tracer::TraceFrom(int32_t x, int32_t y)
 {
     // The walks gather the points in one chain kept for every start, and the new chain takes a
-    // copy of just its points: grown point by point, every chain held twice the memory it needs.
+    // copy of just its points in the arena: grown point by point, every chain held twice the
+    // memory it needs, and a block of its own cost an allocation and page faults of its own.
     walked_.points.clear();
     if (FollowForward(walked_, x, y))
         FollowBackward(walked_, x, y);
@@ -432,7 +433,7 @@ bool Tracer::TraceFrom(int32_t x, int32_t y)
         return false;
     StraightenJunctionEnds(walked_);
     try {
-        TraceChainPoints points(walked_.points);
+        TraceChainPoints points(walked_.points, chainArena_);
         chains.emplace_back().points = std::move(points);
     } catch (const std::bad_alloc&) {
         return false;

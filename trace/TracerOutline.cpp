@@ -347,7 +347,7 @@ bool Tracer::TraceOutline(ProgressSink* progress, TraceRegionList* regions)
 
 bool Tracer::TraceOutlineEdges(ProgressSink* progress)
 {
-    chains.clear();
+    ReleaseChains();
     if (!source || source->Width() <= 0 || source->Height() <= 0)
         return false;
     const std::string text = TraceText("ProcessTraceOutline", "Trace outline");
