@@ -213,6 +213,22 @@ struct BendSums {
     }
 };
 
+// Where the lines of two sides meet, about the vertex, when they cross at a clear angle and meet
+// within `reach` of it.
+bool LinesMeetNear(const FitLine& before, const FitLine& after, double reach, std::array<double, 2>& at)
+{
+    constexpr double kClearSine = 0.1; // about 6 degrees
+    const double sine = before.nx * after.ny - before.ny * after.nx;
+    if (std::fabs(sine) < kClearSine)
+        return false;
+    const double x = (before.offset * after.ny - after.offset * before.ny) / sine;
+    const double y = (before.nx * after.offset - after.nx * before.offset) / sine;
+    if (!(std::hypot(x, y) <= reach))
+        return false;
+    at = {x, y};
+    return true;
+}
+
 // The line moved into the frame of a vertex at (vx, vy).
 FitLine AboutVertex(FitLine line, double vx, double vy)
 {
@@ -283,7 +299,15 @@ std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& poi
             const double nx = -(b.y - a.y) / chord, ny = (b.x - a.x) / chord;
             placed[k] = TracePoint{v.x + offset * nx, v.y + offset * ny, v.flag};
         } else {
-            const std::array<double, 2> p = Intersection(AboutVertex(before, vx, vy), AboutVertex(after, vx, vy), kReach);
+            // The chord fit keeps the chain's point where a chord's error peaks, which on a corner
+            // beside a step of the pixels is a pixel or more off the corner of the ink: where the
+            // two sides cross clearly, the vertex goes all the way to their meeting point, short of
+            // half its shorter side, so that neither side turns round.
+            const FitLine lineBefore = AboutVertex(before, vx, vy), lineAfter = AboutVertex(after, vx, vy);
+            const double shorterSide = std::min(std::hypot(a.x - v.x, a.y - v.y), std::hypot(b.x - v.x, b.y - v.y));
+            std::array<double, 2> p{};
+            if (!LinesMeetNear(lineBefore, lineAfter, shorterSide / 2, p))
+                p = Intersection(lineBefore, lineAfter, kReach);
             placed[k] = TracePoint{v.x + p[0], v.y + p[1], v.flag};
         }
     }

@@ -10,7 +10,9 @@
 // smooth bend, where the lines would meet outside the curve, it moves across the chord of its two
 // sides onto that parabola, so arcs fitted through the vertices later stay on the ink. A vertex
 // moves by half a pixel at most (in x and in y; at a bend, across the chord), so near-parallel
-// sides cannot throw it away, and one between two sides of one straight run each stays put.
+// sides cannot throw it away, and one between two sides of one straight run each stays put; only
+// a corner whose sides cross at a clear angle goes farther, to where they meet, up to half its
+// shorter side: the chord fit may have kept a vertex a pixel or more off the ink's corner.
 #pragma once
 
 #include "trace/TraceChain.h"
