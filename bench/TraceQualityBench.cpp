@@ -417,6 +417,11 @@ std::vector<MismatchRegion> MismatchRegions(std::vector<uint8_t>& mismatch, cons
     return regions;
 }
 
+double Percent(int64_t part, int64_t whole)
+{
+    return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0;
+}
+
 // With KESP_TRACE_QUALITY_MISMATCH naming a file, appends where a filled result differs from the
 // ink: how many lie on the ink's edge, the mismatched pixels by the size of the region they form
 // (scattered boundary pixels or a few large regions), then the largest regions with their box,
@@ -434,19 +439,20 @@ void ListMismatches(const char* what, const BenchDrawing& drawing, std::vector<u
     int64_t total = 0, onEdge = 0;
     for (const MismatchRegion& r : regions) {
         onEdge += r.onEdge;
-        const auto c = static_cast<size_t>(std::lower_bound(kClassTop.begin(), kClassTop.end(), r.Pixels()) - kClassTop.begin());
+        const auto c = static_cast<size_t>(std::lower_bound(kClassTop.begin(), kClassTop.end(), r.Pixels())
+                                           - kClassTop.begin());
         classPixels[c] += r.Pixels();
         ++classRegions[c];
         total += r.Pixels();
     }
     std::ofstream lines(file, std::ios::app);
     lines << what << " on " << drawing.recipe->name << ": " << total << " mismatched px in " << regions.size()
-          << " regions; " << onEdge << " px (" << (total ? 100.0 * static_cast<double>(onEdge) / static_cast<double>(total) : 0)
+          << " regions; " << onEdge << " px (" << Percent(onEdge, total)
           << " %) on the ink's edge (a four-neighbour of the other colour)\n";
     for (size_t c = 0, from = 1; c < kClassTop.size(); from = static_cast<size_t>(kClassTop[c]) + 1, ++c) {
         lines << "  regions of " << from << (c + 1 < kClassTop.size() ? "-" + std::to_string(kClassTop[c]) : "+")
               << " px: " << classRegions[c] << " regions, " << classPixels[c] << " px ("
-              << (total ? 100.0 * static_cast<double>(classPixels[c]) / static_cast<double>(total) : 0) << " %)\n";
+              << Percent(classPixels[c], total) << " %)\n";
     }
     constexpr size_t kListed = 60;
     lines << "  largest: px (filled not ink / ink not filled) x0-x1 row0-row1\n";
