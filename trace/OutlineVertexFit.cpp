@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -229,6 +230,24 @@ bool LinesMeetNear(const FitLine& before, const FitLine& after, double reach, st
     return true;
 }
 
+// Where a thin stroke ends, the chord fit may keep one corner of the end (or a step beside it)
+// and cut the other off: the ring turns back at one vertex between two near-parallel sides a
+// stroke's width apart, and the stroke comes out as a long wedge. The end then gets a corner on
+// each side: the vertex dropped onto each side's line, about the vertex (the origin).
+bool EndCorners(const FitLine& before, const FitLine& after, double turn, std::array<double, 2>& onBefore,
+                std::array<double, 2>& onAfter)
+{
+    constexpr double kParallelSine = 0.1;
+    constexpr double kLeastWidth = 0.75; // two sides closer than that meet in a point anyway
+    constexpr double kFarthestDrop = 2.0;
+    if (turn >= 0 || std::fabs(before.nx * after.ny - before.ny * after.nx) >= kParallelSine)
+        return false;
+    onBefore = {before.offset * before.nx, before.offset * before.ny};
+    onAfter = {after.offset * after.nx, after.offset * after.ny};
+    return std::hypot(onBefore[0] - onAfter[0], onBefore[1] - onAfter[1]) >= kLeastWidth
+           && std::fabs(before.offset) <= kFarthestDrop && std::fabs(after.offset) <= kFarthestDrop;
+}
+
 // The line moved into the frame of a vertex at (vx, vy).
 FitLine AboutVertex(FitLine line, double vx, double vy)
 {
@@ -247,6 +266,8 @@ std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& poi
     const size_t count = vertices.size();
     if (count < 3 || points.size() < 2 || vertices.back() + 1 != points.size())
         return placed;
+    // The second corner of a stroke's end, after the vertex of the same index.
+    std::vector<std::pair<size_t, TracePoint>> ends;
 
     // Everything about the chain's head, sampled once: firstSample[i] is where the samples of the
     // run from point i begin.
@@ -279,6 +300,17 @@ std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& poi
             continue;
         const TracePoint& v = points[at];
         const double vx = v.x - ox, vy = v.y - oy;
+        {
+            const TracePoint& a = points[previous];
+            const TracePoint& b = points[next];
+            std::array<double, 2> onBefore{}, onAfter{};
+            const double turn = (v.x - a.x) * (b.x - v.x) + (v.y - a.y) * (b.y - v.y);
+            if (EndCorners(AboutVertex(before, vx, vy), AboutVertex(after, vx, vy), turn, onBefore, onAfter)) {
+                placed[k] = TracePoint{v.x + onBefore[0], v.y + onBefore[1], v.flag};
+                ends.emplace_back(k, TracePoint{v.x + onAfter[0], v.y + onAfter[1], v.flag});
+                continue;
+            }
+        }
 
         // A smooth bend keeps its vertex on the ink's curve: the two sides' lines would meet
         // outside it. A corner (two straight sides fit far better than one bend) goes where they meet.
@@ -311,5 +343,15 @@ std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& poi
             placed[k] = TracePoint{v.x + p[0], v.y + p[1], v.flag};
         }
     }
-    return placed;
+    if (ends.empty())
+        return placed;
+    std::vector<TracePoint> withEnds;
+    withEnds.reserve(placed.size() + ends.size());
+    auto end = ends.begin();
+    for (size_t k = 0; k < count; ++k) {
+        withEnds.push_back(placed[k]);
+        if (end != ends.end() && end->first == k)
+            withEnds.push_back((end++)->second);
+    }
+    return withEnds;
 }

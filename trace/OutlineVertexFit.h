@@ -12,7 +12,10 @@
 // moves by half a pixel at most (in x and in y; at a bend, across the chord), so near-parallel
 // sides cannot throw it away, and one between two sides of one straight run each stays put; only
 // a corner whose sides cross at a clear angle goes farther, to where they meet, up to half its
-// shorter side: the chord fit may have kept a vertex a pixel or more off the ink's corner.
+// shorter side: the chord fit may have kept a vertex a pixel or more off the ink's corner. Where
+// the ring turns back at a vertex between two near-parallel sides a stroke's width apart (the
+// chord fit kept one corner of a thin stroke's end and cut the other off), the vertex becomes two,
+// one on each side's line, so that the stroke keeps its width up to its end.
 #pragma once
 
 #include "trace/TraceChain.h"
@@ -27,6 +30,7 @@ public:
 
     // `points` is a closed chain (the first point repeats last); `vertices` are the indices of the
     // ring's vertices in it, increasing, the last one the chain's last point. Answers the moved
-    // vertices in the same order; the points themselves when there are fewer than three.
+    // vertices in the same order, a vertex where a thin stroke's end was cut to a point followed
+    // by the end's second corner; the points themselves when there are fewer than three.
     static std::vector<TracePoint> Fit(const std::vector<TracePoint>& points, const std::vector<size_t>& vertices);
 };

@@ -291,11 +291,28 @@ void DrawArc(RasterImage& raster, double cx, double cy, double radius, double a0
         DrawThickLine(raster, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, width);
 }
 
-struct CrossingFigure {
+struct OutlineFigure {
     std::string name;
     double leastIoU; // what the outlines keep of the ink, with the pixels traced apart from it
     std::function<void(RasterImage&)> draw;
 };
+
+// Each figure drawn on 300 x 300 pixels and traced by the outline method with the default options:
+// its outlines filled at the pixel centres (even-odd, painted by QPainter) cover the ink drawn.
+void ExpectOutlinesCoverTheInk(FigureTracer& tracer, const std::vector<OutlineFigure>& figures)
+{
+    constexpr int32_t kSide = 300;
+    for (const OutlineFigure& figure : figures) {
+        SCOPED_TRACE(figure.name);
+        TraceSettings.SetDefaults();
+        auto raster = BlankRaster(kSide, kSide);
+        ASSERT_TRUE(raster);
+        figure.draw(*raster);
+        const TracedFigures traced = tracer.Trace(*raster, TraceOptions::kOutline);
+        ASSERT_EQ(traced.outcome, TraceRunProcess::Outcome::kEntities);
+        EXPECT_GE(InkIoU(PaintRings(traced, kSide, kSide), *raster), figure.leastIoU);
+    }
+}
 
 // A 3 px circle of radius 45 centred on a 5 px arc of radius 240 through (130, 130), the arc's
 // centre lying away from that point at the angle (degrees).
@@ -324,15 +341,14 @@ void DrawArcsAcrossBar(RasterImage& raster, double radius, double offset)
     DrawArc(raster, 152 + radius - offset, 200, radius, kPi * 0.9, 0.9, 3);
 }
 
-// Strokes meeting and crossing thick curved strokes, traced by the outline method: the outlines
-// filled at the pixel centres (even-odd, painted by QPainter) cover the ink drawn. The arc fit of
+// Strokes meeting and crossing thick curved strokes, traced by the outline method. The arc fit of
 // an outline ring takes neither a run that holds an arc fitted before (a circle astride an arc
 // came out as a chord of the arc through it), nor a run whose straight side leaves the circle (an
 // arc through the ends of a straight edge cut across the ink), and a corner next to a step of the
 // pixels goes to where its sides meet rather than stay a pixel off.
 TEST_F(TraceSmallFigureTest, StrokesCrossingCurvedStrokesKeepTheirInkInOutlineTracing)
 {
-    const std::vector<CrossingFigure> figures{
+    const std::vector<OutlineFigure> figures{
         {"circle astride an arc at 60 degrees", 0.84, [](RasterImage& r) { DrawCircleAstrideArc(r, 60); }},
         {"circle astride an arc at 135 degrees", 0.84, [](RasterImage& r) { DrawCircleAstrideArc(r, 135); }},
         {"strokes across a bar at 46 degrees", 0.97, [](RasterImage& r) { DrawStrokesAcrossBar(r, 46); }},
@@ -340,17 +356,27 @@ TEST_F(TraceSmallFigureTest, StrokesCrossingCurvedStrokesKeepTheirInkInOutlineTr
         {"arcs of radius 160 across a bar", 0.92, [](RasterImage& r) { DrawArcsAcrossBar(r, 160, 10); }},
         {"arcs of radius 220 across a bar", 0.92, [](RasterImage& r) { DrawArcsAcrossBar(r, 220, 13); }},
     };
-    constexpr int32_t kSide = 300;
-    for (const CrossingFigure& figure : figures) {
-        SCOPED_TRACE(figure.name);
-        TraceSettings.SetDefaults();
-        auto raster = BlankRaster(kSide, kSide);
-        ASSERT_TRUE(raster);
-        figure.draw(*raster);
-        const TracedFigures traced = tracer_.Trace(*raster, TraceOptions::kOutline);
-        ASSERT_EQ(traced.outcome, TraceRunProcess::Outcome::kEntities);
-        EXPECT_GE(InkIoU(PaintRings(traced, kSide, kSide), *raster), figure.leastIoU);
-    }
+    ExpectOutlinesCoverTheInk(tracer_, figures);
+}
+
+// A 2 px stroke from a 4 px slanted bar out to a free end at the angle (degrees) above the horizontal.
+void DrawStrokeFromBar(RasterImage& raster, double degrees)
+{
+    const double a = degrees * kPi / 180;
+    DrawThickLine(raster, 40, 280, 80, 20, 4);
+    DrawThickLine(raster, 61, 150, 60 + 220 * std::cos(a), 150 - 130 * std::sin(a), 2);
+}
+
+// The end of a stroke a pixel or two wide, where the chord fit keeps one corner of the end and cuts
+// the other off, still has both: the stroke does not come out as a long wedge that leaves half its
+// ink out.
+TEST_F(TraceSmallFigureTest, ThinStrokeEndsKeepBothCornersInOutlineTracing)
+{
+    const std::vector<OutlineFigure> figures{
+        {"2 px stroke at 18 degrees", 0.945, [](RasterImage& r) { DrawStrokeFromBar(r, 18); }},
+        {"2 px stroke at 30 degrees", 0.945, [](RasterImage& r) { DrawStrokeFromBar(r, 30); }},
+    };
+    ExpectOutlinesCoverTheInk(tracer_, figures);
 }
 
 struct CrossingStroke {
