@@ -233,14 +233,15 @@ bool LinesMeetNear(const FitLine& before, const FitLine& after, double reach, st
 // Where a thin stroke ends, the chord fit may keep one corner of the end (or a step beside it)
 // and cut the other off: the ring turns back at one vertex between two near-parallel sides a
 // stroke's width apart, and the stroke comes out as a long wedge. The end then gets a corner on
-// each side: the vertex dropped onto each side's line, about the vertex (the origin).
-bool EndCorners(const FitLine& before, const FitLine& after, double turn, std::array<double, 2>& onBefore,
+// each side: the vertex dropped onto each side's line, about the vertex (the origin). For a ring
+// that turns back at the vertex.
+bool EndCorners(const FitLine& before, const FitLine& after, std::array<double, 2>& onBefore,
                 std::array<double, 2>& onAfter)
 {
     constexpr double kParallelSine = 0.1;
-    constexpr double kLeastWidth = 0.75; // two sides closer than that meet in a point anyway
-    constexpr double kFarthestDrop = 2.0;
-    if (turn >= 0 || std::fabs(before.nx * after.ny - before.ny * after.nx) >= kParallelSine)
+    constexpr double kLeastWidth = 0.75;   // two sides closer than that meet in a point anyway
+    constexpr double kFarthestDrop = 2.0;  // a vertex farther off a side is no corner of a thin end
+    if (std::fabs(before.nx * after.ny - before.ny * after.nx) >= kParallelSine)
         return false;
     onBefore = {before.offset * before.nx, before.offset * before.ny};
     onAfter = {after.offset * after.nx, after.offset * after.ny};
@@ -300,22 +301,18 @@ std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& poi
             continue;
         const TracePoint& v = points[at];
         const double vx = v.x - ox, vy = v.y - oy;
-        {
-            const TracePoint& a = points[previous];
-            const TracePoint& b = points[next];
-            std::array<double, 2> onBefore{}, onAfter{};
-            const double turn = (v.x - a.x) * (b.x - v.x) + (v.y - a.y) * (b.y - v.y);
-            if (EndCorners(AboutVertex(before, vx, vy), AboutVertex(after, vx, vy), turn, onBefore, onAfter)) {
-                placed[k] = TracePoint{v.x + onBefore[0], v.y + onBefore[1], v.flag};
-                ends.emplace_back(k, TracePoint{v.x + onAfter[0], v.y + onAfter[1], v.flag});
-                continue;
-            }
+        const TracePoint& a = points[previous];
+        const TracePoint& b = points[next];
+        const bool turnsBack = (v.x - a.x) * (b.x - v.x) + (v.y - a.y) * (b.y - v.y) < 0;
+        std::array<double, 2> onBefore{}, onAfter{};
+        if (turnsBack && EndCorners(AboutVertex(before, vx, vy), AboutVertex(after, vx, vy), onBefore, onAfter)) {
+            placed[k] = TracePoint{v.x + onBefore[0], v.y + onBefore[1], v.flag};
+            ends.emplace_back(k, TracePoint{v.x + onAfter[0], v.y + onAfter[1], v.flag});
+            continue;
         }
 
         // A smooth bend keeps its vertex on the ink's curve: the two sides' lines would meet
         // outside it. A corner (two straight sides fit far better than one bend) goes where they meet.
-        const TracePoint& a = points[previous];
-        const TracePoint& b = points[next];
         const double chord = std::hypot(b.x - a.x, b.y - a.y);
         double offset = 0, bendResidual = 0;
         bool bend = false;
