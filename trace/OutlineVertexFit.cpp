@@ -1,5 +1,7 @@
 #include "trace/OutlineVertexFit.h"
 
+#include "trace/TraceOptions.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -249,6 +251,54 @@ bool EndCorners(const FitLine& before, const FitLine& after, std::array<double, 
            && std::fabs(before.offset) <= kFarthestDrop && std::fabs(after.offset) <= kFarthestDrop;
 }
 
+// How far the chain strays from the chord between its points `from` and `to`.
+double ChordStray(const std::vector<TracePoint>& points, size_t from, size_t to)
+{
+    const TracePoint& a = points[from];
+    const TracePoint& b = points[to];
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    double farthest = 0;
+    if (!(length > 0))
+        return farthest;
+    for (size_t i = from + 1; i < to; ++i)
+        farthest = std::max(farthest, std::fabs((points[i].x - a.x) * dy - (points[i].y - a.y) * dx) / length);
+    return farthest;
+}
+
+// The chain's point halfway along it from `from` to `to`.
+size_t HalfwayPoint(const std::vector<TracePoint>& points, size_t from, size_t to)
+{
+    double length = 0;
+    for (size_t i = from; i < to; ++i)
+        length += RunLength(points[i], points[i + 1]);
+    double walked = 0;
+    size_t i = from;
+    while (i + 1 < to && walked < length / 2) {
+        walked += RunLength(points[i], points[i + 1]);
+        ++i;
+    }
+    return i;
+}
+
+// The vertices with one more in the middle of each side that bows away from its chord by more
+// than three quarters of the tolerance: a curve's chord. A curve between two crossings often gets
+// two or three chords, fewer than an arc fit needs to see the circle, and the chords cut into
+// the ink by up to the tolerance; the middle vertex halves both.
+std::vector<size_t> WithMiddlesOfCurves(const std::vector<TracePoint>& points, const std::vector<size_t>& vertices)
+{
+    constexpr size_t kShortestSplit = 4; // runs of the chain: a shorter side has no middle to add
+    const double bow = 0.75 * TraceSettings.GetTolerance();
+    std::vector<size_t> more;
+    more.reserve(vertices.size() * 2);
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        const size_t from = k > 0 ? vertices[k - 1] : 0, to = vertices[k];
+        if (to - from >= kShortestSplit && ChordStray(points, from, to) > bow)
+            more.push_back(HalfwayPoint(points, from, to));
+        more.push_back(to);
+    }
+    return more;
+}
+
 // The line moved into the frame of a vertex at (vx, vy).
 FitLine AboutVertex(FitLine line, double vx, double vy)
 {
@@ -258,15 +308,19 @@ FitLine AboutVertex(FitLine line, double vx, double vy)
 
 } // namespace
 
-std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& points, const std::vector<size_t>& vertices)
+std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& points, const std::vector<size_t>& kept)
 {
     std::vector<TracePoint> placed;
+    if (kept.size() < 3 || points.size() < 2 || kept.back() + 1 != points.size()) {
+        for (const size_t i : kept)
+            placed.push_back(points[i]);
+        return placed;
+    }
+    const std::vector<size_t> vertices = WithMiddlesOfCurves(points, kept);
     placed.reserve(vertices.size());
     for (const size_t i : vertices)
         placed.push_back(points[i]);
     const size_t count = vertices.size();
-    if (count < 3 || points.size() < 2 || vertices.back() + 1 != points.size())
-        return placed;
     // The second corner of a stroke's end, after the vertex of the same index.
     std::vector<std::pair<size_t, TracePoint>> ends;
 

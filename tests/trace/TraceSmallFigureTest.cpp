@@ -349,12 +349,34 @@ void DrawArcsAcrossBar(RasterImage& raster, double radius, double offset)
 TEST_F(TraceSmallFigureTest, StrokesCrossingCurvedStrokesKeepTheirInkInOutlineTracing)
 {
     const std::vector<OutlineFigure> figures{
-        {"circle astride an arc at 60 degrees", 0.84, [](RasterImage& r) { DrawCircleAstrideArc(r, 60); }},
-        {"circle astride an arc at 135 degrees", 0.84, [](RasterImage& r) { DrawCircleAstrideArc(r, 135); }},
+        {"circle astride an arc at 60 degrees", 0.93, [](RasterImage& r) { DrawCircleAstrideArc(r, 60); }},
+        {"circle astride an arc at 135 degrees", 0.93, [](RasterImage& r) { DrawCircleAstrideArc(r, 135); }},
         {"strokes across a bar at 46 degrees", 0.97, [](RasterImage& r) { DrawStrokesAcrossBar(r, 46); }},
         {"strokes across a bar at 79 degrees", 0.95, [](RasterImage& r) { DrawStrokesAcrossBar(r, 79); }},
-        {"arcs of radius 160 across a bar", 0.92, [](RasterImage& r) { DrawArcsAcrossBar(r, 160, 10); }},
-        {"arcs of radius 220 across a bar", 0.92, [](RasterImage& r) { DrawArcsAcrossBar(r, 220, 13); }},
+        {"arcs of radius 160 across a bar", 0.96, [](RasterImage& r) { DrawArcsAcrossBar(r, 160, 13); }},
+        {"arcs of radius 200 across a bar", 0.945, [](RasterImage& r) { DrawArcsAcrossBar(r, 200, 13); }},
+    };
+    ExpectOutlinesCoverTheInk(tracer_, figures);
+}
+
+// An arc of the radius and width bending down from its top at (150, 40), crossed by two 3 px
+// vertical strokes `gap` pixels apart.
+void DrawArcBetweenStrokes(RasterImage& raster, double radius, double width, double gap)
+{
+    DrawArc(raster, 150, 40 + radius, radius, -kPi / 2 - 1.2, 2.4, width);
+    FillRect(raster, static_cast<int32_t>(150 - gap / 2), 10, 3, 280);
+    FillRect(raster, static_cast<int32_t>(150 + gap / 2), 10, 3, 280);
+}
+
+// A curved stroke between two crossings, traced by the outline method: the two or three chords the
+// straightening gives each of its sides there are too few for an arc and cut into the ink; a side
+// that bows away from its chord gets a vertex in its middle, and the outlines keep to the ink.
+TEST_F(TraceSmallFigureTest, CurvesBetweenCrossingsKeepTheirInkInOutlineTracing)
+{
+    const std::vector<OutlineFigure> figures{
+        {"5 px arc of radius 100", 0.97, [](RasterImage& r) { DrawArcBetweenStrokes(r, 100, 5, 110); }},
+        {"3 px arc of radius 160", 0.97, [](RasterImage& r) { DrawArcBetweenStrokes(r, 160, 3, 70); }},
+        {"3 px arc of radius 250", 0.97, [](RasterImage& r) { DrawArcBetweenStrokes(r, 250, 3, 110); }},
     };
     ExpectOutlinesCoverTheInk(tracer_, figures);
 }
@@ -373,8 +395,8 @@ void DrawStrokeFromBar(RasterImage& raster, double degrees)
 TEST_F(TraceSmallFigureTest, ThinStrokeEndsKeepBothCornersInOutlineTracing)
 {
     const std::vector<OutlineFigure> figures{
-        {"2 px stroke at 18 degrees", 0.945, [](RasterImage& r) { DrawStrokeFromBar(r, 18); }},
-        {"2 px stroke at 30 degrees", 0.945, [](RasterImage& r) { DrawStrokeFromBar(r, 30); }},
+        {"2 px stroke at 18 degrees", 0.955, [](RasterImage& r) { DrawStrokeFromBar(r, 18); }},
+        {"2 px stroke at 30 degrees", 0.955, [](RasterImage& r) { DrawStrokeFromBar(r, 30); }},
     };
     ExpectOutlinesCoverTheInk(tracer_, figures);
 }
