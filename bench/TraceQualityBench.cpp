@@ -48,6 +48,10 @@
 // listed there and counted by group on stderr: how many strokes cut them, radius, width, and what
 // the output made of them. KESP_TRACE_QUALITY_DUMP names a file for the far points both ways, the
 // truth and the output as text (the last drawing measured).
+// KESP_TRACE_QUALITY_MISMATCH names a file to which the outline benchmarks (ours and potrace's)
+// add where the filled result differs from the ink: how many of the mismatched pixels lie on the
+// ink's edge, how many by the size of the regions they form, and the largest regions with their
+// boxes (x and raster row).
 // Outline (BM_OutlineQuality, BM_Potrace): IoU of the filled output with the ink (even-odd over
 // every ring, at pixel centres) and the segments.
 #include "bench/TraceTruthDrawing.h"
@@ -335,9 +339,16 @@ void AddEntityRings(RingFill& fill, const GxEntity* e)
     }
 }
 
-// Intersection over union of the filled rings with the ink of the traced bitmap.
-double InkIoU(RingFill& fill, const RasterImage& ink)
+// Where the filled output and the ink differ, a byte a pixel, row by row.
+constexpr uint8_t kFilledNotInk = 1;
+constexpr uint8_t kInkNotFilled = 2;
+
+// Intersection over union of the filled rings with the ink of the traced bitmap; `mismatch`, when
+// given, receives the pixels where they differ.
+double InkIoU(RingFill& fill, const RasterImage& ink, std::vector<uint8_t>* mismatch = nullptr)
 {
+    if (mismatch)
+        mismatch->assign(static_cast<size_t>(kSide) * kSide, 0);
     int64_t both = 0, either = 0;
     std::vector<uint8_t> row;
     for (int32_t y = 0; y < kSide; ++y) {
@@ -346,9 +357,121 @@ double InkIoU(RingFill& fill, const RasterImage& ink)
             const bool a = row[static_cast<size_t>(x)] != 0, b = IsInkPixel(ink, x, y);
             both += a && b;
             either += a || b;
+            if (mismatch && a != b)
+                (*mismatch)[static_cast<size_t>(y) * kSide + x] = a ? kFilledNotInk : kInkNotFilled;
         }
     }
     return either ? static_cast<double>(both) / static_cast<double>(either) : 0;
+}
+
+// One 8-connected region of mismatched pixels, in raster terms (x, row).
+struct MismatchRegion {
+    int64_t filledNotInk = 0, inkNotFilled = 0;
+    int64_t onEdge = 0; // pixels with a four-neighbour of the other colour in the ink
+    int32_t x0 = kSide, y0 = kSide, x1 = -1, y1 = -1;
+
+    int64_t Pixels() const { return filledNotInk + inkNotFilled; }
+};
+
+// Whether a four-neighbour of the pixel differs from it in the ink: the pixel lies on the edge of a stroke.
+bool OnInkEdge(const RasterImage& ink, int32_t x, int32_t y)
+{
+    const bool here = IsInkPixel(ink, x, y);
+    return (x > 0 && IsInkPixel(ink, x - 1, y) != here) || (x + 1 < kSide && IsInkPixel(ink, x + 1, y) != here)
+           || (y > 0 && IsInkPixel(ink, x, y - 1) != here) || (y + 1 < kSide && IsInkPixel(ink, x, y + 1) != here);
+}
+
+// The mismatched pixels gathered into regions (the map is cleared on the way).
+std::vector<MismatchRegion> MismatchRegions(std::vector<uint8_t>& mismatch, const RasterImage& ink)
+{
+    std::vector<MismatchRegion> regions;
+    std::vector<int64_t> stack;
+    for (int64_t start = 0; start < static_cast<int64_t>(mismatch.size()); ++start) {
+        if (!mismatch[static_cast<size_t>(start)])
+            continue;
+        MismatchRegion& r = regions.emplace_back();
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int64_t at = stack.back();
+            stack.pop_back();
+            uint8_t& kind = mismatch[static_cast<size_t>(at)];
+            if (!kind)
+                continue;
+            (kind == kFilledNotInk ? r.filledNotInk : r.inkNotFilled) += 1;
+            kind = 0;
+            const auto x = static_cast<int32_t>(at % kSide), y = static_cast<int32_t>(at / kSide);
+            r.onEdge += OnInkEdge(ink, x, y);
+            r.x0 = std::min(r.x0, x);
+            r.x1 = std::max(r.x1, x);
+            r.y0 = std::min(r.y0, y);
+            r.y1 = std::max(r.y1, y);
+            for (int32_t ny = std::max(0, y - 1); ny <= std::min(kSide - 1, y + 1); ++ny) {
+                for (int32_t nx = std::max(0, x - 1); nx <= std::min(kSide - 1, x + 1); ++nx) {
+                    const int64_t n = static_cast<int64_t>(ny) * kSide + nx;
+                    if (mismatch[static_cast<size_t>(n)])
+                        stack.push_back(n);
+                }
+            }
+        }
+    }
+    return regions;
+}
+
+double Percent(int64_t part, int64_t whole)
+{
+    return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0;
+}
+
+// With KESP_TRACE_QUALITY_MISMATCH naming a file, appends where a filled result differs from the
+// ink: how many lie on the ink's edge, the mismatched pixels by the size of the region they form
+// (scattered boundary pixels or a few large regions), then the largest regions with their box,
+// largest first.
+void ListMismatches(const char* what, const BenchDrawing& drawing, std::vector<uint8_t>& mismatch)
+{
+    const char* file = std::getenv("KESP_TRACE_QUALITY_MISMATCH");
+    if (!file)
+        return;
+    std::vector<MismatchRegion> regions = MismatchRegions(mismatch, *drawing.binary);
+    std::sort(regions.begin(), regions.end(),
+              [](const MismatchRegion& a, const MismatchRegion& b) { return a.Pixels() > b.Pixels(); });
+    constexpr std::array<int64_t, 6> kClassTop{1, 4, 20, 100, 1000, INT64_MAX};
+    std::array<int64_t, kClassTop.size()> classPixels{}, classRegions{};
+    int64_t total = 0, onEdge = 0;
+    for (const MismatchRegion& r : regions) {
+        onEdge += r.onEdge;
+        const auto c = static_cast<size_t>(std::lower_bound(kClassTop.begin(), kClassTop.end(), r.Pixels())
+                                           - kClassTop.begin());
+        classPixels[c] += r.Pixels();
+        ++classRegions[c];
+        total += r.Pixels();
+    }
+    std::ofstream lines(file, std::ios::app);
+    lines << what << " on " << drawing.recipe->name << ": " << total << " mismatched px in " << regions.size()
+          << " regions; " << onEdge << " px (" << Percent(onEdge, total)
+          << " %) on the ink's edge (a four-neighbour of the other colour)\n";
+    for (size_t c = 0, from = 1; c < kClassTop.size(); from = static_cast<size_t>(kClassTop[c]) + 1, ++c) {
+        lines << "  regions of " << from << (c + 1 < kClassTop.size() ? "-" + std::to_string(kClassTop[c]) : "+")
+              << " px: " << classRegions[c] << " regions, " << classPixels[c] << " px ("
+              << Percent(classPixels[c], total) << " %)\n";
+    }
+    constexpr size_t kListed = 60;
+    lines << "  largest: px (filled not ink / ink not filled) x0-x1 row0-row1\n";
+    for (size_t i = 0; i < std::min(kListed, regions.size()); ++i) {
+        const MismatchRegion& r = regions[i];
+        lines << "  " << r.Pixels() << " (" << r.filledNotInk << " / " << r.inkNotFilled << ") " << r.x0 << "-" << r.x1
+              << " " << r.y0 << "-" << r.y1 << "\n";
+    }
+}
+
+// IoU of the filled rings with the drawing's ink, listing the mismatches when asked.
+double FilledIoU(const char* what, RingFill& fill, const BenchDrawing& drawing)
+{
+    std::vector<uint8_t> mismatch;
+    const bool list = std::getenv("KESP_TRACE_QUALITY_MISMATCH") != nullptr;
+    const double iou = InkIoU(fill, *drawing.binary, list ? &mismatch : nullptr);
+    if (list)
+        ListMismatches(what, drawing, mismatch);
+    return iou;
 }
 
 void BM_OutlineQuality(benchmark::State& state)
@@ -361,7 +484,7 @@ void BM_OutlineQuality(benchmark::State& state)
     RingFill fill;
     for (GxEntity* e : run.engine->Database().CurrentBlock()->Entities())
         AddEntityRings(fill, e);
-    const double iou = InkIoU(fill, *drawing.binary);
+    const double iou = FilledIoU("outline", fill, drawing);
     state.counters["IoU"] = iou;
     Figures& f = FiguresOf(state.range(0));
     f.outlineIoU = iou;
@@ -526,7 +649,7 @@ void BM_Potrace(benchmark::State& state)
     RingFill fill;
     for (const RingFill::Ring& ring : svg.rings)
         fill.AddRing(ring);
-    const double iou = InkIoU(fill, *drawing.binary);
+    const double iou = FilledIoU("potrace", fill, drawing);
     state.counters["segments"] = static_cast<double>(svg.segments);
     state.counters["IoU"] = iou;
     state.SetLabel(drawing.recipe->name);

@@ -1,9 +1,12 @@
 #include "trace/OutlineVertexFit.h"
 
+#include "trace/TraceOptions.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -213,6 +216,89 @@ struct BendSums {
     }
 };
 
+// Where the lines of two sides meet, about the vertex, when they cross at a clear angle and meet
+// within `reach` of it.
+bool LinesMeetNear(const FitLine& before, const FitLine& after, double reach, std::array<double, 2>& at)
+{
+    constexpr double kClearSine = 0.1; // about 6 degrees
+    const double sine = before.nx * after.ny - before.ny * after.nx;
+    if (std::fabs(sine) < kClearSine)
+        return false;
+    const double x = (before.offset * after.ny - after.offset * before.ny) / sine;
+    const double y = (before.nx * after.offset - after.nx * before.offset) / sine;
+    if (!(std::hypot(x, y) <= reach))
+        return false;
+    at = {x, y};
+    return true;
+}
+
+// Where a thin stroke ends, the chord fit may keep one corner of the end (or a step beside it)
+// and cut the other off: the ring turns back at one vertex between two near-parallel sides a
+// stroke's width apart, and the stroke comes out as a long wedge. The end then gets a corner on
+// each side: the vertex dropped onto each side's line, about the vertex (the origin). For a ring
+// that turns back at the vertex.
+bool EndCorners(const FitLine& before, const FitLine& after, std::array<double, 2>& onBefore,
+                std::array<double, 2>& onAfter)
+{
+    constexpr double kParallelSine = 0.1;
+    constexpr double kLeastWidth = 0.75;   // two sides closer than that meet in a point anyway
+    constexpr double kFarthestDrop = 2.0;  // a vertex farther off a side is no corner of a thin end
+    if (std::fabs(before.nx * after.ny - before.ny * after.nx) >= kParallelSine)
+        return false;
+    onBefore = {before.offset * before.nx, before.offset * before.ny};
+    onAfter = {after.offset * after.nx, after.offset * after.ny};
+    return std::hypot(onBefore[0] - onAfter[0], onBefore[1] - onAfter[1]) >= kLeastWidth
+           && std::fabs(before.offset) <= kFarthestDrop && std::fabs(after.offset) <= kFarthestDrop;
+}
+
+// How far the chain strays from the chord between its points `from` and `to`.
+double ChordStray(const std::vector<TracePoint>& points, size_t from, size_t to)
+{
+    const TracePoint& a = points[from];
+    const TracePoint& b = points[to];
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    double farthest = 0;
+    if (!(length > 0))
+        return farthest;
+    for (size_t i = from + 1; i < to; ++i)
+        farthest = std::max(farthest, std::fabs((points[i].x - a.x) * dy - (points[i].y - a.y) * dx) / length);
+    return farthest;
+}
+
+// The chain's point halfway along it from `from` to `to`.
+size_t HalfwayPoint(const std::vector<TracePoint>& points, size_t from, size_t to)
+{
+    double length = 0;
+    for (size_t i = from; i < to; ++i)
+        length += RunLength(points[i], points[i + 1]);
+    double walked = 0;
+    size_t i = from;
+    while (i + 1 < to && walked < length / 2) {
+        walked += RunLength(points[i], points[i + 1]);
+        ++i;
+    }
+    return i;
+}
+
+// The vertices with one more in the middle of each side that bows away from its chord by more
+// than three quarters of the tolerance: a curve's chord. A curve between two crossings often gets
+// two or three chords, fewer than an arc fit needs to see the circle, and the chords cut into
+// the ink by up to the tolerance; the middle vertex halves both.
+std::vector<size_t> WithMiddlesOfCurves(const std::vector<TracePoint>& points, const std::vector<size_t>& vertices)
+{
+    constexpr size_t kShortestSplit = 4; // runs of the chain: a shorter side has no middle to add
+    const double bow = 0.75 * TraceSettings.GetTolerance();
+    std::vector<size_t> more;
+    more.reserve(vertices.size() * 2);
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        const size_t from = k > 0 ? vertices[k - 1] : 0, to = vertices[k];
+        if (to - from >= kShortestSplit && ChordStray(points, from, to) > bow)
+            more.push_back(HalfwayPoint(points, from, to));
+        more.push_back(to);
+    }
+    return more;
+}
+
 // The line moved into the frame of a vertex at (vx, vy).
 FitLine AboutVertex(FitLine line, double vx, double vy)
 {
@@ -222,15 +308,21 @@ FitLine AboutVertex(FitLine line, double vx, double vy)
 
 } // namespace
 
-std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& points, const std::vector<size_t>& vertices)
+std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& points, const std::vector<size_t>& kept)
 {
     std::vector<TracePoint> placed;
+    if (kept.size() < 3 || points.size() < 2 || kept.back() + 1 != points.size()) {
+        for (const size_t i : kept)
+            placed.push_back(points[i]);
+        return placed;
+    }
+    const std::vector<size_t> vertices = WithMiddlesOfCurves(points, kept);
     placed.reserve(vertices.size());
     for (const size_t i : vertices)
         placed.push_back(points[i]);
     const size_t count = vertices.size();
-    if (count < 3 || points.size() < 2 || vertices.back() + 1 != points.size())
-        return placed;
+    // The second corner of a stroke's end, after the vertex of the same index.
+    std::vector<std::pair<size_t, TracePoint>> ends;
 
     // Everything about the chain's head, sampled once: firstSample[i] is where the samples of the
     // run from point i begin.
@@ -263,11 +355,18 @@ std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& poi
             continue;
         const TracePoint& v = points[at];
         const double vx = v.x - ox, vy = v.y - oy;
+        const TracePoint& a = points[previous];
+        const TracePoint& b = points[next];
+        const bool turnsBack = (v.x - a.x) * (b.x - v.x) + (v.y - a.y) * (b.y - v.y) < 0;
+        std::array<double, 2> onBefore{}, onAfter{};
+        if (turnsBack && EndCorners(AboutVertex(before, vx, vy), AboutVertex(after, vx, vy), onBefore, onAfter)) {
+            placed[k] = TracePoint{v.x + onBefore[0], v.y + onBefore[1], v.flag};
+            ends.emplace_back(k, TracePoint{v.x + onAfter[0], v.y + onAfter[1], v.flag});
+            continue;
+        }
 
         // A smooth bend keeps its vertex on the ink's curve: the two sides' lines would meet
         // outside it. A corner (two straight sides fit far better than one bend) goes where they meet.
-        const TracePoint& a = points[previous];
-        const TracePoint& b = points[next];
         const double chord = std::hypot(b.x - a.x, b.y - a.y);
         double offset = 0, bendResidual = 0;
         bool bend = false;
@@ -283,9 +382,27 @@ std::vector<TracePoint> OutlineVertexFit::Fit(const std::vector<TracePoint>& poi
             const double nx = -(b.y - a.y) / chord, ny = (b.x - a.x) / chord;
             placed[k] = TracePoint{v.x + offset * nx, v.y + offset * ny, v.flag};
         } else {
-            const std::array<double, 2> p = Intersection(AboutVertex(before, vx, vy), AboutVertex(after, vx, vy), kReach);
+            // The chord fit keeps the chain's point where a chord's error peaks, which on a corner
+            // beside a step of the pixels is a pixel or more off the corner of the ink: where the
+            // two sides cross clearly, the vertex goes all the way to their meeting point, short of
+            // half its shorter side, so that neither side turns round.
+            const FitLine lineBefore = AboutVertex(before, vx, vy), lineAfter = AboutVertex(after, vx, vy);
+            const double shorterSide = std::min(std::hypot(a.x - v.x, a.y - v.y), std::hypot(b.x - v.x, b.y - v.y));
+            std::array<double, 2> p{};
+            if (!LinesMeetNear(lineBefore, lineAfter, shorterSide / 2, p))
+                p = Intersection(lineBefore, lineAfter, kReach);
             placed[k] = TracePoint{v.x + p[0], v.y + p[1], v.flag};
         }
     }
-    return placed;
+    if (ends.empty())
+        return placed;
+    std::vector<TracePoint> withEnds;
+    withEnds.reserve(placed.size() + ends.size());
+    auto end = ends.begin();
+    for (size_t k = 0; k < count; ++k) {
+        withEnds.push_back(placed[k]);
+        if (end != ends.end() && end->first == k)
+            withEnds.push_back((end++)->second);
+    }
+    return withEnds;
 }

@@ -56,15 +56,26 @@ double AverageStartWidth(const TraceVertex* from, const TraceVertex* to, bool in
     return n > 0 ? sum / n : 0.0;
 }
 
+// How far the middle of a segment may lie from the circle of its run. A centre line's segment may
+// be as long as the step rule allows: a chord of at most 1.55 times the tolerance's chord bows 1.55
+// squared times the tolerance. An outline ring's vertices lie on the ink's edge and its segments
+// keep within the tolerance of the pixels, so the middle of a chord of the edge's curve lies within
+// the tolerance of it; one farther off is the straight side of another stroke that meets the curve,
+// which an arc through its two ends would cut across.
+double SegmentBow(double tolerance)
+{
+    constexpr double kChordBow = 1.55 * 1.55;
+    return TraceSettings.i_AutoTraceWhat == TraceOptions::kOutline ? tolerance : kChordBow * tolerance;
+}
+
 // Whether the run's vertices and the middles of its segments keep to the fitted circle: every
-// vertex within the fitting tolerance, every segment's middle within the sagitta that the step
-// rule allows (a chord of at most 1.55 times the tolerance's chord bows 1.55 squared times the
-// tolerance). The centre comes from four sampled vertices, so a run whose other vertices or
-// segments leave the circle would make an arc or circle off the ink.
+// vertex within the fitting tolerance, every segment's middle within its bow (above). The centre
+// comes from four sampled vertices, so a run whose other vertices or segments leave the circle
+// would make an arc or circle off the ink.
 bool StaysOnArc(const TraceVertex* from, const TraceVertex* to, const Point2d& centre, double radius,
                 double tolerance)
 {
-    constexpr double kChordBow = 1.55 * 1.55;
+    const double bow = SegmentBow(tolerance);
     const TraceVertex* v = from;
     do {
         if (std::fabs(Distance(v->x, v->y, centre.x, centre.y) - radius) > tolerance)
@@ -74,7 +85,7 @@ bool StaysOnArc(const TraceVertex* from, const TraceVertex* to, const Point2d& c
         const TraceVertex* w = v->next;
         const double mx = (v->x + w->x) / 2.0;
         const double my = (v->y + w->y) / 2.0;
-        if (std::fabs(Distance(mx, my, centre.x, centre.y) - radius) > kChordBow * tolerance + 1e-9)
+        if (std::fabs(Distance(mx, my, centre.x, centre.y) - radius) > bow + 1e-9)
             return false;
         v = w;
     } while (v != from || (from == to && v != from));
@@ -342,9 +353,11 @@ TraceVertex* TracePolyline::FindArcRun(TraceVertex* start, TraceArcFit& fit) con
     if (!start || GetVertexCount() < kMinimumRun)
         return nullptr;
     const TraceVertex* last = Last();
+    // A run holds straight segments only: a bulged one already stands for a run of its own, on a
+    // circle that its two ends alone do not show.
     TraceVertex* p = start;
     for (int i = 0; i < 3; ++i) {
-        if (!closed && p == last)
+        if ((!closed && p == last) || std::fabs(p->bulge) >= 1e-5)
             return nullptr;
         p = p->next;
     }

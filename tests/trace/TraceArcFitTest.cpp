@@ -344,6 +344,36 @@ TEST_F(TraceArcFitting, AFitKeepsToEveryVertexItReplaces)
         EXPECT_LE(DistanceToOutput(result_, p.x, p.y), 2.0 + 0.05) << p.x << ", " << p.y;
 }
 
+// A ring along a circle of radius 240 with a bump round a small circle of radius 30 on it, the
+// bump's ends 12 degrees apart on the large circle: the bump becomes a bulged segment first, and
+// the run along the large circle that starts two vertices before it then ends there. Its vertices
+// alone (the bump's two ends) lie on the large circle, so without the bulge the run would go on
+// across the bump and cut it off.
+TEST_F(TraceArcFitting, ARunEndsAtASegmentBulgedBefore)
+{
+    for (const bool outline : {false, true}) {
+        SCOPED_TRACE(outline ? "outline" : "centre line");
+        result_.RemoveAll();
+        TraceSettings.i_AutoTraceWhat = outline ? TraceOptions::kOutline : TraceOptions::kCenterLine;
+        const double bumpEnd = 240 * std::cos(Degrees(6)); // height of the bump's ends
+        const double bumpCentre = bumpEnd + std::sqrt(30.0 * 30 - 240.0 * 240 * std::pow(std::sin(Degrees(6)), 2));
+        const double bumpFrom = std::atan2(bumpEnd - bumpCentre, -240 * std::sin(Degrees(6))) * 180 / kPi + 360;
+        const double bumpTo = std::atan2(bumpEnd - bumpCentre, 240 * std::sin(Degrees(6))) * 180 / kPi;
+        // The bump from its left end over the top to its right end, in eight steps.
+        std::vector<XY> points = OnCircle(0, bumpCentre, 30, bumpFrom, -(bumpFrom - bumpTo) / 8, 9);
+        // On along the large circle down to 20 degrees, then across to 115 degrees and back to the bump.
+        for (const XY& p : OnCircle(0, 0, 240, 84 - 8, -8, 8))
+            points.push_back(p);
+        for (const XY& p : OnCircle(0, 0, 240, 115, -9.5, 2))
+            points.push_back(p);
+        int code = -9;
+        Fit(PolylineOf(points, 0, true), code);
+        ASSERT_EQ(code, 0);
+        for (const XY& p : points)
+            EXPECT_LE(DistanceToOutput(result_, p.x, p.y), 2.0 + 0.05) << p.x << ", " << p.y;
+    }
+}
+
 // The circle of a run comes from all its vertices: one pushed off by a pixel's jog, still within
 // the tolerance, neither keeps the run from fitting nor drags the centre after it.
 TEST_F(TraceArcFitting, OneVertexOffTheCircleMovesTheFitLittle)

@@ -291,6 +291,116 @@ void DrawArc(RasterImage& raster, double cx, double cy, double radius, double a0
         DrawThickLine(raster, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, width);
 }
 
+struct OutlineFigure {
+    std::string name;
+    double leastIoU; // what the outlines keep of the ink, with the pixels traced apart from it
+    std::function<void(RasterImage&)> draw;
+};
+
+// Each figure drawn on 300 x 300 pixels and traced by the outline method with the default options:
+// its outlines filled at the pixel centres (even-odd, painted by QPainter) cover the ink drawn.
+void ExpectOutlinesCoverTheInk(FigureTracer& tracer, const std::vector<OutlineFigure>& figures)
+{
+    constexpr int32_t kSide = 300;
+    for (const OutlineFigure& figure : figures) {
+        SCOPED_TRACE(figure.name);
+        TraceSettings.SetDefaults();
+        auto raster = BlankRaster(kSide, kSide);
+        ASSERT_TRUE(raster);
+        figure.draw(*raster);
+        const TracedFigures traced = tracer.Trace(*raster, TraceOptions::kOutline);
+        ASSERT_EQ(traced.outcome, TraceRunProcess::Outcome::kEntities);
+        EXPECT_GE(InkIoU(PaintRings(traced, kSide, kSide), *raster), figure.leastIoU);
+    }
+}
+
+// A 3 px circle of radius 45 centred on a 5 px arc of radius 240 through (130, 130), the arc's
+// centre lying away from that point at the angle (degrees).
+void DrawCircleAstrideArc(RasterImage& raster, double degrees)
+{
+    const double a = degrees * kPi / 180;
+    DrawArc(raster, 130 - 240 * std::cos(a), 130 - 240 * std::sin(a), 240, a - 0.5, 1.0, 5);
+    DrawArc(raster, 130, 130, 45, 0, 2 * kPi, 3);
+}
+
+// A 5 px vertical stroke that two 3 px strokes cross from the left, rising and falling at the angle.
+void DrawStrokesAcrossBar(RasterImage& raster, double degrees)
+{
+    const double a = degrees * kPi / 180;
+    FillRect(raster, 150, 20, 5, 260);
+    DrawThickLine(raster, 152 - 120 * std::cos(a), 130 - 120 * std::sin(a), 200, 130 + 48 * std::tan(a), 3);
+    DrawThickLine(raster, 152 - 120 * std::cos(a), 170 + 120 * std::sin(a), 200, 170 - 48 * std::tan(a), 3);
+}
+
+// A 5 px vertical stroke that two 3 px arcs of the radius cross, bending away from it on its left
+// and crossing it `offset` pixels from their centres' row.
+void DrawArcsAcrossBar(RasterImage& raster, double radius, double offset)
+{
+    FillRect(raster, 150, 10, 5, 280);
+    DrawArc(raster, 152 + radius - offset, 100, radius, kPi * 0.6, 0.9, 3);
+    DrawArc(raster, 152 + radius - offset, 200, radius, kPi * 0.9, 0.9, 3);
+}
+
+// Strokes meeting and crossing thick curved strokes, traced by the outline method. The arc fit of
+// an outline ring takes neither a run that holds an arc fitted before (a circle astride an arc
+// came out as a chord of the arc through it), nor a run whose straight side leaves the circle (an
+// arc through the ends of a straight edge cut across the ink), and a corner next to a step of the
+// pixels goes to where its sides meet rather than stay a pixel off.
+TEST_F(TraceSmallFigureTest, StrokesCrossingCurvedStrokesKeepTheirInkInOutlineTracing)
+{
+    const std::vector<OutlineFigure> figures{
+        {"circle astride an arc at 60 degrees", 0.93, [](RasterImage& r) { DrawCircleAstrideArc(r, 60); }},
+        {"circle astride an arc at 135 degrees", 0.93, [](RasterImage& r) { DrawCircleAstrideArc(r, 135); }},
+        {"strokes across a bar at 46 degrees", 0.97, [](RasterImage& r) { DrawStrokesAcrossBar(r, 46); }},
+        {"strokes across a bar at 79 degrees", 0.95, [](RasterImage& r) { DrawStrokesAcrossBar(r, 79); }},
+        {"arcs of radius 160 across a bar", 0.96, [](RasterImage& r) { DrawArcsAcrossBar(r, 160, 13); }},
+        {"arcs of radius 200 across a bar", 0.945, [](RasterImage& r) { DrawArcsAcrossBar(r, 200, 13); }},
+    };
+    ExpectOutlinesCoverTheInk(tracer_, figures);
+}
+
+// An arc of the radius and width bending down from its top at (150, 40), crossed by two 3 px
+// vertical strokes `gap` pixels apart.
+void DrawArcBetweenStrokes(RasterImage& raster, double radius, double width, double gap)
+{
+    DrawArc(raster, 150, 40 + radius, radius, -kPi / 2 - 1.2, 2.4, width);
+    FillRect(raster, static_cast<int32_t>(150 - gap / 2), 10, 3, 280);
+    FillRect(raster, static_cast<int32_t>(150 + gap / 2), 10, 3, 280);
+}
+
+// A curved stroke between two crossings, traced by the outline method: the two or three chords the
+// straightening gives each of its sides there are too few for an arc and cut into the ink; a side
+// that bows away from its chord gets a vertex in its middle, and the outlines keep to the ink.
+TEST_F(TraceSmallFigureTest, CurvesBetweenCrossingsKeepTheirInkInOutlineTracing)
+{
+    const std::vector<OutlineFigure> figures{
+        {"5 px arc of radius 100", 0.97, [](RasterImage& r) { DrawArcBetweenStrokes(r, 100, 5, 110); }},
+        {"3 px arc of radius 160", 0.97, [](RasterImage& r) { DrawArcBetweenStrokes(r, 160, 3, 70); }},
+        {"3 px arc of radius 250", 0.97, [](RasterImage& r) { DrawArcBetweenStrokes(r, 250, 3, 110); }},
+    };
+    ExpectOutlinesCoverTheInk(tracer_, figures);
+}
+
+// A 2 px stroke from a 4 px slanted bar out to a free end at the angle (degrees) above the horizontal.
+void DrawStrokeFromBar(RasterImage& raster, double degrees)
+{
+    const double a = degrees * kPi / 180;
+    DrawThickLine(raster, 40, 280, 80, 20, 4);
+    DrawThickLine(raster, 61, 150, 60 + 220 * std::cos(a), 150 - 130 * std::sin(a), 2);
+}
+
+// The end of a stroke a pixel or two wide, where the chord fit keeps one corner of the end and cuts
+// the other off, still has both: the stroke does not come out as a long wedge that leaves half its
+// ink out.
+TEST_F(TraceSmallFigureTest, ThinStrokeEndsKeepBothCornersInOutlineTracing)
+{
+    const std::vector<OutlineFigure> figures{
+        {"2 px stroke at 18 degrees", 0.955, [](RasterImage& r) { DrawStrokeFromBar(r, 18); }},
+        {"2 px stroke at 30 degrees", 0.955, [](RasterImage& r) { DrawStrokeFromBar(r, 30); }},
+    };
+    ExpectOutlinesCoverTheInk(tracer_, figures);
+}
+
 struct CrossingStroke {
     double fromX, fromY, toX, toY; // in radii from the centre
 };
