@@ -204,7 +204,8 @@ private:
         bool operator==(const VertexCopy&) const = default;
     };
     std::vector<VertexCopy> CopyVertices() const;
-    // Replaces the vertices by the copies; false without memory.
+    // Replaces the vertices by the copies, all but a copy at the place of the one before it (a
+    // segment of no length); false without memory.
     bool RestoreVertices(const std::vector<VertexCopy>& copy);
 
     // RecognizeArcs on a centre line: the vertices before and after its bends.
