@@ -113,8 +113,14 @@ public:
     // Whether the polyline goes round a ring of pixels that lies on one circle (ringCircle) and its
     // vertices still lie on that circle.
     bool RingOnItsCircle() const;
-    // The last vertex of the longest arc run that begins at `start`; null when there is none.
-    TraceVertex* FindArcRun(TraceVertex* start, TraceArcFit& fit) const;
+    // After circles are joined: bends the runs of a polyline that RecognizeArcs bent (a centre
+    // line's, unchanged since) again from its straight vertices, a run going on past a vertex that a
+    // jog of the pixels leads to; keeps what has fewer segments. Makes no circles or arcs; 0 done,
+    // -2 out of memory.
+    int BendRunsPastJogs(double radiusLimit);
+    // The last vertex of the longest arc run of straight segments that begins at `start`; null
+    // when there is none. pastJogs: the run goes on past a vertex that a jog leads to.
+    TraceVertex* FindArcRun(TraceVertex* start, TraceArcFit& fit, bool pastJogs = false) const;
     // Where the piecewise fitting of the ring begins; false without vertices.
     bool FindFitStart(TraceVertex*& start) const;
 
@@ -189,6 +195,22 @@ private:
     // its length and `offset` across it along the unit normal; not where too little is left to `end`.
     void BendIntoEnd(TraceVertex* from, const Point2d& pivot, const Point2d& end, double t, double offset,
                      const Point2d& normal);
+    // The piecewise arc fit from FindFitStart on: each run becomes one bulged segment (mode and
+    // pastJogs as in RecognizeArcs and BendRunsPastJogs).
+    int FitRuns(int mode, bool pastJogs);
+    // What a vertex holds, without the links.
+    struct VertexCopy {
+        double x, y, z, startWidth, endWidth, bulge;
+        bool operator==(const VertexCopy&) const = default;
+    };
+    std::vector<VertexCopy> CopyVertices() const;
+    // Replaces the vertices by the copies, all but a copy at the place of the one before it (a
+    // segment of no length); false without memory.
+    bool RestoreVertices(const std::vector<VertexCopy>& copy);
+
+    // RecognizeArcs on a centre line: the vertices before and after its bends.
+    std::vector<VertexCopy> unbent_;
+    std::vector<VertexCopy> bentByRecognizeArcs_;
 
     TraceVertex* first_ = nullptr;
     TraceVertex* flat_ = nullptr;

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kMinimumRun = 4;
+// The shortest full step of the chain round a circle, as a share of the tolerance's chord.
+constexpr double kShortStep = 0.3;
 constexpr double kMinimumRadius = 2.5;
 // How far apart the ends of an open polyline round a ring of pixels may be: a straightening step.
 constexpr double kRingEndGap = 3.0;
@@ -165,6 +167,37 @@ bool JogsBetweenFullSteps(const std::vector<double>& steps, bool wholeRing, doub
     return !(n > 2 && ((isShort(1) && steps[0] > full) || (isShort(n - 2) && steps[n - 1] > full)));
 }
 
+// The chord whose sagitta on a circle of the radius is the fitting tolerance: the length of a
+// full step of the chain round that circle.
+double ToleranceChord(double radius)
+{
+    const double sagitta = TraceSettings.d_MaxDis;
+    return 2.0 * std::sqrt(std::max(sagitta * (2.0 * radius - sagitta), 0.0));
+}
+
+// Whether the step that ends at `v` is a jog of the pixels on a circle of the radius: shorter than
+// the shortest full step.
+bool EndsOnJog(const TraceVertex* v, double radius)
+{
+    return Distance(v->prev->x, v->prev->y, v->x, v->y) < kShortStep * ToleranceChord(radius);
+}
+
+// Whether every vertex from `from` to `to` lies within the tolerance of the chord between them.
+bool KeepsToChord(const TraceVertex* from, const TraceVertex* to, double tolerance)
+{
+    const Point2d a(from->x, from->y);
+    const Point2d b(to->x, to->y);
+    const double length = Distance(a.x, a.y, b.x, b.y);
+    if (length < 1e-9)
+        return false;
+    for (const TraceVertex* v = from->next; v != to; v = v->next) {
+        const double across = ((b.x - a.x) * (v->y - a.y) - (b.y - a.y) * (v->x - a.x)) / length;
+        if (std::fabs(across) > tolerance)
+            return false;
+    }
+    return true;
+}
+
 // The signed angle from the direction a to the direction b.
 double Turn(double ax, double ay, double bx, double by)
 {
@@ -242,7 +275,7 @@ bool TracePolyline::FitArc(TraceVertex* from, TraceVertex* to, TraceArcFit& fit)
         return false;
     const double chord = 2.0 * std::sqrt(h);
     const double longest = 2.0 * std::asin(std::min(std::min(1.55 * chord, 2.0 * radius) / (2.0 * radius), 1.0));
-    const double shortest = 2.0 * std::asin(std::min(0.3 * chord / (2.0 * radius), 1.0));
+    const double shortest = 2.0 * std::asin(std::min(kShortStep * chord / (2.0 * radius), 1.0));
     const double full = 2.0 * std::asin(std::min(chord / (2.0 * radius), 1.0));
     thread_local std::vector<double> steps;
     thread_local std::vector<const TraceVertex*> jogs;
@@ -348,7 +381,7 @@ bool TracePolyline::RingOnItsCircle() const
     return true;
 }
 
-TraceVertex* TracePolyline::FindArcRun(TraceVertex* start, TraceArcFit& fit) const
+TraceVertex* TracePolyline::FindArcRun(TraceVertex* start, TraceArcFit& fit, bool pastJogs) const
 {
     if (!start || GetVertexCount() < kMinimumRun)
         return nullptr;
@@ -361,13 +394,17 @@ TraceVertex* TracePolyline::FindArcRun(TraceVertex* start, TraceArcFit& fit) con
             return nullptr;
         p = p->next;
     }
+    // A run that ends on a jog of the pixels does not fit (its end step is short), though the
+    // vertex after the jog may go on round the circle: past jogs, such a vertex does not end it.
     TraceVertex* found = nullptr;
     for (;;) {
         TraceArcFit trial;
-        if (!FitArc(start, p, trial))
+        if (FitArc(start, p, trial)) {
+            found = p;
+            fit = trial;
+        } else if (!pastJogs || !found || found != p->prev || !EndsOnJog(p, fit.radius)) {
             break;
-        found = p;
-        fit = trial;
+        }
         if (p == start || std::fabs(p->bulge) >= 1e-5 || (!closed && p == last))
             break;
         p = p->next;
@@ -462,20 +499,41 @@ int TracePolyline::RecognizeArcs(double radiusLimit, int mode)
         return 0;
     }
 
-    // Piecewise: each run becomes one bulged segment.
+    // A centre line's polyline keeps its vertices as they were and as bent, so that its runs can
+    // be bent again past jogs once the circles are joined (BendRunsPastJogs): bent that way now,
+    // its runs would give joining other arcs.
+    const bool keep = mode == 0 && TraceSettings.i_AutoTraceWhat == TraceOptions::kCenterLine;
+    if (keep)
+        unbent_ = CopyVertices();
+    const int answer = FitRuns(mode, false);
+    if (keep)
+        bentByRecognizeArcs_ = CopyVertices();
+    return answer;
+}
+
+int TracePolyline::FitRuns(int mode, bool pastJogs)
+{
+    TraceArcFit fit;
     TraceVertex* a = nullptr;
     FindFitStart(a);
     while (a && a->visited == 0) {
-        TraceVertex* b = FindArcRun(a, fit);
+        TraceVertex* b = FindArcRun(a, fit, pastJogs);
         a->visited = 1;
         if (!b) {
             a = a->next;
             continue;
         }
         const double chord = Distance(a->x, a->y, b->x, b->y);
-        if (chord < 1e-5 && mode != 0) {
-            // A ring run that closes on itself has no chord to bend: it stays as it is.
+        if (chord < 1e-5 && (mode != 0 || pastJogs)) {
+            // A ring run that closes on itself has no chord to bend: it stays as it is (and the
+            // bends past jogs make no circles: circles are joined before them).
             a = b;
+            continue;
+        }
+        if (pastJogs && KeepsToChord(a, b, TraceSettings.d_MaxDis)) {
+            // Straight within the tolerance: straightening makes it one segment, and a slight
+            // bow there would be a line's pixel jogs taken for a circle.
+            a = a->next;
             continue;
         }
         const double w = AverageStartWidth(a, b, true);
@@ -525,5 +583,55 @@ int TracePolyline::RecognizeArcs(double radiusLimit, int mode)
     }
     if (!allStraight)
         Flatten(kFlattenPieces);
+    return 0;
+}
+
+std::vector<TracePolyline::VertexCopy> TracePolyline::CopyVertices() const
+{
+    std::vector<VertexCopy> copy;
+    copy.reserve(static_cast<size_t>(GetVertexCount()));
+    if (const TraceVertex* v = First()) {
+        do {
+            copy.push_back({v->x, v->y, v->z, v->startWidth, v->endWidth, v->bulge});
+            v = v->next;
+        } while (v != First());
+    }
+    return copy;
+}
+
+bool TracePolyline::RestoreVertices(const std::vector<VertexCopy>& copy)
+{
+    RemoveAllVertices();
+    for (const VertexCopy& c : copy) {
+        if (!AddPoint(c.x, c.y, c.startWidth))
+            return false;
+        TraceVertex* v = Last();
+        v->z = c.z;
+        v->endWidth = c.endWidth;
+        v->bulge = c.bulge;
+        if (std::fabs(c.bulge) >= 1e-5)
+            allStraight = false;
+    }
+    if (!allStraight)
+        Flatten(kFlattenPieces);
+    return true;
+}
+
+int TracePolyline::BendRunsPastJogs(double radiusLimit)
+{
+    std::vector<VertexCopy> straight = std::move(unbent_);
+    std::vector<VertexCopy> bent = std::move(bentByRecognizeArcs_);
+    unbent_.clear();
+    bentByRecognizeArcs_.clear();
+    // Only a polyline as RecognizeArcs left it: one that joining circles cut is another.
+    if (straight.empty() || CopyVertices() != bent)
+        return 0;
+    fitRadiusLimit = radiusLimit;
+    if (!RestoreVertices(straight))
+        return -2;
+    if (FitRuns(0, true) == -2)
+        return -2;
+    if (GetVertexCount() >= static_cast<int>(bent.size()) && !RestoreVertices(bent))
+        return -2;
     return 0;
 }

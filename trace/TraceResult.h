@@ -91,6 +91,9 @@ public:
     // Centre line: the pieces of a circle that other strokes cut (CirclePieceJoiner) become one
     // circle; the raster is the binarised one the trace was made from.
     bool JoinCirclePieces(ProgressSink* sink, const RasterImage& raster);
+    // Centre line, after the circles are joined: every polyline's runs that keep to a circle past
+    // the jogs of the pixels become arc segments (TracePolyline::BendRunsPastJogs).
+    bool BendRunsPastJogs(ProgressSink* sink, double radiusLimit);
     bool Straighten(ProgressSink* sink);
     // Squares the polylines; with the ink, no squared segment leaves it (TracePolyline::TurnSegment).
     bool AdjustAngles(ProgressSink* sink, const TraceInk* ink = nullptr);

@@ -206,6 +206,9 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0
             && !JoinCirclePieces(sink, raster))
             return false;
+        if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0
+            && !BendRunsPastJogs(sink, std::max(raster.Width(), raster.Height())))
+            return false;
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
         // The ink check runs before squaring, which then squares the segments it mended, and after
@@ -494,6 +497,18 @@ bool TraceResult::JoinCirclePieces(ProgressSink* sink, const RasterImage& raster
     if (joiner.Join(*this) == -2) {
         PostCode(sink, PROCESS_RESULT_NO_MEMORY);
         return false;
+    }
+    return true;
+}
+
+bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit)
+{
+    for (TracePrimitive* p = first_; p; p = p->next) {
+        TracePolyline* polyline = AsPolyline(p);
+        if (polyline && polyline->BendRunsPastJogs(radiusLimit) == -2) {
+            PostCode(sink, PROCESS_RESULT_NO_MEMORY);
+            return false;
+        }
     }
     return true;
 }

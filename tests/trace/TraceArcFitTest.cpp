@@ -2,6 +2,8 @@
 #include "TraceSettingsGuard.h"
 
 #include "trace/TraceArc.h"
+#include "trace/TraceCircle.h"
+#include "trace/TraceOptions.h"
 #include "trace/TraceResult.h"
 
 #include <cmath>
@@ -263,6 +265,41 @@ TEST_F(TraceArcFitting, ANoisyArcBetweenLinesBecomesOneBulgedSegment)
     EXPECT_FALSE(p->allStraight);
     EXPECT_NE(p->FirstFlat(), nullptr);
     EXPECT_EQ(result_.CountPrimitives(), 1u);
+}
+
+// A pixel's jog part way round an arc between two lines ends the run that recognition bends, and
+// no run starts at the jog: the rest of the arc stays straight. Once circles are joined, the run
+// bent again past the jog makes the whole arc one segment on the circle it was drawn on.
+TEST_F(TraceArcFitting, AnArcWithAJogBetweenLinesBecomesOneBulgedSegmentOnceCirclesAreJoined)
+{
+    TraceSettings.i_AutoTraceWhat = TraceOptions::kCenterLine;
+    constexpr double cx = 50, cy = 40, r = 40;
+    const auto at = [&](double degrees, double radius) {
+        return XY{cx + radius * std::cos(Degrees(degrees)), cy + radius * std::sin(Degrees(degrees))};
+    };
+    // Lines run off radially at both ends; the jog turns by 4 degrees after 90.
+    std::vector<XY> points{at(200, r + 40)};
+    for (const double d : {200.0, 230.0, 260.0, 290.0, 294.0, 324.0, 354.0})
+        points.push_back(at(d, r));
+    points.push_back(at(354, r + 40));
+    int code = -9;
+    TracePolyline* p = Fit(PolylineOf(points, 1.0), code);
+    ASSERT_EQ(code, 0);
+    EXPECT_GT(p->GetVertexCount(), 4);
+
+    ASSERT_TRUE(result_.BendRunsPastJogs(nullptr, kNoRadiusLimit));
+    const auto vertices = VerticesOf(*p);
+    ASSERT_EQ(vertices.size(), 4u);
+    EXPECT_EQ(vertices[0]->bulge, 0);
+    EXPECT_EQ(vertices[2]->bulge, 0);
+    Point3d centre;
+    double radius = 0;
+    ASSERT_TRUE(ArcFromBulge(Point3d(vertices[1]->x, vertices[1]->y), Point3d(vertices[2]->x, vertices[2]->y),
+                             vertices[1]->bulge, centre, &radius));
+    EXPECT_NEAR(centre.x, cx, 0.5);
+    EXPECT_NEAR(centre.y, cy, 0.5);
+    EXPECT_NEAR(radius, r, 0.5);
+    EXPECT_NEAR(vertices[1]->bulge, std::tan(Degrees(154.0 / 4)), 0.01); // 200 to 354 degrees
 }
 
 TEST_F(TraceArcFitting, AStadiumRingGetsTwoHalfCircleSegments)

@@ -926,4 +926,47 @@ TEST_F(TraceSmallFigureTest, AStemMeetingItsBarAtAShallowAngleReachesTheBar)
     }
 }
 
+// A thin arc of radius 232 over a quarter turn and more, crossed by three short lines. The skeleton
+// steps round the arc with pixel jogs; where a jog ended each run of arc fitting, the rest of the
+// arc stayed straight segments (four on it). Bent past the jogs, it comes out as two segments on the
+// drawn arc, and the whole trace keeps to the drawn strokes.
+TEST_F(TraceSmallFigureTest, AThinArcCrossedByLinesComesOutAsFewSegmentsOnIt)
+{
+    const double radius = 231.917, width = 3.0, a0 = 3.4277, sweep = 1.724;
+    const double cx = 20 + radius, cy = 20 + radius;
+    struct CrossingLine {
+        double at, direction, width; // where it crosses the arc (angle), its direction (radians)
+    };
+    const CrossingLine crossings[] = {{3.79, 1.2307, 3}, {4.2175, 1.9995, 1}, {4.832, 1.3363, 3}};
+    auto raster = BlankRaster(291, 291);
+    DrawArc(*raster, cx, cy, radius, a0, sweep, width);
+    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, a0, sweep);
+    for (const CrossingLine& c : crossings) {
+        const double x = cx + radius * std::cos(c.at), y = cy + radius * std::sin(c.at);
+        const double dx = 40 * std::cos(c.direction), dy = 40 * std::sin(c.direction);
+        DrawThickLine(*raster, x - dx, y - dy, x + dx, y + dy, c.width);
+        const std::vector<TracedPoint> line = AlongLine(x - dx, y - dy, x + dx, y + dy);
+        truth.insert(truth.end(), line.begin(), line.end());
+    }
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_LE(out.FarthestFrom(truth), width / 2 + 1.0);
+
+    // Segments with both ends on the drawn arc, longer than the junctions' short steps.
+    const double reach = width / 2 + 2.0;
+    const auto offArc = [&](double x, double row) { return std::fabs(std::hypot(x - cx, row - cy) - radius); };
+    int onArc = 0;
+    for (GxEntity* e : tracer_.Database().CurrentBlock()->Entities()) {
+        const auto* polyline = dynamic_cast<const GxPolyline*>(e);
+        for (int32_t i = 0; polyline && i + 1 < polyline->VertexCount(); ++i) {
+            const PolylineVertex* a = polyline->Vertex(i);
+            const PolylineVertex* b = polyline->Vertex(i + 1);
+            const double rowA = raster->Height() - 1 - a->y, rowB = raster->Height() - 1 - b->y;
+            onArc += offArc(a->x, rowA) < reach && offArc(b->x, rowB) < reach && std::hypot(b->x - a->x, b->y - a->y) > 3;
+        }
+    }
+    // Connecting carries the arc on through the crossings: two segments cover it.
+    EXPECT_LE(onArc, 2);
+}
+
 } // namespace
