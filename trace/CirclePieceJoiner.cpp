@@ -782,7 +782,8 @@ bool CirclePieceJoiner::SameCircle(const Circle& a, const Circle& b)
     return Distance(a.centre, b.centre) + std::fabs(a.radius - b.radius) <= kSameCircle;
 }
 
-bool CirclePieceJoiner::RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const
+CirclePieceJoiner::RingLook CirclePieceJoiner::RingPointAlong(const Circle& circle, const Point2d& direction,
+                                                               Point2d& point) const
 {
     // Along the ray through the circle in the direction (a unit vector), the run of ink nearest the
     // circle; a run that reaches the ends of the search is a stroke along the ray, not the ring
@@ -801,29 +802,34 @@ bool CirclePieceJoiner::RingPointAlong(const Circle& circle, const Point2d& dire
             nearest = -d;
     }
     if (nearest > kRingSearch)
-        return false;
+        return RingLook::kBare;
     int low = nearest, high = nearest;
     while (low > -kRingSearch && inkAt(low - 1))
         --low;
     while (high < kRingSearch && inkAt(high + 1))
         ++high;
+    // Ink all through the search is a stroke along the ray (a centre line) that hides the ring; ink
+    // out to one end only is a stroke that the ray meets at a slant, merged with the ring or not.
+    if (low == -kRingSearch && high == kRingSearch)
+        return RingLook::kAlongTheRay;
     if (low == -kRingSearch || high == kRingSearch)
-        return false;
+        return RingLook::kBare;
     const double r = circle.radius + (low + high) / 2.0;
     point = Point2d(circle.centre.x + r * direction.x, circle.centre.y + r * direction.y);
-    return true;
+    return RingLook::kFound;
 }
 
 bool CirclePieceJoiner::RingAtFewDirections(const Circle& circle) const
 {
-    // A first look in 16 directions: an arc leaves the ring bare in a few of them.
+    // A first look in 16 directions: an arc leaves the ring bare in a few of them. A stroke along a
+    // direction, as a circle's centre lines run, leaves it unknown there, not bare.
     constexpr int kDirections = 16;
     constexpr int kMostBare = 2;
     int bare = 0;
     Point2d point;
     for (int i = 0; i < kDirections && bare <= kMostBare; ++i) {
         const double a = kTraceTwoPi * i / kDirections;
-        bare += !RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point);
+        bare += RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point) == RingLook::kBare;
     }
     return bare <= kMostBare;
 }
@@ -844,13 +850,18 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
         const int allowed = static_cast<int>((1.0 - kLeastFound) * steps);
         std::vector<Point2d> points;
         points.reserve(static_cast<size_t>(steps));
-        for (int i = 0; i < steps && static_cast<int>(points.size()) + allowed >= i; ++i) {
+        // A stroke along a direction (a centre line) hides the ring there but does not show it
+        // missing; the ring is still found in most directions.
+        int along = 0;
+        for (int i = 0; i < steps && static_cast<int>(points.size()) + along + allowed >= i; ++i) {
             const double a = kTraceTwoPi * i / steps;
             Point2d point;
-            if (RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point))
+            const RingLook seen = RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point);
+            if (seen == RingLook::kFound)
                 points.push_back(point);
+            along += seen == RingLook::kAlongTheRay;
         }
-        if (static_cast<int>(points.size()) + allowed < steps)
+        if (static_cast<int>(points.size()) + along + allowed < steps || static_cast<int>(points.size()) * 2 < steps)
             return false;
         Circle fitted;
         if (!FitTraceCircle(points, fitted.centre, fitted.radius))

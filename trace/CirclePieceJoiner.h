@@ -148,9 +148,12 @@ private:
     bool Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const;
     // A cheap first look: the ink goes round the circle nearly everywhere.
     bool InkGoesRound(const Circle& circle) const;
-    // The middle of the ring's ink across the circle in the direction (a unit vector); false where
-    // no ring crosses there.
-    bool RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const;
+    // What a look across the circle in one direction finds: the ring, no ink, or a stroke along the
+    // direction that hides whether the ring crosses there.
+    enum class RingLook { kFound, kBare, kAlongTheRay };
+    // The middle of the ring's ink across the circle in the direction (a unit vector), in `point`
+    // when found.
+    RingLook RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const;
     static bool SameCircle(const Circle& a, const Circle& b);
     // Whether the ring crosses nearly all of a few directions round the circle.
     bool RingAtFewDirections(const Circle& circle) const;

@@ -382,6 +382,41 @@ TEST_F(TraceSmallFigureTest, CirclesCutManyTimesStayOneCircle)
     }
 }
 
+// A circle with its two centre lines in a crowd: a thick line crosses it near the vertical
+// centre line, two slanted strokes and an arc cut it too. Along the centre lines the ink runs through
+// the ring's place, so a look across the ring there cannot tell whether the ring goes on; the
+// ring is still one circle entity on its ink.
+TEST_F(TraceSmallFigureTest, ACircleWithItsCentreLinesInACrowdStaysOneCircle)
+{
+    struct Stroke {
+        double x0, y0, x1, y1, width;
+    };
+    const double cx = 62.20, cy = 61.85, radius = 31.75, width = 4.0;
+    const Stroke lines[] = {{45.07, -940.67, 45.07, 770.01, 4.0},   {419.01, -424.63, -491.89, 706.38, 5.0},
+                            {-76.64, 61.85, 201.03, 61.85, 1.0},    {62.20, 1.18, 62.20, 122.52, 5.0},
+                            {171.26, 99.50, -36.04, 1.35, 3.0}};
+    const double arcX = 169.25, arcY = 89.87, arcRadius = 126.73, arcFrom = 4.3366, arcSweep = 1.7218, arcWidth = 4.0;
+    auto raster = BlankRaster(125, 125);
+    DrawArc(*raster, cx, cy, radius, 0, 2 * kPi, width);
+    DrawArc(*raster, arcX, arcY, arcRadius, arcFrom, arcSweep, arcWidth);
+    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, 0, 2 * kPi);
+    const std::vector<TracedPoint> arc = AlongArc(arcX, arcY, arcRadius, arcFrom, arcSweep);
+    truth.insert(truth.end(), arc.begin(), arc.end());
+    for (const Stroke& line : lines) {
+        DrawThickLine(*raster, line.x0, line.y0, line.x1, line.y1, line.width);
+        const std::vector<TracedPoint> along = AlongLine(line.x0, line.y0, line.x1, line.y1);
+        truth.insert(truth.end(), along.begin(), along.end());
+    }
+
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_LE(out.FarthestFrom(truth), 2 * 5.0 + 1.0);
+    ASSERT_EQ(out.circles.size(), 1u);
+    EXPECT_NEAR(out.circles[0].x, cx, 2.0);
+    EXPECT_NEAR(out.circles[0].y, cy, 2.0);
+    EXPECT_NEAR(out.circles[0].radius, radius, 2.0);
+}
+
 // A circle cut by two lines and a larger circle, where connecting joins most of the ring into one
 // polyline that begins with a short stretch of a line and turns sharply from it onto the ring: the
 // ring is still one circle entity, and the strokes stay on their ink.
