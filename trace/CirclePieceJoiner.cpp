@@ -51,12 +51,22 @@ constexpr int kSettleRounds = 4;
 // How far (centres plus radii, in pixels) the fit of the pieces may move a circle settled on its
 // ring of ink: the skeleton bends towards the strokes at the junctions, the ring does not.
 constexpr double kSameCircle = 1.0;
+// A circle this close (centres plus radii, in pixels) to one already there lies on the same ring
+// of ink: two rings so close would have merged into one stroke.
+constexpr double kSameRing = 2.0;
 // Pieces a thread takes at a time when the work is done ahead: few, as pieces differ much in work.
 constexpr size_t kPiecesAtATime = 8;
 
 double Distance(const Point2d& a, const Point2d& b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// How far apart two circles are: their centres' distance plus their radii's difference.
+template <typename Circle>
+double Apart(const Circle& a, const Circle& b)
+{
+    return Distance(a.centre, b.centre) + std::fabs(a.radius - b.radius);
 }
 
 // Squared distances from the centre, between the inner and outer edge of a ring round a circle.
@@ -355,6 +365,12 @@ bool CirclePieceJoiner::AddPieces(TraceResult& result)
     std::vector<TracePrimitive*> primitives;
     for (TracePrimitive* p = result.First(); p; p = p->next)
         primitives.push_back(p);
+    for (const TracePrimitive* p : primitives) {
+        if (p->type == TracePrimitive::kCircle) {
+            const auto* circle = static_cast<const TraceCircle*>(p);
+            AddCircle({Point2d(circle->centre.x, circle->centre.y), circle->radius});
+        }
+    }
     std::vector<Piece> made(primitives.size());
     std::vector<uint8_t> isPiece(primitives.size(), 0);
     if (!OnAllThreads(primitives.size(), [&](size_t i) { isPiece[i] = MakePiece(primitives[i], made[i]); }))
@@ -779,7 +795,7 @@ bool CirclePieceJoiner::InkGoesRound(const Circle& circle) const
 
 bool CirclePieceJoiner::SameCircle(const Circle& a, const Circle& b)
 {
-    return Distance(a.centre, b.centre) + std::fabs(a.radius - b.radius) <= kSameCircle;
+    return Apart(a, b) <= kSameCircle;
 }
 
 CirclePieceJoiner::RingLook CirclePieceJoiner::RingPointAlong(const Circle& circle, const Point2d& direction,
@@ -1118,9 +1134,15 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
         MarkTried(members, runs);
         return 0;
     }
-    std::unique_ptr<TraceCircle> joined(MakeCircle(Point3d(circle.centre.x, circle.centre.y), circle.radius));
+    // A ring that a circle already covers (another suggestion of it made that one) gets no second
+    // circle; what lies on it is taken into that one. Runs left to their polylines suggest it no more.
+    const bool already = CircleAlready(circle);
+    if (already)
+        MarkTried({}, runs);
+    std::unique_ptr<TraceCircle> joined(
+        already ? nullptr : MakeCircle(Point3d(circle.centre.x, circle.centre.y), circle.radius));
     std::erase_if(runs, [&](const Run& run) { return EndsOffRing(run, circle); });
-    if (!joined || !CutRuns(result, runs))
+    if ((!already && !joined) || !CutRuns(result, runs))
         return -2;
     double weighted = 0.0, length = 0.0;
     for (const size_t index : members) {
@@ -1134,9 +1156,35 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
         weighted += pieces_[run.piece].width * samples;
         length += samples;
     }
+    if (already)
+        return 0;
     joined->SetWidth(length > 0.0 ? weighted / length : 0.0);
     result.AddHead(joined.release());
+    AddCircle(circle);
     return 1;
+}
+
+void CirclePieceJoiner::AddCircle(const Circle& circle)
+{
+    circles_[cells_->CellOf(cells_->Column(circle.centre.x), cells_->Row(circle.centre.y))].push_back(circle);
+}
+
+bool CirclePieceJoiner::CircleAlready(const Circle& circle) const
+{
+    // A centre within kSameRing of this one lies in its cell or a next one.
+    const int64_t column = cells_->Column(circle.centre.x), row = cells_->Row(circle.centre.y);
+    for (int64_t dc = -1; dc <= 1; ++dc) {
+        for (int64_t dr = -1; dr <= 1; ++dr) {
+            const auto found = circles_.find(cells_->CellOf(column + dc, row + dr));
+            if (found == circles_.end())
+                continue;
+            for (const Circle& other : found->second) {
+                if (Apart(other, circle) <= kSameRing)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::vector<CirclePieceJoiner::Suggestion> CirclePieceJoiner::SegmentSuggestions(size_t index) const

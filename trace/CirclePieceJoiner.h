@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 class RasterImage;
@@ -171,8 +172,12 @@ private:
     // Refused: the members and the runs' arc segments suggest this circle no more.
     void MarkTried(const std::vector<size_t>& members, const std::vector<Run>& runs);
     // Gathers the pieces and runs on the circle, refits it to them and makes it when they go round;
-    // 1 made, 0 not, -2 out of memory.
+    // 1 made, 0 not, -2 out of memory. Where a circle of the result already lies on that ring, the
+    // pieces and runs are taken into it instead of making a second one.
     int TryCircle(TraceResult& result, Circle circle, const InkLook& look);
+    // Circles of the result, those there at the start and those made, by the cell of their centre.
+    void AddCircle(const Circle& circle);
+    bool CircleAlready(const Circle& circle) const;
     bool IsInk(int32_t column, int32_t row) const;
     // Whether there is ink within `around` pixels (a square) of the point in the tracer's terms.
     bool InkAt(double x, double y, int32_t around) const;
@@ -185,6 +190,7 @@ private:
     // The vertices of the pieces by cells of the raster, made in one go for the pieces there at
     // the start, then added to for the parts that cutting runs out leaves.
     std::unique_ptr<VertexCells> cells_;
+    std::unordered_map<int64_t, std::vector<Circle>> circles_;
     // Kept from one refit to the next, so that each refit does not allocate them anew.
     mutable std::vector<Point2d> fitSamples_, fitClose_;
 };

@@ -417,6 +417,46 @@ TEST_F(TraceSmallFigureTest, ACircleWithItsCentreLinesInACrowdStaysOneCircle)
     EXPECT_NEAR(out.circles[0].radius, radius, 2.0);
 }
 
+// A circle with its centre lines, cut by three strokes and two large arcs, where a thick stroke
+// runs into the ring at a slant: the skeleton of the whole ring becomes one polyline that ends in
+// that stroke, and each of its arcs suggests the circle anew. The ring is one circle entity, not
+// one for every suggestion.
+TEST_F(TraceSmallFigureTest, ACircleSuggestedByManyArcsOfOnePolylineIsMadeOnce)
+{
+    struct Stroke {
+        double x0, y0, x1, y1, width;
+    };
+    struct Curve {
+        double cx, cy, radius, a0, sweep, width;
+    };
+    const Curve ring{81.62, 81.64, 50.87, 0, 2 * kPi, 2.0};
+    const Curve arcs[] = {{418.95, -117.77, 303.40, 2.8809, 3.0082, 5.0}, {-116.08, 50.67, 118.53, 1.5478, 4.3008, 4.0}};
+    const Stroke lines[] = {{82.52, -1248.48, 82.52, 489.04, 2.0}, {171.82, 969.89, 171.82, -709.09, 3.0},
+                            {436.75, 165.78, -1525.43, 165.78, 2.0}, {7.22, 81.64, 156.01, 81.64, 2.0},
+                            {81.62, -103.57, 81.62, 266.85, 5.0},    {80.29, 149.09, 18.77, 57.12, 5.0},
+                            {-99.84, 59.56, 251.83, 148.30, 1.0},    {94.13, 203.75, 29.80, -29.64, 2.0}};
+    auto raster = BlankRaster(163, 163);
+    std::vector<TracedPoint> truth;
+    for (const Curve& curve : {ring, arcs[0], arcs[1]}) {
+        DrawArc(*raster, curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep, curve.width);
+        const std::vector<TracedPoint> along = AlongArc(curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep);
+        truth.insert(truth.end(), along.begin(), along.end());
+    }
+    for (const Stroke& line : lines) {
+        DrawThickLine(*raster, line.x0, line.y0, line.x1, line.y1, line.width);
+        const std::vector<TracedPoint> along = AlongLine(line.x0, line.y0, line.x1, line.y1);
+        truth.insert(truth.end(), along.begin(), along.end());
+    }
+
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_LE(out.FarthestFrom(truth), 2 * 5.0 + 1.0);
+    ASSERT_EQ(out.circles.size(), 1u);
+    EXPECT_NEAR(out.circles[0].x, ring.cx, 2.0);
+    EXPECT_NEAR(out.circles[0].y, ring.cy, 2.0);
+    EXPECT_NEAR(out.circles[0].radius, ring.radius, 2.0);
+}
+
 // A circle cut by two lines and a larger circle, where connecting joins most of the ring into one
 // polyline that begins with a short stretch of a line and turns sharply from it onto the ring: the
 // ring is still one circle entity, and the strokes stay on their ink.
