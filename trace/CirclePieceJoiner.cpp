@@ -31,6 +31,15 @@ constexpr double kLeastSuggestingTurn = kTracePi / 4.0;
 // The pieces cover at least this share of the circle. The rest are junctions: there the pixels of
 // the crossing stroke bend the skeleton away from the circle, but the ink goes on round it.
 constexpr double kLeastCoverage = 0.65;
+// Where the ring of ink settled in nearly every direction round the circle, the pieces may cover
+// less of it: other strokes that run along the ring for a while carry the skeleton off it. Such
+// circles are made last, so that they take no pieces from circles that their pieces cover well.
+// The ring of ink then runs on along the gaps between the pieces, within kRingStray of the circle
+// where a look across it sees it: a stroke that runs close along an arc's open end inks its gap,
+// but it strays from the circle as it goes on straight.
+constexpr double kLeastCoverageOnInk = 0.35;
+constexpr double kRingStray = 1.5;
+constexpr double kMostStrayingInGaps = 0.3;
 constexpr int kCoverageBins = 720;
 // Side of the cells that index the pieces by their vertices.
 constexpr double kCellSide = 32.0;
@@ -891,7 +900,7 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
 }
 
 bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs,
-                                  const Circle& circle) const
+                                  const Circle& circle, double leastCoverage, bool ringAlongGaps) const
 {
     std::vector<uint8_t> covered(kCoverageBins, 0);
     const auto cover = [&](std::span<const Point2d> samples) {
@@ -918,10 +927,12 @@ bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std:
     for (const Run& run : runs)
         cover(RunSamples(run));
     const auto coveredBins = std::count(covered.begin(), covered.end(), 1);
-    if (coveredBins < kLeastCoverage * kCoverageBins)
+    if (coveredBins < leastCoverage * kCoverageBins)
         return false;
     if (coveredBins == kCoverageBins)
         return true;
+    if (ringAlongGaps && !RingAlongGaps(covered, circle))
+        return false;
     // Every gap is inked all along: a junction, not the open end of an arc. A thin ring of pixels
     // strays a pixel from the fitted circle here and there.
     for (int bin = 0; bin < kCoverageBins; ++bin) {
@@ -932,6 +943,26 @@ bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std:
             return false;
     }
     return true;
+}
+
+bool CirclePieceJoiner::RingAlongGaps(const std::vector<uint8_t>& covered, const Circle& circle) const
+{
+    // A look across the ring about every two pixels along the gaps; a stroke along the look leaves
+    // the ring unknown there.
+    const int stride = std::max(1, static_cast<int>(2.0 / (circle.radius * kTraceTwoPi / kCoverageBins)));
+    int looks = 0, straying = 0;
+    for (int bin = 0; bin < kCoverageBins; bin += stride) {
+        if (covered[static_cast<size_t>(bin)])
+            continue;
+        const double a = (bin + 0.5) * kTraceTwoPi / kCoverageBins;
+        Point2d point;
+        const RingLook seen = RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point);
+        const bool off =
+            seen == RingLook::kFound && std::fabs(Distance(point, circle.centre) - circle.radius) > kRingStray;
+        ++looks;
+        straying += seen == RingLook::kBare || off;
+    }
+    return straying <= kMostStrayingInGaps * looks;
 }
 
 namespace {
@@ -1092,7 +1123,7 @@ CirclePieceJoiner::InkLook CirclePieceJoiner::LookAtInk(const Circle& circle) co
     return look;
 }
 
-int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLook& look)
+int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLook& look, bool lastLook)
 {
     // The ring of ink fixes the circle where it can, and the pieces on it only within a pixel;
     // else the suggested circle stands where the ink goes round it, and the pieces fix it.
@@ -1106,6 +1137,7 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     const Near near = PiecesNear(circle);
     std::vector<size_t> members;
     std::vector<Run> runs;
+    bool agreed = false; // the pieces' last fit lay on the ring the ink settled on, within kSameRing
     for (int round = 0; round < kFitRounds; ++round) {
         std::vector<size_t> gathered = PiecesOn(circle, near.pieces);
         std::vector<Run> gatheredRuns = RunsOn(circle, near, gathered);
@@ -1114,6 +1146,7 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
             break;
         // Pieces bent at the junctions may pull the fit off the ring the ink settled on: the ink holds then.
         const bool pulledOff = settled && !SameCircle(refitted, onInk);
+        agreed = Apart(refitted, onInk) <= kSameRing;
         if (!pulledOff)
             circle = refitted;
         const bool same = gathered == members && gatheredRuns == runs;
@@ -1123,14 +1156,19 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
             break;
     }
     // Every piece lies on the final circle, and they go round it; the members alone when they do,
-    // so that no polyline is cut where it need not be.
-    const bool fits = !(members.empty() && runs.empty()) && circle.radius >= kMinimumRadius
-                      && circle.radius <= radiusLimit_ && PiecesOn(circle, near.pieces) == members;
+    // so that no polyline is cut where it need not be. The last look asks less of the pieces'
+    // cover, and that they lie on the ring of ink.
+    const bool fits = !(members.empty() && runs.empty()) && (agreed || !lastLook)
+                      && circle.radius >= kMinimumRadius && circle.radius <= radiusLimit_
+                      && PiecesOn(circle, near.pieces) == members;
     if (fits)
         runs = RunsOn(circle, near, members);
-    if (fits && !members.empty() && GoesRound(members, {}, circle))
+    const double least = lastLook ? kLeastCoverageOnInk : kLeastCoverage;
+    if (fits && !members.empty() && GoesRound(members, {}, circle, least, lastLook))
         runs.clear();
-    else if (!fits || !GoesRound(members, runs, circle)) {
+    else if (!fits || !GoesRound(members, runs, circle, least, lastLook)) {
+        if (fits && settled && !lastLook && GoesRound(members, runs, circle, kLeastCoverageOnInk, true))
+            onInkLater_.push_back(look);
         MarkTried(members, runs);
         return 0;
     }
@@ -1271,6 +1309,12 @@ int CirclePieceJoiner::Join(TraceResult& result)
             if (pieces_[i].used)
                 break; // the polyline is gone: cut, or a member
         }
+    }
+    for (const InkLook& look : onInkLater_) {
+        const int answer = TryCircle(result, look.onInk, look, true);
+        if (answer < 0)
+            return answer;
+        made += answer;
     }
     return made;
 }

@@ -160,8 +160,13 @@ private:
     bool RingAtFewDirections(const Circle& circle) const;
     // Moves a suggested circle onto the ring of ink it lies near; false when no ring goes round.
     bool SettleOnInk(Circle& circle) const;
-    // The members go round the circle: most of it covered, and the ink all along every gap.
-    bool GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs, const Circle& circle) const;
+    // The members go round the circle: at least that share of it covered, and the ink all along
+    // every gap; with ringAlongGaps, the ring of ink along the gaps too.
+    bool GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs, const Circle& circle,
+                   double leastCoverage, bool ringAlongGaps) const;
+    // Whether looks across the ring along the bins of the circle not covered find it on the circle in
+    // most places.
+    bool RingAlongGaps(const std::vector<uint8_t>& covered, const Circle& circle) const;
     // The circle from a polyline's arc segment, when it turns far enough to suggest one.
     bool SuggestFromSegment(const TraceVertex& v, Circle& circle) const;
     // Whether the run takes in the free end of its polyline, and that end lies off the circle's ring
@@ -173,8 +178,10 @@ private:
     void MarkTried(const std::vector<size_t>& members, const std::vector<Run>& runs);
     // Gathers the pieces and runs on the circle, refits it to them and makes it when they go round;
     // 1 made, 0 not, -2 out of memory. Where a circle of the result already lies on that ring, the
-    // pieces and runs are taken into it instead of making a second one.
-    int TryCircle(TraceResult& result, Circle circle, const InkLook& look);
+    // pieces and runs are taken into it instead of making a second one. A circle settled on its ring
+    // of ink whose pieces cover too little of it for a first look is kept for the last look, which
+    // asks less of them.
+    int TryCircle(TraceResult& result, Circle circle, const InkLook& look, bool lastLook = false);
     // Circles of the result, those there at the start and those made, by the cell of their centre.
     void AddCircle(const Circle& circle);
     bool CircleAlready(const Circle& circle) const;
@@ -191,6 +198,7 @@ private:
     // the start, then added to for the parts that cutting runs out leaves.
     std::unique_ptr<VertexCells> cells_;
     std::unordered_map<int64_t, std::vector<Circle>> circles_;
+    std::vector<InkLook> onInkLater_; // the circles for the last look
     // Kept from one refit to the next, so that each refit does not allocate them anew.
     mutable std::vector<Point2d> fitSamples_, fitClose_;
 };

@@ -457,6 +457,43 @@ TEST_F(TraceSmallFigureTest, ACircleSuggestedByManyArcsOfOnePolylineIsMadeOnce)
     EXPECT_NEAR(out.circles[0].radius, ring.radius, 2.0);
 }
 
+// A small thick circle with its centre lines in a crowd of strokes, three of them slanted through
+// it and a large thin circle across it: on one side the skeleton of the ring is short straight
+// pieces between junctions, carried on into the strokes, so the arcs of the skeleton cover only
+// about half of it. The ring of ink goes round, and the ring is one circle entity on it.
+TEST_F(TraceSmallFigureTest, ACircleWhoseSkeletonCoversLittleOfItsRingStaysOneCircle)
+{
+    struct Stroke {
+        double x0, y0, x1, y1, width;
+    };
+    const double cx = 50.03, cy = 50.57, radius = 19.65, width = 4.0;
+    const double largeX = 246.12, largeY = -102.84, largeRadius = 196.43, largeWidth = 2.0;
+    const Stroke lines[] = {{-736.73, 8.87, 424.63, 8.87, 2.0},     {-40.21, 1351.10, 92.59, -206.25, 5.0},
+                            {-144.24, -781.51, 212.66, 333.12, 3.0}, {-20.72, 1504.83, 29.97, -204.27, 3.0},
+                            {-21.05, 47.71, -1250.66, 47.71, 3.0},   {9.75, 50.57, 90.30, 50.57, 2.0},
+                            {50.03, 11.78, 50.03, 89.36, 3.0},       {180.62, 118.49, -81.71, -15.09, 2.0},
+                            {-20.08, -104.01, 145.54, 190.88, 2.0},  {-88.74, 104.21, 176.87, -27.18, 4.0}};
+    auto raster = BlankRaster(101, 101);
+    DrawArc(*raster, cx, cy, radius, 0, 2 * kPi, width);
+    DrawArc(*raster, largeX, largeY, largeRadius, 0, 2 * kPi, largeWidth);
+    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, 0, 2 * kPi);
+    const std::vector<TracedPoint> large = AlongArc(largeX, largeY, largeRadius, 0, 2 * kPi);
+    truth.insert(truth.end(), large.begin(), large.end());
+    for (const Stroke& line : lines) {
+        DrawThickLine(*raster, line.x0, line.y0, line.x1, line.y1, line.width);
+        const std::vector<TracedPoint> along = AlongLine(line.x0, line.y0, line.x1, line.y1);
+        truth.insert(truth.end(), along.begin(), along.end());
+    }
+
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_LE(out.FarthestFrom(truth), 2 * 5.0 + 1.0);
+    ASSERT_EQ(out.circles.size(), 1u);
+    EXPECT_NEAR(out.circles[0].x, cx, 2.0);
+    EXPECT_NEAR(out.circles[0].y, cy, 2.0);
+    EXPECT_NEAR(out.circles[0].radius, radius, 2.0);
+}
+
 // A circle cut by two lines and a larger circle, where connecting joins most of the ring into one
 // polyline that begins with a short stretch of a line and turns sharply from it onto the ring: the
 // ring is still one circle entity, and the strokes stay on their ink.
