@@ -56,6 +56,9 @@ constexpr int kFitRounds = 3;
 constexpr double kChordDepth = 3.0;
 // How far across a suggested circle its ring is looked for, and the rounds of settling on it.
 constexpr int kRingSearch = 10;
+// Circles from this radius on have their ring hidden, not bare, where a stroke merges with it at a
+// slant (see RingPointAlong).
+constexpr double kLeastRadiusHiddenAtASlant = 20.0;
 constexpr int kSettleRounds = 4;
 // How far (centres plus radii, in pixels) the fit of the pieces may move a circle settled on its
 // ring of ink: the skeleton bends towards the strokes at the junctions, the ring does not.
@@ -811,8 +814,7 @@ CirclePieceJoiner::RingLook CirclePieceJoiner::RingPointAlong(const Circle& circ
                                                                Point2d& point) const
 {
     // Along the ray through the circle in the direction (a unit vector), the run of ink nearest the
-    // circle; a run that reaches the ends of the search is a stroke along the ray, not the ring
-    // across it.
+    // circle; a run that reaches an end of the search is another stroke, which hides the ring.
     const double onX = circle.centre.x + circle.radius * direction.x;
     const double onY = circle.centre.y + circle.radius * direction.y;
     const int32_t lastRow = raster_.Height() - 1;
@@ -833,12 +835,13 @@ CirclePieceJoiner::RingLook CirclePieceJoiner::RingPointAlong(const Circle& circ
         --low;
     while (high < kRingSearch && inkAt(high + 1))
         ++high;
-    // Ink all through the search is a stroke along the ray (a centre line) that hides the ring; ink
-    // out to one end only is a stroke that the ray meets at a slant, merged with the ring or not.
+    // Ink all through the search is a stroke along the ray (a centre line); ink out to one end only
+    // is a stroke that the ray meets at a slant, merged with the ring or not. On a small circle a
+    // few looks fix the ring, and such a stroke takes many of them: it leaves the ring bare there.
     if (low == -kRingSearch && high == kRingSearch)
-        return RingLook::kAlongTheRay;
+        return RingLook::kHidden;
     if (low == -kRingSearch || high == kRingSearch)
-        return RingLook::kBare;
+        return circle.radius >= kLeastRadiusHiddenAtASlant ? RingLook::kHidden : RingLook::kBare;
     const double r = circle.radius + (low + high) / 2.0;
     point = Point2d(circle.centre.x + r * direction.x, circle.centre.y + r * direction.y);
     return RingLook::kFound;
@@ -875,18 +878,18 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
         const int allowed = static_cast<int>((1.0 - kLeastFound) * steps);
         std::vector<Point2d> points;
         points.reserve(static_cast<size_t>(steps));
-        // A stroke along a direction (a centre line) hides the ring there but does not show it
-        // missing; the ring is still found in most directions.
-        int along = 0;
-        for (int i = 0; i < steps && static_cast<int>(points.size()) + along + allowed >= i; ++i) {
+        // A stroke along a direction (a centre line) or across it at a slant hides the ring there
+        // but does not show it missing; the ring is still found in most directions.
+        int hidden = 0;
+        for (int i = 0; i < steps && static_cast<int>(points.size()) + hidden + allowed >= i; ++i) {
             const double a = kTraceTwoPi * i / steps;
             Point2d point;
             const RingLook seen = RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point);
             if (seen == RingLook::kFound)
                 points.push_back(point);
-            along += seen == RingLook::kAlongTheRay;
+            hidden += seen == RingLook::kHidden;
         }
-        if (static_cast<int>(points.size()) + along + allowed < steps || static_cast<int>(points.size()) * 2 < steps)
+        if (static_cast<int>(points.size()) + hidden + allowed < steps || static_cast<int>(points.size()) * 2 < steps)
             return false;
         Circle fitted;
         if (!FitTraceCircle(points, fitted.centre, fitted.radius))

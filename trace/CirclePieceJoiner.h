@@ -149,9 +149,9 @@ private:
     bool Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const;
     // A cheap first look: the ink goes round the circle nearly everywhere.
     bool InkGoesRound(const Circle& circle) const;
-    // What a look across the circle in one direction finds: the ring, no ink, or a stroke along the
-    // direction that hides whether the ring crosses there.
-    enum class RingLook { kFound, kBare, kAlongTheRay };
+    // What a look across the circle in one direction finds: the ring, no ink, or another stroke (along
+    // the direction, or across it at a slant) that hides whether the ring crosses there.
+    enum class RingLook { kFound, kBare, kHidden };
     // The middle of the ring's ink across the circle in the direction (a unit vector), in `point`
     // when found.
     RingLook RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const;

@@ -494,6 +494,54 @@ TEST_F(TraceSmallFigureTest, ACircleWhoseSkeletonCoversLittleOfItsRingStaysOneCi
     EXPECT_NEAR(out.circles[0].radius, radius, 2.0);
 }
 
+// A thin circle with its centre lines, cut by three slanted strokes and two lines, where three large
+// thick circles and two thick arcs run across its ring at a slant: looks across the ring meet their
+// ink merged with the ring's in many places. The ring is one circle entity on its ink.
+TEST_F(TraceSmallFigureTest, ACircleThatThickCurvesCrossAtASlantStaysOneCircle)
+{
+    struct Stroke {
+        double x0, y0, x1, y1, width;
+    };
+    struct Curve {
+        double cx, cy, radius, a0, sweep, width;
+    };
+    const Curve ring{58.39, 58.52, 28.23, 0, 2 * kPi, 2.0};
+    const Curve others[] = {{174.44, 335.07, 230.31, 0, 2 * kPi, 1.0},
+                            {7.17, -53.29, 124.38, 0, 2 * kPi, 5.0},
+                            {209.33, -181.25, 230.67, 0, 2 * kPi, 5.0},
+                            {-72.05, 277.23, 333.48, 6.2288, 3.3408, 5.0},
+                            {447.90, -84.58, 342.62, 5.5268, 5.0904, 4.0}};
+    const Stroke lines[] = {{-1404.35, 74.73, 180.92, 74.73, 4.0}, {940.00, 70.28, -518.07, 70.28, 1.0},
+                            {7.17, -311.06, 7.17, 204.49, 5.0},    {-42.36, 199.52, 28.67, -309.99, 5.0},
+                            {-8.61, 58.52, 125.40, 58.52, 1.0},    {58.39, -0.84, 58.39, 117.88, 4.0},
+                            {85.28, -21.19, 60.82, 142.61, 2.0},   {181.85, -59.27, -60.05, 181.35, 2.0},
+                            {54.14, -35.45, 14.26, 141.60, 5.0}};
+    auto raster = BlankRaster(118, 118);
+    std::vector<TracedPoint> truth;
+    const auto draw = [&](const Curve& curve) {
+        DrawArc(*raster, curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep, curve.width);
+        const std::vector<TracedPoint> along = AlongArc(curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep);
+        truth.insert(truth.end(), along.begin(), along.end());
+    };
+    draw(ring);
+    for (const Curve& curve : others)
+        draw(curve);
+    for (const Stroke& line : lines) {
+        DrawThickLine(*raster, line.x0, line.y0, line.x1, line.y1, line.width);
+        const std::vector<TracedPoint> along = AlongLine(line.x0, line.y0, line.x1, line.y1);
+        truth.insert(truth.end(), along.begin(), along.end());
+    }
+
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_LE(out.FarthestFrom(truth), 2 * 5.0 + 1.0);
+    const auto onTheRing = [&](const TracedCircle& circle) {
+        return std::hypot(circle.x - ring.cx, circle.y - ring.cy) <= 2.0
+               && std::fabs(circle.radius - ring.radius) <= 2.0;
+    };
+    EXPECT_EQ(std::count_if(out.circles.begin(), out.circles.end(), onTheRing), 1);
+}
+
 // A circle cut by two lines and a larger circle, where connecting joins most of the ring into one
 // polyline that begins with a short stretch of a line and turns sharply from it onto the ring: the
 // ring is still one circle entity, and the strokes stay on their ink.
