@@ -58,7 +58,7 @@ constexpr double kChordDepth = 3.0;
 constexpr int kRingSearch = 10;
 // Circles from this radius on have their ring hidden, not bare, where a stroke merges with it at a
 // slant (see RingPointAlong).
-constexpr double kLeastRadiusHiddenAtASlant = 20.0;
+constexpr double kLeastRadiusHiddenAtASlant = 14.0;
 constexpr int kSettleRounds = 4;
 // How far (centres plus radii, in pixels) the fit of the pieces may move a circle settled on its
 // ring of ink: the skeleton bends towards the strokes at the junctions, the ring does not.
