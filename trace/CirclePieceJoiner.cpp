@@ -902,8 +902,8 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
     return circle.radius >= kMinimumRadius && circle.radius <= radiusLimit_;
 }
 
-bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs,
-                                  const Circle& circle, double leastCoverage, bool ringAlongGaps) const
+std::vector<uint8_t> CirclePieceJoiner::Covered(const std::vector<size_t>& members, const std::vector<Run>& runs,
+                                                const Circle& circle) const
 {
     std::vector<uint8_t> covered(kCoverageBins, 0);
     const auto cover = [&](std::span<const Point2d> samples) {
@@ -929,6 +929,12 @@ bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std:
         cover(Samples(pieces_[index]));
     for (const Run& run : runs)
         cover(RunSamples(run));
+    return covered;
+}
+
+bool CirclePieceJoiner::GoesRound(const std::vector<uint8_t>& covered, const Circle& circle, double leastCoverage,
+                                  bool ringAlongGaps) const
+{
     const auto coveredBins = std::count(covered.begin(), covered.end(), 1);
     if (coveredBins < leastCoverage * kCoverageBins)
         return false;
@@ -1167,13 +1173,16 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     if (fits)
         runs = RunsOn(circle, near, members);
     const double least = lastLook ? kLeastCoverageOnInk : kLeastCoverage;
-    if (fits && !members.empty() && GoesRound(members, {}, circle, least, lastLook))
+    if (fits && !members.empty() && GoesRound(Covered(members, {}, circle), circle, least, lastLook)) {
         runs.clear();
-    else if (!fits || !GoesRound(members, runs, circle, least, lastLook)) {
-        if (fits && settled && !lastLook && GoesRound(members, runs, circle, kLeastCoverageOnInk, true))
-            onInkLater_.push_back(look);
-        MarkTried(members, runs);
-        return 0;
+    } else {
+        const std::vector<uint8_t> covered = fits ? Covered(members, runs, circle) : std::vector<uint8_t>();
+        if (!fits || !GoesRound(covered, circle, least, lastLook)) {
+            if (fits && settled && !lastLook && GoesRound(covered, circle, kLeastCoverageOnInk, true))
+                onInkLater_.push_back(look);
+            MarkTried(members, runs);
+            return 0;
+        }
     }
     // A ring that a circle already covers (another suggestion of it made that one) gets no second
     // circle; what lies on it is taken into that one. Runs left to their polylines suggest it no more.
