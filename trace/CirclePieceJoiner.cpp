@@ -849,8 +849,8 @@ CirclePieceJoiner::RingLook CirclePieceJoiner::RingPointAlong(const Circle& circ
 
 bool CirclePieceJoiner::RingAtFewDirections(const Circle& circle) const
 {
-    // A first look in 16 directions: an arc leaves the ring bare in a few of them. A stroke along a
-    // direction, as a circle's centre lines run, leaves it unknown there, not bare.
+    // A first look in 16 directions: an arc leaves the ring bare in a few of them. Another stroke
+    // that hides the ring there (a centre line along the direction) leaves it unknown, not bare.
     constexpr int kDirections = 16;
     constexpr int kMostBare = 2;
     int bare = 0;

@@ -200,7 +200,7 @@ private:
     // The vertices of the pieces by cells of the raster, made in one go for the pieces there at
     // the start, then added to for the parts that cutting runs out leaves.
     std::unique_ptr<VertexCells> cells_;
-    std::unordered_map<int64_t, std::vector<Circle>> circles_;
+    std::unordered_map<int64_t, std::vector<Circle>> circles_; // by the cell of their centre (AddCircle)
     std::vector<InkLook> onInkLater_; // the circles for the last look
     // Kept from one refit to the next, so that each refit does not allocate them anew.
     mutable std::vector<Point2d> fitSamples_, fitClose_;
