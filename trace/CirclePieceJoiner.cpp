@@ -179,6 +179,28 @@ int Bin(double angle)
     return std::clamp(static_cast<int>(turn * kCoverageBins), 0, kCoverageBins - 1);
 }
 
+// Marks the bins round the centre that the samples pass.
+void CoverBins(std::span<const Point2d> samples, const Point2d& centre, std::vector<uint8_t>& covered)
+{
+    if (samples.empty())
+        return;
+    double a = std::atan2(samples[0].y - centre.y, samples[0].x - centre.x);
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const double b = std::atan2(samples[i].y - centre.y, samples[i].x - centre.x);
+        // b - a lies within a turn either way: brought within half a turn without a library call.
+        double step = b - a;
+        if (step > kTracePi)
+            step -= kTraceTwoPi;
+        else if (step < -kTracePi)
+            step += kTraceTwoPi;
+        const int from = Bin(std::min(a, a + step));
+        const int bins = static_cast<int>(std::fabs(step) / kTraceTwoPi * kCoverageBins) + 1;
+        for (int k = 0; k <= bins; ++k)
+            covered[static_cast<size_t>((from + k) % kCoverageBins)] = 1;
+        a = b;
+    }
+}
+
 } // namespace
 
 // The vertices of the pieces in square cells over the raster (points off it in the edge cells):
@@ -902,36 +924,6 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
     return circle.radius >= kMinimumRadius && circle.radius <= radiusLimit_;
 }
 
-std::vector<uint8_t> CirclePieceJoiner::Covered(const std::vector<size_t>& members, const std::vector<Run>& runs,
-                                                const Circle& circle) const
-{
-    std::vector<uint8_t> covered(kCoverageBins, 0);
-    const auto cover = [&](std::span<const Point2d> samples) {
-        if (samples.empty())
-            return;
-        double a = std::atan2(samples[0].y - circle.centre.y, samples[0].x - circle.centre.x);
-        for (size_t i = 1; i < samples.size(); ++i) {
-            const double b = std::atan2(samples[i].y - circle.centre.y, samples[i].x - circle.centre.x);
-            // b - a lies within a turn either way: brought within half a turn without a library call.
-            double step = b - a;
-            if (step > kTracePi)
-                step -= kTraceTwoPi;
-            else if (step < -kTracePi)
-                step += kTraceTwoPi;
-            const int from = Bin(std::min(a, a + step));
-            const int bins = static_cast<int>(std::fabs(step) / kTraceTwoPi * kCoverageBins) + 1;
-            for (int k = 0; k <= bins; ++k)
-                covered[static_cast<size_t>((from + k) % kCoverageBins)] = 1;
-            a = b;
-        }
-    };
-    for (const size_t index : members)
-        cover(Samples(pieces_[index]));
-    for (const Run& run : runs)
-        cover(RunSamples(run));
-    return covered;
-}
-
 bool CirclePieceJoiner::GoesRound(const std::vector<uint8_t>& covered, const Circle& circle, double leastCoverage,
                                   bool ringAlongGaps) const
 {
@@ -1173,10 +1165,19 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     if (fits)
         runs = RunsOn(circle, near, members);
     const double least = lastLook ? kLeastCoverageOnInk : kLeastCoverage;
-    if (fits && !members.empty() && GoesRound(Covered(members, {}, circle), circle, least, lastLook)) {
+    // The bins round the circle that the members cover, then the runs too.
+    std::vector<uint8_t> covered(kCoverageBins, 0);
+    if (fits) {
+        for (const size_t index : members)
+            CoverBins(Samples(pieces_[index]), circle.centre, covered);
+    }
+    if (fits && !members.empty() && GoesRound(covered, circle, least, lastLook)) {
         runs.clear();
     } else {
-        const std::vector<uint8_t> covered = fits ? Covered(members, runs, circle) : std::vector<uint8_t>();
+        if (fits) {
+            for (const Run& run : runs)
+                CoverBins(RunSamples(run), circle.centre, covered);
+        }
         if (!fits || !GoesRound(covered, circle, least, lastLook)) {
             if (fits && settled && !lastLook && GoesRound(covered, circle, kLeastCoverageOnInk, true))
                 onInkLater_.push_back(look);

@@ -160,10 +160,7 @@ private:
     bool RingAtFewDirections(const Circle& circle) const;
     // Moves a suggested circle onto the ring of ink it lies near; false when no ring goes round.
     bool SettleOnInk(Circle& circle) const;
-    // Which of the bins round the circle (equal parts of its turn) the members and runs cover.
-    std::vector<uint8_t> Covered(const std::vector<size_t>& members, const std::vector<Run>& runs,
-                                 const Circle& circle) const;
-    // The covered bins go round the circle: at least that share of it, and the ink all along every
+    // The covered bins (equal parts of the circle's turn) go round it: at least that share of it, and the ink all along every
     // gap; with ringAlongGaps, the ring of ink along the gaps too.
     bool GoesRound(const std::vector<uint8_t>& covered, const Circle& circle, double leastCoverage,
                    bool ringAlongGaps) const;
