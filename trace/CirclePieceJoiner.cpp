@@ -31,6 +31,15 @@ constexpr double kLeastSuggestingTurn = kTracePi / 4.0;
 // The pieces cover at least this share of the circle. The rest are junctions: there the pixels of
 // the crossing stroke bend the skeleton away from the circle, but the ink goes on round it.
 constexpr double kLeastCoverage = 0.65;
+// Where the ring of ink settled in nearly every direction round the circle, the pieces may cover
+// less of it: other strokes that run along the ring for a while carry the skeleton off it. Such
+// circles are made last, so that they take no pieces from circles that their pieces cover well.
+// The ring of ink then runs on along the gaps between the pieces, within kRingStray of the circle
+// where a look across it sees it: a stroke that runs close along an arc's open end inks its gap,
+// but it strays from the circle as it goes on straight.
+constexpr double kLeastCoverageOnInk = 0.35;
+constexpr double kRingStray = 1.5;
+constexpr double kMostStrayingInGaps = 0.3;
 constexpr int kCoverageBins = 720;
 // Side of the cells that index the pieces by their vertices.
 constexpr double kCellSide = 32.0;
@@ -47,16 +56,29 @@ constexpr int kFitRounds = 3;
 constexpr double kChordDepth = 3.0;
 // How far across a suggested circle its ring is looked for, and the rounds of settling on it.
 constexpr int kRingSearch = 10;
+// Circles from this radius on have their ring hidden, not bare, where a stroke merges with it at a
+// slant (see RingPointAlong).
+constexpr double kLeastRadiusHiddenAtASlant = 14.0;
 constexpr int kSettleRounds = 4;
 // How far (centres plus radii, in pixels) the fit of the pieces may move a circle settled on its
 // ring of ink: the skeleton bends towards the strokes at the junctions, the ring does not.
 constexpr double kSameCircle = 1.0;
+// A circle this close (centres plus radii, in pixels) to one already there lies on the same ring
+// of ink: two rings so close would have merged into one stroke.
+constexpr double kSameRing = 2.0;
 // Pieces a thread takes at a time when the work is done ahead: few, as pieces differ much in work.
 constexpr size_t kPiecesAtATime = 8;
 
 double Distance(const Point2d& a, const Point2d& b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// How far apart two circles are: their centres' distance plus their radii's difference.
+template <typename Circle>
+double Apart(const Circle& a, const Circle& b)
+{
+    return Distance(a.centre, b.centre) + std::fabs(a.radius - b.radius);
 }
 
 // Squared distances from the centre, between the inner and outer edge of a ring round a circle.
@@ -155,6 +177,28 @@ int Bin(double angle)
 {
     const double turn = TraceNormalizeAngle(angle) / kTraceTwoPi;
     return std::clamp(static_cast<int>(turn * kCoverageBins), 0, kCoverageBins - 1);
+}
+
+// Marks the bins round the centre that the samples pass.
+void CoverBins(std::span<const Point2d> samples, const Point2d& centre, std::vector<uint8_t>& covered)
+{
+    if (samples.empty())
+        return;
+    double a = std::atan2(samples[0].y - centre.y, samples[0].x - centre.x);
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const double b = std::atan2(samples[i].y - centre.y, samples[i].x - centre.x);
+        // b - a lies within a turn either way: brought within half a turn without a library call.
+        double step = b - a;
+        if (step > kTracePi)
+            step -= kTraceTwoPi;
+        else if (step < -kTracePi)
+            step += kTraceTwoPi;
+        const int from = Bin(std::min(a, a + step));
+        const int bins = static_cast<int>(std::fabs(step) / kTraceTwoPi * kCoverageBins) + 1;
+        for (int k = 0; k <= bins; ++k)
+            covered[static_cast<size_t>((from + k) % kCoverageBins)] = 1;
+        a = b;
+    }
 }
 
 } // namespace
@@ -355,6 +399,12 @@ bool CirclePieceJoiner::AddPieces(TraceResult& result)
     std::vector<TracePrimitive*> primitives;
     for (TracePrimitive* p = result.First(); p; p = p->next)
         primitives.push_back(p);
+    for (const TracePrimitive* p : primitives) {
+        if (p->type == TracePrimitive::kCircle) {
+            const auto* circle = static_cast<const TraceCircle*>(p);
+            AddCircle({Point2d(circle->centre.x, circle->centre.y), circle->radius});
+        }
+    }
     std::vector<Piece> made(primitives.size());
     std::vector<uint8_t> isPiece(primitives.size(), 0);
     if (!OnAllThreads(primitives.size(), [&](size_t i) { isPiece[i] = MakePiece(primitives[i], made[i]); }))
@@ -779,14 +829,14 @@ bool CirclePieceJoiner::InkGoesRound(const Circle& circle) const
 
 bool CirclePieceJoiner::SameCircle(const Circle& a, const Circle& b)
 {
-    return Distance(a.centre, b.centre) + std::fabs(a.radius - b.radius) <= kSameCircle;
+    return Apart(a, b) <= kSameCircle;
 }
 
-bool CirclePieceJoiner::RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const
+CirclePieceJoiner::RingLook CirclePieceJoiner::RingPointAlong(const Circle& circle, const Point2d& direction,
+                                                               Point2d& point) const
 {
     // Along the ray through the circle in the direction (a unit vector), the run of ink nearest the
-    // circle; a run that reaches the ends of the search is a stroke along the ray, not the ring
-    // across it.
+    // circle; a run that reaches an end of the search is another stroke, which hides the ring.
     const double onX = circle.centre.x + circle.radius * direction.x;
     const double onY = circle.centre.y + circle.radius * direction.y;
     const int32_t lastRow = raster_.Height() - 1;
@@ -801,29 +851,35 @@ bool CirclePieceJoiner::RingPointAlong(const Circle& circle, const Point2d& dire
             nearest = -d;
     }
     if (nearest > kRingSearch)
-        return false;
+        return RingLook::kBare;
     int low = nearest, high = nearest;
     while (low > -kRingSearch && inkAt(low - 1))
         --low;
     while (high < kRingSearch && inkAt(high + 1))
         ++high;
+    // Ink all through the search is a stroke along the ray (a centre line); ink out to one end only
+    // is a stroke that the ray meets at a slant, merged with the ring or not. On a small circle a
+    // few looks fix the ring, and such a stroke takes many of them: it leaves the ring bare there.
+    if (low == -kRingSearch && high == kRingSearch)
+        return RingLook::kHidden;
     if (low == -kRingSearch || high == kRingSearch)
-        return false;
+        return circle.radius >= kLeastRadiusHiddenAtASlant ? RingLook::kHidden : RingLook::kBare;
     const double r = circle.radius + (low + high) / 2.0;
     point = Point2d(circle.centre.x + r * direction.x, circle.centre.y + r * direction.y);
-    return true;
+    return RingLook::kFound;
 }
 
 bool CirclePieceJoiner::RingAtFewDirections(const Circle& circle) const
 {
-    // A first look in 16 directions: an arc leaves the ring bare in a few of them.
+    // A first look in 16 directions: an arc leaves the ring bare in a few of them. Another stroke
+    // that hides the ring there (a centre line along the direction) leaves it unknown, not bare.
     constexpr int kDirections = 16;
     constexpr int kMostBare = 2;
     int bare = 0;
     Point2d point;
     for (int i = 0; i < kDirections && bare <= kMostBare; ++i) {
         const double a = kTraceTwoPi * i / kDirections;
-        bare += !RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point);
+        bare += RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point) == RingLook::kBare;
     }
     return bare <= kMostBare;
 }
@@ -844,13 +900,18 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
         const int allowed = static_cast<int>((1.0 - kLeastFound) * steps);
         std::vector<Point2d> points;
         points.reserve(static_cast<size_t>(steps));
-        for (int i = 0; i < steps && static_cast<int>(points.size()) + allowed >= i; ++i) {
+        // A stroke along a direction (a centre line) or across it at a slant hides the ring there
+        // but does not show it missing; the ring is still found in most directions.
+        int hidden = 0;
+        for (int i = 0; i < steps && static_cast<int>(points.size()) + hidden + allowed >= i; ++i) {
             const double a = kTraceTwoPi * i / steps;
             Point2d point;
-            if (RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point))
+            const RingLook seen = RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point);
+            if (seen == RingLook::kFound)
                 points.push_back(point);
+            hidden += seen == RingLook::kHidden;
         }
-        if (static_cast<int>(points.size()) + allowed < steps)
+        if (static_cast<int>(points.size()) + hidden + allowed < steps || static_cast<int>(points.size()) * 2 < steps)
             return false;
         Circle fitted;
         if (!FitTraceCircle(points, fitted.centre, fitted.radius))
@@ -863,38 +924,16 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
     return circle.radius >= kMinimumRadius && circle.radius <= radiusLimit_;
 }
 
-bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs,
-                                  const Circle& circle) const
+bool CirclePieceJoiner::GoesRound(const std::vector<uint8_t>& covered, const Circle& circle, double leastCoverage,
+                                  bool ringAlongGaps) const
 {
-    std::vector<uint8_t> covered(kCoverageBins, 0);
-    const auto cover = [&](std::span<const Point2d> samples) {
-        if (samples.empty())
-            return;
-        double a = std::atan2(samples[0].y - circle.centre.y, samples[0].x - circle.centre.x);
-        for (size_t i = 1; i < samples.size(); ++i) {
-            const double b = std::atan2(samples[i].y - circle.centre.y, samples[i].x - circle.centre.x);
-            // b - a lies within a turn either way: brought within half a turn without a library call.
-            double step = b - a;
-            if (step > kTracePi)
-                step -= kTraceTwoPi;
-            else if (step < -kTracePi)
-                step += kTraceTwoPi;
-            const int from = Bin(std::min(a, a + step));
-            const int bins = static_cast<int>(std::fabs(step) / kTraceTwoPi * kCoverageBins) + 1;
-            for (int k = 0; k <= bins; ++k)
-                covered[static_cast<size_t>((from + k) % kCoverageBins)] = 1;
-            a = b;
-        }
-    };
-    for (const size_t index : members)
-        cover(Samples(pieces_[index]));
-    for (const Run& run : runs)
-        cover(RunSamples(run));
     const auto coveredBins = std::count(covered.begin(), covered.end(), 1);
-    if (coveredBins < kLeastCoverage * kCoverageBins)
+    if (coveredBins < leastCoverage * kCoverageBins)
         return false;
     if (coveredBins == kCoverageBins)
         return true;
+    if (ringAlongGaps && !RingAlongGaps(covered, circle))
+        return false;
     // Every gap is inked all along: a junction, not the open end of an arc. A thin ring of pixels
     // strays a pixel from the fitted circle here and there.
     for (int bin = 0; bin < kCoverageBins; ++bin) {
@@ -905,6 +944,26 @@ bool CirclePieceJoiner::GoesRound(const std::vector<size_t>& members, const std:
             return false;
     }
     return true;
+}
+
+bool CirclePieceJoiner::RingAlongGaps(const std::vector<uint8_t>& covered, const Circle& circle) const
+{
+    // A look across the ring about every two pixels along the gaps; a stroke along the look leaves
+    // the ring unknown there.
+    const int stride = std::max(1, static_cast<int>(2.0 / (circle.radius * kTraceTwoPi / kCoverageBins)));
+    int looks = 0, straying = 0;
+    for (int bin = 0; bin < kCoverageBins; bin += stride) {
+        if (covered[static_cast<size_t>(bin)])
+            continue;
+        const double a = (bin + 0.5) * kTraceTwoPi / kCoverageBins;
+        Point2d point;
+        const RingLook seen = RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point);
+        const bool off =
+            seen == RingLook::kFound && std::fabs(Distance(point, circle.centre) - circle.radius) > kRingStray;
+        ++looks;
+        straying += seen == RingLook::kBare || off;
+    }
+    return straying <= kMostStrayingInGaps * looks;
 }
 
 namespace {
@@ -1065,7 +1124,7 @@ CirclePieceJoiner::InkLook CirclePieceJoiner::LookAtInk(const Circle& circle) co
     return look;
 }
 
-int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLook& look)
+int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLook& look, bool lastLook)
 {
     // The ring of ink fixes the circle where it can, and the pieces on it only within a pixel;
     // else the suggested circle stands where the ink goes round it, and the pieces fix it.
@@ -1079,6 +1138,7 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     const Near near = PiecesNear(circle);
     std::vector<size_t> members;
     std::vector<Run> runs;
+    bool agreed = false; // the pieces' last fit lay on the ring the ink settled on, within kSameRing
     for (int round = 0; round < kFitRounds; ++round) {
         std::vector<size_t> gathered = PiecesOn(circle, near.pieces);
         std::vector<Run> gatheredRuns = RunsOn(circle, near, gathered);
@@ -1087,6 +1147,7 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
             break;
         // Pieces bent at the junctions may pull the fit off the ring the ink settled on: the ink holds then.
         const bool pulledOff = settled && !SameCircle(refitted, onInk);
+        agreed = Apart(refitted, onInk) <= kSameRing;
         if (!pulledOff)
             circle = refitted;
         const bool same = gathered == members && gatheredRuns == runs;
@@ -1096,20 +1157,43 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
             break;
     }
     // Every piece lies on the final circle, and they go round it; the members alone when they do,
-    // so that no polyline is cut where it need not be.
-    const bool fits = !(members.empty() && runs.empty()) && circle.radius >= kMinimumRadius
-                      && circle.radius <= radiusLimit_ && PiecesOn(circle, near.pieces) == members;
+    // so that no polyline is cut where it need not be. The last look asks less of the pieces'
+    // cover, and that they lie on the ring of ink.
+    const bool fits = !(members.empty() && runs.empty()) && (agreed || !lastLook)
+                      && circle.radius >= kMinimumRadius && circle.radius <= radiusLimit_
+                      && PiecesOn(circle, near.pieces) == members;
     if (fits)
         runs = RunsOn(circle, near, members);
-    if (fits && !members.empty() && GoesRound(members, {}, circle))
-        runs.clear();
-    else if (!fits || !GoesRound(members, runs, circle)) {
-        MarkTried(members, runs);
-        return 0;
+    const double least = lastLook ? kLeastCoverageOnInk : kLeastCoverage;
+    // The bins round the circle that the members cover, then the runs too.
+    std::vector<uint8_t> covered(kCoverageBins, 0);
+    if (fits) {
+        for (const size_t index : members)
+            CoverBins(Samples(pieces_[index]), circle.centre, covered);
     }
-    std::unique_ptr<TraceCircle> joined(MakeCircle(Point3d(circle.centre.x, circle.centre.y), circle.radius));
+    if (fits && !members.empty() && GoesRound(covered, circle, least, lastLook)) {
+        runs.clear();
+    } else {
+        if (fits) {
+            for (const Run& run : runs)
+                CoverBins(RunSamples(run), circle.centre, covered);
+        }
+        if (!fits || !GoesRound(covered, circle, least, lastLook)) {
+            if (fits && settled && !lastLook && GoesRound(covered, circle, kLeastCoverageOnInk, true))
+                onInkLater_.push_back(look);
+            MarkTried(members, runs);
+            return 0;
+        }
+    }
+    // A ring that a circle already covers (another suggestion of it made that one) gets no second
+    // circle; what lies on it is taken into that one. Runs left to their polylines suggest it no more.
+    const bool already = CircleAlready(circle);
+    if (already)
+        MarkTried({}, runs);
+    std::unique_ptr<TraceCircle> joined(
+        already ? nullptr : MakeCircle(Point3d(circle.centre.x, circle.centre.y), circle.radius));
     std::erase_if(runs, [&](const Run& run) { return EndsOffRing(run, circle); });
-    if (!joined || !CutRuns(result, runs))
+    if ((!already && !joined) || !CutRuns(result, runs))
         return -2;
     double weighted = 0.0, length = 0.0;
     for (const size_t index : members) {
@@ -1123,9 +1207,35 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
         weighted += pieces_[run.piece].width * samples;
         length += samples;
     }
+    if (already)
+        return 0;
     joined->SetWidth(length > 0.0 ? weighted / length : 0.0);
     result.AddHead(joined.release());
+    AddCircle(circle);
     return 1;
+}
+
+void CirclePieceJoiner::AddCircle(const Circle& circle)
+{
+    circles_[cells_->CellOf(cells_->Column(circle.centre.x), cells_->Row(circle.centre.y))].push_back(circle);
+}
+
+bool CirclePieceJoiner::CircleAlready(const Circle& circle) const
+{
+    // A centre within kSameRing of this one lies in its cell or a next one.
+    const int64_t column = cells_->Column(circle.centre.x), row = cells_->Row(circle.centre.y);
+    for (int64_t dc = -1; dc <= 1; ++dc) {
+        for (int64_t dr = -1; dr <= 1; ++dr) {
+            const auto found = circles_.find(cells_->CellOf(column + dc, row + dr));
+            if (found == circles_.end())
+                continue;
+            for (const Circle& other : found->second) {
+                if (Apart(other, circle) <= kSameRing)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::vector<CirclePieceJoiner::Suggestion> CirclePieceJoiner::SegmentSuggestions(size_t index) const
@@ -1212,6 +1322,12 @@ int CirclePieceJoiner::Join(TraceResult& result)
             if (pieces_[i].used)
                 break; // the polyline is gone: cut, or a member
         }
+    }
+    for (const InkLook& look : onInkLater_) {
+        const int answer = TryCircle(result, look.onInk, look, true);
+        if (answer < 0)
+            return answer;
+        made += answer;
     }
     return made;
 }

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 class RasterImage;
@@ -148,16 +149,24 @@ private:
     bool Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const;
     // A cheap first look: the ink goes round the circle nearly everywhere.
     bool InkGoesRound(const Circle& circle) const;
-    // The middle of the ring's ink across the circle in the direction (a unit vector); false where
-    // no ring crosses there.
-    bool RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const;
+    // What a look across the circle in one direction finds: the ring, no ink, or another stroke (along
+    // the direction, or across it at a slant) that hides whether the ring crosses there.
+    enum class RingLook { kFound, kBare, kHidden };
+    // The middle of the ring's ink across the circle in the direction (a unit vector), in `point`
+    // when found.
+    RingLook RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const;
     static bool SameCircle(const Circle& a, const Circle& b);
     // Whether the ring crosses nearly all of a few directions round the circle.
     bool RingAtFewDirections(const Circle& circle) const;
     // Moves a suggested circle onto the ring of ink it lies near; false when no ring goes round.
     bool SettleOnInk(Circle& circle) const;
-    // The members go round the circle: most of it covered, and the ink all along every gap.
-    bool GoesRound(const std::vector<size_t>& members, const std::vector<Run>& runs, const Circle& circle) const;
+    // The covered bins (equal parts of the circle's turn) go round it: at least that share of it, and the ink all along every
+    // gap; with ringAlongGaps, the ring of ink along the gaps too.
+    bool GoesRound(const std::vector<uint8_t>& covered, const Circle& circle, double leastCoverage,
+                   bool ringAlongGaps) const;
+    // Whether looks across the ring along the bins of the circle not covered find it on the circle in
+    // most places.
+    bool RingAlongGaps(const std::vector<uint8_t>& covered, const Circle& circle) const;
     // The circle from a polyline's arc segment, when it turns far enough to suggest one.
     bool SuggestFromSegment(const TraceVertex& v, Circle& circle) const;
     // Whether the run takes in the free end of its polyline, and that end lies off the circle's ring
@@ -168,8 +177,14 @@ private:
     // Refused: the members and the runs' arc segments suggest this circle no more.
     void MarkTried(const std::vector<size_t>& members, const std::vector<Run>& runs);
     // Gathers the pieces and runs on the circle, refits it to them and makes it when they go round;
-    // 1 made, 0 not, -2 out of memory.
-    int TryCircle(TraceResult& result, Circle circle, const InkLook& look);
+    // 1 made, 0 not, -2 out of memory. Where a circle of the result already lies on that ring, the
+    // pieces and runs are taken into it instead of making a second one. A circle settled on its ring
+    // of ink whose pieces cover too little of it for a first look is kept for the last look, which
+    // asks less of them.
+    int TryCircle(TraceResult& result, Circle circle, const InkLook& look, bool lastLook = false);
+    // Circles of the result, those there at the start and those made, by the cell of their centre.
+    void AddCircle(const Circle& circle);
+    bool CircleAlready(const Circle& circle) const;
     bool IsInk(int32_t column, int32_t row) const;
     // Whether there is ink within `around` pixels (a square) of the point in the tracer's terms.
     bool InkAt(double x, double y, int32_t around) const;
@@ -182,6 +197,8 @@ private:
     // The vertices of the pieces by cells of the raster, made in one go for the pieces there at
     // the start, then added to for the parts that cutting runs out leaves.
     std::unique_ptr<VertexCells> cells_;
+    std::unordered_map<int64_t, std::vector<Circle>> circles_; // by the cell of their centre (AddCircle)
+    std::vector<InkLook> onInkLater_; // the circles for the last look
     // Kept from one refit to the next, so that each refit does not allocate them anew.
     mutable std::vector<Point2d> fitSamples_, fitClose_;
 };

@@ -492,6 +492,111 @@ TEST_F(TraceSmallFigureTest, CirclesCutManyTimesStayOneCircle)
     }
 }
 
+struct CrowdCurve {
+    double cx, cy, radius, a0, sweep, width;
+};
+struct CrowdStroke {
+    double x0, y0, x1, y1, width;
+};
+
+// A corner of a dense drawing on a square raster of the side: a whole circle (the ring) among other
+// circles, arcs and strokes. Traced by centre line, every stroke stays on its ink (within twice the
+// widest stroke's width, where the skeleton bends at the junctions), and one circle entity lies on
+// the ring, centre and radius within 2 px.
+void TraceRingInACrowd(FigureTracer& tracer, int32_t side, const CrowdCurve& ring, std::span<const CrowdCurve> curves,
+                       std::span<const CrowdStroke> strokes)
+{
+    auto raster = BlankRaster(side, side);
+    std::vector<TracedPoint> truth;
+    const auto draw = [&](const CrowdCurve& curve) {
+        DrawArc(*raster, curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep, curve.width);
+        const std::vector<TracedPoint> along = AlongArc(curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep);
+        truth.insert(truth.end(), along.begin(), along.end());
+    };
+    draw(ring);
+    for (const CrowdCurve& curve : curves)
+        draw(curve);
+    for (const CrowdStroke& line : strokes) {
+        DrawThickLine(*raster, line.x0, line.y0, line.x1, line.y1, line.width);
+        const std::vector<TracedPoint> along = AlongLine(line.x0, line.y0, line.x1, line.y1);
+        truth.insert(truth.end(), along.begin(), along.end());
+    }
+
+    const TracedFigures out = tracer.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_LE(out.FarthestFrom(truth), 2 * 5.0 + 1.0);
+    const auto onTheRing = [&](const TracedCircle& circle) {
+        return std::hypot(circle.x - ring.cx, circle.y - ring.cy) <= 2.0
+               && std::fabs(circle.radius - ring.radius) <= 2.0;
+    };
+    EXPECT_EQ(std::count_if(out.circles.begin(), out.circles.end(), onTheRing), 1);
+}
+
+// A circle with its two centre lines in a crowd: a thick line crosses it near the vertical
+// centre line, two slanted strokes and an arc cut it too. Along the centre lines the ink runs through
+// the ring's place, so a look across the ring there cannot tell whether the ring goes on; the
+// ring is still one circle entity on its ink.
+TEST_F(TraceSmallFigureTest, ACircleWithItsCentreLinesInACrowdStaysOneCircle)
+{
+    const CrowdCurve ring{62.20, 61.85, 31.75, 0, 2 * kPi, 4.0};
+    const CrowdCurve arcs[] = {{169.25, 89.87, 126.73, 4.3366, 1.7218, 4.0}};
+    const CrowdStroke lines[] = {{45.07, -940.67, 45.07, 770.01, 4.0},   {419.01, -424.63, -491.89, 706.38, 5.0},
+                                 {-76.64, 61.85, 201.03, 61.85, 1.0},    {62.20, 1.18, 62.20, 122.52, 5.0},
+                                 {171.26, 99.50, -36.04, 1.35, 3.0}};
+    TraceRingInACrowd(tracer_, 125, ring, arcs, lines);
+}
+
+// A circle with its centre lines, cut by three strokes and two large arcs, where a thick stroke
+// runs into the ring at a slant: the skeleton of the whole ring becomes one polyline that ends in
+// that stroke, and each of its arcs suggests the circle anew. The ring is one circle entity, not
+// one for every suggestion.
+TEST_F(TraceSmallFigureTest, ACircleSuggestedByManyArcsOfOnePolylineIsMadeOnce)
+{
+    const CrowdCurve ring{81.62, 81.64, 50.87, 0, 2 * kPi, 2.0};
+    const CrowdCurve arcs[] = {{418.95, -117.77, 303.40, 2.8809, 3.0082, 5.0},
+                               {-116.08, 50.67, 118.53, 1.5478, 4.3008, 4.0}};
+    const CrowdStroke lines[] = {{82.52, -1248.48, 82.52, 489.04, 2.0}, {171.82, 969.89, 171.82, -709.09, 3.0},
+                                 {436.75, 165.78, -1525.43, 165.78, 2.0}, {7.22, 81.64, 156.01, 81.64, 2.0},
+                                 {81.62, -103.57, 81.62, 266.85, 5.0},    {80.29, 149.09, 18.77, 57.12, 5.0},
+                                 {-99.84, 59.56, 251.83, 148.30, 1.0},    {94.13, 203.75, 29.80, -29.64, 2.0}};
+    TraceRingInACrowd(tracer_, 163, ring, arcs, lines);
+}
+
+// A small thick circle with its centre lines in a crowd of strokes, three of them slanted through
+// it and a large thin circle across it: on one side the skeleton of the ring is short straight
+// pieces between junctions, carried on into the strokes, so the arcs of the skeleton cover only
+// about half of it. The ring of ink goes round, and the ring is one circle entity on it.
+TEST_F(TraceSmallFigureTest, ACircleWhoseSkeletonCoversLittleOfItsRingStaysOneCircle)
+{
+    const CrowdCurve ring{50.03, 50.57, 19.65, 0, 2 * kPi, 4.0};
+    const CrowdCurve large[] = {{246.12, -102.84, 196.43, 0, 2 * kPi, 2.0}};
+    const CrowdStroke lines[] = {{-736.73, 8.87, 424.63, 8.87, 2.0},     {-40.21, 1351.10, 92.59, -206.25, 5.0},
+                                 {-144.24, -781.51, 212.66, 333.12, 3.0}, {-20.72, 1504.83, 29.97, -204.27, 3.0},
+                                 {-21.05, 47.71, -1250.66, 47.71, 3.0},   {9.75, 50.57, 90.30, 50.57, 2.0},
+                                 {50.03, 11.78, 50.03, 89.36, 3.0},       {180.62, 118.49, -81.71, -15.09, 2.0},
+                                 {-20.08, -104.01, 145.54, 190.88, 2.0},  {-88.74, 104.21, 176.87, -27.18, 4.0}};
+    TraceRingInACrowd(tracer_, 101, ring, large, lines);
+}
+
+// A thin circle with its centre lines, cut by three slanted strokes and two lines, where three large
+// thick circles and two thick arcs run across its ring at a slant: looks across the ring meet their
+// ink merged with the ring's in many places. The ring is one circle entity on its ink.
+TEST_F(TraceSmallFigureTest, ACircleThatThickCurvesCrossAtASlantStaysOneCircle)
+{
+    const CrowdCurve ring{58.39, 58.52, 28.23, 0, 2 * kPi, 2.0};
+    const CrowdCurve others[] = {{174.44, 335.07, 230.31, 0, 2 * kPi, 1.0},
+                                 {7.17, -53.29, 124.38, 0, 2 * kPi, 5.0},
+                                 {209.33, -181.25, 230.67, 0, 2 * kPi, 5.0},
+                                 {-72.05, 277.23, 333.48, 6.2288, 3.3408, 5.0},
+                                 {447.90, -84.58, 342.62, 5.5268, 5.0904, 4.0}};
+    const CrowdStroke lines[] = {{-1404.35, 74.73, 180.92, 74.73, 4.0}, {940.00, 70.28, -518.07, 70.28, 1.0},
+                                 {7.17, -311.06, 7.17, 204.49, 5.0},    {-42.36, 199.52, 28.67, -309.99, 5.0},
+                                 {-8.61, 58.52, 125.40, 58.52, 1.0},    {58.39, -0.84, 58.39, 117.88, 4.0},
+                                 {85.28, -21.19, 60.82, 142.61, 2.0},   {181.85, -59.27, -60.05, 181.35, 2.0},
+                                 {54.14, -35.45, 14.26, 141.60, 5.0}};
+    TraceRingInACrowd(tracer_, 118, ring, others, lines);
+}
+
 // A circle cut by two lines and a larger circle, where connecting joins most of the ring into one
 // polyline that begins with a short stretch of a line and turns sharply from it onto the ring: the
 // ring is still one circle entity, and the strokes stay on their ink.
