@@ -358,8 +358,10 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
     uint32_t sinceReport = 0;
     uint32_t sum = 0;
     for (TracePrimitive* p = first_; p; p = p->next) {
-        if (TracePolyline* polyline = AsPolyline(p))
+        if (TracePolyline* polyline = AsPolyline(p)) {
+            polyline->EvenStrokeWidths();
             polyline->CloseIfEndsMeet();
+        }
         if (Cancelled(sink))
             return false;
         if (sink && ++sinceReport > batch) {
