@@ -1,6 +1,7 @@
 // Line width measurement: a centre-line polyline knows where its stroke runs, not how thick it
 // is. Each segment counts the ink across the stroke on the binarised raster; end segments that
-// are artefacts of the thickness are then folded into their neighbours.
+// are artefacts of the thickness are then folded into their neighbours, and once the pieces are
+// connected, each straight run of one stroke gets one width.
 #include "trace/TracePolyline.h"
 
 #include "raster/RasterImage.h"

@@ -359,6 +359,8 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
     uint32_t sum = 0;
     for (TracePrimitive* p = first_; p; p = p->next) {
         if (TracePolyline* polyline = AsPolyline(p)) {
+            // The joins put the pieces of each stroke together: their widths agree from here on,
+            // so that straightening may take a straight stroke through its crossings.
             polyline->EvenStrokeWidths();
             polyline->CloseIfEndsMeet();
         }
