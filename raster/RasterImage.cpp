@@ -263,9 +263,21 @@ void RasterImage::NormaliseBilevelPalette()
     SetEntry(palette_[1], 0, 0, 0);
     if (!IsWhite(palette_[0])) {
         SetEntry(palette_[0], 255, 255, 255);
-        FreeImage_Invert(bitmap_);
+        InvertBilevelPixels();
     }
     histogramValid_ = false;
+}
+
+void RasterImage::InvertBilevelPixels()
+{
+    // FreeImage_Invert asks for the line length once per byte: on a 100-megapixel picture that is
+    // most of the load time. The bytes holding pixels are inverted as it does, row by row.
+    const size_t bytes = (static_cast<size_t>(width_) + 7) / 8;
+    for (int32_t y = 0; y < height_; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap_, y);
+        for (size_t i = 0; i < bytes; ++i)
+            row[i] = static_cast<BYTE>(~row[i]);
+    }
 }
 
 bool RasterImage::Create(int32_t width, int32_t height, int bitsPerPixel)

@@ -171,6 +171,7 @@ public:
     void InvalidateHistogram() { histogramValid_ = false; }
 
 private:
+    void InvertBilevelPixels();
     void ForgetBitmap();
     void ComputeHistogram(ProgressSink* sink, const char* text);
     uint8_t TwoLevelThreshold() const;

@@ -9,6 +9,7 @@
 #include "trace/TraceResult.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -217,6 +218,68 @@ void JunctionWindow::ExtendForEnd(TracePolyline* primitive, int32_t end)
         targetMaxY = maxY;
 }
 
+// ---- UnlinkedEndBlocks ----
+
+void UnlinkedEndBlocks::Build(const std::map<int32_t, EndpointRow>& rows)
+{
+    counts_.clear();
+    if (rows.empty())
+        return;
+    int32_t minX = INT32_MAX, maxX = INT32_MIN;
+    size_t entries = 0;
+    for (const auto& [y, row] : rows) {
+        if (row.entries.empty())
+            continue;
+        minX = std::min(minX, row.entries.front().x);
+        maxX = std::max(maxX, row.entries.back().x);
+        entries += row.entries.size();
+    }
+    if (entries == 0)
+        return;
+    const int64_t size = int64_t{1} << kShift;
+    originX_ = static_cast<int32_t>((int64_t{minX} >> kShift) << kShift);
+    originY_ = static_cast<int32_t>((int64_t{rows.begin()->first} >> kShift) << kShift);
+    const int64_t columns = (int64_t{maxX} - originX_) / size + 1;
+    const int64_t blockRows = (int64_t{rows.rbegin()->first} - originY_) / size + 1;
+    // Ends scattered over a huge range are few: they are searched row by row as before.
+    if (columns * blockRows > 16 * static_cast<int64_t>(entries) + (int64_t{1} << 20))
+        return;
+    columns_ = static_cast<int32_t>(columns);
+    blockRows_ = static_cast<int32_t>(blockRows);
+    counts_.assign(static_cast<size_t>(columns * blockRows), 0);
+    for (const auto& [y, row] : rows) {
+        for (const EndpointEntry& e : row.entries)
+            At((e.x - originX_) >> kShift, (y - originY_) >> kShift) += e.linked ? 0 : 1;
+    }
+}
+
+void UnlinkedEndBlocks::Unlink(int32_t x, int32_t y)
+{
+    if (!Built())
+        return;
+    const int32_t bx = static_cast<int32_t>((int64_t{x} - originX_) >> kShift);
+    const int32_t by = static_cast<int32_t>((int64_t{y} - originY_) >> kShift);
+    if (Inside(bx, by) && At(bx, by) > 0)
+        --At(bx, by);
+}
+
+bool UnlinkedEndBlocks::AnyInRow(int32_t y, int32_t x0, int32_t x1) const
+{
+    if (!Built())
+        return true;
+    const int64_t by = (int64_t{y} - originY_) >> kShift;
+    if (by < 0 || by >= blockRows_)
+        return false;
+    const int64_t first = std::max<int64_t>((int64_t{x0} - originX_) >> kShift, 0);
+    const int64_t last = std::min<int64_t>((int64_t{x1} - originX_) >> kShift, columns_ - 1);
+    const uint32_t* counts = counts_.data() + by * columns_;
+    for (int64_t bx = first; bx <= last; ++bx) {
+        if (counts[bx] != 0)
+            return true;
+    }
+    return false;
+}
+
 // ---- EndpointIndex ----
 
 EndpointIndex& TheEndpointIndex()
@@ -270,26 +333,6 @@ void EndpointIndex::IndexRows()
         rowAt_[static_cast<size_t>(int64_t{y} - firstRow_)] = &row;
 }
 
-template <typename Visit>
-bool EndpointIndex::VisitRows(int32_t y0, int32_t y1, Visit visit)
-{
-    if (rowAt_.empty()) {
-        for (auto it = rows_.lower_bound(y0); it != rows_.end() && it->first <= y1; ++it) {
-            if (!visit(it->second))
-                return false;
-        }
-        return true;
-    }
-    const int64_t from = std::max<int64_t>(y0, firstRow_);
-    const int64_t to = std::min<int64_t>(y1, firstRow_ + static_cast<int64_t>(rowAt_.size()) - 1);
-    for (int64_t y = from; y <= to; ++y) {
-        EndpointRow* row = rowAt_[static_cast<size_t>(y - firstRow_)];
-        if (row && !visit(*row))
-            return false;
-    }
-    return true;
-}
-
 EndpointRow* EndpointIndex::FindRowInRange(int32_t y0, int32_t y1)
 {
     auto it = rows_.lower_bound(y0);
@@ -341,42 +384,80 @@ int EndpointIndex::GatherJunction(EndpointEntry& entry, EndpointRow& row)
     window.ExtendForEnd(entry.primitive, entry.end);
     if (LinkEnd(entry, junction) != 0)
         return -2;
+    unlinked_.Unlink(entry.x, row.y);
     if (TraceResult* owner = entry.primitive->owner)
         owner->Remove(entry.primitive);
 
-    const auto take = [&](EndpointEntry& found) {
+    const auto take = [&](EndpointEntry& found, int32_t y) {
         if (found.linked)
-            return 0;
+            return true;
         if (LinkEnd(found, junction) != 0)
-            return -2;
+            return false;
+        unlinked_.Unlink(found.x, y);
         window.ExtendForEnd(found.primitive, found.end);
         if (TraceResult* owner = found.primitive->owner)
             owner->Remove(found.primitive);
-        return 0;
+        return true;
     };
+    do {
+        if (!TakeBorder(window, take))
+            return -2;
+    } while (window.Step());
+    return 0;
+}
+
+EndpointRow* EndpointIndex::RowAt(int32_t y)
+{
+    if (rowAt_.empty()) {
+        auto it = rows_.find(y);
+        return it == rows_.end() ? nullptr : &it->second;
+    }
+    const int64_t at = int64_t{y} - firstRow_;
+    if (at < 0 || at >= static_cast<int64_t>(rowAt_.size()))
+        return nullptr;
+    return rowAt_[static_cast<size_t>(at)];
+}
+
+template <typename Take>
+bool EndpointIndex::TakeBorder(const JunctionWindow& window, Take take)
+{
     // The entries of the row from x0 to x1, in the order of the row.
-    const auto takeRange = [&](std::vector<EndpointEntry>& entries, int32_t x0, int32_t x1) {
+    const auto takeRange = [&](EndpointRow& row, int32_t x0, int32_t x1) {
+        auto& entries = row.entries;
         auto e = std::lower_bound(entries.begin(), entries.end(), x0,
                                   [](const EndpointEntry& a, int32_t value) { return a.x < value; });
         for (; e != entries.end() && e->x <= x1; ++e) {
-            if (take(*e) != 0)
+            if (!take(*e, row.y))
                 return false;
         }
         return true;
     };
-    do {
-        // The border of the scanned rectangle: whole bottom and top rows, the two side cells between.
-        const bool taken = VisitRows(window.scannedMinY, window.scannedMaxY, [&](EndpointRow& row) {
-            if (row.y == window.scannedMinY || row.y == window.scannedMaxY)
-                return takeRange(row.entries, window.scannedMinX, window.scannedMaxX);
-            return takeRange(row.entries, window.scannedMinX, window.scannedMinX)
-                   && (window.scannedMaxX == window.scannedMinX
-                       || takeRange(row.entries, window.scannedMaxX, window.scannedMaxX));
-        });
-        if (!taken)
-            return -2;
-    } while (window.Step());
-    return 0;
+    const int32_t minX = window.scannedMinX, maxX = window.scannedMaxX;
+    const int32_t minY = window.scannedMinY, maxY = window.scannedMaxY;
+    // The whole bottom and top rows, the two side cells of the rows between.
+    for (int32_t y = minY; y <= maxY; ++y) {
+        if (y == minY || y == maxY) {
+            EndpointRow* row = unlinked_.AnyInRow(y, minX, maxX) ? RowAt(y) : nullptr;
+            if (row && !takeRange(*row, minX, maxX))
+                return false;
+            continue;
+        }
+        const bool left = unlinked_.AnyInRow(y, minX, minX);
+        const bool right = maxX != minX && unlinked_.AnyInRow(y, maxX, maxX);
+        if (!left && !right) {
+            // Both side columns stay empty to the end of the block, short of the last row.
+            y = std::min(UnlinkedEndBlocks::LastRowOfBlock(y), maxY - 1);
+            continue;
+        }
+        EndpointRow* row = RowAt(y);
+        if (!row)
+            continue;
+        if (left && !takeRange(*row, minX, minX))
+            return false;
+        if (right && !takeRange(*row, maxX, maxX))
+            return false;
+    }
+    return true;
 }
 
 int EndpointIndex::LinkJunctions(ProgressSink* sink)
@@ -386,6 +467,12 @@ int EndpointIndex::LinkJunctions(ProgressSink* sink)
         return 0;
     TenthReporter progress(sink, static_cast<uint32_t>(rows_.size()), 50.0, 0.0);
     IndexRows();
+    unlinked_.Build(rows_);
+    // The counts serve this gathering only.
+    struct ClearWhenDone {
+        UnlinkedEndBlocks& blocks;
+        ~ClearWhenDone() { blocks.Clear(); }
+    } clearWhenDone{unlinked_};
     for (auto& [y, row] : rows_) {
         for (EndpointEntry& entry : row.entries) {
             if (GatherJunction(entry, row) == -2) {

@@ -66,6 +66,31 @@ private:
     void LimitMinY(int32_t value);
 };
 
+// How many ends not yet in a junction lie in each square block of cells: a gathering skips the
+// parts of its search border where none lies, instead of searching the rows cell by cell.
+class UnlinkedEndBlocks {
+public:
+    // Counts every entry of the rows; the rows must not change until Clear.
+    void Build(const std::map<int32_t, EndpointRow>& rows);
+    void Clear() { counts_.clear(); }
+    bool Built() const { return !counts_.empty(); }
+    void Unlink(int32_t x, int32_t y);
+    // Whether an unlinked end may lie in the cells from x0 to x1 of row y.
+    bool AnyInRow(int32_t y, int32_t x0, int32_t x1) const;
+    // The last row of the block row that holds y: a column of cells is empty up to there when
+    // its block is.
+    static int32_t LastRowOfBlock(int32_t y) { return ((y >> kShift) << kShift) + (1 << kShift) - 1; }
+
+private:
+    static constexpr int kShift = 4; // blocks of 16 x 16 cells
+    bool Inside(int32_t bx, int32_t by) const { return bx >= 0 && by >= 0 && bx < columns_ && by < blockRows_; }
+    uint32_t& At(int32_t bx, int32_t by) { return counts_[static_cast<size_t>(by) * columns_ + bx]; }
+
+    std::vector<uint32_t> counts_;
+    int32_t originX_ = 0, originY_ = 0; // the first cell of block (0, 0), a multiple of the block size
+    int32_t columns_ = 0, blockRows_ = 0;
+};
+
 // The seed and extension tolerances of an end of width w with the connect distance of the settings.
 int32_t SeedTolerance(double width);
 int32_t ExtensionTolerance(double width);
@@ -125,14 +150,17 @@ private:
     // Indexes the rows by y for the gathering, where the rows span a range not much larger than
     // their number; otherwise the gathering walks the map.
     void IndexRows();
-    // Calls visit(row) for every row with y0 <= y <= y1 in ascending y while it answers true;
-    // false when it answered false.
-    template <typename Visit>
-    bool VisitRows(int32_t y0, int32_t y1, Visit visit);
+    EndpointRow* RowAt(int32_t y);
+    // Calls take(entry, y) on the entries on the border of the scanned rectangle in ascending rows
+    // (in a row, from left to right), skipping the blocks without an unlinked end; false when a
+    // take failed.
+    template <typename Take>
+    bool TakeBorder(const JunctionWindow& window, Take take);
 
     std::map<int32_t, EndpointRow> rows_;
     std::vector<EndpointRow*> rowAt_; // by y - firstRow_, null where no row is; empty when not indexed
     int32_t firstRow_ = 0;
+    UnlinkedEndBlocks unlinked_; // built while the junctions are gathered
     TraceJunction* firstJunction_ = nullptr;
     uint32_t junctionCount_ = 0;
     // Forgets the polyline's custody; whether the index held it.

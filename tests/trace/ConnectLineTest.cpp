@@ -131,15 +131,16 @@ std::vector<std::vector<std::pair<size_t, int32_t>>> JunctionsOf(const std::vect
     return junctions;
 }
 
-// The gathering walks the rows by y through an index, or through the map of rows where they span
-// too far for one: crowded ends gather into the same junctions either way.
+// The gathering walks the rows by y through an index and skips the blocks of cells without a free
+// end, or, where the ends span too far for either, walks the map of rows cell by cell: crowded ends
+// (on both sides of the axes) gather into the same junctions either way.
 TEST_F(ConnectLineTest, EndsGatherAlikeWithOrWithoutTheIndexOfRows)
 {
     std::mt19937 random(46);
     const auto uniform = [&](double low, double high) { return std::uniform_real_distribution<>(low, high)(random); };
     std::vector<std::vector<XY>> crowd;
     for (int i = 0; i < 300; ++i) {
-        const double x = uniform(0, 120), y = uniform(0, 120), a = uniform(0, 6.3), length = uniform(2, 15);
+        const double x = uniform(-60, 60), y = uniform(-60, 60), a = uniform(0, 6.3), length = uniform(2, 15);
         crowd.push_back({{x, y}, {x + length * std::cos(a), y + length * std::sin(a)}});
     }
     std::vector<std::vector<std::vector<std::pair<size_t, int32_t>>>> gathered;
