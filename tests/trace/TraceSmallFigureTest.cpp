@@ -896,4 +896,50 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
     }
 }
 
+// A thin line crossed by two parallel wider strokes close together: each crossing leaves a bridge
+// along the wider stroke between two forks, and the thin line's piece between the crossings is
+// short and leans, as both crossings pull its ends towards the strokes' centre lines. Every drawn
+// line still comes out as one entity on its axis: the thin line runs straight on across both
+// strokes instead of being cut at them or joined to them.
+TEST_F(TraceSmallFigureTest, ALineCrossedByTwoStrokesCloseTogetherRunsStraightOn)
+{
+    struct Case {
+        const char* name;
+        double lineWidth, strokeWidth, gap, degrees;
+    };
+    const Case cases[] = {
+        {"1 px line, 4 px strokes 15 px apart at 60 degrees", 1.0, 4.0, 15.0, 60.0},
+        {"1 px line, 4 px strokes 10 px apart at -50 degrees", 1.0, 4.0, 10.0, -50.0},
+        {"2 px line, 3 px strokes 12 px apart at 60 degrees", 2.0, 3.0, 12.0, 60.0},
+        {"2 px line, 4 px strokes 10 px apart at 40 degrees", 2.0, 4.0, 10.0, 40.0},
+        {"2 px line, 5 px strokes 15 px apart at -50 degrees", 2.0, 5.0, 15.0, -50.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto raster = BlankRaster(120, 200);
+        const DrawnStroke drawn[] = {{{60, 5}, {60.4, 195}, c.lineWidth},
+                                     StrokeThrough({60, 100}, c.degrees, 50, c.strokeWidth),
+                                     StrokeThrough({60, 100 + c.gap}, c.degrees, 50, c.strokeWidth)};
+        for (const DrawnStroke& s : drawn)
+            DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        const std::vector<std::vector<TracedPoint>> entities = TracedVertices(tracer_, raster->Height());
+        for (const DrawnStroke& s : drawn) {
+            SCOPED_TRACE("the line drawn from " + std::to_string(s.from.x) + "," + std::to_string(s.from.y));
+            const std::vector<TracedPoint> axis = AlongLine(s.from.x, s.from.y, s.to.x, s.to.y);
+            const auto onAxis = [&](const TracedPoint& v) { return TracedFigures::NearestDistance(axis, v) <= 3.0; };
+            int onTheLine = 0;
+            for (const std::vector<TracedPoint>& vertices : entities) {
+                if (std::count_if(vertices.begin(), vertices.end(), onAxis) < 2)
+                    continue;
+                ++onTheLine;
+                for (const TracedPoint& v : vertices)
+                    EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.5 + s.width / 2) << v.x << "," << v.y;
+            }
+            EXPECT_EQ(onTheLine, 1);
+        }
+    }
+}
+
 } // namespace
