@@ -31,7 +31,10 @@
 //   over 2 px          share of the output length farther than 2 px from the truth
 //   curve as arcs      share of true circle and arc length met by arcs, circles or bulged segments
 //   tilted             share of output straight segments of 50 px or more on a horizontal or
-//                      vertical true line that are off its axis by more than half a degree
+//                      vertical true line that are off its axis by more than half a degree; a
+//                      segment is measured against the true line it lies along over its whole
+//                      length (the one nearest at points spread along it), not the one nearest its
+//                      midpoint, which may be a stroke crossing it there
 //   per truth          output segments per true primitive (goal: at most 2)
 //   p99 out, p99 truth 99th percentile of the distance output -> truth and truth -> output (goal 2 px);
 //                      truth -> output leaves out the stroke ends and the border: points within half
@@ -1032,7 +1035,43 @@ struct TruthToOutput {
     }
 };
 
-// Tilted long straight segments on horizontal and vertical true lines, as a share of those on them.
+// The true primitive a straight segment lies along: of those nearest to points spread along it, the
+// one that stays nearest over its whole length (within 3 px at each point, and what a tilt of up to
+// 2 degrees about its midpoint adds), or -1. The segment is matched as a whole, not at its midpoint,
+// where another stroke may cross it.
+int32_t LineAlong(const std::array<double, 4>& seg, const std::vector<Primitive>& truth, const TruthIndex& truthIndex)
+{
+    constexpr int kPoints = 5;
+    std::array<int32_t, kPoints> candidates{};
+    for (int i = 0; i < kPoints; ++i) {
+        const double t = (i + 0.5) / kPoints;
+        double d;
+        candidates[static_cast<size_t>(i)]
+            = truthIndex.Nearest(seg[0] + t * (seg[2] - seg[0]), seg[1] + t * (seg[3] - seg[1]), d);
+    }
+    int32_t best = -1;
+    const double length = std::hypot(seg[2] - seg[0], seg[3] - seg[1]);
+    double bestFarthest = 3.0 + 0.4 * length * std::tan(2.0 * M_PI / 180);
+    for (const int32_t c : candidates) {
+        if (c < 0)
+            continue;
+        double farthest = 0;
+        for (int i = 0; i < kPoints; ++i) {
+            const double t = (i + 0.5) / kPoints;
+            farthest = std::max(farthest, truth_drawing::Distance(truth[static_cast<size_t>(c)],
+                                                                  seg[0] + t * (seg[2] - seg[0]),
+                                                                  seg[1] + t * (seg[3] - seg[1])));
+        }
+        if (farthest <= bestFarthest) {
+            bestFarthest = farthest;
+            best = c;
+        }
+    }
+    return best;
+}
+
+// Tilted long straight segments on horizontal and vertical true lines, as a share of those on them:
+// each segment is judged against the true line it lies along over its length.
 double TiltedShare(const OutputGeometry& out, const std::vector<Primitive>& truth, const TruthIndex& truthIndex)
 {
     int64_t axisSegments = 0, tilted = 0;
@@ -1040,11 +1079,10 @@ double TiltedShare(const OutputGeometry& out, const std::vector<Primitive>& trut
         const double length = std::hypot(seg[2] - seg[0], seg[3] - seg[1]);
         if (length < 50)
             continue;
-        double d;
-        const int32_t nearest = truthIndex.Nearest((seg[0] + seg[2]) / 2, (seg[1] + seg[3]) / 2, d);
-        if (nearest < 0 || d > 3)
+        const int32_t along = LineAlong(seg, truth, truthIndex);
+        if (along < 0)
             continue;
-        const Primitive& p = truth[static_cast<size_t>(nearest)];
+        const Primitive& p = truth[static_cast<size_t>(along)];
         const bool horizontal = p.kind == Primitive::kLine && p.y0 == p.y1;
         const bool vertical = p.kind == Primitive::kLine && p.x0 == p.x1;
         if (!horizontal && !vertical)
