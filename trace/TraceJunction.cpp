@@ -329,33 +329,29 @@ JunctionEnd* TraceJunction::FindCrossingBridge()
             EndDirection(r, end, direction);
             return SideOfLine(direction, bridgeEnd, bridgeFar);
         };
-        const auto continues = [&](JunctionEnd* a, JunctionEnd* b) {
-            if (EndAngle(a, b) < kBridgeContinuation || side(a) == 0 || side(a) == side(b))
+        // Whether two ends continue each other across the bridge, swapping sides. A leaning pair
+        // is a thin line crossing the bridge's stroke whose piece beyond runs to a crossing close
+        // by: both crossings pull its ends aside, so the short piece leans and its end line misses
+        // the other end; both ends then lie near the line through the two direction points, which
+        // spans the crossing.
+        const auto continues = [&](JunctionEnd* a, JunctionEnd* b, bool leaning) {
+            const double leastAngle = leaning ? kCrossingContinuation : kBridgeContinuation;
+            if (EndAngle(a, b) < leastAngle || side(a) == 0 || side(a) == side(b))
                 return false;
             Point3d pa, da, pb, db;
             EndDirection(a, pa, da);
             EndDirection(b, pb, db);
+            if (leaning)
+                return DistanceFromLine(pa, da, db) <= reach && DistanceFromLine(pb, da, db) <= reach;
             return DistanceFromLine(pb, pa, da) <= reach && DistanceFromLine(pa, pb, db) <= reach;
-        };
-        // The other pair may be a thin line crossing the bridge's stroke, whose piece beyond runs
-        // to a crossing close by: both crossings pull its ends aside, so the short piece leans and
-        // its end line misses the other end. Both ends then lie near the line through the two
-        // direction points, which spans the crossing.
-        const auto crosses = [&](JunctionEnd* a, JunctionEnd* b) {
-            if (EndAngle(a, b) < kCrossingContinuation || side(a) == 0 || side(a) == side(b))
-                return false;
-            Point3d pa, da, pb, db;
-            EndDirection(a, pa, da);
-            EndDirection(b, pb, db);
-            return DistanceFromLine(pa, da, db) <= reach && DistanceFromLine(pb, da, db) <= reach;
         };
         // The pairing that the join across a stem takes: the straightest pair and the other two.
         JunctionEnd* combos[4][2] = {
             {arms[0], farArms[0]}, {arms[0], farArms[1]}, {arms[1], farArms[0]}, {arms[1], farArms[1]}};
         const int best = StraightestPair(combos);
-        const bool other = continues(combos[3 - best][0], combos[3 - best][1])
-                           || crosses(combos[3 - best][0], combos[3 - best][1]);
-        if (continues(combos[best][0], combos[best][1]) && other)
+        JunctionEnd* const* other = combos[3 - best];
+        if (continues(combos[best][0], combos[best][1], false)
+            && (continues(other[0], other[1], false) || continues(other[0], other[1], true)))
             return bridge;
     }
     return nullptr;
