@@ -330,10 +330,10 @@ JunctionEnd* TraceJunction::FindCrossingBridge()
             return SideOfLine(direction, bridgeEnd, bridgeFar);
         };
         // Whether two ends continue each other across the bridge, swapping sides. A leaning pair
-        // is a thin line crossing the bridge's stroke whose piece beyond runs to a crossing close
-        // by: both crossings pull its ends aside, so the short piece leans and its end line misses
-        // the other end; both ends then lie near the line through the two direction points, which
-        // spans the crossing.
+        // is taken for a thin line crossing the bridge's stroke whose piece beyond runs to a crossing
+        // close by: both crossings pull its ends aside, so the short piece leans and its end line
+        // misses the other end; both ends then lie near the line through the two direction points,
+        // which spans the crossing.
         const auto continues = [&](JunctionEnd* a, JunctionEnd* b, bool leaning) {
             const double leastAngle = leaning ? kCrossingContinuation : kBridgeContinuation;
             if (EndAngle(a, b) < leastAngle || side(a) == 0 || side(a) == side(b))
