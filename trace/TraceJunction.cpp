@@ -333,8 +333,12 @@ JunctionEnd* TraceJunction::FindCrossingBridge()
         // is taken for a thin line crossing the bridge's stroke whose piece beyond runs to a crossing
         // close by: both crossings pull its ends aside, so the short piece leans and its end line
         // misses the other end; both ends then lie near the line through the two direction points,
-        // which spans the crossing.
+        // which spans the crossing. Such a line crosses steeply, so the bridge is no longer than a
+        // stem; over a longer one, two stubs at its ends may line up without being one line.
+        const bool steepCrossing = bridge->primitive->GetLength() <= kStemLengthFactor * widest;
         const auto continues = [&](JunctionEnd* a, JunctionEnd* b, bool leaning) {
+            if (leaning && !steepCrossing)
+                return false;
             const double leastAngle = leaning ? kCrossingContinuation : kBridgeContinuation;
             if (EndAngle(a, b) < leastAngle || side(a) == 0 || side(a) == side(b))
                 return false;
