@@ -31,7 +31,10 @@
 //   over 2 px          share of the output length farther than 2 px from the truth
 //   curve as arcs      share of true circle and arc length met by arcs, circles or bulged segments
 //   tilted             share of output straight segments of 50 px or more on a horizontal or
-//                      vertical true line that are off its axis by more than half a degree
+//                      vertical true line that are off its axis by more than half a degree; a
+//                      segment is measured against the true line it lies along over its whole
+//                      length (the one nearest at points spread along it), not the one nearest its
+//                      midpoint, which may be a stroke crossing it there
 //   per truth          output segments per true primitive (goal: at most 2)
 //   p99 out, p99 truth 99th percentile of the distance output -> truth and truth -> output (goal 2 px);
 //                      truth -> output leaves out the stroke ends and the border: points within half
@@ -47,7 +50,9 @@
 // With KESP_TRACE_QUALITY_MISSES naming a file, the true circles that no circle entity meets are
 // listed there and counted by group on stderr: how many strokes cut them, radius, width, and what
 // the output made of them. KESP_TRACE_QUALITY_DUMP names a file for the far points both ways, the
-// truth and the output as text (the last drawing measured).
+// truth and the output as text (the last drawing measured). With KESP_TRACE_QUALITY_BREAKDOWN set,
+// stderr says where the segments come from (the kind of true primitive each lies on, or none: a spur
+// or a bridge) and what the truth points farther than 2 px from the output are.
 // KESP_TRACE_QUALITY_MISMATCH names a file to which the outline benchmarks (ours and potrace's)
 // add where the filled result differs from the ink: how many of the mismatched pixels lie on the
 // ink's edge, how many by the size of the regions they form, and the largest regions with their
@@ -775,9 +780,12 @@ struct OutputGeometry {
     std::vector<std::array<double, 3>> circles;
     // Straight segments: x0, y0, x1, y1.
     std::vector<std::array<double, 4>> straight;
+    // Where the samples of each segment begin: they run to where the next segment's begin.
+    std::vector<size_t> segmentStarts;
 
     void AddStraight(double x0, double y0, double x1, double y1)
     {
+        segmentStarts.push_back(samples.size());
         const double length = std::hypot(x1 - x0, y1 - y0);
         const int n = std::max(1, static_cast<int>(length * 2));
         for (int i = 0; i <= n; ++i)
@@ -786,6 +794,7 @@ struct OutputGeometry {
     }
     void AddArc(double cx, double cy, double r, double a0, double sweep)
     {
+        segmentStarts.push_back(samples.size());
         const int n = std::max(4, static_cast<int>(std::fabs(sweep) * r * 2));
         for (int i = 0; i <= n; ++i) {
             const double a = a0 + sweep * i / n;
@@ -954,6 +963,110 @@ void DumpMissedCircles(const std::vector<Primitive>& truth, const OutputGeometry
 }
 
 
+bool MetByCircle(const Primitive& p, const std::vector<std::array<double, 3>>& circles);
+
+// What a true primitive is, for the breakdown: a whole circle met by a circle entity or not.
+std::string KindOf(const Primitive& p, const std::vector<std::array<double, 3>>& circles)
+{
+    if (p.glyph)
+        return "glyph stroke";
+    if (p.kind == Primitive::kLine)
+        return "line";
+    if (p.kind == Primitive::kArc)
+        return "arc";
+    if (!truth_drawing::IsWholeCircle(p))
+        return "circle at the border";
+    return MetByCircle(p, circles) ? "circle, met" : "circle, not met";
+}
+
+// The true primitive an output segment lies on: of those nearest to one of its samples, the one
+// within 2 px and half its width of the most samples, when that is 70 % of them or more; -1 for
+// none (a spur or a bridge between junctions).
+int32_t TruthOfSegment(const OutputGeometry& out, size_t segment, const std::vector<Primitive>& truth,
+                       const TruthIndex& index)
+{
+    const size_t from = out.segmentStarts[segment];
+    const size_t to = segment + 1 < out.segmentStarts.size() ? out.segmentStarts[segment + 1] : out.samples.size();
+    std::vector<int32_t> candidates;
+    for (size_t i = from; i < to; ++i) {
+        double d;
+        const int32_t nearest = index.Nearest(out.samples[i].x, out.samples[i].y, d);
+        if (nearest >= 0 && std::find(candidates.begin(), candidates.end(), nearest) == candidates.end())
+            candidates.push_back(nearest);
+    }
+    int32_t best = -1;
+    size_t bestCount = 0;
+    for (const int32_t c : candidates) {
+        const Primitive& p = truth[static_cast<size_t>(c)];
+        size_t count = 0;
+        for (size_t i = from; i < to; ++i)
+            count += truth_drawing::Distance(p, out.samples[i].x, out.samples[i].y) <= 2.0 + p.width / 2;
+        if (count > bestCount) {
+            best = c;
+            bestCount = count;
+        }
+    }
+    return 10 * bestCount >= 7 * (to - from) ? best : -1;
+}
+
+// Where the segments come from and what the far truth points are (KESP_TRACE_QUALITY_BREAKDOWN
+// set), on stderr: the output segments by the kind of true primitive they lie on, with their share
+// of the per-truth figure, and the truth points farther than 2 px from the output (those the p99
+// truth figure measures) by kind, by whether another stroke lies within the merge distance, and by
+// whether the output misses the stroke's ink there altogether.
+void PrintBreakdown(const std::vector<Primitive>& truth, const OutputGeometry& out, const TruthIndex& truthIndex,
+                    const SampleIndex& samples)
+{
+    if (!std::getenv("KESP_TRACE_QUALITY_BREAKDOWN"))
+        return;
+    std::map<std::string, int64_t> truths, segments;
+    for (const Primitive& p : truth)
+        ++truths[KindOf(p, out.circles)];
+    for (size_t s = 0; s < out.segmentStarts.size(); ++s) {
+        const int32_t on = TruthOfSegment(out, s, truth, truthIndex);
+        ++segments[on < 0 ? "none (spur or bridge)" : KindOf(truth[static_cast<size_t>(on)], out.circles)];
+    }
+    const auto all = static_cast<double>(truth.size());
+    for (const auto& [kind, count] : segments) {
+        std::fprintf(stderr, "segments on %s: %lld", kind.c_str(), static_cast<long long>(count));
+        if (const int64_t of = truths.count(kind) ? truths[kind] : 0)
+            std::fprintf(stderr, " for %lld truths (%.2f each)", static_cast<long long>(of),
+                         static_cast<double>(count) / static_cast<double>(of));
+        std::fprintf(stderr, ", %.3f of per truth\n", static_cast<double>(count) / all);
+    }
+    // The truth points as TruthToOutput takes them.
+    std::map<std::string, int64_t> far;
+    int64_t points = 0, farPoints = 0;
+    for (const Primitive& p : truth) {
+        const double length = truth_drawing::Length(p);
+        const double margin = p.width / 2 + 3;
+        const int n = std::max(2, static_cast<int>(length));
+        for (int i = 0; i <= n; ++i) {
+            const double along = length * i / n;
+            if (p.kind != Primitive::kCircle && (along < margin || along > length - margin))
+                continue;
+            double x, y, d, self, other;
+            truth_drawing::PointAt(p, static_cast<double>(i) / n, x, y);
+            if (truth_drawing::InsideBy(x, y) < margin)
+                continue;
+            ++points;
+            if (!samples.Nearest(x, y, d) || d > 2.0) {
+                truthIndex.Nearest(x, y, self, other);
+                const bool crossing = other <= kMergeDistance + p.width / 2;
+                const bool missed = d > 2.0 + p.width / 2;
+                ++farPoints;
+                ++far[KindOf(p, out.circles) + (crossing ? ", another stroke near" : ", apart")
+                      + (missed ? ", off its ink" : "")];
+            }
+        }
+    }
+    std::fprintf(stderr, "truth points farther than 2 px: %lld of %lld (%.2f %%)\n", static_cast<long long>(farPoints),
+                 static_cast<long long>(points), 100.0 * static_cast<double>(farPoints) / static_cast<double>(points));
+    for (const auto& [group, count] : far)
+        std::fprintf(stderr, "  %s: %lld (%.2f %% of the points)\n", group.c_str(), static_cast<long long>(count),
+                     100.0 * static_cast<double>(count) / static_cast<double>(points));
+}
+
 // Met by one circle entity: centre and radius within 2 px.
 bool MetByCircle(const Primitive& p, const std::vector<std::array<double, 3>>& circles)
 {
@@ -1045,7 +1158,43 @@ struct TruthToOutput {
     }
 };
 
-// Tilted long straight segments on horizontal and vertical true lines, as a share of those on them.
+// The true primitive a straight segment lies along: of those nearest to points spread along it, the
+// one that stays nearest over its whole length (within 3 px at each point, and what a tilt of up to
+// 2 degrees about its midpoint adds), or -1. The segment is matched as a whole, not at its midpoint,
+// where another stroke may cross it.
+int32_t LineAlong(const std::array<double, 4>& seg, const std::vector<Primitive>& truth, const TruthIndex& truthIndex)
+{
+    constexpr int kPoints = 5;
+    std::array<int32_t, kPoints> candidates{};
+    for (int i = 0; i < kPoints; ++i) {
+        const double t = (i + 0.5) / kPoints;
+        double d;
+        candidates[static_cast<size_t>(i)]
+            = truthIndex.Nearest(seg[0] + t * (seg[2] - seg[0]), seg[1] + t * (seg[3] - seg[1]), d);
+    }
+    int32_t best = -1;
+    const double length = std::hypot(seg[2] - seg[0], seg[3] - seg[1]);
+    double bestFarthest = 3.0 + 0.4 * length * std::tan(2.0 * M_PI / 180);
+    for (const int32_t c : candidates) {
+        if (c < 0)
+            continue;
+        double farthest = 0;
+        for (int i = 0; i < kPoints; ++i) {
+            const double t = (i + 0.5) / kPoints;
+            farthest = std::max(farthest, truth_drawing::Distance(truth[static_cast<size_t>(c)],
+                                                                  seg[0] + t * (seg[2] - seg[0]),
+                                                                  seg[1] + t * (seg[3] - seg[1])));
+        }
+        if (farthest <= bestFarthest) {
+            bestFarthest = farthest;
+            best = c;
+        }
+    }
+    return best;
+}
+
+// Tilted long straight segments on horizontal and vertical true lines, as a share of those on them:
+// each segment is judged against the true line it lies along over its length.
 double TiltedShare(const OutputGeometry& out, const std::vector<Primitive>& truth, const TruthIndex& truthIndex)
 {
     int64_t axisSegments = 0, tilted = 0;
@@ -1053,11 +1202,10 @@ double TiltedShare(const OutputGeometry& out, const std::vector<Primitive>& trut
         const double length = std::hypot(seg[2] - seg[0], seg[3] - seg[1]);
         if (length < 50)
             continue;
-        double d;
-        const int32_t nearest = truthIndex.Nearest((seg[0] + seg[2]) / 2, (seg[1] + seg[3]) / 2, d);
-        if (nearest < 0 || d > 3)
+        const int32_t along = LineAlong(seg, truth, truthIndex);
+        if (along < 0)
             continue;
-        const Primitive& p = truth[static_cast<size_t>(nearest)];
+        const Primitive& p = truth[static_cast<size_t>(along)];
         const bool horizontal = p.kind == Primitive::kLine && p.y0 == p.y1;
         const bool vertical = p.kind == Primitive::kLine && p.x0 == p.x1;
         if (!horizontal && !vertical)
@@ -1106,6 +1254,7 @@ void Measure(benchmark::State& state, DrawingDatabase& database, int64_t drawing
         });
     }
     DumpMissedCircles(truth, out, sampleIndex);
+    PrintBreakdown(truth, out, truthIndex, sampleIndex);
     int64_t segments = 0;
     for (GxEntity* e : database.CurrentBlock()->Entities())
         segments += SegmentsOf(e);

@@ -33,6 +33,9 @@ constexpr double kBridgeContinuation = 165.0 * kTracePi / 180.0;
 constexpr double kMostStemReach = 250.0;
 // Only a stem this close to the bar's direction runs far in the bar's ink.
 constexpr double kMostShallowStem = 30.0 * kTracePi / 180.0;
+// A thin line crossing the stroke of a crossing bridge continues across it within 30 degrees of
+// straight: its short piece to a crossing close by leans, as both crossings pull its ends aside.
+constexpr double kCrossingContinuation = 150.0 * kTracePi / 180.0;
 // A stem or bar half whose end segment is shorter is not taken for a straight line.
 constexpr double kLeastStemRun = 20.0;
 // How far a vertex of a straight stem or bar may lie off its end line: the pixel grid.
@@ -326,19 +329,33 @@ JunctionEnd* TraceJunction::FindCrossingBridge()
             EndDirection(r, end, direction);
             return SideOfLine(direction, bridgeEnd, bridgeFar);
         };
-        const auto continues = [&](JunctionEnd* a, JunctionEnd* b) {
-            if (EndAngle(a, b) < kBridgeContinuation || side(a) == 0 || side(a) == side(b))
+        // Whether two ends continue each other across the bridge, swapping sides. A leaning pair
+        // is taken for a thin line crossing the bridge's stroke whose piece beyond runs to a crossing
+        // close by: both crossings pull its ends aside, so the short piece leans and its end line
+        // misses the other end; both ends then lie near the line through the two direction points,
+        // which spans the crossing. Such a line crosses steeply, so the bridge is no longer than a
+        // stem; over a longer one, two stubs at its ends may line up without being one line.
+        const bool steepCrossing = bridge->primitive->GetLength() <= kStemLengthFactor * widest;
+        const auto continues = [&](JunctionEnd* a, JunctionEnd* b, bool leaning) {
+            if (leaning && !steepCrossing)
+                return false;
+            const double leastAngle = leaning ? kCrossingContinuation : kBridgeContinuation;
+            if (EndAngle(a, b) < leastAngle || side(a) == 0 || side(a) == side(b))
                 return false;
             Point3d pa, da, pb, db;
             EndDirection(a, pa, da);
             EndDirection(b, pb, db);
+            if (leaning)
+                return DistanceFromLine(pa, da, db) <= reach && DistanceFromLine(pb, da, db) <= reach;
             return DistanceFromLine(pb, pa, da) <= reach && DistanceFromLine(pa, pb, db) <= reach;
         };
         // The pairing that the join across a stem takes: the straightest pair and the other two.
         JunctionEnd* combos[4][2] = {
             {arms[0], farArms[0]}, {arms[0], farArms[1]}, {arms[1], farArms[0]}, {arms[1], farArms[1]}};
         const int best = StraightestPair(combos);
-        if (continues(combos[best][0], combos[best][1]) && continues(combos[3 - best][0], combos[3 - best][1]))
+        JunctionEnd* const* other = combos[3 - best];
+        if (continues(combos[best][0], combos[best][1], false)
+            && (continues(other[0], other[1], false) || continues(other[0], other[1], true)))
             return bridge;
     }
     return nullptr;

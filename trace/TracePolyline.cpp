@@ -525,8 +525,12 @@ TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force, cons
         l = Point2d((l.x + sPoint.x) / 2.0, (l.y + sPoint.y) / 2.0);
         that->RemoveVertex(that->first_);
     }
-    // Otherwise both ends stay and a straight segment connects them.
+    // Otherwise both ends stay and a straight segment connects them. The corner starts the other
+    // polyline's segment and takes its width, also where it falls on the last vertex kept of this
+    // one (which is then not added again): that vertex's width was that of the end segment the
+    // corner replaced, often a short piece across another stroke's ink.
     joined->AddPoint(l.x, l.y, w);
+    joined->Last()->startWidth = w;
     joined->TakeVertices(*that);
 
     merged = true;

@@ -134,6 +134,12 @@ public:
     // binarised raster, a polyline that short on ink spreading further is no blob.
     bool TrimEnds(const RasterImage* raster = nullptr);
     void TrimEndSegment(TraceVertex* e, TraceVertex* s, TraceVertex* t, double band, double endWidth);
+    // Gives each run of straight segments that continue one stroke in line (every joint within a
+    // pixel of the run's chord) one width: the least of its segments long enough to measure their
+    // own stroke. The measured widths of one stroke differ by the pixel grid, and the short pieces
+    // of a stroke between the junctions of a crossing measure the crossing stroke's ink as well; a
+    // run ends where the stroke turns, or where its width changes by more than the grid.
+    void EvenStrokeWidths();
     // Moves every segment onto the middle of its stroke, its ends sliding along their neighbours,
     // and sets its width from the ink on both sides (the pass that runs it is not part of a trace).
     void CenterSegments(const RasterImage& raster);

@@ -1,6 +1,7 @@
 // Line width measurement: a centre-line polyline knows where its stroke runs, not how thick it
 // is. Each segment counts the ink across the stroke on the binarised raster; end segments that
-// are artefacts of the thickness are then folded into their neighbours.
+// are artefacts of the thickness are then folded into their neighbours, and once the pieces are
+// connected, each straight run of one stroke gets one width.
 #include "trace/TracePolyline.h"
 
 #include "raster/RasterImage.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -91,6 +93,68 @@ double Distance(const TraceVertex* a, const TraceVertex* b)
 {
     return TracePointDistance(Point2d(a->x, a->y), Point2d(b->x, b->y));
 }
+
+// A piece of a stroke this short may lie wholly in the ink of a stroke that crosses it.
+constexpr double kCrossingPiece = 12.0;
+// Widths measured on one stroke: a pixel and a half apart at most, or both no more than 2 (a stroke
+// one or two pixels wide measures 0 or 2 as the grid falls).
+constexpr double kWidthGrain = 1.5;
+constexpr double kThinStroke = 2.0;
+// A joint this near the line through its neighbours lies on a straight stroke: the pixel grid.
+constexpr double kJointReach = 1.0;
+
+bool SameStrokeWidth(double a, double b)
+{
+    return std::fabs(a - b) <= kWidthGrain || std::max(a, b) <= kThinStroke;
+}
+
+// Whether every vertex after `from` and before `to` lies within the reach of the chord from `from`
+// to `to`, between its ends.
+bool LiesOnChord(const TraceVertex* from, const TraceVertex* to, double reach)
+{
+    const double dx = to->x - from->x, dy = to->y - from->y;
+    const double squared = dx * dx + dy * dy;
+    if (squared < 1e-10)
+        return false;
+    const double length = std::sqrt(squared);
+    for (const TraceVertex* v = from->next; v != to; v = v->next) {
+        const double t = ((v->x - from->x) * dx + (v->y - from->y) * dy) / squared;
+        const double off = std::fabs((v->x - from->x) * dy - (v->y - from->y) * dx) / length;
+        if (t <= 0.0 || t >= 1.0 || off > reach)
+            return false;
+    }
+    return true;
+}
+
+// The segments of one run and the least width among those long enough to measure their own
+// stroke (a piece across a crossing measures the crossing stroke's ink too), or among all.
+struct WidthRun {
+    std::vector<TraceVertex*> segments;
+    double leastLong = -1.0, leastAll = -1.0;
+
+    double Width() const { return leastLong >= 0.0 ? leastLong : std::max(leastAll, 0.0); }
+    void Add(TraceVertex* v, double length)
+    {
+        segments.push_back(v);
+        leastAll = leastAll < 0.0 ? v->startWidth : std::min(leastAll, v->startWidth);
+        if (length >= kCrossingPiece)
+            leastLong = leastLong < 0.0 ? v->startWidth : std::min(leastLong, v->startWidth);
+    }
+    // Whether the segment from v, of the given length, measures the run's stroke.
+    bool Takes(const TraceVertex* v, double length) const
+    {
+        return length < kCrossingPiece || leastLong < 0.0 || SameStrokeWidth(Width(), v->startWidth);
+    }
+    void Close()
+    {
+        if (segments.size() >= 2) {
+            const double width = Width();
+            for (TraceVertex* v : segments)
+                v->startWidth = width;
+        }
+        *this = WidthRun();
+    }
+};
 
 } // namespace
 
@@ -201,6 +265,28 @@ void TracePolyline::TrimEndSegment(TraceVertex* e, TraceVertex* s, TraceVertex* 
     const double offset = (e->x - t->x) * -uy + (e->y - t->y) * ux; // to the left is positive
     if (offset - band <= kOrientationSlack && offset + band >= -kOrientationSlack)
         fold();
+}
+
+void TracePolyline::EvenStrokeWidths()
+{
+    const int count = GetVertexCount();
+    if (count < 3)
+        return;
+    WidthRun run;
+    TraceVertex* v = First();
+    for (int i = 0; i < count; ++i, v = v->next) {
+        if (!StartsSegment(v) || std::fabs(v->bulge) >= 1e-5) {
+            run.Close();
+            continue;
+        }
+        const double length = Distance(v, v->next);
+        const bool continues = !run.segments.empty() && run.segments.back() == v->prev
+                               && LiesOnChord(run.segments.front(), v->next, kJointReach);
+        if (!continues || !run.Takes(v, length))
+            run.Close();
+        run.Add(v, length);
+    }
+    run.Close();
 }
 
 void TracePolyline::CenterSegments(const RasterImage& raster)

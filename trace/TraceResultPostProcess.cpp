@@ -361,8 +361,12 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
     uint32_t sinceReport = 0;
     uint32_t sum = 0;
     for (TracePrimitive* p = first_; p; p = p->next) {
-        if (TracePolyline* polyline = AsPolyline(p))
+        if (TracePolyline* polyline = AsPolyline(p)) {
+            // The joins put the pieces of each stroke together: their widths agree from here on,
+            // so that straightening may take a straight stroke through its crossings.
+            polyline->EvenStrokeWidths();
             polyline->CloseIfEndsMeet();
+        }
         if (Cancelled(sink))
             return false;
         if (sink && ++sinceReport > batch) {

@@ -1075,3 +1075,129 @@ TEST_F(TraceSmallFigureTest, AThinArcCrossedByLinesComesOutAsFewSegmentsOnIt)
 }
 
 } // namespace
+
+namespace {
+
+struct DrawnStroke {
+    TracedPoint from, to;
+    double width;
+};
+
+// A stroke of the width through the point at `degrees` (counter-clockwise on the page from the
+// x axis) reaching `half` either side.
+DrawnStroke StrokeThrough(TracedPoint at, double degrees, double half, double width)
+{
+    const double a = degrees * kPi / 180.0;
+    const double dx = half * std::cos(a), dy = half * std::sin(a);
+    return {{at.x - dx, at.y + dy}, {at.x + dx, at.y - dy}, width};
+}
+
+// The vertices of every traced line and polyline, entity by entity, in raster terms.
+std::vector<std::vector<TracedPoint>> TracedVertices(FigureTracer& tracer, int32_t height)
+{
+    const auto row = [height](double y) { return height - 1 - y; };
+    std::vector<std::vector<TracedPoint>> entities;
+    for (GxEntity* e : tracer.Database().CurrentBlock()->Entities()) {
+        if (const auto* line = dynamic_cast<const GxLine*>(e)) {
+            entities.push_back({{line->Start().x, row(line->Start().y)}, {line->End().x, row(line->End().y)}});
+        } else if (const auto* polyline = dynamic_cast<const GxPolyline*>(e)) {
+            std::vector<TracedPoint>& vertices = entities.emplace_back();
+            for (int32_t i = 0; i < polyline->VertexCount(); ++i)
+                vertices.push_back({polyline->Vertex(i)->x, row(polyline->Vertex(i)->y)});
+        }
+    }
+    return entities;
+}
+
+// A straight line crossed by other strokes comes out as one segment on its drawn axis. Where a
+// wider stroke crosses it, the short pieces of the line between the junctions measure the wider
+// stroke's ink as their width, and a thin line measures 0 or 2 pixels as the pixel grid falls:
+// widths that differ only so must not keep the joints of the connected line.
+TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
+{
+    struct Case {
+        const char* name;
+        DrawnStroke line;
+        std::vector<DrawnStroke> crossing;
+    };
+    const Case cases[] = {
+        {"2 px wide, a 3 px stroke across at 35 degrees",
+         {{40, 5}, {40.6, 195}, 2.0},
+         {StrokeThrough({40, 100}, -35, 45, 3.0)}},
+        {"1 px wide, a 2 px stroke across at 60 degrees and a thin one below it",
+         {{40, 5}, {40.6, 195}, 1.0},
+         {StrokeThrough({40, 100}, -60, 45, 2.0), {{5, 106}, {95, 109}, 1.0}}},
+        {"1 px wide, a 5 px stroke across at 20 degrees and a thin one below it",
+         {{40, 5}, {40.6, 195}, 1.0},
+         {StrokeThrough({40, 100}, -20, 45, 5.0), {{5, 106}, {95, 109}, 1.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto raster = BlankRaster(100, 200);
+        DrawThickLine(*raster, c.line.from.x, c.line.from.y, c.line.to.x, c.line.to.y, c.line.width);
+        for (const DrawnStroke& s : c.crossing)
+            DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        const std::vector<TracedPoint> axis = AlongLine(c.line.from.x, c.line.from.y, c.line.to.x, c.line.to.y);
+        int onTheLine = 0;
+        for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
+            const auto onAxis = [&](const TracedPoint& v) { return TracedFigures::NearestDistance(axis, v) <= 3.0; };
+            if (std::count_if(vertices.begin(), vertices.end(), onAxis) < 2)
+                continue;
+            ++onTheLine;
+            EXPECT_EQ(vertices.size(), 2u);
+            for (const TracedPoint& v : vertices)
+                EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.0) << v.x << "," << v.y;
+        }
+        EXPECT_EQ(onTheLine, 1);
+    }
+}
+
+// A thin line crossed by two parallel wider strokes close together: each crossing leaves a bridge
+// along the wider stroke between two forks, and the thin line's piece between the crossings is
+// short and leans, as both crossings pull its ends towards the strokes' centre lines. Every drawn
+// line still comes out as one entity on its axis: the thin line runs straight on across both
+// strokes instead of being cut at them or joined to them.
+TEST_F(TraceSmallFigureTest, ALineCrossedByTwoStrokesCloseTogetherRunsStraightOn)
+{
+    struct Case {
+        const char* name;
+        double lineWidth, strokeWidth, gap, degrees;
+    };
+    const Case cases[] = {
+        {"1 px line, 4 px strokes 15 px apart at 60 degrees", 1.0, 4.0, 15.0, 60.0},
+        {"1 px line, 4 px strokes 10 px apart at -50 degrees", 1.0, 4.0, 10.0, -50.0},
+        {"2 px line, 3 px strokes 12 px apart at 60 degrees", 2.0, 3.0, 12.0, 60.0},
+        {"2 px line, 4 px strokes 10 px apart at 40 degrees", 2.0, 4.0, 10.0, 40.0},
+        {"2 px line, 5 px strokes 15 px apart at -50 degrees", 2.0, 5.0, 15.0, -50.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto raster = BlankRaster(120, 200);
+        const DrawnStroke drawn[] = {{{60, 5}, {60.4, 195}, c.lineWidth},
+                                     StrokeThrough({60, 100}, c.degrees, 50, c.strokeWidth),
+                                     StrokeThrough({60, 100 + c.gap}, c.degrees, 50, c.strokeWidth)};
+        for (const DrawnStroke& s : drawn)
+            DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        const std::vector<std::vector<TracedPoint>> entities = TracedVertices(tracer_, raster->Height());
+        for (const DrawnStroke& s : drawn) {
+            SCOPED_TRACE("the line drawn from " + std::to_string(s.from.x) + "," + std::to_string(s.from.y));
+            const std::vector<TracedPoint> axis = AlongLine(s.from.x, s.from.y, s.to.x, s.to.y);
+            const auto onAxis = [&](const TracedPoint& v) { return TracedFigures::NearestDistance(axis, v) <= 3.0; };
+            int onTheLine = 0;
+            for (const std::vector<TracedPoint>& vertices : entities) {
+                if (std::count_if(vertices.begin(), vertices.end(), onAxis) < 2)
+                    continue;
+                ++onTheLine;
+                for (const TracedPoint& v : vertices)
+                    EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.5 + s.width / 2) << v.x << "," << v.y;
+            }
+            EXPECT_EQ(onTheLine, 1);
+        }
+    }
+}
+
+} // namespace
