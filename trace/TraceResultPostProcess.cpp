@@ -507,14 +507,27 @@ bool TraceResult::JoinCirclePieces(ProgressSink* sink, const RasterImage& raster
 
 bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit)
 {
-    for (TracePrimitive* p = first_; p; p = p->next) {
-        TracePolyline* polyline = AsPolyline(p);
-        if (polyline && polyline->BendRunsPastJogs(radiusLimit) == -2) {
-            PostCode(sink, PROCESS_RESULT_NO_MEMORY);
-            return false;
+    // Each polyline is bent on its own and no circle is made here: bands of them at once.
+    constexpr int32_t kLeastPerBand = 512;
+    const std::vector<TracePolyline*> polylines = Polylines();
+    const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    std::atomic<bool> noMemory{false};
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t first = RowBands::Start(band, bands, 0, count);
+        const int32_t end = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = first; i < end && !noMemory.load(std::memory_order_relaxed); ++i) {
+            try {
+                if (polylines[static_cast<size_t>(i)]->BendRunsPastJogs(radiusLimit) == -2)
+                    noMemory = true;
+            } catch (const std::bad_alloc&) {
+                noMemory = true;
+            }
         }
-    }
-    return true;
+    });
+    if (noMemory)
+        PostCode(sink, PROCESS_RESULT_NO_MEMORY);
+    return !noMemory;
 }
 
 bool TraceResult::Straighten(ProgressSink* sink)
