@@ -275,29 +275,45 @@ std::vector<TracePolyline*> TraceResult::Polylines() const
     return polylines;
 }
 
-bool TraceResult::MeasureWidths(ProgressSink* sink, const RasterImage& raster)
+namespace {
+
+// Calls work(polyline, band, done) for every polyline, in bands of at least `leastPerBand` of them
+// at once; `done` is the share of its band done with this one. A work answering false stops every
+// band. Whether all were worked on.
+template <typename Work>
+bool WorkOnPolylinesInBands(const std::vector<TracePolyline*>& polylines, int32_t leastPerBand, Work work)
 {
-    // Each polyline is measured on its own: bands of them at once, the first band reporting the
-    // progress and polling the cancel for all.
-    constexpr int32_t kLeastPerBand = 512;
-    const std::vector<TracePolyline*> polylines = Polylines();
     const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    const int32_t bands = RowBands::Count(count, 0, leastPerBand);
     std::atomic<bool> stop{false};
     RowBands::Run(bands, [&](int32_t band) {
         const int32_t first = RowBands::Start(band, bands, 0, count);
         const int32_t end = RowBands::Start(band + 1, bands, 0, count);
         for (int32_t i = first; i < end && !stop.load(std::memory_order_relaxed); ++i) {
-            polylines[static_cast<size_t>(i)]->MeasureWidths(raster);
-            if (band != 0)
-                continue;
-            if (Cancelled(sink))
+            const double done = static_cast<double>(i + 1 - first) / (end - first);
+            if (!work(polylines[static_cast<size_t>(i)], band, done))
                 stop = true;
-            else if (sink)
-                SendPosition(sink, 50.0 * (i + 1 - first) / (end - first));
         }
     });
     return !stop;
+}
+
+} // namespace
+
+bool TraceResult::MeasureWidths(ProgressSink* sink, const RasterImage& raster)
+{
+    // Each polyline is measured on its own: bands of them at once, the first band reporting the
+    // progress and polling the cancel for all.
+    return WorkOnPolylinesInBands(Polylines(), 512, [&](TracePolyline* polyline, int32_t band, double done) {
+        polyline->MeasureWidths(raster);
+        if (band != 0)
+            return true;
+        if (Cancelled(sink))
+            return false;
+        if (sink)
+            SendPosition(sink, 50.0 * done);
+        return true;
+    });
 }
 
 bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
@@ -508,22 +524,15 @@ bool TraceResult::JoinCirclePieces(ProgressSink* sink, const RasterImage& raster
 bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit)
 {
     // Each polyline is bent on its own and no circle is made here: bands of them at once.
-    constexpr int32_t kLeastPerBand = 512;
-    const std::vector<TracePolyline*> polylines = Polylines();
-    const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
     std::atomic<bool> noMemory{false};
-    RowBands::Run(bands, [&](int32_t band) {
-        const int32_t first = RowBands::Start(band, bands, 0, count);
-        const int32_t end = RowBands::Start(band + 1, bands, 0, count);
-        for (int32_t i = first; i < end && !noMemory.load(std::memory_order_relaxed); ++i) {
-            try {
-                if (polylines[static_cast<size_t>(i)]->BendRunsPastJogs(radiusLimit) == -2)
-                    noMemory = true;
-            } catch (const std::bad_alloc&) {
-                noMemory = true;
-            }
+    WorkOnPolylinesInBands(Polylines(), 512, [&](TracePolyline* polyline, int32_t, double) {
+        try {
+            if (polyline->BendRunsPastJogs(radiusLimit) != -2)
+                return true;
+        } catch (const std::bad_alloc&) {
         }
+        noMemory = true;
+        return false;
     });
     if (noMemory)
         PostCode(sink, PROCESS_RESULT_NO_MEMORY);
