@@ -133,6 +133,10 @@ private:
     // The common shape of a pass: a step with a text, the operation on each primitive with progress.
     template <typename Operation>
     bool RunPass(ProgressSink* sink, const char* key, const char* defaultText, Operation operation);
+    // The same for an operation that changes nothing but the primitive it is given: bands of
+    // primitives on all processors, the first band reporting the progress and polling the cancel.
+    template <typename Operation>
+    bool RunPassInBands(ProgressSink* sink, const char* key, const char* defaultText, Operation operation);
     // The first half of CalcLineWidth: the widths of every polyline, in bands of polylines on all
     // processors; false when cancelled (posted through the sink).
     bool MeasureWidths(ProgressSink* sink, const RasterImage& raster);

@@ -163,6 +163,31 @@ void TraceResult::Delete(TracePrimitive* primitive)
     delete primitive;
 }
 
+namespace {
+
+// Calls work(item, band, done) for every item (a primitive), in bands of at least `leastPerBand` of
+// them at once; `done` is the share of its band done with this one. A work answering false stops
+// every band. Whether all were worked on.
+template <typename Item, typename Work>
+bool WorkInBands(const std::vector<Item*>& items, int32_t leastPerBand, Work work)
+{
+    const auto count = static_cast<int32_t>(items.size());
+    const int32_t bands = RowBands::Count(count, 0, leastPerBand);
+    std::atomic<bool> stop{false};
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t first = RowBands::Start(band, bands, 0, count);
+        const int32_t end = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = first; i < end && !stop.load(std::memory_order_relaxed); ++i) {
+            const double done = static_cast<double>(i + 1 - first) / (end - first);
+            if (!work(items[static_cast<size_t>(i)], band, done))
+                stop = true;
+        }
+    });
+    return !stop;
+}
+
+} // namespace
+
 template <typename Operation>
 bool TraceResult::RunPass(ProgressSink* sink, const char* key, const char* defaultText, Operation operation)
 {
@@ -185,6 +210,27 @@ bool TraceResult::RunPass(ProgressSink* sink, const char* key, const char* defau
         }
     }
     return step.End();
+}
+
+template <typename Operation>
+bool TraceResult::RunPassInBands(ProgressSink* sink, const char* key, const char* defaultText, Operation operation)
+{
+    PassStep step(sink, key, defaultText);
+    if (!step.Begin())
+        return false;
+    std::vector<TracePrimitive*> primitives;
+    for (TracePrimitive* p = first_; p; p = p->next)
+        primitives.push_back(p);
+    const bool done = WorkInBands(primitives, 512, [&](TracePrimitive* p, int32_t band, double share) {
+        operation(p);
+        if (band != 0 || !sink)
+            return true;
+        if (Cancelled(sink))
+            return false;
+        SendPosition(sink, 100.0 * share);
+        return true;
+    });
+    return done && step.End();
 }
 
 bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
@@ -275,36 +321,11 @@ std::vector<TracePolyline*> TraceResult::Polylines() const
     return polylines;
 }
 
-namespace {
-
-// Calls work(polyline, band, done) for every polyline, in bands of at least `leastPerBand` of them
-// at once; `done` is the share of its band done with this one. A work answering false stops every
-// band. Whether all were worked on.
-template <typename Work>
-bool WorkOnPolylinesInBands(const std::vector<TracePolyline*>& polylines, int32_t leastPerBand, Work work)
-{
-    const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, leastPerBand);
-    std::atomic<bool> stop{false};
-    RowBands::Run(bands, [&](int32_t band) {
-        const int32_t first = RowBands::Start(band, bands, 0, count);
-        const int32_t end = RowBands::Start(band + 1, bands, 0, count);
-        for (int32_t i = first; i < end && !stop.load(std::memory_order_relaxed); ++i) {
-            const double done = static_cast<double>(i + 1 - first) / (end - first);
-            if (!work(polylines[static_cast<size_t>(i)], band, done))
-                stop = true;
-        }
-    });
-    return !stop;
-}
-
-} // namespace
-
 bool TraceResult::MeasureWidths(ProgressSink* sink, const RasterImage& raster)
 {
     // Each polyline is measured on its own: bands of them at once, the first band reporting the
     // progress and polling the cancel for all.
-    return WorkOnPolylinesInBands(Polylines(), 512, [&](TracePolyline* polyline, int32_t band, double done) {
+    return WorkInBands(Polylines(), 512, [&](TracePolyline* polyline, int32_t band, double done) {
         polyline->MeasureWidths(raster);
         if (band != 0)
             return true;
@@ -525,7 +546,7 @@ bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit)
 {
     // Each polyline is bent on its own and no circle is made here: bands of them at once.
     std::atomic<bool> noMemory{false};
-    WorkOnPolylinesInBands(Polylines(), 512, [&](TracePolyline* polyline, int32_t, double) {
+    WorkInBands(Polylines(), 512, [&](TracePolyline* polyline, int32_t, double) {
         try {
             if (polyline->BendRunsPastJogs(radiusLimit) != -2)
                 return true;
@@ -541,7 +562,7 @@ bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit)
 
 bool TraceResult::Straighten(ProgressSink* sink)
 {
-    return RunPass(sink, "ProcessStraightenLine", "Straighten line", [](TracePrimitive* p) {
+    return RunPassInBands(sink, "ProcessStraightenLine", "Straighten line", [](TracePrimitive* p) {
         if (TracePolyline* polyline = AsPolyline(p))
             polyline->Straighten();
     });
@@ -549,7 +570,7 @@ bool TraceResult::Straighten(ProgressSink* sink)
 
 bool TraceResult::AdjustAngles(ProgressSink* sink, const TraceInk* ink)
 {
-    return RunPass(sink, "ProcessAdjustAngle", "Adjust angle", [ink](TracePrimitive* p) {
+    return RunPassInBands(sink, "ProcessAdjustAngle", "Adjust angle", [ink](TracePrimitive* p) {
         if (TracePolyline* polyline = AsPolyline(p))
             polyline->AdjustAngles(ink);
         else
