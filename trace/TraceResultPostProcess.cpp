@@ -23,7 +23,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -221,8 +223,18 @@ bool TraceResult::RunPassInBands(ProgressSink* sink, const char* key, const char
     std::vector<TracePrimitive*> primitives;
     for (TracePrimitive* p = first_; p; p = p->next)
         primitives.push_back(p);
+    // A band may not throw: what an operation throws is thrown again here, as the pass on one
+    // thread would have thrown it.
+    std::exception_ptr thrown;
+    std::mutex thrownLock;
     const bool done = WorkInBands(primitives, 512, [&](TracePrimitive* p, int32_t band, double share) {
-        operation(p);
+        try {
+            operation(p);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(thrownLock);
+            thrown = std::current_exception();
+            return false;
+        }
         if (band != 0 || !sink)
             return true;
         if (Cancelled(sink))
@@ -230,6 +242,8 @@ bool TraceResult::RunPassInBands(ProgressSink* sink, const char* key, const char
         SendPosition(sink, 100.0 * share);
         return true;
     });
+    if (thrown)
+        std::rethrow_exception(thrown);
     return done && step.End();
 }
 
