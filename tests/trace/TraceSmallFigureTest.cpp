@@ -499,6 +499,23 @@ struct CrowdStroke {
     double x0, y0, x1, y1, width;
 };
 
+// Draws the curves and strokes and adds the points along their centre lines to the truth that the
+// trace is held to.
+void DrawCrowd(RasterImage& raster, std::span<const CrowdCurve> curves, std::span<const CrowdStroke> strokes,
+               std::vector<TracedPoint>& truth)
+{
+    for (const CrowdCurve& curve : curves) {
+        DrawArc(raster, curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep, curve.width);
+        const std::vector<TracedPoint> along = AlongArc(curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep);
+        truth.insert(truth.end(), along.begin(), along.end());
+    }
+    for (const CrowdStroke& line : strokes) {
+        DrawThickLine(raster, line.x0, line.y0, line.x1, line.y1, line.width);
+        const std::vector<TracedPoint> along = AlongLine(line.x0, line.y0, line.x1, line.y1);
+        truth.insert(truth.end(), along.begin(), along.end());
+    }
+}
+
 // A corner of a dense drawing on a square raster of the side: a whole circle (the ring) among other
 // circles, arcs and strokes. Traced by centre line, every stroke stays on its ink (within twice the
 // widest stroke's width, where the skeleton bends at the junctions), and one circle entity lies on
@@ -508,19 +525,8 @@ void TraceRingInACrowd(FigureTracer& tracer, int32_t side, const CrowdCurve& rin
 {
     auto raster = BlankRaster(side, side);
     std::vector<TracedPoint> truth;
-    const auto draw = [&](const CrowdCurve& curve) {
-        DrawArc(*raster, curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep, curve.width);
-        const std::vector<TracedPoint> along = AlongArc(curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep);
-        truth.insert(truth.end(), along.begin(), along.end());
-    };
-    draw(ring);
-    for (const CrowdCurve& curve : curves)
-        draw(curve);
-    for (const CrowdStroke& line : strokes) {
-        DrawThickLine(*raster, line.x0, line.y0, line.x1, line.y1, line.width);
-        const std::vector<TracedPoint> along = AlongLine(line.x0, line.y0, line.x1, line.y1);
-        truth.insert(truth.end(), along.begin(), along.end());
-    }
+    DrawCrowd(*raster, std::span(&ring, 1), {}, truth);
+    DrawCrowd(*raster, curves, strokes, truth);
 
     const TracedFigures out = tracer.Trace(*raster, TraceOptions::kCenterLine);
     ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
@@ -602,23 +608,12 @@ TEST_F(TraceSmallFigureTest, ACircleThatThickCurvesCrossAtASlantStaysOneCircle)
 // ring is still one circle entity, and the strokes stay on their ink.
 TEST_F(TraceSmallFigureTest, ACircleCarriedOnRoundAStrokesCornerStaysOneCircle)
 {
-    struct Stroke {
-        double x0, y0, x1, y1, width;
-    };
     const double cx = 86.04, cy = 85.96, radius = 70.15, width = 5.0;
-    const Stroke lines[] = {{3.28, 124.86, 1387.53, 124.86, 3.0}, {118.12, -104.35, 229.87, 1433.09, 5.0}};
-    const double largeX = 165.48, largeY = 1.97, largeRadius = 143.30, largeWidth = 2.0;
+    const CrowdCurve circles[] = {{cx, cy, radius, 0, 2 * kPi, width}, {165.48, 1.97, 143.30, 0, 2 * kPi, 2.0}};
+    const CrowdStroke lines[] = {{3.28, 124.86, 1387.53, 124.86, 3.0}, {118.12, -104.35, 229.87, 1433.09, 5.0}};
     auto raster = BlankRaster(170, 170);
-    DrawArc(*raster, cx, cy, radius, 0, 2 * kPi, width);
-    DrawArc(*raster, largeX, largeY, largeRadius, 0, 2 * kPi, largeWidth);
-    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, 0, 2 * kPi);
-    const std::vector<TracedPoint> large = AlongArc(largeX, largeY, largeRadius, 0, 2 * kPi);
-    truth.insert(truth.end(), large.begin(), large.end());
-    for (const Stroke& line : lines) {
-        DrawThickLine(*raster, line.x0, line.y0, line.x1, line.y1, line.width);
-        const std::vector<TracedPoint> along = AlongLine(line.x0, line.y0, line.x1, line.y1);
-        truth.insert(truth.end(), along.begin(), along.end());
-    }
+    std::vector<TracedPoint> truth;
+    DrawCrowd(*raster, circles, lines, truth);
 
     const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
     ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
@@ -637,17 +632,11 @@ TEST_F(TraceSmallFigureTest, ACircleCarriedOnRoundAStrokesCornerStaysOneCircle)
 // that lie wholly in the picture.
 TEST_F(TraceSmallFigureTest, ACircleWhoseRingTurnsSharplyAtAJunctionStaysOneCircle)
 {
-    struct Ring {
-        double cx, cy, radius, a0, sweep, width;
-    };
-    struct Stroke {
-        double x0, y0, x1, y1, width;
-    };
-    const Ring whole[] = {{150.25, 149.83, 71.10, 0, 2 * kPi, 2.0}, {187.41, 88.82, 43.75, 0, 2 * kPi, 4.0},
+    const CrowdCurve whole[] = {{150.25, 149.83, 71.10, 0, 2 * kPi, 2.0}, {187.41, 88.82, 43.75, 0, 2 * kPi, 4.0},
                           {117.46, 159.12, 31.42, 0, 2 * kPi, 4.0}};
-    const Ring cut[] = {{-31.26, 50.19, 195.53, 0, 2 * kPi, 5.0}, {103.06, 384.41, 98.77, 0, 2 * kPi, 3.0},
+    const CrowdCurve cut[] = {{-31.26, 50.19, 195.53, 0, 2 * kPi, 5.0}, {103.06, 384.41, 98.77, 0, 2 * kPi, 3.0},
                         {370.70, -60.64, 316.32, 5.313, 1.903, 3.0}};
-    const Stroke lines[] = {{16.93, 149.83, 283.58, 149.83, 1.0}, {150.25, -44.12, 150.25, 343.78, 3.0},
+    const CrowdStroke lines[] = {{16.93, 149.83, 283.58, 149.83, 1.0}, {150.25, -44.12, 150.25, 343.78, 3.0},
                             {159.81, -22.30, 84.16, 309.05, 1.0}, {74.88, 88.82, 299.94, 88.82, 3.0},
                             {187.41, -61.20, 187.41, 238.85, 1.0}, {204.36, 32.23, 234.33, 124.72, 2.0},
                             {121.99, 115.92, 238.80, 40.13, 2.0},  {42.83, 329.64, 42.83, -150.00, 5.0},
@@ -657,23 +646,13 @@ TEST_F(TraceSmallFigureTest, ACircleWhoseRingTurnsSharplyAtAJunctionStaysOneCirc
                             {96.01, 283.80, 76.48, 280.62, 3.0}};
     auto raster = BlankRaster(300, 300);
     std::vector<TracedPoint> truth;
-    for (const auto& rings : {std::span<const Ring>(whole), std::span<const Ring>(cut)}) {
-        for (const Ring& ring : rings) {
-            DrawArc(*raster, ring.cx, ring.cy, ring.radius, ring.a0, ring.sweep, ring.width);
-            const std::vector<TracedPoint> along = AlongArc(ring.cx, ring.cy, ring.radius, ring.a0, ring.sweep);
-            truth.insert(truth.end(), along.begin(), along.end());
-        }
-    }
-    for (const Stroke& line : lines) {
-        DrawThickLine(*raster, line.x0, line.y0, line.x1, line.y1, line.width);
-        const std::vector<TracedPoint> along = AlongLine(line.x0, line.y0, line.x1, line.y1);
-        truth.insert(truth.end(), along.begin(), along.end());
-    }
+    DrawCrowd(*raster, whole, {}, truth);
+    DrawCrowd(*raster, cut, lines, truth);
 
     const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
     ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
     EXPECT_LE(out.FarthestFrom(truth), 2 * 5.0 + 1.0);
-    for (const Ring& ring : whole) {
+    for (const CrowdCurve& ring : whole) {
         SCOPED_TRACE("radius " + std::to_string(ring.radius));
         const double reach = ring.width / 2 + 1.0;
         const auto onTheRing = [&](const TracedCircle& circle) {
