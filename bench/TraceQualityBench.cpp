@@ -52,7 +52,12 @@
 // the output made of them. KESP_TRACE_QUALITY_DUMP names a file for the far points both ways, the
 // truth and the output as text (the last drawing measured). With KESP_TRACE_QUALITY_BREAKDOWN set,
 // stderr says where the segments come from (the kind of true primitive each lies on, or none: a spur
-// or a bridge) and what the truth points farther than 2 px from the output are.
+// or a bridge), why a true line has more than one segment (a joint between two segments of one
+// entity on it: their widths differ, or how far it lies off their chord; other segments between
+// them; another entity going on along it), the line segments by length, the tilted segments as a
+// count, and what the truth points farther than 2 px from the output are. KESP_TRACE_QUALITY_JOINTS
+// names a file listing each such joint: cause, place (x, row), both widths and lengths, the true
+// width, the offset from the chord and the turn in degrees.
 // KESP_TRACE_QUALITY_MISMATCH names a file to which the outline benchmarks (ours and potrace's)
 // add where the filled result differs from the ink: how many of the mismatched pixels lie on the
 // ink's edge, how many by the size of the regions they form, and the largest regions with their
@@ -782,10 +787,21 @@ struct OutputGeometry {
     std::vector<std::array<double, 4>> straight;
     // Where the samples of each segment begin: they run to where the next segment's begin.
     std::vector<size_t> segmentStarts;
+    // Each segment's entity (numbered in drawing order), width, ends, and whether it is curved.
+    struct SegmentOf {
+        int32_t entity;
+        double width;
+        std::array<double, 4> ends;
+        bool curved;
+    };
+    std::vector<SegmentOf> segmentOf;
+    int32_t entity = 0;  // the entity whose segments are being added
+    double width = 0;    // the width of the segment being added
 
     void AddStraight(double x0, double y0, double x1, double y1)
     {
         segmentStarts.push_back(samples.size());
+        segmentOf.push_back({entity, width, {x0, y0, x1, y1}, false});
         const double length = std::hypot(x1 - x0, y1 - y0);
         const int n = std::max(1, static_cast<int>(length * 2));
         for (int i = 0; i <= n; ++i)
@@ -795,6 +811,10 @@ struct OutputGeometry {
     void AddArc(double cx, double cy, double r, double a0, double sweep)
     {
         segmentStarts.push_back(samples.size());
+        segmentOf.push_back({entity, width,
+                             {cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a0 + sweep),
+                              cy + r * std::sin(a0 + sweep)},
+                             true});
         const int n = std::max(4, static_cast<int>(std::fabs(sweep) * r * 2));
         for (int i = 0; i <= n; ++i) {
             const double a = a0 + sweep * i / n;
@@ -810,6 +830,7 @@ void AddPolyline(OutputGeometry& out, const GxPolyline& p)
     for (int32_t i = 0; i < segments; ++i) {
         const PolylineVertex* v = p.Vertex(i);
         const PolylineVertex* w = p.Vertex((i + 1) % n);
+        out.width = v->startWidth;
         if (std::fabs(v->bulge) < 1e-5) {
             out.AddStraight(v->x, Row(v->y), w->x, Row(w->y));
             continue;
@@ -825,6 +846,8 @@ OutputGeometry CollectOutput(DrawingDatabase& database)
 {
     OutputGeometry out;
     for (GxEntity* e : database.CurrentBlock()->Entities()) {
+        ++out.entity;
+        out.width = 0;
         if (const auto* line = dynamic_cast<const GxLine*>(e)) {
             out.AddStraight(line->Start().x, Row(line->Start().y), line->End().x, Row(line->End().y));
         } else if (const auto* arc = dynamic_cast<const GxArc*>(e)) {
@@ -1009,6 +1032,120 @@ int32_t TruthOfSegment(const OutputGeometry& out, size_t segment, const std::vec
     return 10 * bestCount >= 7 * (to - from) ? best : -1;
 }
 
+// The extra segments on true lines (each line's segments but one), on stderr: where a line runs on
+// from one segment to the next of the same entity (a straight joint), by its cause: the widths
+// differ, or else how far the joint lies off the chord from the first segment's start to the second
+// one's end, with the angle between them and the shorter one's length; where the line's segments lie
+// in one entity with other segments between them (a detour); where it goes on in another entity (an
+// entity break). Then the line segments by length.
+void PrintLineJoints(const std::vector<Primitive>& truth, const OutputGeometry& out,
+                     const std::vector<int32_t>& segmentTruth)
+{
+    std::map<int32_t, std::vector<size_t>> byLine;
+    for (size_t s = 0; s < segmentTruth.size(); ++s) {
+        const int32_t on = segmentTruth[s];
+        if (on >= 0 && truth[static_cast<size_t>(on)].kind == Primitive::kLine && !truth[static_cast<size_t>(on)].glyph)
+            byLine[on].push_back(s);
+    }
+    const auto length = [](const std::array<double, 4>& e) { return std::hypot(e[2] - e[0], e[3] - e[1]); };
+    const auto bucket = [](double v, std::initializer_list<double> tops, const char* unit) {
+        double from = 0;
+        for (const double top : tops) {
+            if (v < top) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%g-%g %s", from, top, unit);
+                return std::string(text);
+            }
+            from = top;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%g+ %s", from, unit);
+        return std::string(text);
+    };
+    std::map<std::string, int64_t> causes, offsets, angles, shorter, lengths, widthSteps;
+    int64_t extra = 0;
+    // KESP_TRACE_QUALITY_JOINTS names a file for each joint: cause, place (x, row), widths, lengths.
+    const char* jointsPath = std::getenv("KESP_TRACE_QUALITY_JOINTS");
+    FILE* joints = jointsPath ? std::fopen(jointsPath, "w") : nullptr;
+    const auto list = [&](const char* cause, const OutputGeometry::SegmentOf& a, const OutputGeometry::SegmentOf& b,
+                          const Primitive& p, double off, double turn) {
+        if (joints)
+            std::fprintf(joints, "%s,%.1f,%.1f,%.3f,%.3f,%.1f,%.1f,%g,%.2f,%.1f\n", cause, a.ends[2], a.ends[3],
+                         a.width, b.width, std::hypot(a.ends[2] - a.ends[0], a.ends[3] - a.ends[1]),
+                         std::hypot(b.ends[2] - b.ends[0], b.ends[3] - b.ends[1]), p.width, off, turn);
+    };
+    for (const auto& [line, segments] : byLine) {
+        const Primitive& p = truth[static_cast<size_t>(line)];
+        extra += static_cast<int64_t>(segments.size()) - 1;
+        std::vector<int32_t> entities;
+        for (const size_t s : segments) {
+            const OutputGeometry::SegmentOf& seg = out.segmentOf[s];
+            lengths[bucket(length(seg.ends), {3, 6, 12, 25, 50, 100}, "px")] += 1;
+            if (std::find(entities.begin(), entities.end(), seg.entity) == entities.end())
+                entities.push_back(seg.entity);
+        }
+        causes["entity break"] += static_cast<int64_t>(entities.size()) - 1;
+        for (size_t i = 0; i + 1 < segments.size(); ++i) {
+            const size_t s = segments[i], t = segments[i + 1];
+            const OutputGeometry::SegmentOf& a = out.segmentOf[s];
+            const OutputGeometry::SegmentOf& b = out.segmentOf[t];
+            if (a.entity != b.entity) {
+                list("break", a, b, p, 0, 0);
+                continue;
+            }
+            if (t != s + 1) {
+                ++causes["detour (other segments between)"];
+                list("detour", a, b, p, 0, 0);
+                continue;
+            }
+            if (a.curved || b.curved) {
+                ++causes["joint, a side curved"];
+                list("curved", a, b, p, 0, 0);
+                continue;
+            }
+            const double la = length(a.ends), lb = length(b.ends);
+            if (std::fabs(a.width - b.width) > 1e-6) {
+                ++causes["joint, widths differ"];
+                char text[64];
+                std::snprintf(text, sizeof text, "true %g: %.3f / %.3f", p.width, std::min(a.width, b.width),
+                              std::max(a.width, b.width));
+                ++widthSteps[text];
+                list("width", a, b, p, 0, 0);
+                continue;
+            }
+            const double cx = b.ends[2] - a.ends[0], cy = b.ends[3] - a.ends[1];
+            const double chord = std::hypot(cx, cy);
+            const double cross = (a.ends[2] - a.ends[0]) * cy - (a.ends[3] - a.ends[1]) * cx;
+            const double off = chord > 0 ? std::fabs(cross) / chord : 0;
+            const double turn = std::fabs(std::remainder(std::atan2(b.ends[3] - b.ends[1], b.ends[2] - b.ends[0])
+                                                             - std::atan2(a.ends[3] - a.ends[1], a.ends[2] - a.ends[0]),
+                                                         2 * M_PI))
+                                * 180 / M_PI;
+            const std::string offBucket = bucket(off, {0.25, 0.5, 1, 2, 4}, "px off the chord");
+            ++causes["joint, same width, " + offBucket];
+            ++offsets[offBucket + ", true width " + std::to_string(static_cast<int>(p.width))];
+            ++angles[bucket(turn, {0.5, 1, 2, 5, 15}, "deg")];
+            ++shorter[bucket(std::min(la, lb), {3, 6, 12, 25, 50}, "px")];
+            list("same", a, b, p, off, turn);
+        }
+    }
+    if (joints)
+        std::fclose(joints);
+    std::fprintf(stderr, "extra segments on lines: %lld\n", static_cast<long long>(extra));
+    for (const auto& [cause, count] : causes)
+        std::fprintf(stderr, "  %s: %lld\n", cause.c_str(), static_cast<long long>(count));
+    const auto print = [](const char* title, const std::map<std::string, int64_t>& m) {
+        std::fprintf(stderr, "%s\n", title);
+        for (const auto& [key, count] : m)
+            std::fprintf(stderr, "  %s: %lld\n", key.c_str(), static_cast<long long>(count));
+    };
+    print("same-width joints by offset and true width:", offsets);
+    print("same-width joints by turn:", angles);
+    print("same-width joints by the shorter side's length:", shorter);
+    print("width steps at joints (true width: narrower / wider):", widthSteps);
+    print("line segments by length:", lengths);
+}
+
 // Where the segments come from and what the far truth points are (KESP_TRACE_QUALITY_BREAKDOWN
 // set), on stderr: the output segments by the kind of true primitive they lie on, with their share
 // of the per-truth figure, and the truth points farther than 2 px from the output (those the p99
@@ -1022,8 +1159,10 @@ void PrintBreakdown(const std::vector<Primitive>& truth, const OutputGeometry& o
     std::map<std::string, int64_t> truths, segments;
     for (const Primitive& p : truth)
         ++truths[KindOf(p, out.circles)];
+    std::vector<int32_t> segmentTruth(out.segmentStarts.size());
     for (size_t s = 0; s < out.segmentStarts.size(); ++s) {
         const int32_t on = TruthOfSegment(out, s, truth, truthIndex);
+        segmentTruth[s] = on;
         ++segments[on < 0 ? "none (spur or bridge)" : KindOf(truth[static_cast<size_t>(on)], out.circles)];
     }
     const auto all = static_cast<double>(truth.size());
@@ -1034,6 +1173,7 @@ void PrintBreakdown(const std::vector<Primitive>& truth, const OutputGeometry& o
                          static_cast<double>(count) / static_cast<double>(of));
         std::fprintf(stderr, ", %.3f of per truth\n", static_cast<double>(count) / all);
     }
+    PrintLineJoints(truth, out, segmentTruth);
     // The truth points as TruthToOutput takes them.
     std::map<std::string, int64_t> far;
     int64_t points = 0, farPoints = 0;
@@ -1215,6 +1355,9 @@ double TiltedShare(const OutputGeometry& out, const std::vector<Primitive>& trut
         const double off = horizontal ? angle : 90 - angle;
         tilted += off > 0.5;
     }
+    if (std::getenv("KESP_TRACE_QUALITY_BREAKDOWN"))
+        std::fprintf(stderr, "tilted: %lld of %lld long segments on horizontal and vertical lines\n",
+                     static_cast<long long>(tilted), static_cast<long long>(axisSegments));
     return axisSegments ? static_cast<double>(tilted) / static_cast<double>(axisSegments) : 0;
 }
 
