@@ -17,6 +17,8 @@ constexpr int kMinimumRun = 4;
 // The shortest full step of the chain round a circle, as a share of the tolerance's chord.
 constexpr double kShortStep = 0.3;
 constexpr double kMinimumRadius = 2.5;
+// A run of a free polyline whose vertices all keep this near its chord is a line.
+constexpr double kLineReach = 1.0;
 // How far apart the ends of an open polyline round a ring of pixels may be: a straightening step.
 constexpr double kRingEndGap = 3.0;
 constexpr double kRadialSpread = 0.0618;
@@ -513,6 +515,7 @@ int TracePolyline::RecognizeArcs(double radiusLimit, int mode)
 
 int TracePolyline::FitRuns(int mode, bool pastJogs)
 {
+    const bool centreLine = mode == 0 && TraceSettings.i_AutoTraceWhat == TraceOptions::kCenterLine;
     TraceArcFit fit;
     TraceVertex* a = nullptr;
     FindFitStart(a);
@@ -534,6 +537,12 @@ int TracePolyline::FitRuns(int mode, bool pastJogs)
             // Straight within the tolerance: straightening makes it one segment, and a slight
             // bow there would be a line's pixel jogs taken for a circle.
             a = a->next;
+            continue;
+        }
+        if (centreLine && KeepsToChord(a, b, kLineReach)) {
+            // Every vertex within a pixel of the chord: a line, whose pixel jogs and bends at its
+            // junctions only seem to bow it. It stays straight, and so do the shorter runs in it.
+            a = b;
             continue;
         }
         const double w = AverageStartWidth(a, b, true);

@@ -1133,6 +1133,42 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
     }
 }
 
+// A straight stroke in a crowd of others: the skeleton bends where it meets them, so that a run
+// of its vertices may seem to bow within the fitting tolerance of some large circle, though every
+// vertex keeps within a pixel of the run's chord. The stroke comes out straight on its drawn axis,
+// not as a line that turns into a flat arc.
+TEST_F(TraceSmallFigureTest, AStraightStrokeInACrowdStaysStraight)
+{
+    const CrowdStroke line{491.26, -43.38, -161.94, 204.8, 4.0};
+    const CrowdStroke others[] = {
+        {-533.55, -930.85, 280.28, 485.46, 3.0}, {-264.16, 142.53, 186.06, 142.53, 1.0},
+        {44.47, -113.95, 44.47, 490.93, 4.0},    {174.8, -20.22, -97.24, 389.65, 5.0},
+    };
+    const CrowdCurve circle{-27.16, 122.28, 58.77, 0.0, 2 * kPi, 1.0};
+    auto raster = BlankRaster(300, 300);
+    std::vector<TracedPoint> truth;
+    DrawCrowd(*raster, std::span(&circle, 1), others, truth);
+    DrawCrowd(*raster, {}, std::span(&line, 1), truth);
+    tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    const std::vector<TracedPoint> axis = AlongLine(line.x0, line.y0, line.x1, line.y1);
+    int segmentsOnTheLine = 0;
+    for (GxEntity* e : tracer_.Database().CurrentBlock()->Entities()) {
+        const auto* polyline = dynamic_cast<const GxPolyline*>(e);
+        if (!polyline)
+            continue;
+        for (int32_t i = 0; i + 1 < polyline->VertexCount(); ++i) {
+            const PolylineVertex* v = polyline->Vertex(i);
+            const PolylineVertex* w = polyline->Vertex(i + 1);
+            const TracedPoint a{v->x, raster->Height() - 1 - v->y}, b{w->x, raster->Height() - 1 - w->y};
+            if (TracedFigures::NearestDistance(axis, a) > 3.0 || TracedFigures::NearestDistance(axis, b) > 3.0)
+                continue;
+            ++segmentsOnTheLine;
+            EXPECT_LT(std::fabs(v->bulge), 1e-5) << a.x << "," << a.y << " to " << b.x << "," << b.y;
+        }
+    }
+    EXPECT_GE(segmentsOnTheLine, 1);
+}
+
 // A thin line crossed by two parallel wider strokes close together: each crossing leaves a bridge
 // along the wider stroke between two forks, and the thin line's piece between the crossings is
 // short and leans, as both crossings pull its ends towards the strokes' centre lines. Every drawn
@@ -1180,3 +1216,5 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByTwoStrokesCloseTogetherRunsStraightOn
 }
 
 } // namespace
+
+
