@@ -40,6 +40,9 @@ double ConnectDistance()
     return static_cast<double>(TraceSettings.i_ConDis);
 }
 
+// Two vertices this near lie at one place: a segment between them has no length.
+constexpr double kSamePlace = 1e-6;
+
 // How far from the centre of an ink pixel a corner that a join puts may lie: the pixel's own
 // half and one pixel more.
 constexpr double kCornerInkReach = 1.5;
@@ -528,9 +531,15 @@ TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force, cons
     // Otherwise both ends stay and a straight segment connects them. The corner starts the other
     // polyline's segment and takes its width, also where it falls on the last vertex kept of this
     // one (which is then not added again): that vertex's width was that of the end segment the
-    // corner replaced, often a short piece across another stroke's ink.
-    joined->AddPoint(l.x, l.y, w);
-    joined->Last()->startWidth = w;
+    // corner replaced, often a short piece across another stroke's ink. Where it falls on the
+    // first vertex left of the other one (the end lines cross at the far end of its short end
+    // segment), that vertex is the corner and keeps its own segment's width: added again, the
+    // corner would make a segment of no length with the replaced piece's width, which parts the
+    // stroke's run there.
+    if (!that->first_ || Distance(l.x, l.y, that->first_->x, that->first_->y) > kSamePlace) {
+        joined->AddPoint(l.x, l.y, w);
+        joined->Last()->startWidth = w;
+    }
     joined->TakeVertices(*that);
 
     merged = true;

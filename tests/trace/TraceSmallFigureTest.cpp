@@ -1133,6 +1133,42 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
     }
 }
 
+// A thin line crossed by a wide stroke that ends a few pixels past it: the joins at the crossing
+// put the corner of the line's pieces where their end lines cross, which is the far end of the
+// short piece across the stroke's ink. The line still comes out as one segment of one width on
+// its drawn axis, with or without a second stroke crossing it nearby.
+TEST_F(TraceSmallFigureTest, ALineCrossedByAStrokeEndingPastItComesOutAsOneSegment)
+{
+    constexpr double kLineRow = 100.5;
+    const double angle = 53.1 * kPi / 180;
+    const DrawnStroke line{{5, kLineRow}, {195, kLineRow}, 1.0};
+    const DrawnStroke stroke{{100 - 120 * std::cos(angle), 100 - 120 * std::sin(angle)},
+                             {100 + 5 / std::tan(angle), 105}, 5.0};
+    const DrawnStroke nearby{{93.76, 5}, {93.76, 195}, 2.0};
+    for (const bool withNearby : {false, true}) {
+        SCOPED_TRACE(withNearby ? "a 2 px stroke across nearby" : "alone");
+        auto raster = BlankRaster(200, 200);
+        for (const DrawnStroke& s : {line, stroke})
+            DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
+        if (withNearby)
+            DrawThickLine(*raster, nearby.from.x, nearby.from.y, nearby.to.x, nearby.to.y, nearby.width);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        const std::vector<TracedPoint> axis = AlongLine(line.from.x, line.from.y, line.to.x, line.to.y);
+        int onTheLine = 0;
+        for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
+            const auto onAxis = [&](const TracedPoint& v) { return TracedFigures::NearestDistance(axis, v) <= 3.0; };
+            if (std::count_if(vertices.begin(), vertices.end(), onAxis) < 2)
+                continue;
+            ++onTheLine;
+            EXPECT_EQ(vertices.size(), 2u);
+            for (const TracedPoint& v : vertices)
+                EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.0) << v.x << "," << v.y;
+        }
+        EXPECT_EQ(onTheLine, 1);
+    }
+}
+
 // A straight stroke in a crowd of others: the skeleton bends where it meets them, so that a run
 // of its vertices may seem to bow within the fitting tolerance of some large circle, though every
 // vertex keeps within a pixel of the run's chord. The stroke comes out straight on its drawn axis,
