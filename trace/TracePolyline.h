@@ -95,9 +95,10 @@ public:
     // (but a pixel at least).
     static double LargestSquaringMove(const TraceVertex* v);
     // Drops each vertex between two straight segments of matching widths that lies within a quarter
-    // pixel of the line between its neighbours (two squared segments that run on one line); a
-    // vertex next to a dropped one stays.
+    // pixel (or the reach) of the line between its neighbours (two squared segments that run on one
+    // line); a vertex next to a dropped one stays.
     void DropStraightJoints();
+    void DropStraightJoints(double reach);
     // Snaps the turn at v between the incoming and the outgoing segment to the angle series.
     void AdjustTurn(TraceVertex* v, const TraceInk* ink = nullptr);
 

@@ -288,6 +288,11 @@ void TracePolyline::DropStraightJoints()
     // A quarter pixel: well inside the pixel grid, so dropping the joint moves no part of the
     // drawing off its ink.
     constexpr double kJointReach = 0.25;
+    DropStraightJoints(kJointReach);
+}
+
+void TracePolyline::DropStraightJoints(double reach)
+{
     const int count = GetVertexCount();
     if (count < 3)
         return;
@@ -296,7 +301,7 @@ void TracePolyline::DropStraightJoints()
         TraceVertex* u = v->prev;
         TraceVertex* w = v->next;
         if (IsStraight(u) && IsStraight(v) && WidthsMatch(u->startWidth, v->startWidth)
-            && LiesOnChord(u, v, w, kJointReach)) {
+            && LiesOnChord(u, v, w, reach)) {
             RemoveVerticesBetween(u, w);
             // The next joint is looked at against its own neighbours only on a later pass: each
             // dropped joint then lies within the reach of the segment that replaces it.

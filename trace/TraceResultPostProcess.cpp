@@ -662,8 +662,15 @@ void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<std::vector<P
 
 bool TraceResult::RoundWidths(ProgressSink* sink, double pixelsPerMetre)
 {
-    return RunPass(sink, "ProcessRoundWidth", "Round width",
-                   [pixelsPerMetre](TracePrimitive* p) { p->RoundWidth(pixelsPerMetre); });
+    // Segments of one centre line whose widths the rounding made one, and whose joint lies within
+    // half a pixel of the line through their far ends (the pixel grid), make one segment.
+    constexpr double kRoundedJointReach = 0.5;
+    const bool centreLine = TraceSettings.i_AutoTraceWhat == TraceOptions::kCenterLine;
+    return RunPass(sink, "ProcessRoundWidth", "Round width", [pixelsPerMetre, centreLine](TracePrimitive* p) {
+        p->RoundWidth(pixelsPerMetre);
+        if (TracePolyline* polyline = AsPolyline(p); polyline && centreLine)
+            polyline->DropStraightJoints(kRoundedJointReach);
+    });
 }
 
 bool TraceResult::CorrectAllSegments(ProgressSink* sink, const RasterImage& raster)

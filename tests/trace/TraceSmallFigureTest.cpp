@@ -1091,7 +1091,8 @@ std::vector<std::vector<TracedPoint>> TracedVertices(FigureTracer& tracer, int32
 // A straight line crossed by other strokes comes out as one segment on its drawn axis. Where a
 // wider stroke crosses it, the short pieces of the line between the junctions measure the wider
 // stroke's ink as their width, and a thin line measures 0 or 2 pixels as the pixel grid falls:
-// widths that differ only so must not keep the joints of the connected line.
+// widths that differ only so must not keep the joints of the connected line, nor widths that the
+// rounding to the width series makes one.
 TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
 {
     struct Case {
@@ -1109,6 +1110,12 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
         {"1 px wide, a 5 px stroke across at 20 degrees and a thin one below it",
          {{40, 5}, {40.6, 195}, 1.0},
          {StrokeThrough({40, 100}, -20, 45, 5.0), {{5, 106}, {95, 109}, 1.0}}},
+        {"2 px wide, a 5 px stroke across at 75 degrees and a thin one further on",
+         {{40, 5}, {40, 195}, 2.0},
+         {StrokeThrough({40, 100}, 75, 45, 5.0), StrokeThrough({40, 140}, -37, 45, 1.0)}},
+        {"3 px wide, a 5 px stroke across at 75 degrees and a thin one further on",
+         {{40, 5}, {40, 195}, 3.0},
+         {StrokeThrough({40, 100}, 75, 45, 5.0), StrokeThrough({40, 140}, -37, 45, 1.0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1252,5 +1259,6 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByTwoStrokesCloseTogetherRunsStraightOn
 }
 
 } // namespace
+
 
 
