@@ -1088,6 +1088,26 @@ std::vector<std::vector<TracedPoint>> TracedVertices(FigureTracer& tracer, int32
     return entities;
 }
 
+// Traces the figure by centre line: one entity lies along the drawn line, one straight segment
+// with both ends within a pixel of its axis.
+void ExpectOneSegmentOnTheLine(FigureTracer& tracer, const RasterImage& raster, const DrawnStroke& line)
+{
+    const TracedFigures out = tracer.Trace(raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    const std::vector<TracedPoint> axis = AlongLine(line.from.x, line.from.y, line.to.x, line.to.y);
+    int onTheLine = 0;
+    for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer, raster.Height())) {
+        const auto onAxis = [&](const TracedPoint& v) { return TracedFigures::NearestDistance(axis, v) <= 3.0; };
+        if (std::count_if(vertices.begin(), vertices.end(), onAxis) < 2)
+            continue;
+        ++onTheLine;
+        EXPECT_EQ(vertices.size(), 2u);
+        for (const TracedPoint& v : vertices)
+            EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.0) << v.x << "," << v.y;
+    }
+    EXPECT_EQ(onTheLine, 1);
+}
+
 // A straight line crossed by other strokes comes out as one segment on its drawn axis. Where a
 // wider stroke crosses it, the short pieces of the line between the junctions measure the wider
 // stroke's ink as their width, and a thin line measures 0 or 2 pixels as the pixel grid falls:
@@ -1123,20 +1143,7 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
         DrawThickLine(*raster, c.line.from.x, c.line.from.y, c.line.to.x, c.line.to.y, c.line.width);
         for (const DrawnStroke& s : c.crossing)
             DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
-        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
-        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
-        const std::vector<TracedPoint> axis = AlongLine(c.line.from.x, c.line.from.y, c.line.to.x, c.line.to.y);
-        int onTheLine = 0;
-        for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
-            const auto onAxis = [&](const TracedPoint& v) { return TracedFigures::NearestDistance(axis, v) <= 3.0; };
-            if (std::count_if(vertices.begin(), vertices.end(), onAxis) < 2)
-                continue;
-            ++onTheLine;
-            EXPECT_EQ(vertices.size(), 2u);
-            for (const TracedPoint& v : vertices)
-                EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.0) << v.x << "," << v.y;
-        }
-        EXPECT_EQ(onTheLine, 1);
+        ExpectOneSegmentOnTheLine(tracer_, *raster, c.line);
     }
 }
 
@@ -1159,20 +1166,7 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByAStrokeEndingPastItComesOutAsOneSegme
             DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
         if (withNearby)
             DrawThickLine(*raster, nearby.from.x, nearby.from.y, nearby.to.x, nearby.to.y, nearby.width);
-        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
-        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
-        const std::vector<TracedPoint> axis = AlongLine(line.from.x, line.from.y, line.to.x, line.to.y);
-        int onTheLine = 0;
-        for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
-            const auto onAxis = [&](const TracedPoint& v) { return TracedFigures::NearestDistance(axis, v) <= 3.0; };
-            if (std::count_if(vertices.begin(), vertices.end(), onAxis) < 2)
-                continue;
-            ++onTheLine;
-            EXPECT_EQ(vertices.size(), 2u);
-            for (const TracedPoint& v : vertices)
-                EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.0) << v.x << "," << v.y;
-        }
-        EXPECT_EQ(onTheLine, 1);
+        ExpectOneSegmentOnTheLine(tracer_, *raster, line);
     }
 }
 
