@@ -66,6 +66,7 @@ void TraceResult::RemoveAll()
     first_ = nullptr;
     last_ = nullptr;
     count_ = 0;
+    listed_ = 0;
 }
 
 bool TraceResult::GetBoundingBox(TraceBox* accumulate, TraceBox& out)
@@ -101,6 +102,7 @@ bool TraceResult::AddPrimitive(TracePrimitive* primitive)
     else
         first_ = primitive;
     last_ = primitive;
+    ++listed_;
     return true;
 }
 
@@ -116,6 +118,7 @@ bool TraceResult::AddHead(TracePrimitive* primitive)
     else
         last_ = primitive;
     first_ = primitive;
+    ++listed_;
     return true;
 }
 
@@ -136,15 +139,13 @@ void TraceResult::Remove(TracePrimitive* primitive)
     else
         last_ = primitive->prev;
     primitive->Unlink();
+    --listed_;
 }
 
 uint32_t TraceResult::CountPrimitives()
 {
-    uint32_t count = 0;
-    for (const TracePrimitive* p = first_; p; p = p->next)
-        ++count;
-    count_ = count;
-    return count;
+    count_ = listed_;
+    return count_;
 }
 
 void TraceResult::SetWidthAll(double width)

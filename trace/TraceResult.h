@@ -55,7 +55,7 @@ public:
     // Unlinks the primitive without deleting it; the caller owns it afterwards. A primitive that is
     // in no list (both links clear and neither first nor last) is left alone.
     void Remove(TracePrimitive* primitive);
-    // Counts the list, stores the count and returns it.
+    // The number of primitives in the list, stored as the count and returned.
     uint32_t CountPrimitives();
     void SetWidthAll(double width);
 
@@ -149,5 +149,6 @@ private:
     TracePrimitive* first_ = nullptr;
     TracePrimitive* last_ = nullptr;
     std::string layerName_ = "0";
-    uint32_t count_ = 0;
+    uint32_t count_ = 0;  // the count as last stored
+    uint32_t listed_ = 0; // kept by every change of the list: walking a long list misses the cache
 };
