@@ -167,6 +167,15 @@ void TraceResult::Delete(TracePrimitive* primitive)
 
 namespace {
 
+// Fewer primitives than this to a band cost more in threads than they save.
+constexpr int32_t kLeastPerBand = 512;
+
+// How many bands WorkInBands shares `count` items out among.
+int32_t BandsFor(size_t count, int32_t leastPerBand = kLeastPerBand)
+{
+    return RowBands::Count(static_cast<int32_t>(count), 0, leastPerBand);
+}
+
 // Calls work(item, band, done) for every item (a primitive), in bands of at least `leastPerBand` of
 // them at once; `done` is the share of its band done with this one. A work answering false stops
 // every band. Whether all were worked on.
@@ -174,7 +183,7 @@ template <typename Item, typename Work>
 bool WorkInBands(const std::vector<Item*>& items, int32_t leastPerBand, Work work)
 {
     const auto count = static_cast<int32_t>(items.size());
-    const int32_t bands = RowBands::Count(count, 0, leastPerBand);
+    const int32_t bands = BandsFor(items.size(), leastPerBand);
     std::atomic<bool> stop{false};
     RowBands::Run(bands, [&](int32_t band) {
         const int32_t first = RowBands::Start(band, bands, 0, count);
@@ -227,7 +236,7 @@ bool TraceResult::RunPassInBands(ProgressSink* sink, const char* key, const char
     // thread would have thrown it.
     std::exception_ptr thrown;
     std::mutex thrownLock;
-    const bool done = WorkInBands(primitives, 512, [&](TracePrimitive* p, int32_t band, double share) {
+    const bool done = WorkInBands(primitives, kLeastPerBand, [&](TracePrimitive* p, int32_t band, double share) {
         try {
             operation(p);
         } catch (...) {
@@ -339,7 +348,7 @@ bool TraceResult::MeasureWidths(ProgressSink* sink, const RasterImage& raster)
 {
     // Each polyline is measured on its own: bands of them at once, the first band reporting the
     // progress and polling the cancel for all.
-    return WorkInBands(Polylines(), 512, [&](TracePolyline* polyline, int32_t band, double done) {
+    return WorkInBands(Polylines(), kLeastPerBand, [&](TracePolyline* polyline, int32_t band, double done) {
         polyline->MeasureWidths(raster);
         if (band != 0)
             return true;
@@ -447,25 +456,58 @@ bool TraceResult::RecognizeCircles(ProgressSink* sink, double radiusLimit, int p
     if (!first_ || count_ == 0)
         return step.End();
     const bool mergeArcs = TraceSettings.b_Connect && pass == 1;
-    const double share = (mergeArcs ? 60.0 : 100.0) / count_;
-    int i = 0;
-    for (TracePrimitive* p = first_; p; p = p->next) {
-        p->owner = this;
+    const double share = mergeArcs ? 60.0 : 100.0;
+    // Each primitive is fitted on its own, bands of them at once. The circles and arcs a band
+    // makes wait in a list of the band's own; then every band's list goes to the head of the
+    // result, so that the list is the same as the fitting on one thread would leave it.
+    std::vector<TracePrimitive*> primitives;
+    for (TracePrimitive* p = first_; p; p = p->next)
+        primitives.push_back(p);
+    std::vector<TraceResult> made(static_cast<size_t>(BandsFor(primitives.size())));
+    std::atomic<bool> noMemory{false};
+    std::exception_ptr thrown; // thrown again here, as the fitting on one thread would throw it
+    std::mutex thrownLock;
+    const bool done = WorkInBands(primitives, kLeastPerBand, [&](TracePrimitive* p, int32_t band, double part) {
+        p->owner = &made[static_cast<size_t>(band)];
         int answer = 0;
-        if (TracePolyline* polyline = AsPolyline(p))
-            answer = polyline->RecognizeArcs(radiusLimit, 0);
-        else if (p->type == TracePrimitive::kPolyPolygon)
-            answer = static_cast<TracePolyPolygon*>(p)->RecognizeRingArcs(radiusLimit);
+        try {
+            if (TracePolyline* polyline = AsPolyline(p))
+                answer = polyline->RecognizeArcs(radiusLimit, 0);
+            else if (p->type == TracePrimitive::kPolyPolygon)
+                answer = static_cast<TracePolyPolygon*>(p)->RecognizeRingArcs(radiusLimit);
+        } catch (const std::bad_alloc&) {
+            answer = -2;
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(thrownLock);
+            thrown = std::current_exception();
+            answer = -1;
+        }
+        p->owner = this;
+        if (answer == -1)
+            return false;
         if (answer == -2) {
-            PostCode(sink, PROCESS_RESULT_NO_MEMORY);
+            noMemory = true;
             return false;
         }
-        ++i;
+        if (band != 0 || !sink)
+            return true;
         if (Cancelled(sink))
             return false;
-        if (sink)
-            SendPosition(sink, i * share);
+        SendPosition(sink, share * part);
+        return true;
+    });
+    for (TraceResult& figures : made) {
+        while (TracePrimitive* figure = figures.Last()) {
+            figures.Remove(figure);
+            AddHead(figure);
+        }
     }
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (noMemory)
+        PostCode(sink, PROCESS_RESULT_NO_MEMORY);
+    if (!done)
+        return false;
     for (TracePrimitive* p = first_; p;) {
         TracePrimitive* next = p->next;
         if (p->type == TracePrimitive::kPolyline && p->IsDegenerate())
@@ -560,7 +602,7 @@ bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit)
 {
     // Each polyline is bent on its own and no circle is made here: bands of them at once.
     std::atomic<bool> noMemory{false};
-    WorkInBands(Polylines(), 512, [&](TracePolyline* polyline, int32_t, double) {
+    WorkInBands(Polylines(), kLeastPerBand, [&](TracePolyline* polyline, int32_t, double) {
         try {
             if (polyline->BendRunsPastJogs(radiusLimit) != -2)
                 return true;
@@ -638,9 +680,8 @@ void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<std::vector<P
     // Each polyline is mended on its own: the polylines are shared out among threads.
     const std::vector<TracePolyline*> polylines = Polylines();
     checked.resize(polylines.size());
-    constexpr int32_t kLeastPerBand = 512;
     const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    const int32_t bands = BandsFor(polylines.size());
     const SegmentInkCheck check(raster);
     RowBands::Run(bands, [&](int32_t band) {
         for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i) {
