@@ -333,8 +333,9 @@ TEST_F(PostProcessTest, RecognizingInBandsGivesWhatOneByOneGives)
     RecordingSink progress;
     EXPECT_TRUE(inBands->RecognizeCircles(&progress, limit, 2));
     for (TracePrimitive* p = oneByOne->First(); p; p = p->next) {
-        if (p->type == TracePrimitive::kPolyline)
+        if (p->type == TracePrimitive::kPolyline) {
             ASSERT_NE(static_cast<TracePolyline*>(p)->RecognizeArcs(limit, 0), -2);
+        }
     }
     for (TracePrimitive* p = oneByOne->First(); p;) {
         TracePrimitive* next = p->next;
