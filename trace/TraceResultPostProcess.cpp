@@ -197,6 +197,27 @@ bool WorkInBands(const std::vector<Item*>& items, int32_t leastPerBand, Work wor
     return !stop;
 }
 
+// WorkInBands for work that may throw: what a work throws stops every band and is thrown again on
+// the calling thread, as the work on one thread would have thrown it.
+template <typename Item, typename Work>
+bool WorkInBandsPassingOnThrows(const std::vector<Item*>& items, Work work)
+{
+    std::exception_ptr thrown;
+    std::mutex thrownLock;
+    const bool done = WorkInBands(items, kLeastPerBand, [&](Item* item, int32_t band, double share) {
+        try {
+            return work(item, band, share);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(thrownLock);
+            thrown = std::current_exception();
+            return false;
+        }
+    });
+    if (thrown)
+        std::rethrow_exception(thrown);
+    return done;
+}
+
 } // namespace
 
 template <typename Operation>
@@ -232,18 +253,8 @@ bool TraceResult::RunPassInBands(ProgressSink* sink, const char* key, const char
     std::vector<TracePrimitive*> primitives;
     for (TracePrimitive* p = first_; p; p = p->next)
         primitives.push_back(p);
-    // A band may not throw: what an operation throws is thrown again here, as the pass on one
-    // thread would have thrown it.
-    std::exception_ptr thrown;
-    std::mutex thrownLock;
-    const bool done = WorkInBands(primitives, kLeastPerBand, [&](TracePrimitive* p, int32_t band, double share) {
-        try {
-            operation(p);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(thrownLock);
-            thrown = std::current_exception();
-            return false;
-        }
+    const bool done = WorkInBandsPassingOnThrows(primitives, [&](TracePrimitive* p, int32_t band, double share) {
+        operation(p);
         if (band != 0 || !sink)
             return true;
         if (Cancelled(sink))
@@ -251,8 +262,6 @@ bool TraceResult::RunPassInBands(ProgressSink* sink, const char* key, const char
         SendPosition(sink, 100.0 * share);
         return true;
     });
-    if (thrown)
-        std::rethrow_exception(thrown);
     return done && step.End();
 }
 
@@ -413,29 +422,20 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
         throw;
     }
 
-    if (!first_)
-        return step.End();
-    const uint32_t count = CountPrimitives();
-    const double share = 10.0 / count;
-    const uint32_t batch = count / 10;
-    uint32_t sinceReport = 0;
-    uint32_t sum = 0;
-    for (TracePrimitive* p = first_; p; p = p->next) {
-        if (TracePolyline* polyline = AsPolyline(p)) {
-            // The joins put the pieces of each stroke together: their widths agree from here on,
-            // so that straightening may take a straight stroke through its crossings.
-            polyline->EvenStrokeWidths();
-            polyline->CloseIfEndsMeet();
-        }
+    // The joins put the pieces of each stroke together: their widths agree from here on, so that
+    // straightening may take a straight stroke through its crossings. Each polyline on its own,
+    // bands of them at once.
+    const bool done = WorkInBandsPassingOnThrows(Polylines(), [&](TracePolyline* polyline, int32_t band, double part) {
+        polyline->EvenStrokeWidths();
+        polyline->CloseIfEndsMeet();
+        if (band != 0 || !sink)
+            return true;
         if (Cancelled(sink))
             return false;
-        if (sink && ++sinceReport > batch) {
-            sum += sinceReport;
-            sinceReport = 0;
-            SendPosition(sink, sum * share + 90.0);
-        }
-    }
-    return step.End();
+        SendPosition(sink, 90.0 + 10.0 * part);
+        return true;
+    });
+    return done && step.End();
 }
 
 bool TraceResult::DeleteShortLines(const RasterImage* raster)
