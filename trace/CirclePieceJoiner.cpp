@@ -274,7 +274,24 @@ CirclePieceJoiner::CirclePieceJoiner(const RasterImage& raster, double radiusLim
 {
 }
 
-CirclePieceJoiner::~CirclePieceJoiner() = default;
+CirclePieceJoiner::~CirclePieceJoiner()
+{
+    OnAllThreads(std::max(taken_.size(), pieces_.size()), [&](size_t i) {
+        if (i < taken_.size())
+            taken_[i].reset();
+        if (i < pieces_.size())
+            pieces_[i] = Piece();
+    });
+}
+
+void CirclePieceJoiner::TakeOut(TraceResult& result, size_t index)
+{
+    Piece& piece = pieces_[index];
+    piece.used = true;
+    result.Remove(piece.primitive);
+    std::unique_ptr<TracePrimitive> taken(piece.primitive);
+    taken_.push_back(std::move(taken)); // deleted here should the list not grow
+}
 
 std::vector<Point2d> CirclePieceJoiner::InnerCorners(const TracePolyline& polyline) const
 {
@@ -1042,10 +1059,8 @@ bool CirclePieceJoiner::CutRuns(TraceResult& result, std::vector<Run> runs)
     }
     std::vector<TracePolyline*> kept;
     kept.reserve(parts.size());
-    for (const size_t index : cut) {
-        pieces_[index].used = true;
-        result.Delete(pieces_[index].primitive);
-    }
+    for (const size_t index : cut)
+        TakeOut(result, index);
     for (auto& part : parts) {
         kept.push_back(part.get());
         result.AddHead(part.release());
@@ -1199,8 +1214,7 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     for (const size_t index : members) {
         weighted += pieces_[index].width * pieces_[index].length;
         length += pieces_[index].length;
-        pieces_[index].used = true;
-        result.Delete(pieces_[index].primitive);
+        TakeOut(result, index);
     }
     for (const Run& run : runs) {
         const auto samples = static_cast<double>(RunSamples(run).size()); // about a pixel apart
