@@ -43,7 +43,7 @@ public:
     TraceResult(const TraceResult&) = delete;
     TraceResult& operator=(const TraceResult&) = delete;
 
-    // Deletes every primitive in list order; the count becomes 0.
+    // Deletes every primitive; the count becomes 0.
     virtual void RemoveAll();
     // False without primitives. Otherwise `out` is the box of all primitives, and `accumulate`
     // (when given) is widened to include it.
