@@ -323,21 +323,33 @@ bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
     if (!step.Begin())
         return false;
     if (first_ && count_ > 0) {
-        const double share = 50.0 / count_;
         if (!MeasureWidths(sink, raster))
             return false;
-        int i = 0;
-        for (TracePrimitive* p = first_; p;) {
-            TracePrimitive* next = p->next;
-            TracePolyline* polyline = AsPolyline(p);
-            if (polyline && !polyline->TrimEnds(&raster))
-                Delete(polyline);
-            ++i;
+        // The ends are trimmed on each polyline on its own, bands of them at once; the blobs go after.
+        struct Trim {
+            TracePolyline* polyline;
+            bool blob = false;
+        };
+        std::vector<Trim> trims;
+        for (TracePolyline* polyline : Polylines())
+            trims.push_back({polyline});
+        std::vector<Trim*> work;
+        for (Trim& trim : trims)
+            work.push_back(&trim);
+        const bool trimmed = WorkInBandsPassingOnThrows(work, [&](Trim* trim, int32_t band, double part) {
+            trim->blob = !trim->polyline->TrimEnds(&raster);
+            if (band != 0 || !sink)
+                return true;
             if (Cancelled(sink))
                 return false;
-            if (sink)
-                SendPosition(sink, std::trunc(i * share) + 50.0);
-            p = next;
+            SendPosition(sink, 50.0 + 50.0 * part);
+            return true;
+        });
+        if (!trimmed)
+            return false;
+        for (const Trim& trim : trims) {
+            if (trim.blob)
+                Delete(trim.polyline);
         }
     }
     return step.End();
