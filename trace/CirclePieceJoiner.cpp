@@ -426,17 +426,22 @@ bool CirclePieceJoiner::AddPieces(TraceResult& result)
     std::vector<uint8_t> isPiece(primitives.size(), 0);
     if (!OnAllThreads(primitives.size(), [&](size_t i) { isPiece[i] = MakePiece(primitives[i], made[i]); }))
         return false;
-    size_t vertices = 0;
+    // Each piece's vertices go to their own stretch of the entries, in the order of the pieces.
+    std::vector<size_t> firstEntry{0};
     for (size_t i = 0; i < made.size(); ++i) {
         if (!isPiece[i])
             continue;
         pieces_.push_back(std::move(made[i]));
-        vertices += std::max<size_t>(2, pieces_.back().vertices.size());
+        const Piece& piece = pieces_.back();
+        firstEntry.push_back(firstEntry.back() + (piece.primitive->type == TracePrimitive::kArc ? 2 : piece.vertices.size()));
     }
-    std::vector<VertexCells::Entry> entries;
-    entries.reserve(vertices);
-    for (size_t index = 0; index < pieces_.size(); ++index)
-        ForEachVertex(index, [&](size_t vertex, const Point2d& point) { entries.push_back({{index, vertex}, point}); });
+    std::vector<VertexCells::Entry> entries(firstEntry.back());
+    if (!OnAllThreads(pieces_.size(), [&](size_t index) {
+            ForEachVertex(index, [&](size_t vertex, const Point2d& point) {
+                entries[firstEntry[index] + vertex] = {{index, vertex}, point};
+            });
+        }))
+        return false;
     cells_->Build(entries);
     return true;
 }
