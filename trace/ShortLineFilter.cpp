@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -252,22 +253,33 @@ ShortLineFilter::ShortLineFilter(const RasterImage* raster, TraceResult& result,
         return;
     // Only the lines whose box reaches a cell of the grid that lists a short line are walked, and
     // each of their segments meets only the short lines listed in the cells its box covers.
+    // Bands of lines at once: a point goes whichever segment near it comes first, so the points
+    // left do not depend on the order, and each short line's points are changed under its lock.
     const CandidateGrid grid(candidates, raster->Width(), raster->Height());
-    for (const auto& entry : polylines) {
-        // A plain variable, not a structured binding: clang before 16 cannot capture those in a lambda.
-        const TracePolyline* line = entry.first;
-        if (!grid.AnyIn(entry.second))
-            continue;
-        ForEachSegment(*line, [&](const TraceVertex& a, const TraceVertex& b) {
-            Box segment;
-            segment.Add(a.x, a.y);
-            segment.Add(b.x, b.y);
-            grid.ForEachMeeting(segment, [&](Candidate& c) {
-                if (c.line != line && !c.points.empty() && c.reach.Meets(segment))
-                    c.DropPointsNear(a, b);
+    std::vector<std::mutex> locks(candidates.size());
+    const auto walked = static_cast<int32_t>(polylines.size());
+    const int32_t walkBands = RowBands::Count(walked, 0, kLeastLinesPerBand);
+    RowBands::Run(walkBands, [&](int32_t band) {
+        for (int32_t i = RowBands::Start(band, walkBands, 0, walked); i < RowBands::Start(band + 1, walkBands, 0, walked); ++i) {
+            const auto& entry = polylines[static_cast<size_t>(i)];
+            // A plain variable, not a structured binding: clang before 16 cannot capture those in a lambda.
+            const TracePolyline* line = entry.first;
+            if (!grid.AnyIn(entry.second))
+                continue;
+            ForEachSegment(*line, [&](const TraceVertex& a, const TraceVertex& b) {
+                Box segment;
+                segment.Add(a.x, a.y);
+                segment.Add(b.x, b.y);
+                grid.ForEachMeeting(segment, [&](Candidate& c) {
+                    if (c.line == line || !c.reach.Meets(segment))
+                        return;
+                    const std::lock_guard<std::mutex> lock(locks[static_cast<size_t>(&c - candidates.data())]);
+                    if (!c.points.empty())
+                        c.DropPointsNear(a, b);
+                });
             });
-        });
-    }
+        }
+    });
     for (const Candidate& c : candidates) {
         if (!c.points.empty())
             kept_.insert(c.line);
