@@ -95,6 +95,13 @@ private:
     bool FollowChainsInRows(int32_t first, int32_t end, BandChains& out);
     // The same over all rows in bands at once (see the definition); false when cancelled.
     bool FollowChainsInBands(ProgressSink* progress, int32_t bands);
+    // One round of that between the given row edges (the first 0, the last the height), the
+    // chains into `out`. In the first round the first band reports its rows to the progress;
+    // after any other `out` lists the rows where skeleton is left.
+    bool FollowPiecesInBands(ProgressSink* progress, const std::vector<int32_t>& edges, bool firstRound,
+                             BandChains& out);
+    // Moves the chains of `from` into `into`, both in the raster order of their starts, keeping it.
+    static void MergeByStart(BandChains& into, BandChains& from);
     bool TraceFrom(int32_t x, int32_t y, BandChains& out);
     void PutAsidePiecesAtEdges(int32_t first, int32_t end, std::vector<std::pair<int32_t, int32_t>>& putAside);
     void Walk(TraceChain& chain, int32_t x, int32_t y, bool forward, bool startTouchesJunction);

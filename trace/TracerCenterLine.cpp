@@ -335,6 +335,7 @@ struct Tracer::BandChains {
     TraceChainList chains;
     std::vector<int64_t> starts;
     std::vector<std::pair<int32_t, int32_t>> putAside;
+    std::vector<int32_t> leftRows; // after bands: the rows where they left skeleton, ascending
     std::function<bool(int32_t)> rowDone; // after each row; false stops
 };
 
@@ -416,41 +417,72 @@ bool Tracer::FollowChainsInRows(int32_t first, int32_t end, BandChains& out)
 // Bands of rows at once. Each piece of skeleton (8-connected pixels left after the junctions were
 // taken out) is followed on its own: a walk reads and clears the pixels of its piece alone, and
 // the chains of a piece start at its pixels in raster order. So a band may follow every piece that
-// lies wholly inside its rows, its first and last rows left out, just as one thread would. First
-// each band puts aside the pieces that reach those edge rows; then it follows the rest of its
-// rows; then what was put aside, and the edge rows, are followed over all rows on one thread. The
-// chains come out in the raster order of their starts, which is the order of one thread.
+// lies wholly inside its rows, its first and last rows left out, just as one thread would. Each
+// band first puts aside the pieces that reach those edge rows, then follows the rest of its rows.
+// A second round of bands, whose edges lie halfway between those of the first, follows what the
+// first put aside and left on its edge rows; what both left is followed over all rows on one
+// thread. The chains come out in the raster order of their starts, which is the order of one thread.
 bool Tracer::FollowChainsInBands(ProgressSink* progress, int32_t bands)
 {
     const int32_t height = work->Height();
+    std::vector<int32_t> edges, halfway{0};
+    for (int32_t band = 0; band <= bands; ++band)
+        edges.push_back(RowBands::Start(band, bands, 0, height));
+    for (int32_t band = 0; band < bands; ++band)
+        halfway.push_back((edges[static_cast<size_t>(band)] + edges[static_cast<size_t>(band) + 1]) / 2);
+    halfway.push_back(height);
+    bandArenas_.clear();
+    BandChains followed, second, rest;
+    if (!FollowPiecesInBands(progress, edges, true, followed) || !FollowPiecesInBands(progress, halfway, false, second))
+        return false;
+    rest.walked = &walked_;
+    rest.arena = &chainArena_;
+    for (const int32_t y : second.leftRows)
+        FollowChainsInRows(y, y + 1, rest);
+    MergeByStart(followed, second);
+    MergeByStart(followed, rest);
+    chains.splice(chains.end(), followed.chains);
+    return true;
+}
+
+bool Tracer::FollowPiecesInBands(ProgressSink* progress, const std::vector<int32_t>& edges, bool firstRound,
+                                 BandChains& out)
+{
+    const auto bands = static_cast<int32_t>(edges.size()) - 1;
     std::vector<BandChains> inBands(static_cast<size_t>(bands));
     std::vector<TraceChain> walked(static_cast<size_t>(bands));
-    bandArenas_.clear();
+    const size_t firstArena = bandArenas_.size();
     for (int32_t band = 0; band < bands; ++band)
         bandArenas_.push_back(std::make_unique<TraceArena>());
     std::atomic<bool> stop{false};
     std::exception_ptr thrown;
     std::mutex thrownLock;
     RowBands::Run(bands, [&](int32_t band) {
-        const int32_t first = RowBands::Start(band, bands, 0, height);
-        const int32_t end = RowBands::Start(band + 1, bands, 0, height);
         const auto at = static_cast<size_t>(band);
-        BandChains& out = inBands[at];
-        out.walked = &walked[at];
-        out.arena = bandArenas_[at].get();
+        const int32_t first = edges[at];
+        const int32_t end = edges[at + 1];
+        BandChains& chains = inBands[at];
+        chains.walked = &walked[at];
+        chains.arena = bandArenas_[firstArena + at].get();
         int32_t lastPosition = 0;
-        out.rowDone = [&, band, first, end](int32_t y) {
+        chains.rowDone = [&, band, first, end](int32_t y) {
             if (stop.load(std::memory_order_relaxed))
                 return false;
-            if (band == 0 && !ReportRow(progress, y - first, end - first, lastPosition)) {
+            if (band == 0 && !ReportRow(firstRound ? progress : nullptr, y - first, end - first, lastPosition)) {
+                stop = true;
+                return false;
+            }
+            if (band == 0 && !firstRound && progress && progress->IsCancelled()) {
                 stop = true;
                 return false;
             }
             return true;
         };
         try {
-            PutAsidePiecesAtEdges(first, end, out.putAside);
-            FollowChainsInRows(first + 1, end - 1, out);
+            if (end - first >= 3) {
+                PutAsidePiecesAtEdges(first, end, chains.putAside);
+                FollowChainsInRows(first + 1, end - 1, chains);
+            }
         } catch (...) {
             const std::lock_guard<std::mutex> lock(thrownLock);
             thrown = std::current_exception();
@@ -461,29 +493,45 @@ bool Tracer::FollowChainsInBands(ProgressSink* progress, int32_t bands)
         std::rethrow_exception(thrown);
     if (stop)
         return false;
-    for (const BandChains& band : inBands) {
-        for (const auto& [x, y] : band.putAside)
-            SetInkPixel(*work, x, y, true);
+    // After the last round, the rows where skeleton is left: the bands' edge rows (all the rows of
+    // a band too thin to have others) and the rows of what they put aside.
+    for (size_t band = 0; !firstRound && band + 1 < edges.size(); ++band) {
+        out.leftRows.push_back(edges[band]);
+        out.leftRows.push_back(edges[band + 1] - 1);
     }
-    BandChains rest;
-    rest.walked = &walked_;
-    rest.arena = &chainArena_;
-    FollowChainsInRows(0, height, rest);
-    // The bands' chains are in raster order one band after the other; the rest's are too.
-    auto restStart = rest.starts.begin();
     for (BandChains& band : inBands) {
-        auto bandStart = band.starts.begin();
-        while (!band.chains.empty()) {
-            while (!rest.chains.empty() && *restStart < *bandStart) {
-                chains.splice(chains.end(), rest.chains, rest.chains.begin());
-                ++restStart;
-            }
-            chains.splice(chains.end(), band.chains, band.chains.begin());
-            ++bandStart;
+        for (const auto& [x, y] : band.putAside) {
+            SetInkPixel(*work, x, y, true);
+            if (!firstRound)
+                out.leftRows.push_back(y);
+        }
+        // The bands' chains are in raster order one band after the other.
+        out.chains.splice(out.chains.end(), band.chains);
+        out.starts.insert(out.starts.end(), band.starts.begin(), band.starts.end());
+    }
+    std::sort(out.leftRows.begin(), out.leftRows.end());
+    out.leftRows.erase(std::unique(out.leftRows.begin(), out.leftRows.end()), out.leftRows.end());
+    return true;
+}
+
+void Tracer::MergeByStart(BandChains& into, BandChains& from)
+{
+    TraceChainList merged;
+    std::vector<int64_t> starts;
+    starts.reserve(into.starts.size() + from.starts.size());
+    size_t i = 0, j = 0;
+    while (!into.chains.empty() || !from.chains.empty()) {
+        if (into.chains.empty() || (!from.chains.empty() && from.starts[j] < into.starts[i])) {
+            merged.splice(merged.end(), from.chains, from.chains.begin());
+            starts.push_back(from.starts[j++]);
+        } else {
+            merged.splice(merged.end(), into.chains, into.chains.begin());
+            starts.push_back(into.starts[i++]);
         }
     }
-    chains.splice(chains.end(), rest.chains);
-    return true;
+    into.chains.swap(merged);
+    into.starts.swap(starts);
+    from.starts.clear();
 }
 
 bool Tracer::MarkJunctions(ProgressSink* progress)
