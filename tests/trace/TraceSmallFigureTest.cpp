@@ -1053,6 +1053,69 @@ TEST_F(TraceSmallFigureTest, AThinArcCrossedByLinesComesOutAsFewSegmentsOnIt)
     EXPECT_LE(onArc, 2);
 }
 
+// A wide arc that many lines cross: between the junctions, close together, its pieces are
+// short and all but straight, and each alone comes out as a straight segment. Together they keep to the arc's
+// circle: the arc comes out as a few arc segments, and every arc segment lies on the drawn arc
+// (the lines crossing it stay straight).
+TEST_F(TraceSmallFigureTest, AWideArcCutShortByManyLinesComesOutAsArcSegments)
+{
+    const double radius = 300.0, width = 2.0, a0 = -kPi / 2 - 0.6, sweep = 1.2;
+    const double cx = 200.0, cy = 20.0 + radius;
+    struct CrossingLine {
+        double along, degrees, width; // where it crosses (share of the sweep), its direction on the page
+    };
+    const CrossingLine crossings[] = {{0.10, 62, 1}, {0.15, 101, 3}, {0.20, 74, 2}, {0.25, 118, 1}, {0.46, 88, 3},
+                                      {0.51, 66, 2}, {0.56, 109, 1}, {0.76, 81, 3},  {0.81, 97, 2},  {0.87, 70, 1}};
+    auto raster = BlankRaster(400, 130);
+    DrawArc(*raster, cx, cy, radius, a0, sweep, width);
+    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, a0, sweep);
+    for (const CrossingLine& c : crossings) {
+        const double a = a0 + sweep * c.along;
+        const double x = cx + radius * std::cos(a), y = cy + radius * std::sin(a);
+        const double dx = 45 * std::cos(c.degrees * kPi / 180), dy = -45 * std::sin(c.degrees * kPi / 180);
+        DrawThickLine(*raster, x - dx, y - dy, x + dx, y + dy, c.width);
+        const std::vector<TracedPoint> line = AlongLine(x - dx, y - dy, x + dx, y + dy);
+        truth.insert(truth.end(), line.begin(), line.end());
+    }
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_LE(out.FarthestFrom(truth), width / 2 + 2.0);
+
+    // Segments with both ends on the drawn arc, longer than the junctions' short steps; and the
+    // middles of the curved ones, in raster terms.
+    const double reach = width / 2 + 2.0;
+    const auto row = [&](double y) { return raster->Height() - 1 - y; };
+    const auto offArc = [&](double x, double y) { return std::fabs(std::hypot(x - cx, y - cy) - radius); };
+    int onArc = 0;
+    std::vector<TracedPoint> curveMiddles;
+    for (GxEntity* e : tracer_.Database().CurrentBlock()->Entities()) {
+        if (const auto* arc = dynamic_cast<const GxArc*>(e)) {
+            const double middle = (arc->StartAngle() + arc->EndAngle()) / 2;
+            curveMiddles.push_back({arc->Centre().x + arc->Radius() * std::cos(middle),
+                                    row(arc->Centre().y + arc->Radius() * std::sin(middle))});
+            ++onArc;
+        }
+        const auto* polyline = dynamic_cast<const GxPolyline*>(e);
+        for (int32_t i = 0; polyline && i + 1 < polyline->VertexCount(); ++i) {
+            const PolylineVertex* a = polyline->Vertex(i);
+            const PolylineVertex* b = polyline->Vertex(i + 1);
+            const double chord = std::hypot(b->x - a->x, b->y - a->y);
+            onArc += offArc(a->x, row(a->y)) < reach && offArc(b->x, row(b->y)) < reach && chord > 3;
+            if (std::fabs(a->bulge) < 1e-5)
+                continue;
+            // A positive bulge turns counter-clockwise (y up): its middle lies right of the chord.
+            const double sagitta = a->bulge * chord / 2;
+            const double mx = (a->x + b->x) / 2 + sagitta * (b->y - a->y) / chord;
+            const double my = (a->y + b->y) / 2 - sagitta * (b->x - a->x) / chord;
+            curveMiddles.push_back({mx, row(my)});
+        }
+    }
+    EXPECT_LE(onArc, 3);
+    EXPECT_FALSE(curveMiddles.empty());
+    for (const TracedPoint& middle : curveMiddles)
+        EXPECT_LT(offArc(middle.x, middle.y), reach) << middle.x << " " << middle.y;
+}
+
 } // namespace
 
 namespace {
