@@ -92,8 +92,10 @@ public:
     // circle; the raster is the binarised one the trace was made from.
     bool JoinCirclePieces(ProgressSink* sink, const RasterImage& raster);
     // Centre line, after the circles are joined: every polyline's runs that keep to a circle past
-    // the jogs of the pixels become arc segments (TracePolyline::BendRunsPastJogs).
-    bool BendRunsPastJogs(ProgressSink* sink, double radiusLimit);
+    // the jogs of the pixels become arc segments (TracePolyline::BendRunsPastJogs), and then its
+    // runs of segments that crossings cut from one arc become one arc segment, on the ink where
+    // it is given (TracePolyline::JoinArcRuns).
+    bool BendRunsPastJogs(ProgressSink* sink, double radiusLimit, const TraceInk* ink);
     bool Straighten(ProgressSink* sink);
     // Squares the polylines; with the ink, no squared segment leaves it (TracePolyline::TurnSegment).
     bool AdjustAngles(ProgressSink* sink, const TraceInk* ink = nullptr);

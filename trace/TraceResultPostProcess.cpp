@@ -285,7 +285,7 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             && !JoinCirclePieces(sink, raster))
             return false;
         if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0
-            && !BendRunsPastJogs(sink, std::max(raster.Width(), raster.Height())))
+            && !BendRunsPastJogs(sink, std::max(raster.Width(), raster.Height()), joinInk))
             return false;
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
@@ -610,14 +610,17 @@ bool TraceResult::JoinCirclePieces(ProgressSink* sink, const RasterImage& raster
     return true;
 }
 
-bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit)
+bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit, const TraceInk* ink)
 {
-    // Each polyline is bent on its own and no circle is made here: bands of them at once.
+    // Each polyline is bent on its own and no circle is made here: bands of them at once. Its runs
+    // that crossings cut are joined right after, while its vertices are at hand.
     std::atomic<bool> noMemory{false};
     WorkInBands(Polylines(), kLeastPerBand, [&](TracePolyline* polyline, int32_t, double) {
         try {
-            if (polyline->BendRunsPastJogs(radiusLimit) != -2)
+            if (polyline->BendRunsPastJogs(radiusLimit) != -2) {
+                polyline->JoinArcRuns(radiusLimit, ink);
                 return true;
+            }
         } catch (const std::bad_alloc&) {
         }
         noMemory = true;
