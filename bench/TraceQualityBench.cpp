@@ -52,12 +52,15 @@
 // the output made of them. KESP_TRACE_QUALITY_DUMP names a file for the far points both ways, the
 // truth and the output as text (the last drawing measured). With KESP_TRACE_QUALITY_BREAKDOWN set,
 // stderr says where the segments come from (the kind of true primitive each lies on, or none: a spur
-// or a bridge), why a true line has more than one segment (a joint between two segments of one
-// entity on it: their widths differ, or how far it lies off their chord; other segments between
-// them; another entity going on along it), the line segments by length, the tilted segments as a
-// count, and what the truth points farther than 2 px from the output are. KESP_TRACE_QUALITY_JOINTS
-// names a file listing each such joint: cause, place (x, row), both widths and lengths, the true
-// width, the offset from the chord and the turn in degrees.
+// or a bridge) and what the truth points farther than 2 px from the output are; of the segments on
+// true arcs and circles, their shape, their length and whether their entity carries on into other
+// strokes, the true arcs' segments by how many strokes cross them, and the curved segments on
+// straight strokes (false arcs); why a true line has more than one segment (a joint between two
+// segments of one entity on it: their widths differ, or how far it lies off their chord; other
+// segments between them; another entity going on along it), the line segments by length and the
+// tilted segments as a count. KESP_TRACE_QUALITY_JOINTS names a file listing each such joint:
+// cause, place (x, row), both widths and lengths, the true width, the offset from the chord and the
+// turn in degrees.
 // KESP_TRACE_QUALITY_MISMATCH names a file to which the outline benchmarks (ours and potrace's)
 // add where the filled result differs from the ink: how many of the mismatched pixels lie on the
 // ink's edge, how many by the size of the regions they form, and the largest regions with their
@@ -787,34 +790,37 @@ struct OutputGeometry {
     std::vector<std::array<double, 4>> straight;
     // Where the samples of each segment begin: they run to where the next segment's begin.
     std::vector<size_t> segmentStarts;
-    // Each segment's entity (numbered in drawing order), width, ends, and whether it is curved.
-    struct SegmentOf {
-        int32_t entity;
-        double width;
-        std::array<double, 4> ends;
-        bool curved;
-    };
-    std::vector<SegmentOf> segmentOf;
-    int32_t entity = 0;  // the entity whose segments are being added
-    double width = 0;    // the width of the segment being added
+    // Of each segment: the entity it belongs to (in entity order) and its shape.
+    enum Shape : uint8_t { kStraightShape, kBulgedShape, kArcShape, kCircleShape };
+    std::vector<int32_t> segmentEntity;
+    std::vector<Shape> segmentShape;
+    int32_t entity = -1; // the entity being added
+    // Of each segment: its width and its ends (x0, row0, x1, row1).
+    std::vector<double> segmentWidth;
+    std::vector<std::array<double, 4>> segmentEnds;
+    double width = 0; // the width of the segment being added
 
     void AddStraight(double x0, double y0, double x1, double y1)
     {
         segmentStarts.push_back(samples.size());
-        segmentOf.push_back({entity, width, {x0, y0, x1, y1}, false});
+        segmentEntity.push_back(entity);
+        segmentShape.push_back(kStraightShape);
+        segmentWidth.push_back(width);
+        segmentEnds.push_back({x0, y0, x1, y1});
         const double length = std::hypot(x1 - x0, y1 - y0);
         const int n = std::max(1, static_cast<int>(length * 2));
         for (int i = 0; i <= n; ++i)
             samples.push_back({x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * i / n, false});
         straight.push_back({x0, y0, x1, y1});
     }
-    void AddArc(double cx, double cy, double r, double a0, double sweep)
+    void AddArc(double cx, double cy, double r, double a0, double sweep, Shape shape)
     {
         segmentStarts.push_back(samples.size());
-        segmentOf.push_back({entity, width,
-                             {cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a0 + sweep),
-                              cy + r * std::sin(a0 + sweep)},
-                             true});
+        segmentEntity.push_back(entity);
+        segmentShape.push_back(shape);
+        segmentWidth.push_back(width);
+        segmentEnds.push_back(
+            {cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a0 + sweep), cy + r * std::sin(a0 + sweep)});
         const int n = std::max(4, static_cast<int>(std::fabs(sweep) * r * 2));
         for (int i = 0; i <= n; ++i) {
             const double a = a0 + sweep * i / n;
@@ -838,7 +844,7 @@ void AddPolyline(OutputGeometry& out, const GxPolyline& p)
         // The bulged segment in y-up terms, then flipped: flipping y negates the angles.
         BulgedArc arc;
         if (arc.Of(*v, *w))
-            out.AddArc(arc.cx, Row(arc.cy), arc.r, -arc.a0, -arc.sweep);
+            out.AddArc(arc.cx, Row(arc.cy), arc.r, -arc.a0, -arc.sweep, OutputGeometry::kBulgedShape);
     }
 }
 
@@ -852,9 +858,10 @@ OutputGeometry CollectOutput(DrawingDatabase& database)
             out.AddStraight(line->Start().x, Row(line->Start().y), line->End().x, Row(line->End().y));
         } else if (const auto* arc = dynamic_cast<const GxArc*>(e)) {
             out.AddArc(arc->Centre().x, Row(arc->Centre().y), arc->Radius(), -arc->StartAngle(),
-                       -(arc->EndAngle() - arc->StartAngle()));
+                       -(arc->EndAngle() - arc->StartAngle()), OutputGeometry::kArcShape);
         } else if (const auto* circle = dynamic_cast<const GxCircle*>(e)) {
-            out.AddArc(circle->Centre().x, Row(circle->Centre().y), circle->Radius(), 0, 2 * M_PI);
+            out.AddArc(circle->Centre().x, Row(circle->Centre().y), circle->Radius(), 0, 2 * M_PI,
+                       OutputGeometry::kCircleShape);
             out.circles.push_back({circle->Centre().x, Row(circle->Centre().y), circle->Radius()});
         } else if (const auto* polyline = dynamic_cast<const GxPolyline*>(e)) {
             AddPolyline(out, *polyline);
@@ -1041,6 +1048,16 @@ int32_t TruthOfSegment(const OutputGeometry& out, size_t segment, const std::vec
 void PrintLineJoints(const std::vector<Primitive>& truth, const OutputGeometry& out,
                      const std::vector<int32_t>& segmentTruth)
 {
+    struct Segment {
+        int32_t entity;
+        double width;
+        std::array<double, 4> ends;
+        bool curved;
+    };
+    const auto segmentAt = [&out](size_t s) {
+        return Segment{out.segmentEntity[s], out.segmentWidth[s], out.segmentEnds[s],
+                       out.segmentShape[s] != OutputGeometry::kStraightShape};
+    };
     std::map<int32_t, std::vector<size_t>> byLine;
     for (size_t s = 0; s < segmentTruth.size(); ++s) {
         const int32_t on = segmentTruth[s];
@@ -1067,8 +1084,8 @@ void PrintLineJoints(const std::vector<Primitive>& truth, const OutputGeometry& 
     // KESP_TRACE_QUALITY_JOINTS names a file for each joint: cause, place (x, row), widths, lengths.
     const char* jointsPath = std::getenv("KESP_TRACE_QUALITY_JOINTS");
     FILE* joints = jointsPath ? std::fopen(jointsPath, "w") : nullptr;
-    const auto list = [&](const char* cause, const OutputGeometry::SegmentOf& a, const OutputGeometry::SegmentOf& b,
-                          const Primitive& p, double off, double turn) {
+    const auto list = [&](const char* cause, const Segment& a, const Segment& b, const Primitive& p, double off,
+                          double turn) {
         if (joints)
             std::fprintf(joints, "%s,%.1f,%.1f,%.3f,%.3f,%.1f,%.1f,%g,%.2f,%.1f\n", cause, a.ends[2], a.ends[3],
                          a.width, b.width, std::hypot(a.ends[2] - a.ends[0], a.ends[3] - a.ends[1]),
@@ -1079,7 +1096,7 @@ void PrintLineJoints(const std::vector<Primitive>& truth, const OutputGeometry& 
         extra += static_cast<int64_t>(segments.size()) - 1;
         std::vector<int32_t> entities;
         for (const size_t s : segments) {
-            const OutputGeometry::SegmentOf& seg = out.segmentOf[s];
+            const Segment seg = segmentAt(s);
             lengths[bucket(length(seg.ends), {3, 6, 12, 25, 50, 100}, "px")] += 1;
             if (std::find(entities.begin(), entities.end(), seg.entity) == entities.end())
                 entities.push_back(seg.entity);
@@ -1087,8 +1104,8 @@ void PrintLineJoints(const std::vector<Primitive>& truth, const OutputGeometry& 
         causes["entity break"] += static_cast<int64_t>(entities.size()) - 1;
         for (size_t i = 0; i + 1 < segments.size(); ++i) {
             const size_t s = segments[i], t = segments[i + 1];
-            const OutputGeometry::SegmentOf& a = out.segmentOf[s];
-            const OutputGeometry::SegmentOf& b = out.segmentOf[t];
+            const Segment a = segmentAt(s);
+            const Segment b = segmentAt(t);
             if (a.entity != b.entity) {
                 list("break", a, b, p, 0, 0);
                 continue;
@@ -1146,6 +1163,98 @@ void PrintLineJoints(const std::vector<Primitive>& truth, const OutputGeometry& 
     print("line segments by length:", lengths);
 }
 
+// How many other true strokes come within reach of a true curve's ink (its crossings and touches).
+int CrossingsOfCurve(const std::vector<Primitive>& truth, const Primitive& curve)
+{
+    const double extent = curve.r + curve.width / 2 + 8;
+    int crossings = 0;
+    for (const Primitive& p : truth) {
+        if (&p == &curve)
+            continue;
+        const double minX = p.kind == Primitive::kLine ? std::min(p.x0, p.x1) : p.x0 - p.r;
+        const double maxX = p.kind == Primitive::kLine ? std::max(p.x0, p.x1) : p.x0 + p.r;
+        const double minY = p.kind == Primitive::kLine ? std::min(p.y0, p.y1) : p.y0 - p.r;
+        const double maxY = p.kind == Primitive::kLine ? std::max(p.y0, p.y1) : p.y0 + p.r;
+        if (maxX < curve.x0 - extent || minX > curve.x0 + extent || maxY < curve.y0 - extent
+            || minY > curve.y0 + extent)
+            continue;
+        const int n = std::max(2, static_cast<int>(truth_drawing::Length(p)));
+        for (int i = 0; i <= n; ++i) {
+            double x, y;
+            PointAt(p, static_cast<double>(i) / n, x, y);
+            if (truth_drawing::Distance(curve, x, y) <= (curve.width + p.width) / 2 + 1) {
+                ++crossings;
+                break;
+            }
+        }
+    }
+    return crossings;
+}
+
+// For the segments on true arcs and circles (KESP_TRACE_QUALITY_BREAKDOWN set): their shape, their
+// length, whether their entity lies on that truth alone or carries on into other strokes, and for
+// the true arcs how many segments each got against how many strokes cross it.
+void PrintCurveBreakdown(const std::vector<Primitive>& truth, const OutputGeometry& out,
+                         const std::vector<int32_t>& onTruth)
+{
+    static const char* const kShapes[] = {"straight", "polyline arc", "arc", "circle"};
+    // Whether an entity's segments all lie on one truth.
+    std::map<int32_t, int32_t> entityTruth; // -2: several
+    for (size_t s = 0; s < onTruth.size(); ++s) {
+        const auto [it, fresh] = entityTruth.emplace(out.segmentEntity[s], onTruth[s]);
+        if (!fresh && it->second != onTruth[s])
+            it->second = -2;
+    }
+    std::map<std::string, int64_t> groups;
+    std::map<int32_t, int32_t> perArc;
+    for (size_t s = 0; s < onTruth.size(); ++s) {
+        if (onTruth[s] < 0)
+            continue;
+        const Primitive& p = truth[static_cast<size_t>(onTruth[s])];
+        const std::string kind = KindOf(p, out.circles);
+        if (kind == "line" || kind == "glyph stroke") {
+            // Curved segments on straight strokes are false arcs.
+            if (out.segmentShape[s] != OutputGeometry::kStraightShape)
+                groups[kind + ", " + kShapes[out.segmentShape[s]]] += 1;
+            continue;
+        }
+        if (kind != "arc" && kind != "circle, met" && kind != "circle at the border")
+            continue;
+        if (kind == "arc")
+            ++perArc[onTruth[s]];
+        const size_t from = out.segmentStarts[s];
+        const size_t to = s + 1 < out.segmentStarts.size() ? out.segmentStarts[s + 1] : out.samples.size();
+        double length = 0;
+        for (size_t i = from + 1; i < to; ++i)
+            length += std::hypot(out.samples[i].x - out.samples[i - 1].x, out.samples[i].y - out.samples[i - 1].y);
+        const auto shape = out.segmentShape[s];
+        if (kind == "circle, met" && shape == OutputGeometry::kCircleShape)
+            continue; // the circle itself
+        const char* size = length < 5 ? "<5" : length < 15 ? "<15" : length < 40 ? "<40" : ">=40";
+        const char* role = entityTruth[out.segmentEntity[s]] == onTruth[s] ? "alone" : "carried on";
+        groups[kind + ", " + kShapes[shape]] += 1;
+        groups[kind + ", length " + size] += 1;
+        groups[kind + ", " + role] += 1;
+        groups[kind + ", " + role + ", " + kShapes[shape] + ", length " + size] += 1;
+    }
+    for (const auto& [group, count] : groups)
+        std::fprintf(stderr, "  on %s: %lld\n", group.c_str(), static_cast<long long>(count));
+    std::map<std::string, std::pair<int64_t, int64_t>> arcs; // by crossings: arcs, segments
+    for (size_t i = 0; i < truth.size(); ++i) {
+        const Primitive& p = truth[i];
+        if (p.glyph || p.kind != Primitive::kArc)
+            continue;
+        const int crossings = CrossingsOfCurve(truth, p);
+        const std::string group = crossings == 0 ? "0" : crossings <= 2 ? "1-2" : crossings <= 5 ? "3-5" : "6+";
+        arcs[group].first += 1;
+        arcs[group].second += perArc.count(static_cast<int32_t>(i)) ? perArc[static_cast<int32_t>(i)] : 0;
+    }
+    for (const auto& [group, counts] : arcs)
+        std::fprintf(stderr, "  arcs crossed %s times: %lld with %lld segments (%.2f each)\n", group.c_str(),
+                     static_cast<long long>(counts.first), static_cast<long long>(counts.second),
+                     static_cast<double>(counts.second) / static_cast<double>(std::max<int64_t>(1, counts.first)));
+}
+
 // Where the segments come from and what the far truth points are (KESP_TRACE_QUALITY_BREAKDOWN
 // set), on stderr: the output segments by the kind of true primitive they lie on, with their share
 // of the per-truth figure, and the truth points farther than 2 px from the output (those the p99
@@ -1159,12 +1268,13 @@ void PrintBreakdown(const std::vector<Primitive>& truth, const OutputGeometry& o
     std::map<std::string, int64_t> truths, segments;
     for (const Primitive& p : truth)
         ++truths[KindOf(p, out.circles)];
-    std::vector<int32_t> segmentTruth(out.segmentStarts.size());
+    std::vector<int32_t> onTruth(out.segmentStarts.size());
     for (size_t s = 0; s < out.segmentStarts.size(); ++s) {
         const int32_t on = TruthOfSegment(out, s, truth, truthIndex);
-        segmentTruth[s] = on;
+        onTruth[s] = on;
         ++segments[on < 0 ? "none (spur or bridge)" : KindOf(truth[static_cast<size_t>(on)], out.circles)];
     }
+    PrintCurveBreakdown(truth, out, onTruth);
     const auto all = static_cast<double>(truth.size());
     for (const auto& [kind, count] : segments) {
         std::fprintf(stderr, "segments on %s: %lld", kind.c_str(), static_cast<long long>(count));
@@ -1173,7 +1283,7 @@ void PrintBreakdown(const std::vector<Primitive>& truth, const OutputGeometry& o
                          static_cast<double>(count) / static_cast<double>(of));
         std::fprintf(stderr, ", %.3f of per truth\n", static_cast<double>(count) / all);
     }
-    PrintLineJoints(truth, out, segmentTruth);
+    PrintLineJoints(truth, out, onTruth);
     // The truth points as TruthToOutput takes them.
     std::map<std::string, int64_t> far;
     int64_t points = 0, farPoints = 0;

@@ -274,7 +274,24 @@ CirclePieceJoiner::CirclePieceJoiner(const RasterImage& raster, double radiusLim
 {
 }
 
-CirclePieceJoiner::~CirclePieceJoiner() = default;
+CirclePieceJoiner::~CirclePieceJoiner()
+{
+    OnAllThreads(std::max(taken_.size(), pieces_.size()), [&](size_t i) {
+        if (i < taken_.size())
+            taken_[i].reset();
+        if (i < pieces_.size())
+            pieces_[i] = Piece();
+    });
+}
+
+void CirclePieceJoiner::TakeOut(TraceResult& result, size_t index)
+{
+    Piece& piece = pieces_[index];
+    piece.used = true;
+    result.Remove(piece.primitive);
+    std::unique_ptr<TracePrimitive> taken(piece.primitive);
+    taken_.push_back(std::move(taken)); // deleted here should the list not grow
+}
 
 std::vector<Point2d> CirclePieceJoiner::InnerCorners(const TracePolyline& polyline) const
 {
@@ -409,17 +426,22 @@ bool CirclePieceJoiner::AddPieces(TraceResult& result)
     std::vector<uint8_t> isPiece(primitives.size(), 0);
     if (!OnAllThreads(primitives.size(), [&](size_t i) { isPiece[i] = MakePiece(primitives[i], made[i]); }))
         return false;
-    size_t vertices = 0;
+    // Each piece's vertices go to their own stretch of the entries, in the order of the pieces.
+    std::vector<size_t> firstEntry{0};
     for (size_t i = 0; i < made.size(); ++i) {
         if (!isPiece[i])
             continue;
         pieces_.push_back(std::move(made[i]));
-        vertices += std::max<size_t>(2, pieces_.back().vertices.size());
+        const Piece& piece = pieces_.back();
+        firstEntry.push_back(firstEntry.back() + (piece.primitive->type == TracePrimitive::kArc ? 2 : piece.vertices.size()));
     }
-    std::vector<VertexCells::Entry> entries;
-    entries.reserve(vertices);
-    for (size_t index = 0; index < pieces_.size(); ++index)
-        ForEachVertex(index, [&](size_t vertex, const Point2d& point) { entries.push_back({{index, vertex}, point}); });
+    std::vector<VertexCells::Entry> entries(firstEntry.back());
+    if (!OnAllThreads(pieces_.size(), [&](size_t index) {
+            ForEachVertex(index, [&](size_t vertex, const Point2d& point) {
+                entries[firstEntry[index] + vertex] = {{index, vertex}, point};
+            });
+        }))
+        return false;
     cells_->Build(entries);
     return true;
 }
@@ -1042,10 +1064,8 @@ bool CirclePieceJoiner::CutRuns(TraceResult& result, std::vector<Run> runs)
     }
     std::vector<TracePolyline*> kept;
     kept.reserve(parts.size());
-    for (const size_t index : cut) {
-        pieces_[index].used = true;
-        result.Delete(pieces_[index].primitive);
-    }
+    for (const size_t index : cut)
+        TakeOut(result, index);
     for (auto& part : parts) {
         kept.push_back(part.get());
         result.AddHead(part.release());
@@ -1199,8 +1219,7 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     for (const size_t index : members) {
         weighted += pieces_[index].width * pieces_[index].length;
         length += pieces_[index].length;
-        pieces_[index].used = true;
-        result.Delete(pieces_[index].primitive);
+        TakeOut(result, index);
     }
     for (const Run& run : runs) {
         const auto samples = static_cast<double>(RunSamples(run).size()); // about a pixel apart

@@ -182,6 +182,8 @@ private:
     // of ink whose pieces cover too little of it for a first look is kept for the last look, which
     // asks less of them.
     int TryCircle(TraceResult& result, Circle circle, const InkLook& look, bool lastLook = false);
+    // Marks the piece used and takes its primitive out of the result.
+    void TakeOut(TraceResult& result, size_t index);
     // Circles of the result, those there at the start and those made, by the cell of their centre.
     void AddCircle(const Circle& circle);
     bool CircleAlready(const Circle& circle) const;
@@ -194,6 +196,9 @@ private:
     int32_t threads_;
     // Pieces cut off on the way are added at the back: a deque leaves the others where they are.
     std::deque<Piece> pieces_;
+    // The polylines joined into circles or cut, out of the result: they and the pieces are given
+    // back at the end on all threads, as a dense drawing has tens of thousands of each.
+    std::vector<std::unique_ptr<TracePrimitive>> taken_;
     // The vertices of the pieces by cells of the raster, made in one go for the pieces there at
     // the start, then added to for the parts that cutting runs out leaves.
     std::unique_ptr<VertexCells> cells_;

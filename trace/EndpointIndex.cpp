@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -343,9 +344,10 @@ EndpointRow* EndpointIndex::FindRowInRange(int32_t y0, int32_t y1)
 
 TraceJunction* EndpointIndex::NewJunction()
 {
-    auto* junction = new (std::nothrow) TraceJunction;
-    if (!junction)
+    void* memory = records_.Take(sizeof(TraceJunction), alignof(TraceJunction));
+    if (!memory)
         return nullptr;
+    auto* junction = new (memory) TraceJunction;
     junction->index = this;
     junction->next = firstJunction_;
     firstJunction_ = junction;
@@ -357,9 +359,10 @@ int EndpointIndex::LinkEnd(EndpointEntry& entry, TraceJunction* junction)
 {
     if (entry.linked)
         return 0;
-    auto* record = new (std::nothrow) JunctionEnd;
-    if (!record)
+    void* memory = records_.Take(sizeof(JunctionEnd), alignof(JunctionEnd));
+    if (!memory)
         return -2;
+    auto* record = new (memory) JunctionEnd;
     record->primitive = entry.primitive;
     record->end = entry.end;
     record->junction = junction;
@@ -524,12 +527,13 @@ void EndpointIndex::RemoveAllRows()
 
 void EndpointIndex::RemoveAllJunctions()
 {
+    static_assert(std::is_trivially_destructible_v<TraceJunction> && std::is_trivially_destructible_v<JunctionEnd>);
     while (TraceJunction* j = firstJunction_) {
         firstJunction_ = j->next;
         j->ReleaseEnds();
-        delete j;
     }
     junctionCount_ = 0;
+    records_.Clear();
 }
 
 // ---- Custody ----

@@ -13,6 +13,8 @@
 // every polyline still held back to the result, so no traced geometry is lost or leaked.
 #pragma once
 
+#include "trace/TraceArena.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -163,6 +165,9 @@ private:
     UnlinkedEndBlocks unlinked_; // built while the junctions are gathered
     TraceJunction* firstJunction_ = nullptr;
     uint32_t junctionCount_ = 0;
+    // The junctions and their end records: hundreds of thousands on a large drawing, made one by
+    // one and all given back at once, so they come out of slabs instead of one allocation each.
+    TraceArena records_;
     // Forgets the polyline's custody; whether the index held it.
     bool Release(TracePolyline* polyline);
 

@@ -91,6 +91,13 @@ void SetInkPixelChecked(RasterImage& raster, int32_t x, int32_t y, bool ink)
 uint8_t InkNeighbourCode(const RasterImage& raster, int32_t x, int32_t y)
 {
     uint8_t code = 0;
+    if (x > 0 && y > 0 && x < raster.Width() - 1 && y < raster.Height() - 1) {
+        const uint8_t* rows[3] = {raster.Row(y - 1), raster.Row(y), raster.Row(y + 1)};
+        for (int i = 0; i < 8; ++i)
+            if (InkAt(rows[1 + kOffsets[i].dy], x + kOffsets[i].dx))
+                code = static_cast<uint8_t>(code | (1u << i));
+        return code;
+    }
     for (int i = 0; i < 8; ++i)
         if (IsInkPixel(raster, x + kOffsets[i].dx, y + kOffsets[i].dy))
             code = static_cast<uint8_t>(code | (1u << i));

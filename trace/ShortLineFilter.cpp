@@ -1,6 +1,7 @@
 #include "trace/ShortLineFilter.h"
 
 #include "raster/RasterImage.h"
+#include "raster/RowBands.h"
 #include "trace/PixelNeighbourhood.h"
 #include "trace/TracePolyline.h"
 #include "trace/TraceResult.h"
@@ -8,10 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// Fewer lines than this to a band cost more in threads than they save.
+constexpr int32_t kLeastLinesPerBand = 512;
 
 // A point of a short line farther than this from every other line traces ink of its own: beyond
 // the pixel grid's error of a centre line on both sides and half a pixel of stroke between them.
@@ -202,23 +207,38 @@ bool InkUnderPointReaches(const RasterImage& raster, double x, double y, int32_t
 ShortLineFilter::ShortLineFilter(const RasterImage* raster, TraceResult& result, double shortest)
 {
     // The lengths walk every vertex; each polyline's box is taken while its vertices are at hand.
+    // Each line on its own, bands of them at once.
+    std::vector<TracePrimitive*> lines;
+    for (TracePrimitive* p = result.First(); p; p = p->next) {
+        if (p->type == TracePrimitive::kLine || p->type == TracePrimitive::kPolyline)
+            lines.push_back(p);
+    }
+    const auto count = static_cast<int32_t>(lines.size());
+    std::vector<uint8_t> isShort(lines.size());
+    std::vector<Box> boxes(lines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastLinesPerBand);
+    RowBands::Run(bands, [&](int32_t band) {
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i) {
+            const auto at = static_cast<size_t>(i);
+            isShort[at] = lines[at]->GetLength() < shortest;
+            if (lines[at]->type != TracePrimitive::kPolyline)
+                continue;
+            const auto* line = static_cast<const TracePolyline*>(lines[at]);
+            ForEachSegment(*line, [&](const TraceVertex& a, const TraceVertex&) { boxes[at].Add(a.x, a.y); });
+            if (const TraceVertex* last = line->Last())
+                boxes[at].Add(last->x, last->y);
+        }
+    });
     std::vector<std::pair<const TracePolyline*, Box>> polylines;
     std::vector<const TracePolyline*> shortPolylines;
-    for (TracePrimitive* p = result.First(); p; p = p->next) {
-        if (p->type != TracePrimitive::kLine && p->type != TracePrimitive::kPolyline)
+    for (size_t at = 0; at < lines.size(); ++at) {
+        if (isShort[at])
+            short_.push_back(lines[at]);
+        if (lines[at]->type != TracePrimitive::kPolyline)
             continue;
-        const bool isShort = p->GetLength() < shortest;
-        if (isShort)
-            short_.push_back(p);
-        if (p->type != TracePrimitive::kPolyline)
-            continue;
-        const auto* line = static_cast<const TracePolyline*>(p);
-        Box box;
-        ForEachSegment(*line, [&](const TraceVertex& a, const TraceVertex&) { box.Add(a.x, a.y); });
-        if (const TraceVertex* last = line->Last())
-            box.Add(last->x, last->y);
-        polylines.emplace_back(line, box);
-        if (isShort && line->First())
+        const auto* line = static_cast<const TracePolyline*>(lines[at]);
+        polylines.emplace_back(line, boxes[at]);
+        if (isShort[at] && line->First())
             shortPolylines.push_back(line);
     }
     if (!raster || raster->BitsPerPixel() != 1 || shortPolylines.empty())
@@ -233,22 +253,33 @@ ShortLineFilter::ShortLineFilter(const RasterImage* raster, TraceResult& result,
         return;
     // Only the lines whose box reaches a cell of the grid that lists a short line are walked, and
     // each of their segments meets only the short lines listed in the cells its box covers.
+    // Bands of lines at once: a point goes whichever segment near it comes first, so the points
+    // left do not depend on the order, and each short line's points are changed under its lock.
     const CandidateGrid grid(candidates, raster->Width(), raster->Height());
-    for (const auto& entry : polylines) {
-        // A plain variable, not a structured binding: clang before 16 cannot capture those in a lambda.
-        const TracePolyline* line = entry.first;
-        if (!grid.AnyIn(entry.second))
-            continue;
-        ForEachSegment(*line, [&](const TraceVertex& a, const TraceVertex& b) {
-            Box segment;
-            segment.Add(a.x, a.y);
-            segment.Add(b.x, b.y);
-            grid.ForEachMeeting(segment, [&](Candidate& c) {
-                if (c.line != line && !c.points.empty() && c.reach.Meets(segment))
-                    c.DropPointsNear(a, b);
+    std::vector<std::mutex> locks(candidates.size());
+    const auto walked = static_cast<int32_t>(polylines.size());
+    const int32_t walkBands = RowBands::Count(walked, 0, kLeastLinesPerBand);
+    RowBands::Run(walkBands, [&](int32_t band) {
+        for (int32_t i = RowBands::Start(band, walkBands, 0, walked); i < RowBands::Start(band + 1, walkBands, 0, walked); ++i) {
+            const auto& entry = polylines[static_cast<size_t>(i)];
+            // A plain variable, not a structured binding: clang before 16 cannot capture those in a lambda.
+            const TracePolyline* line = entry.first;
+            if (!grid.AnyIn(entry.second))
+                continue;
+            ForEachSegment(*line, [&](const TraceVertex& a, const TraceVertex& b) {
+                Box segment;
+                segment.Add(a.x, a.y);
+                segment.Add(b.x, b.y);
+                grid.ForEachMeeting(segment, [&](Candidate& c) {
+                    if (c.line == line || !c.reach.Meets(segment))
+                        return;
+                    const std::lock_guard<std::mutex> lock(locks[static_cast<size_t>(&c - candidates.data())]);
+                    if (!c.points.empty())
+                        c.DropPointsNear(a, b);
+                });
             });
-        });
-    }
+        }
+    });
     for (const Candidate& c : candidates) {
         if (!c.points.empty())
             kept_.insert(c.line);

@@ -213,7 +213,6 @@ void TraceJunction::ReleaseEnds()
     while (JunctionEnd* r = firstEnd) {
         firstEnd = r->next;
         r->primitive = nullptr;
-        delete r;
     }
 }
 

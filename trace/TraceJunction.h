@@ -59,7 +59,8 @@ struct TraceJunction {
     // Lets go of every end whose polyline a join consumed.
     void ForgetMergedEnds();
     void AddEnd(JunctionEnd* record);
-    // Deletes every record (each loses its primitive); the polylines' links are not touched.
+    // Lets go of every record (each loses its primitive; the index's memory holds them); the
+    // polylines' links are not touched.
     void ReleaseEnds();
     int EndCount() const;
     JunctionEnd* FindStem();

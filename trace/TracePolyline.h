@@ -119,6 +119,11 @@ public:
     // jog of the pixels leads to; keeps what has fewer segments. Makes no circles or arcs; 0 done,
     // -2 out of memory.
     int BendRunsPastJogs(double radiusLimit);
+    // After that: each run of three or more segments (the pieces that other strokes' crossings cut
+    // from one arc) that keeps within the tolerance of one circle, and bows off its chord further
+    // than a straight stroke's pieces do, becomes one bulged segment through the run's two ends,
+    // where that keeps to the run and, given the ink, lies on it all along. Always 0.
+    int JoinArcRuns(double radiusLimit, const TraceInk* ink);
     // The last vertex of the longest arc run of straight segments that begins at `start`; null
     // when there is none. pastJogs: the run goes on past a vertex that a jog leads to.
     TraceVertex* FindArcRun(TraceVertex* start, TraceArcFit& fit, bool pastJogs = false) const;

@@ -1,5 +1,6 @@
 #include "trace/TraceResult.h"
 
+#include "raster/RowBands.h"
 #include "trace/TraceOptions.h"
 #include "trace/TracePrimitive.h"
 #include "trace/WidthSeries.h"
@@ -8,8 +9,12 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <new>
 
 namespace {
+
+// Fewer primitives than this to a band cost more in threads than deleting them saves.
+constexpr int32_t kLeastDeletedPerBand = 2048;
 
 constexpr size_t kMaxLayerNameBytes = 511;
 
@@ -57,15 +62,32 @@ TraceResult::~TraceResult()
 
 void TraceResult::RemoveAll()
 {
-    TracePrimitive* p = first_;
-    while (p) {
-        TracePrimitive* next = p->next;
-        delete p;
-        p = next;
+    // Each primitive lets go of its own vertices: tens of thousands of them are deleted on all
+    // processors at once.
+    std::vector<TracePrimitive*> primitives;
+    try {
+        primitives.reserve(listed_);
+    } catch (const std::bad_alloc&) {
+        // No room for the list: one after the other then.
     }
+    if (primitives.capacity() < listed_) {
+        while (TracePrimitive* p = first_) {
+            first_ = p->next;
+            delete p;
+        }
+    }
+    for (TracePrimitive* p = first_; p; p = p->next)
+        primitives.push_back(p);
+    const auto count = static_cast<int32_t>(primitives.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastDeletedPerBand);
+    RowBands::Run(bands, [&](int32_t band) {
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i)
+            delete primitives[static_cast<size_t>(i)];
+    });
     first_ = nullptr;
     last_ = nullptr;
     count_ = 0;
+    listed_ = 0;
 }
 
 bool TraceResult::GetBoundingBox(TraceBox* accumulate, TraceBox& out)
@@ -101,6 +123,7 @@ bool TraceResult::AddPrimitive(TracePrimitive* primitive)
     else
         first_ = primitive;
     last_ = primitive;
+    ++listed_;
     return true;
 }
 
@@ -116,6 +139,7 @@ bool TraceResult::AddHead(TracePrimitive* primitive)
     else
         last_ = primitive;
     first_ = primitive;
+    ++listed_;
     return true;
 }
 
@@ -136,15 +160,13 @@ void TraceResult::Remove(TracePrimitive* primitive)
     else
         last_ = primitive->prev;
     primitive->Unlink();
+    --listed_;
 }
 
 uint32_t TraceResult::CountPrimitives()
 {
-    uint32_t count = 0;
-    for (const TracePrimitive* p = first_; p; p = p->next)
-        ++count;
-    count_ = count;
-    return count;
+    count_ = listed_;
+    return count_;
 }
 
 void TraceResult::SetWidthAll(double width)

@@ -43,7 +43,7 @@ public:
     TraceResult(const TraceResult&) = delete;
     TraceResult& operator=(const TraceResult&) = delete;
 
-    // Deletes every primitive in list order; the count becomes 0.
+    // Deletes every primitive; the count becomes 0.
     virtual void RemoveAll();
     // False without primitives. Otherwise `out` is the box of all primitives, and `accumulate`
     // (when given) is widened to include it.
@@ -55,7 +55,7 @@ public:
     // Unlinks the primitive without deleting it; the caller owns it afterwards. A primitive that is
     // in no list (both links clear and neither first nor last) is left alone.
     void Remove(TracePrimitive* primitive);
-    // Counts the list, stores the count and returns it.
+    // The number of primitives in the list, stored as the count and returned.
     uint32_t CountPrimitives();
     void SetWidthAll(double width);
 
@@ -92,8 +92,10 @@ public:
     // circle; the raster is the binarised one the trace was made from.
     bool JoinCirclePieces(ProgressSink* sink, const RasterImage& raster);
     // Centre line, after the circles are joined: every polyline's runs that keep to a circle past
-    // the jogs of the pixels become arc segments (TracePolyline::BendRunsPastJogs).
-    bool BendRunsPastJogs(ProgressSink* sink, double radiusLimit);
+    // the jogs of the pixels become arc segments (TracePolyline::BendRunsPastJogs), and then its
+    // runs of segments that crossings cut from one arc become one arc segment, on the ink where
+    // it is given (TracePolyline::JoinArcRuns).
+    bool BendRunsPastJogs(ProgressSink* sink, double radiusLimit, const TraceInk* ink);
     bool Straighten(ProgressSink* sink);
     // Squares the polylines; with the ink, no squared segment leaves it (TracePolyline::TurnSegment).
     bool AdjustAngles(ProgressSink* sink, const TraceInk* ink = nullptr);
@@ -149,5 +151,6 @@ private:
     TracePrimitive* first_ = nullptr;
     TracePrimitive* last_ = nullptr;
     std::string layerName_ = "0";
-    uint32_t count_ = 0;
+    uint32_t count_ = 0;  // the count as last stored
+    uint32_t listed_ = 0; // kept by every change of the list: walking a long list misses the cache
 };

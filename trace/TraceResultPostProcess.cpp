@@ -167,6 +167,15 @@ void TraceResult::Delete(TracePrimitive* primitive)
 
 namespace {
 
+// Fewer primitives than this to a band cost more in threads than they save.
+constexpr int32_t kLeastPerBand = 512;
+
+// How many bands WorkInBands shares `count` items out among.
+int32_t BandsFor(size_t count, int32_t leastPerBand = kLeastPerBand)
+{
+    return RowBands::Count(static_cast<int32_t>(count), 0, leastPerBand);
+}
+
 // Calls work(item, band, done) for every item (a primitive), in bands of at least `leastPerBand` of
 // them at once; `done` is the share of its band done with this one. A work answering false stops
 // every band. Whether all were worked on.
@@ -174,7 +183,7 @@ template <typename Item, typename Work>
 bool WorkInBands(const std::vector<Item*>& items, int32_t leastPerBand, Work work)
 {
     const auto count = static_cast<int32_t>(items.size());
-    const int32_t bands = RowBands::Count(count, 0, leastPerBand);
+    const int32_t bands = BandsFor(items.size(), leastPerBand);
     std::atomic<bool> stop{false};
     RowBands::Run(bands, [&](int32_t band) {
         const int32_t first = RowBands::Start(band, bands, 0, count);
@@ -186,6 +195,27 @@ bool WorkInBands(const std::vector<Item*>& items, int32_t leastPerBand, Work wor
         }
     });
     return !stop;
+}
+
+// WorkInBands for work that may throw: what a work throws stops every band and is thrown again on
+// the calling thread, as the work on one thread would have thrown it.
+template <typename Item, typename Work>
+bool WorkInBandsPassingOnThrows(const std::vector<Item*>& items, Work work)
+{
+    std::exception_ptr thrown;
+    std::mutex thrownLock;
+    const bool done = WorkInBands(items, kLeastPerBand, [&](Item* item, int32_t band, double share) {
+        try {
+            return work(item, band, share);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(thrownLock);
+            thrown = std::current_exception();
+            return false;
+        }
+    });
+    if (thrown)
+        std::rethrow_exception(thrown);
+    return done;
 }
 
 } // namespace
@@ -223,18 +253,8 @@ bool TraceResult::RunPassInBands(ProgressSink* sink, const char* key, const char
     std::vector<TracePrimitive*> primitives;
     for (TracePrimitive* p = first_; p; p = p->next)
         primitives.push_back(p);
-    // A band may not throw: what an operation throws is thrown again here, as the pass on one
-    // thread would have thrown it.
-    std::exception_ptr thrown;
-    std::mutex thrownLock;
-    const bool done = WorkInBands(primitives, 512, [&](TracePrimitive* p, int32_t band, double share) {
-        try {
-            operation(p);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(thrownLock);
-            thrown = std::current_exception();
-            return false;
-        }
+    const bool done = WorkInBandsPassingOnThrows(primitives, [&](TracePrimitive* p, int32_t band, double share) {
+        operation(p);
         if (band != 0 || !sink)
             return true;
         if (Cancelled(sink))
@@ -242,8 +262,6 @@ bool TraceResult::RunPassInBands(ProgressSink* sink, const char* key, const char
         SendPosition(sink, 100.0 * share);
         return true;
     });
-    if (thrown)
-        std::rethrow_exception(thrown);
     return done && step.End();
 }
 
@@ -267,7 +285,7 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             && !JoinCirclePieces(sink, raster))
             return false;
         if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0
-            && !BendRunsPastJogs(sink, std::max(raster.Width(), raster.Height())))
+            && !BendRunsPastJogs(sink, std::max(raster.Width(), raster.Height()), joinInk))
             return false;
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
@@ -305,21 +323,33 @@ bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
     if (!step.Begin())
         return false;
     if (first_ && count_ > 0) {
-        const double share = 50.0 / count_;
         if (!MeasureWidths(sink, raster))
             return false;
-        int i = 0;
-        for (TracePrimitive* p = first_; p;) {
-            TracePrimitive* next = p->next;
-            TracePolyline* polyline = AsPolyline(p);
-            if (polyline && !polyline->TrimEnds(&raster))
-                Delete(polyline);
-            ++i;
+        // The ends are trimmed on each polyline on its own, bands of them at once; the blobs go after.
+        struct Trim {
+            TracePolyline* polyline;
+            bool blob = false;
+        };
+        std::vector<Trim> trims;
+        for (TracePolyline* polyline : Polylines())
+            trims.push_back({polyline});
+        std::vector<Trim*> work;
+        for (Trim& trim : trims)
+            work.push_back(&trim);
+        const bool trimmed = WorkInBandsPassingOnThrows(work, [&](Trim* trim, int32_t band, double part) {
+            trim->blob = !trim->polyline->TrimEnds(&raster);
+            if (band != 0 || !sink)
+                return true;
             if (Cancelled(sink))
                 return false;
-            if (sink)
-                SendPosition(sink, std::trunc(i * share) + 50.0);
-            p = next;
+            SendPosition(sink, 50.0 + 50.0 * part);
+            return true;
+        });
+        if (!trimmed)
+            return false;
+        for (const Trim& trim : trims) {
+            if (trim.blob)
+                Delete(trim.polyline);
         }
     }
     return step.End();
@@ -339,7 +369,7 @@ bool TraceResult::MeasureWidths(ProgressSink* sink, const RasterImage& raster)
 {
     // Each polyline is measured on its own: bands of them at once, the first band reporting the
     // progress and polling the cancel for all.
-    return WorkInBands(Polylines(), 512, [&](TracePolyline* polyline, int32_t band, double done) {
+    return WorkInBands(Polylines(), kLeastPerBand, [&](TracePolyline* polyline, int32_t band, double done) {
         polyline->MeasureWidths(raster);
         if (band != 0)
             return true;
@@ -404,29 +434,20 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
         throw;
     }
 
-    if (!first_)
-        return step.End();
-    const uint32_t count = CountPrimitives();
-    const double share = 10.0 / count;
-    const uint32_t batch = count / 10;
-    uint32_t sinceReport = 0;
-    uint32_t sum = 0;
-    for (TracePrimitive* p = first_; p; p = p->next) {
-        if (TracePolyline* polyline = AsPolyline(p)) {
-            // The joins put the pieces of each stroke together: their widths agree from here on,
-            // so that straightening may take a straight stroke through its crossings.
-            polyline->EvenStrokeWidths();
-            polyline->CloseIfEndsMeet();
-        }
+    // The joins put the pieces of each stroke together: their widths agree from here on, so that
+    // straightening may take a straight stroke through its crossings. Each polyline on its own,
+    // bands of them at once.
+    const bool done = WorkInBandsPassingOnThrows(Polylines(), [&](TracePolyline* polyline, int32_t band, double part) {
+        polyline->EvenStrokeWidths();
+        polyline->CloseIfEndsMeet();
+        if (band != 0 || !sink)
+            return true;
         if (Cancelled(sink))
             return false;
-        if (sink && ++sinceReport > batch) {
-            sum += sinceReport;
-            sinceReport = 0;
-            SendPosition(sink, sum * share + 90.0);
-        }
-    }
-    return step.End();
+        SendPosition(sink, 90.0 + 10.0 * part);
+        return true;
+    });
+    return done && step.End();
 }
 
 bool TraceResult::DeleteShortLines(const RasterImage* raster)
@@ -447,25 +468,58 @@ bool TraceResult::RecognizeCircles(ProgressSink* sink, double radiusLimit, int p
     if (!first_ || count_ == 0)
         return step.End();
     const bool mergeArcs = TraceSettings.b_Connect && pass == 1;
-    const double share = (mergeArcs ? 60.0 : 100.0) / count_;
-    int i = 0;
-    for (TracePrimitive* p = first_; p; p = p->next) {
-        p->owner = this;
+    const double share = mergeArcs ? 60.0 : 100.0;
+    // Each primitive is fitted on its own, bands of them at once. The circles and arcs a band
+    // makes wait in a list of the band's own; then every band's list goes to the head of the
+    // result, so that the list is the same as the fitting on one thread would leave it.
+    std::vector<TracePrimitive*> primitives;
+    for (TracePrimitive* p = first_; p; p = p->next)
+        primitives.push_back(p);
+    std::vector<TraceResult> made(static_cast<size_t>(BandsFor(primitives.size())));
+    std::atomic<bool> noMemory{false};
+    std::exception_ptr thrown; // thrown again here, as the fitting on one thread would throw it
+    std::mutex thrownLock;
+    const bool done = WorkInBands(primitives, kLeastPerBand, [&](TracePrimitive* p, int32_t band, double part) {
+        p->owner = &made[static_cast<size_t>(band)];
         int answer = 0;
-        if (TracePolyline* polyline = AsPolyline(p))
-            answer = polyline->RecognizeArcs(radiusLimit, 0);
-        else if (p->type == TracePrimitive::kPolyPolygon)
-            answer = static_cast<TracePolyPolygon*>(p)->RecognizeRingArcs(radiusLimit);
+        try {
+            if (TracePolyline* polyline = AsPolyline(p))
+                answer = polyline->RecognizeArcs(radiusLimit, 0);
+            else if (p->type == TracePrimitive::kPolyPolygon)
+                answer = static_cast<TracePolyPolygon*>(p)->RecognizeRingArcs(radiusLimit);
+        } catch (const std::bad_alloc&) {
+            answer = -2;
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(thrownLock);
+            thrown = std::current_exception();
+            answer = -1;
+        }
+        p->owner = this;
+        if (answer == -1)
+            return false;
         if (answer == -2) {
-            PostCode(sink, PROCESS_RESULT_NO_MEMORY);
+            noMemory = true;
             return false;
         }
-        ++i;
+        if (band != 0 || !sink)
+            return true;
         if (Cancelled(sink))
             return false;
-        if (sink)
-            SendPosition(sink, i * share);
+        SendPosition(sink, share * part);
+        return true;
+    });
+    for (TraceResult& figures : made) {
+        while (TracePrimitive* figure = figures.Last()) {
+            figures.Remove(figure);
+            AddHead(figure);
+        }
     }
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (noMemory)
+        PostCode(sink, PROCESS_RESULT_NO_MEMORY);
+    if (!done)
+        return false;
     for (TracePrimitive* p = first_; p;) {
         TracePrimitive* next = p->next;
         if (p->type == TracePrimitive::kPolyline && p->IsDegenerate())
@@ -556,14 +610,17 @@ bool TraceResult::JoinCirclePieces(ProgressSink* sink, const RasterImage& raster
     return true;
 }
 
-bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit)
+bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit, const TraceInk* ink)
 {
-    // Each polyline is bent on its own and no circle is made here: bands of them at once.
+    // Each polyline is bent on its own and no circle is made here: bands of them at once. Its runs
+    // that crossings cut are joined right after, while its vertices are at hand.
     std::atomic<bool> noMemory{false};
-    WorkInBands(Polylines(), 512, [&](TracePolyline* polyline, int32_t, double) {
+    WorkInBands(Polylines(), kLeastPerBand, [&](TracePolyline* polyline, int32_t, double) {
         try {
-            if (polyline->BendRunsPastJogs(radiusLimit) != -2)
+            if (polyline->BendRunsPastJogs(radiusLimit) != -2) {
+                polyline->JoinArcRuns(radiusLimit, ink);
                 return true;
+            }
         } catch (const std::bad_alloc&) {
         }
         noMemory = true;
@@ -638,9 +695,8 @@ void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<std::vector<P
     // Each polyline is mended on its own: the polylines are shared out among threads.
     const std::vector<TracePolyline*> polylines = Polylines();
     checked.resize(polylines.size());
-    constexpr int32_t kLeastPerBand = 512;
     const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    const int32_t bands = BandsFor(polylines.size());
     const SegmentInkCheck check(raster);
     RowBands::Run(bands, [&](int32_t band) {
         for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i) {

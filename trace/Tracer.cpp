@@ -13,8 +13,9 @@ Tracer::~Tracer()
 
 void Tracer::ReleaseChains()
 {
-    chains.clear(); // before the arena that holds the centre-line chains' points
+    chains.clear(); // before the arenas that hold the centre-line chains' points
     chainArena_.Clear();
+    bandArenas_.clear();
 }
 
 void Tracer::FreeWorkRasters()

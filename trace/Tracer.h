@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class DisplayDevice;
@@ -88,6 +89,21 @@ public:
     TraceChainList chains;
 
 private:
+    struct BandChains;
+    // Follows a chain from every skeleton pixel left in rows first .. end - 1, in raster order,
+    // into `out`; false when its row report says stop.
+    bool FollowChainsInRows(int32_t first, int32_t end, BandChains& out);
+    // The same over all rows in bands at once (see the definition); false when cancelled.
+    bool FollowChainsInBands(ProgressSink* progress, int32_t bands);
+    // One round of that between the given row edges (the first 0, the last the height), the
+    // chains into `out`. In the first round the first band reports its rows to the progress;
+    // after any other `out` lists the rows where skeleton is left.
+    bool FollowPiecesInBands(ProgressSink* progress, const std::vector<int32_t>& edges, bool firstRound,
+                             BandChains& out);
+    // Moves the chains of `from` into `into`, both in the raster order of their starts, keeping it.
+    static void MergeByStart(BandChains& into, BandChains& from);
+    bool TraceFrom(int32_t x, int32_t y, BandChains& out);
+    void PutAsidePiecesAtEdges(int32_t first, int32_t end, std::vector<std::pair<int32_t, int32_t>>& putAside);
     void Walk(TraceChain& chain, int32_t x, int32_t y, bool forward, bool startTouchesJunction);
     // Puts each end of the chain that meets a junction back on the line its straight stretch
     // before the junction runs along, where the skeleton bent it off towards the junction.
@@ -97,6 +113,8 @@ private:
     TraceChain walked_;
     // The points of the centre-line chains: a drawing makes them by the hundred thousand.
     TraceArena chainArena_;
+    // Those of the chains followed in bands of rows at once, an arena for each band.
+    std::vector<std::unique_ptr<TraceArena>> bandArenas_;
 };
 
 // True for the 51 neighbour codes whose skeleton pixel is a junction.

@@ -16,6 +16,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -52,6 +55,21 @@ void PostResult(ProgressSink* progress, uintptr_t code)
         progress->PostMsg(WM_CAD_PROCESS_RESULT, code, 0);
 }
 
+// After row y of `rows`: the position goes to the progress when it moved; false when cancelled.
+bool ReportRow(ProgressSink* progress, int32_t y, int32_t rows, int32_t& lastPosition)
+{
+    if (!progress)
+        return true;
+    if (progress->IsCancelled())
+        return false;
+    const int32_t position = static_cast<int32_t>(int64_t{y} * 100 / rows);
+    if (position != lastPosition) {
+        progress->StepTo(nullptr, position);
+        lastPosition = position;
+    }
+    return true;
+}
+
 // The first ink pixel of the byte array at or after x (all bytes are 0 or 1), or `width`.
 int32_t NextSetByte(const uint8_t* bytes, int32_t x, int32_t width)
 {
@@ -67,6 +85,20 @@ int32_t NextSetByte(const uint8_t* bytes, int32_t x, int32_t width)
         if (bytes[x])
             return x;
         ++x;
+    }
+    return width;
+}
+
+// The first ink pixel of the 1-bit row at or after x, or `width`.
+int32_t NextSetPixel(const uint8_t* row, int32_t x, int32_t width)
+{
+    while (x < width) {
+        const uint8_t bits = static_cast<uint8_t>(row[x / 8] << (x % 8));
+        if (bits == 0) {
+            x = (x / 8 + 1) * 8;
+            continue;
+        }
+        return std::min(width, x + std::countl_zero(bits));
     }
     return width;
 }
@@ -295,6 +327,18 @@ bool Tracer::TraceCenterLine(ProgressSink* progress)
     return true;
 }
 
+// The chains of some rows as they are followed: the walk's points, the arena of the chains'
+// points, the chains and their starts (raster order), and the pixels a band puts aside.
+struct Tracer::BandChains {
+    TraceChain* walked = nullptr;
+    TraceArena* arena = nullptr;
+    TraceChainList chains;
+    std::vector<int64_t> starts;
+    std::vector<std::pair<int32_t, int32_t>> putAside;
+    std::vector<int32_t> leftRows; // after bands: the rows where they left skeleton, ascending
+    std::function<bool(int32_t)> rowDone; // after each row; false stops
+};
+
 bool Tracer::TraceCenterLineChains(ProgressSink* progress)
 {
     if (!work)
@@ -314,12 +358,38 @@ bool Tracer::TraceCenterLineChains(ProgressSink* progress)
     const std::string text = TraceText("ProcessTraceCenterLine", "Trace center line");
     if (progress)
         progress->BeginStep(text.c_str(), 100);
-    const int32_t width = work->Width();
     const int32_t height = work->Height();
+    const int32_t bands = RowBands::Count(height, 0, kLeastRowsPerBand);
+    bool followed = false;
+    if (bands > 1) {
+        followed = FollowChainsInBands(progress, bands);
+    } else {
+        BandChains all;
+        all.walked = &walked_;
+        all.arena = &chainArena_;
+        int32_t lastPosition = 0;
+        all.rowDone = [&](int32_t y) { return ReportRow(progress, y, height, lastPosition); };
+        followed = FollowChainsInRows(0, height, all);
+        chains.splice(chains.end(), all.chains);
+    }
+    if (!followed) {
+        chains.clear();
+        FreeWorkRasters();
+        PostResult(progress, PROCESS_RESULT_CANCELLED);
+        return false;
+    }
+    mask.reset();
+    if (progress)
+        progress->EndStep(text.c_str());
+    return true;
+}
+
+bool Tracer::FollowChainsInRows(int32_t first, int32_t end, BandChains& out)
+{
+    const int32_t width = work->Width();
     const int32_t rowBytes = (width + 7) / 8;
     const uint8_t lastByteMask = static_cast<uint8_t>(0xFF << (8 * rowBytes - width));
-    int32_t lastPosition = 0;
-    for (int32_t y = 0; y < height; ++y) {
+    for (int32_t y = first; y < end; ++y) {
         const uint8_t* row = work->Row(y);
         for (int32_t b = 0; b < rowBytes; ++b) {
             if ((b & 7) == 0 && b + 8 <= rowBytes) {
@@ -332,27 +402,136 @@ bool Tracer::TraceCenterLineChains(ProgressSink* progress)
             }
             // Walks clear pixels (never set them), so the byte is read again after each walk.
             const uint8_t keep = (b == rowBytes - 1) ? lastByteMask : 0xFF;
-            for (uint8_t bits = row[b] & keep; bits; bits = row[b] & keep)
-                TraceFrom(8 * b + std::countl_zero(bits), y);
+            for (uint8_t bits = row[b] & keep; bits; bits = row[b] & keep) {
+                const int32_t x = 8 * b + std::countl_zero(bits);
+                if (TraceFrom(x, y, out))
+                    out.starts.push_back(int64_t{y} * width + x);
+            }
         }
-        if (progress) {
-            if (progress->IsCancelled()) {
-                chains.clear();
-                FreeWorkRasters();
-                PostResult(progress, PROCESS_RESULT_CANCELLED);
+        if (out.rowDone && !out.rowDone(y))
+            return false;
+    }
+    return true;
+}
+
+// Bands of rows at once. Each piece of skeleton (8-connected pixels left after the junctions were
+// taken out) is followed on its own: a walk reads and clears the pixels of its piece alone, and
+// the chains of a piece start at its pixels in raster order. So a band may follow every piece that
+// lies wholly inside its rows, its first and last rows left out, just as one thread would. Each
+// band first puts aside the pieces that reach those edge rows, then follows the rest of its rows.
+// A second round of bands, whose edges lie halfway between those of the first, follows what the
+// first put aside and left on its edge rows; what both left is followed over all rows on one
+// thread. The chains come out in the raster order of their starts, which is the order of one thread.
+bool Tracer::FollowChainsInBands(ProgressSink* progress, int32_t bands)
+{
+    const int32_t height = work->Height();
+    std::vector<int32_t> edges, halfway{0};
+    for (int32_t band = 0; band <= bands; ++band)
+        edges.push_back(RowBands::Start(band, bands, 0, height));
+    for (int32_t band = 0; band < bands; ++band)
+        halfway.push_back((edges[static_cast<size_t>(band)] + edges[static_cast<size_t>(band) + 1]) / 2);
+    halfway.push_back(height);
+    bandArenas_.clear();
+    BandChains followed, second, rest;
+    if (!FollowPiecesInBands(progress, edges, true, followed) || !FollowPiecesInBands(progress, halfway, false, second))
+        return false;
+    rest.walked = &walked_;
+    rest.arena = &chainArena_;
+    for (const int32_t y : second.leftRows)
+        FollowChainsInRows(y, y + 1, rest);
+    MergeByStart(followed, second);
+    MergeByStart(followed, rest);
+    chains.splice(chains.end(), followed.chains);
+    return true;
+}
+
+bool Tracer::FollowPiecesInBands(ProgressSink* progress, const std::vector<int32_t>& edges, bool firstRound,
+                                 BandChains& out)
+{
+    const auto bands = static_cast<int32_t>(edges.size()) - 1;
+    std::vector<BandChains> inBands(static_cast<size_t>(bands));
+    std::vector<TraceChain> walked(static_cast<size_t>(bands));
+    const size_t firstArena = bandArenas_.size();
+    for (int32_t band = 0; band < bands; ++band)
+        bandArenas_.push_back(std::make_unique<TraceArena>());
+    std::atomic<bool> stop{false};
+    std::exception_ptr thrown;
+    std::mutex thrownLock;
+    RowBands::Run(bands, [&](int32_t band) {
+        const auto at = static_cast<size_t>(band);
+        const int32_t first = edges[at];
+        const int32_t end = edges[at + 1];
+        BandChains& chains = inBands[at];
+        chains.walked = &walked[at];
+        chains.arena = bandArenas_[firstArena + at].get();
+        int32_t lastPosition = 0;
+        chains.rowDone = [&, band, first, end](int32_t y) {
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            if (band == 0 && !ReportRow(firstRound ? progress : nullptr, y - first, end - first, lastPosition)) {
+                stop = true;
                 return false;
             }
-            const int32_t position = static_cast<int32_t>(int64_t{y} * 100 / height);
-            if (position != lastPosition) {
-                progress->StepTo(nullptr, position);
-                lastPosition = position;
+            if (band == 0 && !firstRound && progress && progress->IsCancelled()) {
+                stop = true;
+                return false;
             }
+            return true;
+        };
+        try {
+            if (end - first >= 3) {
+                PutAsidePiecesAtEdges(first, end, chains.putAside);
+                FollowChainsInRows(first + 1, end - 1, chains);
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(thrownLock);
+            thrown = std::current_exception();
+            stop = true;
+        }
+    });
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (stop)
+        return false;
+    // After the last round, the rows where skeleton is left: the bands' edge rows (all the rows of
+    // a band too thin to have others) and the rows of what they put aside.
+    for (size_t band = 0; !firstRound && band + 1 < edges.size(); ++band) {
+        out.leftRows.push_back(edges[band]);
+        out.leftRows.push_back(edges[band + 1] - 1);
+    }
+    for (BandChains& band : inBands) {
+        for (const auto& [x, y] : band.putAside) {
+            SetInkPixel(*work, x, y, true);
+            if (!firstRound)
+                out.leftRows.push_back(y);
+        }
+        // The bands' chains are in raster order one band after the other.
+        out.chains.splice(out.chains.end(), band.chains);
+        out.starts.insert(out.starts.end(), band.starts.begin(), band.starts.end());
+    }
+    std::sort(out.leftRows.begin(), out.leftRows.end());
+    out.leftRows.erase(std::unique(out.leftRows.begin(), out.leftRows.end()), out.leftRows.end());
+    return true;
+}
+
+void Tracer::MergeByStart(BandChains& into, BandChains& from)
+{
+    TraceChainList merged;
+    std::vector<int64_t> starts;
+    starts.reserve(into.starts.size() + from.starts.size());
+    size_t i = 0, j = 0;
+    while (!into.chains.empty() || !from.chains.empty()) {
+        if (into.chains.empty() || (!from.chains.empty() && from.starts[j] < into.starts[i])) {
+            merged.splice(merged.end(), from.chains, from.chains.begin());
+            starts.push_back(from.starts[j++]);
+        } else {
+            merged.splice(merged.end(), into.chains, into.chains.begin());
+            starts.push_back(into.starts[i++]);
         }
     }
-    mask.reset();
-    if (progress)
-        progress->EndStep(text.c_str());
-    return true;
+    into.chains.swap(merged);
+    into.starts.swap(starts);
+    from.starts.clear();
 }
 
 bool Tracer::MarkJunctions(ProgressSink* progress)
@@ -423,18 +602,29 @@ bool Tracer::MarkJunctions(ProgressSink* progress)
 
 bool Tracer::TraceFrom(int32_t x, int32_t y)
 {
+    BandChains all;
+    all.walked = &walked_;
+    all.arena = &chainArena_;
+    const bool made = TraceFrom(x, y, all);
+    chains.splice(chains.end(), all.chains);
+    return made;
+}
+
+bool Tracer::TraceFrom(int32_t x, int32_t y, BandChains& out)
+{
     // The walks gather the points in one chain kept for every start, and the new chain takes a
     // copy of just its points in the arena: grown point by point, every chain held twice the
     // memory it needs, and a block of its own cost an allocation and page faults of its own.
-    walked_.points.clear();
-    if (FollowForward(walked_, x, y))
-        FollowBackward(walked_, x, y);
-    if (walked_.points.size() <= 1)
+    TraceChain& walked = *out.walked;
+    walked.points.clear();
+    if (FollowForward(walked, x, y))
+        FollowBackward(walked, x, y);
+    if (walked.points.size() <= 1)
         return false;
-    StraightenJunctionEnds(walked_);
+    StraightenJunctionEnds(walked);
     try {
-        TraceChainPoints points(walked_.points, chainArena_);
-        chains.emplace_back().points = std::move(points);
+        TraceChainPoints points(walked.points, *out.arena);
+        out.chains.emplace_back().points = std::move(points);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -516,6 +706,41 @@ void Tracer::Walk(TraceChain& chain, int32_t x, int32_t y, bool forward, bool st
                 add(cx, cy);
             add(jx, jy);
             return;
+        }
+    }
+}
+
+// Takes out of the rows first + 1 .. end - 2 every piece of skeleton that reaches row first or
+// row end - 1 and adds its pixels there to `putAside`; the edge rows stay as they are.
+void Tracer::PutAsidePiecesAtEdges(int32_t first, int32_t end, std::vector<std::pair<int32_t, int32_t>>& putAside)
+{
+    const int32_t width = work->Width();
+    std::vector<std::pair<int32_t, int32_t>> todo;
+    const auto take = [&](int32_t x, int32_t y) {
+        if (y <= first || y >= end - 1 || !IsInkPixel(*work, x, y))
+            return;
+        SetInkPixel(*work, x, y, false);
+        putAside.emplace_back(x, y);
+        todo.emplace_back(x, y);
+    };
+    const auto takeAround = [&](int32_t x, int32_t y) {
+        for (uint8_t around = InkNeighbourCode(*work, x, y); around;) {
+            const auto direction = static_cast<uint8_t>(around & (~around + 1));
+            around = static_cast<uint8_t>(around & ~direction);
+            int32_t nx = x, ny = y;
+            MoveByNeighbourCode(direction, nx, ny);
+            take(nx, ny);
+        }
+    };
+    for (const int32_t edge : {first, end - 1}) {
+        const uint8_t* row = work->Row(edge);
+        for (int32_t x = NextSetPixel(row, 0, width); x < width; x = NextSetPixel(row, x + 1, width)) {
+            takeAround(x, edge);
+            while (!todo.empty()) {
+                const auto [cx, cy] = todo.back();
+                todo.pop_back();
+                takeAround(cx, cy);
+            }
         }
     }
 }

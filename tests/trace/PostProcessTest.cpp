@@ -305,6 +305,55 @@ TEST_F(PostProcessTest, MergingArcsMakesWhatTryingEveryPairMakes)
     EXPECT_LT(result.CountPrimitives(), made.size() / 2); // most circles did merge
 }
 
+// Circles and arcs fitted in bands of primitives on all processors are those fitted one after the
+// other, and they come to the head of the list in the same order.
+TEST_F(PostProcessTest, RecognizingInBandsGivesWhatOneByOneGives)
+{
+    std::mt19937 rng(63);
+    const auto uniform = [&](double low, double high) { return std::uniform_real_distribution<>(low, high)(rng); };
+    auto raster = BlankRaster(3200, 2400);
+    for (int i = 0; i < 2000; ++i) {
+        const double x = uniform(60, 3140), y = uniform(60, 2340), width = uniform(1, 5);
+        if (i % 2 == 0) {
+            const double a = uniform(0, 2 * kPi), length = uniform(10, 80);
+            DrawThickLine(*raster, x, y, x + length * std::cos(a), y + length * std::sin(a), width);
+            continue;
+        }
+        const double r = uniform(8, 50), from = uniform(0, 2 * kPi), sweep = uniform(kPi / 3, 2 * kPi);
+        for (double a = from; a < from + sweep; a += kPi / 60)
+            DrawThickLine(*raster, x + r * std::cos(a), y + r * std::sin(a), x + r * std::cos(a + kPi / 60),
+                          y + r * std::sin(a + kPi / 60), width);
+    }
+    const std::unique_ptr<TraceResult> inBands = TracedUpTo(*raster, TracedPass::kRecognition);
+    const std::unique_ptr<TraceResult> oneByOne = TracedUpTo(*raster, TracedPass::kRecognition);
+    ASSERT_EQ(Described(*inBands), Described(*oneByOne));
+    ASSERT_GE(inBands->CountPrimitives(), 1200u); // enough for several bands
+
+    const double limit = std::max(raster->Width(), raster->Height());
+    RecordingSink progress;
+    EXPECT_TRUE(inBands->RecognizeCircles(&progress, limit, 2));
+    for (TracePrimitive* p = oneByOne->First(); p; p = p->next) {
+        if (p->type == TracePrimitive::kPolyline) {
+            ASSERT_NE(static_cast<TracePolyline*>(p)->RecognizeArcs(limit, 0), -2);
+        }
+    }
+    for (TracePrimitive* p = oneByOne->First(); p;) {
+        TracePrimitive* next = p->next;
+        if (p->type == TracePrimitive::kPolyline && p->IsDegenerate()) {
+            oneByOne->Remove(p);
+            delete p;
+        }
+        p = next;
+    }
+    const std::string figures = Described(*oneByOne);
+    EXPECT_EQ(Described(*inBands), figures);
+    EXPECT_GE(std::count(figures.begin(), figures.end(), '\n'), 1200);
+    EXPECT_NE(figures.find(" angles "), std::string::npos); // arcs were made
+    for (const TracePrimitive* p = inBands->First(); p; p = p->next)
+        EXPECT_EQ(p->owner, inBands.get());
+    EXPECT_FALSE(progress.sent.empty());
+}
+
 TEST_F(PostProcessTest, ACancelEndsThePassesWithCodeTenAndKeepsThePrimitives)
 {
     for (int cancelAt = 0; cancelAt < 12; ++cancelAt) {

@@ -287,7 +287,7 @@ TEST_F(TraceArcFitting, AnArcWithAJogBetweenLinesBecomesOneBulgedSegmentOnceCirc
     ASSERT_EQ(code, 0);
     EXPECT_GT(p->GetVertexCount(), 4);
 
-    ASSERT_TRUE(result_.BendRunsPastJogs(nullptr, kNoRadiusLimit));
+    ASSERT_TRUE(result_.BendRunsPastJogs(nullptr, kNoRadiusLimit, nullptr));
     const auto vertices = VerticesOf(*p);
     ASSERT_EQ(vertices.size(), 4u);
     EXPECT_EQ(vertices[0]->bulge, 0);

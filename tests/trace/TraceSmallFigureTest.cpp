@@ -1010,47 +1010,123 @@ TEST_F(TraceSmallFigureTest, AStemMeetingItsBarAtAShallowAngleReachesTheBar)
     }
 }
 
+// A line crossing a drawn arc at the angle `at` round its centre, in the direction (radians, raster
+// terms) `half` pixels either way.
+struct ArcCrossing {
+    double at, direction, half, width;
+};
+
+// Draws the arc and the lines crossing it; the points along all their centre lines.
+std::vector<TracedPoint> DrawArcCrossedByLines(RasterImage& raster, const CrowdCurve& curve,
+                                               std::span<const ArcCrossing> crossings)
+{
+    DrawArc(raster, curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep, curve.width);
+    std::vector<TracedPoint> truth = AlongArc(curve.cx, curve.cy, curve.radius, curve.a0, curve.sweep);
+    for (const ArcCrossing& c : crossings) {
+        const double x = curve.cx + curve.radius * std::cos(c.at), y = curve.cy + curve.radius * std::sin(c.at);
+        const double dx = c.half * std::cos(c.direction), dy = c.half * std::sin(c.direction);
+        DrawThickLine(raster, x - dx, y - dy, x + dx, y + dy, c.width);
+        const std::vector<TracedPoint> line = AlongLine(x - dx, y - dy, x + dx, y + dy);
+        truth.insert(truth.end(), line.begin(), line.end());
+    }
+    return truth;
+}
+
+// How far the point (raster terms) lies off the curve's circle.
+double OffCurve(const CrowdCurve& curve, double x, double row)
+{
+    return std::fabs(std::hypot(x - curve.cx, row - curve.cy) - curve.radius);
+}
+
+// The traced polyline segments with both ends within reach of the curve's circle, longer than the
+// junctions' short steps.
+int PolylineSegmentsAlong(FigureTracer& tracer, int32_t height, const CrowdCurve& curve, double reach)
+{
+    int along = 0;
+    for (GxEntity* e : tracer.Database().CurrentBlock()->Entities()) {
+        const auto* polyline = dynamic_cast<const GxPolyline*>(e);
+        for (int32_t i = 0; polyline && i + 1 < polyline->VertexCount(); ++i) {
+            const PolylineVertex* a = polyline->Vertex(i);
+            const PolylineVertex* b = polyline->Vertex(i + 1);
+            const double rowA = height - 1 - a->y, rowB = height - 1 - b->y;
+            along += OffCurve(curve, a->x, rowA) < reach && OffCurve(curve, b->x, rowB) < reach
+                     && std::hypot(b->x - a->x, b->y - a->y) > 3;
+        }
+    }
+    return along;
+}
+
 // A thin arc of radius 232 over a quarter turn and more, crossed by three short lines. The skeleton
 // steps round the arc with pixel jogs; where a jog ended each run of arc fitting, the rest of the
 // arc stayed straight segments (four on it). Bent past the jogs, it comes out as two segments on the
 // drawn arc, and the whole trace keeps to the drawn strokes.
 TEST_F(TraceSmallFigureTest, AThinArcCrossedByLinesComesOutAsFewSegmentsOnIt)
 {
-    const double radius = 231.917, width = 3.0, a0 = 3.4277, sweep = 1.724;
-    const double cx = 20 + radius, cy = 20 + radius;
-    struct CrossingLine {
-        double at, direction, width; // where it crosses the arc (angle), its direction (radians)
-    };
-    const CrossingLine crossings[] = {{3.79, 1.2307, 3}, {4.2175, 1.9995, 1}, {4.832, 1.3363, 3}};
+    const double radius = 231.917, width = 3.0;
+    const CrowdCurve arc{20 + radius, 20 + radius, radius, 3.4277, 1.724, width};
+    const ArcCrossing crossings[] = {{3.79, 1.2307, 40, 3}, {4.2175, 1.9995, 40, 1}, {4.832, 1.3363, 40, 3}};
     auto raster = BlankRaster(291, 291);
-    DrawArc(*raster, cx, cy, radius, a0, sweep, width);
-    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, a0, sweep);
-    for (const CrossingLine& c : crossings) {
-        const double x = cx + radius * std::cos(c.at), y = cy + radius * std::sin(c.at);
-        const double dx = 40 * std::cos(c.direction), dy = 40 * std::sin(c.direction);
-        DrawThickLine(*raster, x - dx, y - dy, x + dx, y + dy, c.width);
-        const std::vector<TracedPoint> line = AlongLine(x - dx, y - dy, x + dx, y + dy);
-        truth.insert(truth.end(), line.begin(), line.end());
-    }
+    const std::vector<TracedPoint> truth = DrawArcCrossedByLines(*raster, arc, crossings);
     const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
     ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
     EXPECT_LE(out.FarthestFrom(truth), width / 2 + 1.0);
+    // Connecting carries the arc on through the crossings: two segments cover it.
+    EXPECT_LE(PolylineSegmentsAlong(tracer_, raster->Height(), arc, width / 2 + 2.0), 2);
+}
 
-    // Segments with both ends on the drawn arc, longer than the junctions' short steps.
-    const double reach = width / 2 + 2.0;
-    const auto offArc = [&](double x, double row) { return std::fabs(std::hypot(x - cx, row - cy) - radius); };
-    int onArc = 0;
-    for (GxEntity* e : tracer_.Database().CurrentBlock()->Entities()) {
+// The middles of the traced arcs and arc segments, in raster terms.
+std::vector<TracedPoint> CurveMiddles(FigureTracer& tracer, int32_t height)
+{
+    const auto row = [height](double y) { return height - 1 - y; };
+    std::vector<TracedPoint> middles;
+    for (GxEntity* e : tracer.Database().CurrentBlock()->Entities()) {
+        if (const auto* arc = dynamic_cast<const GxArc*>(e)) {
+            const double middle = (arc->StartAngle() + arc->EndAngle()) / 2;
+            middles.push_back({arc->Centre().x + arc->Radius() * std::cos(middle),
+                               row(arc->Centre().y + arc->Radius() * std::sin(middle))});
+        }
         const auto* polyline = dynamic_cast<const GxPolyline*>(e);
         for (int32_t i = 0; polyline && i + 1 < polyline->VertexCount(); ++i) {
             const PolylineVertex* a = polyline->Vertex(i);
             const PolylineVertex* b = polyline->Vertex(i + 1);
-            const double rowA = raster->Height() - 1 - a->y, rowB = raster->Height() - 1 - b->y;
-            onArc += offArc(a->x, rowA) < reach && offArc(b->x, rowB) < reach && std::hypot(b->x - a->x, b->y - a->y) > 3;
+            if (std::fabs(a->bulge) < 1e-5)
+                continue;
+            // A positive bulge turns counter-clockwise (y up): its middle lies right of the chord.
+            const double chord = std::hypot(b->x - a->x, b->y - a->y);
+            const double sagitta = a->bulge * chord / 2;
+            middles.push_back({(a->x + b->x) / 2 + sagitta * (b->y - a->y) / chord,
+                               row((a->y + b->y) / 2 - sagitta * (b->x - a->x) / chord)});
         }
     }
-    // Connecting carries the arc on through the crossings: two segments cover it.
-    EXPECT_LE(onArc, 2);
+    return middles;
+}
+
+// A wide arc that many lines cross: between the junctions, close together, its pieces are short and
+// all but straight, and each alone comes out as a straight segment. Together they keep to the arc's
+// circle: the arc comes out as a few arc segments, and every arc segment lies on the drawn arc (the
+// lines crossing it stay straight).
+TEST_F(TraceSmallFigureTest, AWideArcCutShortByManyLinesComesOutAsArcSegments)
+{
+    const double radius = 300.0, width = 2.0, a0 = -kPi / 2 - 0.6, sweep = 1.2;
+    const CrowdCurve arc{200.0, 20.0 + radius, radius, a0, sweep, width};
+    // Where each line crosses (share of the sweep), its direction on the page (degrees) and width.
+    const double lines[][3] = {{0.10, 62, 1}, {0.15, 101, 3}, {0.20, 74, 2}, {0.25, 118, 1}, {0.46, 88, 3},
+                               {0.51, 66, 2}, {0.56, 109, 1}, {0.76, 81, 3},  {0.81, 97, 2},  {0.87, 70, 1}};
+    std::vector<ArcCrossing> crossings;
+    for (const auto& [along, degrees, lineWidth] : lines)
+        crossings.push_back({a0 + sweep * along, -degrees * kPi / 180, 45, lineWidth});
+    auto raster = BlankRaster(400, 130);
+    const std::vector<TracedPoint> truth = DrawArcCrossedByLines(*raster, arc, crossings);
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_LE(out.FarthestFrom(truth), width / 2 + 2.0);
+
+    const double reach = width / 2 + 2.0;
+    EXPECT_LE(PolylineSegmentsAlong(tracer_, raster->Height(), arc, reach) + out.arcs, 3);
+    const std::vector<TracedPoint> middles = CurveMiddles(tracer_, raster->Height());
+    EXPECT_FALSE(middles.empty());
+    for (const TracedPoint& middle : middles)
+        EXPECT_LT(OffCurve(arc, middle.x, middle.y), reach) << middle.x << " " << middle.y;
 }
 
 } // namespace

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-enum class TracedPass { kLineWidth, kJoining };
+enum class TracedPass { kLineWidth, kRecognition, kJoining };
 
 // The chains of the raster as polylines, then the passes before the given one, as a trace runs them.
 inline std::unique_ptr<TraceResult> TracedUpTo(RasterImage& raster, TracedPass before)
@@ -39,6 +39,8 @@ inline std::unique_ptr<TraceResult> TracedUpTo(RasterImage& raster, TracedPass b
     EXPECT_TRUE(result->ConnectLines(nullptr, &ink));
     result->DeleteShortLines();
     result->CountPrimitives();
+    if (before == TracedPass::kRecognition)
+        return result;
     EXPECT_TRUE(result->RecognizeCircles(nullptr, std::max(raster.Width(), raster.Height()), 1));
     return result;
 }

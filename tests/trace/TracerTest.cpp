@@ -226,6 +226,60 @@ TEST(Tracer, JunctionMarkingInBandsMatchesAPlainScan)
     }
 }
 
+// Chains are followed in bands of rows at once. On rasters tall enough for several bands, with
+// strokes, rings and crossings over the bands' edges, the chains and their order must be those of
+// a plain scan of the rows that follows a chain from every skeleton pixel it meets.
+TEST(Tracer, FollowingInBandsGivesTheChainsOfAPlainScan)
+{
+    std::mt19937 rng(64);
+    const auto uniform = [&](double low, double high) { return std::uniform_real_distribution<>(low, high)(rng); };
+    for (const auto& [width, height] : {std::pair{160, 1500}, std::pair{700, 900}}) {
+        auto raster = BlankRaster(width, height);
+        for (int i = 0; i < height / 4; ++i) {
+            const double x = uniform(0, width), y = uniform(0, height), a = uniform(0, 6.3), length = uniform(5, 300);
+            DrawThickLine(*raster, x, y, x + length * std::cos(a), y + length * std::sin(a), uniform(1, 6));
+            if (i % 5 == 0) {
+                const double r = uniform(6, 40);
+                for (double t = 0; t < 6.3; t += 0.1)
+                    DrawThickLine(*raster, x + r * std::cos(t), y + r * std::sin(t), x + r * std::cos(t + 0.1),
+                                  y + r * std::sin(t + 0.1), uniform(1, 3));
+            }
+        }
+        const auto thinned = [&](Tracer& tracer) {
+            EXPECT_TRUE(tracer.MakeWorkCopy());
+            EXPECT_TRUE(ThinFirstStep(tracer.work.get(), nullptr));
+            EXPECT_TRUE(ThinSecondStep(tracer.work.get(), nullptr));
+        };
+        Tracer inBands(raster.get());
+        thinned(inBands);
+        ASSERT_TRUE(inBands.TraceCenterLineChains(nullptr));
+
+        Tracer plain(raster.get());
+        thinned(plain);
+        plain.mask = std::make_unique<RasterImage>();
+        ASSERT_TRUE(plain.mask->CreateUninitialised(width, height, 1));
+        ASSERT_TRUE(plain.MarkJunctions(nullptr));
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                if (IsInkPixel(*plain.work, x, y))
+                    plain.TraceFrom(x, y);
+            }
+        }
+        const auto described = [](const Tracer& tracer) {
+            std::vector<std::vector<std::pair<double, double>>> chains;
+            for (const TraceChain& chain : tracer.chains) {
+                chains.emplace_back();
+                for (const TracePoint& p : chain.points)
+                    chains.back().emplace_back(p.x, p.y);
+            }
+            return chains;
+        };
+        const auto expected = described(plain);
+        EXPECT_GT(expected.size(), static_cast<size_t>(height)); // chains all over the bands
+        EXPECT_TRUE(described(inBands) == expected) << width << " x " << height;
+    }
+}
+
 TEST(Tracer, SourceStaysAndInkIsFaded)
 {
     auto raster = BlankRaster(40, 30);
