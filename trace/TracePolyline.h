@@ -95,8 +95,8 @@ public:
     // (but a pixel at least).
     static double LargestSquaringMove(const TraceVertex* v);
     // Drops each vertex between two straight segments of matching widths that lies within a quarter
-    // pixel (or the reach) of the line between its neighbours (two squared segments that run on one
-    // line); a vertex next to a dropped one stays.
+    // pixel of the line between its neighbours (two squared segments that run on one line); a
+    // vertex next to a dropped one stays. The second form drops those within the reach.
     void DropStraightJoints();
     void DropStraightJoints(double reach);
     // Snaps the turn at v between the incoming and the outgoing segment to the angle series.

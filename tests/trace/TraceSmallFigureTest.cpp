@@ -1329,6 +1329,3 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByTwoStrokesCloseTogetherRunsStraightOn
 }
 
 } // namespace
-
-
-
