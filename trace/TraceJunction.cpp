@@ -380,7 +380,17 @@ int TraceJunction::ClassifyAround(JunctionEnd* stem, double& angle1, double& ang
     return between > angle1 && between > angle2 ? 2 : 3;
 }
 
-int TraceJunction::JoinRecords(JunctionEnd* first, JunctionEnd* second, TraceResult& result)
+double TraceJunction::Reach() const
+{
+    double widest = 0.0;
+    for (const JunctionEnd* r = firstEnd; r; r = r->next) {
+        if (IsUsable(r))
+            widest = std::max(widest, EndSegmentWidth(*r->primitive, r->end));
+    }
+    return widest;
+}
+
+int TraceJunction::JoinRecords(JunctionEnd* first, JunctionEnd* second, TraceResult& result, double reach)
 {
     if (!IsUsable(first) || !IsUsable(second))
         return 0;
@@ -388,7 +398,7 @@ int TraceJunction::JoinRecords(JunctionEnd* first, JunctionEnd* second, TraceRes
     TracePolyline* b = second->primitive;
     a->selectedEnd = first->end;
     b->selectedEnd = second->end;
-    auto* joined = static_cast<TracePolyline*>(a->JoinAtEnd(b, true, index->Ink()));
+    auto* joined = static_cast<TracePolyline*>(a->JoinAtEnd(b, true, index->Ink(), reach));
     if (!joined)
         return -2;
     index->Hold(joined);
@@ -418,7 +428,7 @@ int TraceJunction::JoinAroundStem(JunctionEnd* stem, TraceResult& result)
           && kStubLengthFactor * f < q->GetLength()))
         return 0;
 
-    const int handed = JoinRecords(others[0], others[1], result);
+    const int handed = JoinRecords(others[0], others[1], result, Reach());
     if (handed < 0)
         return -2;
     JunctionEnd*& own = stem->end == 0 ? s->startJunction : s->endJunction;
@@ -503,10 +513,11 @@ int TraceJunction::JoinAcrossStem(TraceJunction* other, JunctionEnd* stemHere, J
         stemLine->endJunction = nullptr;
         index->Destroy(stemLine);
     }
+    const double reach = std::max(Reach(), other->Reach());
     for (auto& join : joins) {
         if (!join[0])
             continue;
-        const int handed = JoinRecords(join[0], join[1], result);
+        const int handed = JoinRecords(join[0], join[1], result, reach);
         if (handed < 0)
             return -2;
         count += handed;
@@ -553,12 +564,13 @@ int TraceJunction::BuildPairs(JunctionPairList& pairs)
 int TraceJunction::JoinPairs(JunctionPairList& pairs, TraceResult& result)
 {
     int count = 0;
+    const double reach = Reach();
     for (JunctionPair* pair = pairs.First(); pair; pair = pair->next) {
         if (pair->a->merged || pair->b->merged)
             continue;
         pair->a->selectedEnd = pair->endA;
         pair->b->selectedEnd = pair->endB;
-        auto* joined = static_cast<TracePolyline*>(pair->a->JoinAtEnd(pair->b, false, index->Ink()));
+        auto* joined = static_cast<TracePolyline*>(pair->a->JoinAtEnd(pair->b, false, index->Ink(), reach));
         if (!joined) {
             pairs.Clear();
             return -2;
@@ -587,6 +599,9 @@ int TraceJunction::SettleEnds(TraceResult& result, bool keepUnjoined)
             index->HandOver(result, q);
             ++count;
         } else if (!keepUnjoined) {
+            // Another stroke met it here and bent it.
+            if (EndCount() > 1)
+                q->LayEndOnItsRun(r->end, reach);
             ReleaseEnd(r, result, count);
         }
     }
@@ -683,6 +698,7 @@ int TraceJunction::ProcessEnds(TraceResult& result)
     JunctionPairList pairs;
     int count = 0;
     const TeeEnds before(*this);
+    reach = Reach();
     for (const bool keepUnjoined : {true, false}) {
         const int built = BuildPairs(pairs);
         if (built == -2)

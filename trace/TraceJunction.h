@@ -51,6 +51,7 @@ struct TraceJunction {
     TraceJunction* next = nullptr;
     Point3d point;
     EndpointIndex* index = nullptr; // custody of the polylines
+    double reach = 0.0;             // the widest end segment before the pairs are joined
 
     // Joins and settles the ends; the number of polylines handed to the result, or -2 out of memory.
     // Afterwards no end record of this junction, nor of a junction across a stem or bridge joined
@@ -78,12 +79,16 @@ struct TraceJunction {
     // Carries the stem of a T on to the line of its bar, whose halves the pair joined.
     void CarryStemToBar(const TeeEnds& ends, const JunctionPair* joined);
     void ReleaseEnd(JunctionEnd* record, TraceResult& result, int& counter);
+    // The widest end segment of the junction's usable ends: the widest stroke that thinning bends
+    // the others into.
+    double Reach() const;
 
 private:
     int ProcessEnds(TraceResult& result);
     bool IsSkipped(const JunctionEnd* record) const;
     // Joins the polylines of the two records with force; -2 out of memory, else the count handed.
-    int JoinRecords(JunctionEnd* first, JunctionEnd* second, TraceResult& result);
+    // The reach is that of JoinAtEnd.
+    int JoinRecords(JunctionEnd* first, JunctionEnd* second, TraceResult& result, double reach);
     // Hands a joined polyline to the result when it has no link left; 1 when it did.
     int HandOverIfFree(TracePolyline* joined, TraceResult& result);
 };

@@ -8,6 +8,7 @@
 #include "trace/TraceOptions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -53,6 +54,157 @@ bool CornerOnInk(const TraceInk* ink, const Point2d& end, const Point2d& corner,
 {
     return !ink
            || (ink->Along(end, corner, kCornerInkReach) && ink->Along(corner, otherEnd, kCornerInkReach));
+}
+
+// The straight run of a polyline behind one of its ends, past the stretch next to the end that
+// thinning bends into a junction of strokes: the line fitted to the polyline from `skip` to
+// `skip + kRunLength` along it from the end, and the vertex nearest the end at or past `skip`.
+struct EndRun {
+    bool found = false;
+    Point2d point;     // on the line
+    Point2d direction; // unit, along the run towards the end
+    TraceVertex* firstKept = nullptr;
+    double skip = 0.0;
+};
+
+// The length of a run, and the least length of polyline that makes one.
+constexpr double kRunLength = 30.0;
+constexpr size_t kLeastRunSamples = 20;
+// How far the polyline may stray from the fitted line for the run to be straight: the pixel grid.
+constexpr double kRunStraightness = 0.75;
+// How far two runs in a row of one straight stroke may turn from each other.
+constexpr double kRunsTurn = 3.0 * kTracePi / 180.0;
+// An end stretch that strays less from its run's line is not bent.
+constexpr double kLeastBend = 1.0;
+// Two runs that meet this sharply or more are no pieces of one stroke or curve: their corner is
+// where their lines cross.
+constexpr double kRunsAtCorner = 150.0 * kTracePi / 180.0;
+// End segments that continue each other at least this straight belong to runs that do too.
+constexpr double kEndsInLine = 170.0 * kTracePi / 180.0;
+
+double OffRun(const Point2d& point, const Point2d& direction, double x, double y)
+{
+    return std::fabs((x - point.x) * direction.y - (y - point.y) * direction.x);
+}
+
+// The run from `skip` along the polyline from `end` towards `farEnd`, sampled every pixel.
+EndRun RunBehindEnd(TraceVertex* end, TraceVertex* farEnd, bool forward, double skip)
+{
+    EndRun run;
+    run.skip = skip;
+    std::array<Point2d, static_cast<size_t>(kRunLength) + 2> samples;
+    size_t count = 0;
+    double along = 0.0;
+    for (TraceVertex* a = end; a != farEnd && along < skip + kRunLength; a = forward ? a->next : a->prev) {
+        TraceVertex* b = forward ? a->next : a->prev;
+        const double segment = Distance(a->x, a->y, b->x, b->y);
+        if (!run.firstKept && along + segment >= skip)
+            run.firstKept = b;
+        const double to = std::min(along + segment, skip + kRunLength);
+        for (double t = std::max(skip, std::ceil(along)); t <= to && count < samples.size(); t += 1.0) {
+            const double f = segment > 0.0 ? (t - along) / segment : 0.0;
+            samples[count++] = Point2d(a->x + f * (b->x - a->x), a->y + f * (b->y - a->y));
+        }
+        along += segment;
+    }
+    if (!run.firstKept || count < kLeastRunSamples)
+        return run;
+    double cx = 0.0, cy = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        cx += samples[i].x;
+        cy += samples[i].y;
+    }
+    cx /= static_cast<double>(count);
+    cy /= static_cast<double>(count);
+    double sxx = 0.0, syy = 0.0, sxy = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        sxx += (samples[i].x - cx) * (samples[i].x - cx);
+        syy += (samples[i].y - cy) * (samples[i].y - cy);
+        sxy += (samples[i].x - cx) * (samples[i].y - cy);
+    }
+    const double angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+    Point2d direction(std::cos(angle), std::sin(angle));
+    const Point2d inward(samples[count - 1].x - samples[0].x, samples[count - 1].y - samples[0].y);
+    if (direction.x * inward.x + direction.y * inward.y > 0.0)
+        direction = Point2d(-direction.x, -direction.y);
+    run.point = Point2d(cx, cy);
+    run.direction = direction;
+    for (size_t i = 0; i < count; ++i) {
+        if (OffRun(run.point, direction, samples[i].x, samples[i].y) > kRunStraightness)
+            return run;
+    }
+    run.found = true;
+    return run;
+}
+
+Point2d ProjectOnRun(const EndRun& run, const Point2d& p)
+{
+    const double t = (p.x - run.point.x) * run.direction.x + (p.y - run.point.y) * run.direction.y;
+    return Point2d(run.point.x + t * run.direction.x, run.point.y + t * run.direction.y);
+}
+
+// The start width of the segment at the end (0 the first, 1 the last).
+double EndWidth(const TracePolyline& p, int32_t end)
+{
+    return end == 0 ? p.First()->startWidth : p.Last()->prev->startWidth;
+}
+
+// The straight run behind the end (0 the first, 1 the last vertex) of a piece of a straight stroke
+// that meets strokes up to `reach` wide there; not found without a reach. The stroke runs on
+// straight for a second run, which a curve, even of a large radius, does not; and the bent
+// stretch before the run keeps to the junction's ink: one straying farther follows another
+// stroke's ink, which it alone may cover.
+EndRun StraightRunBehind(const TracePolyline& p, int32_t end, double reach)
+{
+    EndRun run;
+    if (reach <= 0.0 || p.IsDegenerate() || p.closed)
+        return run;
+    TraceVertex* first = p.First();
+    TraceVertex* last = p.Last();
+    const auto runFrom = [&](double skip) {
+        return end == 0 ? RunBehindEnd(first, last, true, skip) : RunBehindEnd(last, first, false, skip);
+    };
+    for (const double skip : {reach + 2.0, 2.0 * reach + 4.0}) {
+        run = runFrom(skip);
+        if (run.found)
+            break;
+    }
+    if (!run.found)
+        return run;
+    const EndRun further = runFrom(run.skip + kRunLength);
+    run.found = further.found
+                && AngleBetween(run.direction.x, run.direction.y, further.direction.x, further.direction.y) <= kRunsTurn;
+    const double bend = reach / 2.0 + 1.0;
+    for (TraceVertex* v = end == 0 ? first : last; run.found && v != run.firstKept; v = end == 0 ? v->next : v->prev)
+        run.found = OffRun(run.point, run.direction, v->x, v->y) <= bend;
+    return run;
+}
+
+// Whether the end segments of the two selected ends turn by more than the bends that thinning
+// leaves at a junction could turn two runs that continue each other.
+bool EndsTurn(TracePolyline& here, TracePolyline& there)
+{
+    Point3d endHere, towardsHere, endThere, towardsThere;
+    here.GetEndDirection(endHere, towardsHere);
+    there.GetEndDirection(endThere, towardsThere);
+    return AngleBetween(towardsHere.x - endHere.x, towardsHere.y - endHere.y, towardsThere.x - endThere.x,
+                        towardsThere.y - endThere.y)
+           <= kEndsInLine;
+}
+
+// The corner of two ends whose straight runs meet at a corner: where the runs' lines cross, when
+// that lies within reach of both ends and the corner and the runs' extensions to it lie on the ink.
+bool RunsCorner(const EndRun& here, const EndRun& there, const Point2d& endHere, const Point2d& endThere,
+                double reach, const TraceInk* ink, Point2d& corner)
+{
+    if (AngleBetween(here.direction.x, here.direction.y, there.direction.x, there.direction.y) > kRunsAtCorner)
+        return false;
+    const Point2d hereTo(here.point.x + here.direction.x, here.point.y + here.direction.y);
+    const Point2d thereTo(there.point.x + there.direction.x, there.point.y + there.direction.y);
+    return IntersectTraceLines(here.point, hereTo, there.point, thereTo, kTraceLinesInfinite, corner)
+           && Distance(corner.x, corner.y, endHere.x, endHere.y) <= reach
+           && Distance(corner.x, corner.y, endThere.x, endThere.y) <= reach
+           && CornerOnInk(ink, PositionOf(here.firstKept), corner, PositionOf(there.firstKept));
 }
 
 TraceVertex* NewVertex(double x, double y, double startWidth)
@@ -448,7 +600,7 @@ TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force)
     return JoinAtEnd(other, force, nullptr);
 }
 
-TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force, const TraceInk* ink)
+TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force, const TraceInk* ink, double reach)
 {
     if (!other || IsDegenerate() || other->IsDegenerate())
         return nullptr;
@@ -478,6 +630,24 @@ TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force, cons
         return joined;
     }
 
+    // Two pieces of straight strokes that the junction turns from one into the other: thinning
+    // bent both ends off their strokes into the junction, so the end lines miss the strokes'
+    // crossing. The bent stretches go and the corner lies where the straight runs behind them
+    // cross, on both strokes.
+    // Ends that continue each other nearly straight are no turn (most joins: they skip the fits).
+    Point2d runsCorner;
+    EndRun runHere, runThere;
+    if (reach > 0.0 && EndsTurn(*this, *that)) {
+        runHere = StraightRunBehind(*this, selectedEnd, reach);
+        if (runHere.found)
+            runThere = StraightRunBehind(*that, that->selectedEnd, reach);
+    }
+    const bool byRuns =
+        runHere.found && runThere.found
+        && RunsCorner(runHere, runThere, PositionOf(selectedEnd == 0 ? first_ : first_->prev),
+                      PositionOf(that->selectedEnd == 0 ? that->first_ : that->first_->prev),
+                      1.5 * std::max(ConnectDistance(), EndWidth(*that, that->selectedEnd)) + reach, ink, runsCorner);
+
     // This polyline runs into the joint: its join end becomes its last vertex, and the record of
     // its far end becomes the start record of the joined polyline.
     JunctionEnd* farStart = selectedEnd == 0 ? endJunction : startJunction;
@@ -494,7 +664,12 @@ TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force, cons
     TraceVertex* lastVertex = first_->prev;
     Point2d l = PositionOf(lastVertex);
     const Point2d p = PositionOf(lastVertex->prev);
-    RemoveVertex(lastVertex);
+    if (byRuns) {
+        while (first_->prev != runHere.firstKept)
+            RemoveVertex(first_->prev);
+    } else {
+        RemoveVertex(lastVertex);
+    }
     joined->TakeVertices(*this);
 
     // The other polyline runs out of the joint: its join end becomes its first vertex.
@@ -512,14 +687,21 @@ TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force, cons
     const TraceVertex* s = that->first_;
     const Point2d sPoint = PositionOf(s);
     const Point2d tPoint = PositionOf(s->next);
-    const double w = s->startWidth;
+    double w = s->startWidth;
     const double m = std::max(ConnectDistance(), w);
     const double angle = AngleBetween(p.x - l.x, p.y - l.y, tPoint.x - sPoint.x, tPoint.y - sPoint.y);
 
     Point2d crossing;
-    if (IntersectTraceLines(p, l, sPoint, tPoint, kTraceLinesInfinite, crossing)
-        && Distance(crossing.x, crossing.y, l.x, l.y) <= 1.5 * m
-        && Distance(crossing.x, crossing.y, sPoint.x, sPoint.y) <= 1.5 * m && CornerOnInk(ink, l, crossing, sPoint)) {
+    if (byRuns) {
+        // The corner starts the segment into the run, which has the width of the run's stroke.
+        w = runThere.firstKept->prev->startWidth;
+        while (that->first_ != runThere.firstKept)
+            that->RemoveVertex(that->first_);
+        l = runsCorner;
+    } else if (IntersectTraceLines(p, l, sPoint, tPoint, kTraceLinesInfinite, crossing)
+               && Distance(crossing.x, crossing.y, l.x, l.y) <= 1.5 * m
+               && Distance(crossing.x, crossing.y, sPoint.x, sPoint.y) <= 1.5 * m
+               && CornerOnInk(ink, l, crossing, sPoint)) {
         // The two end lines meet close by, on the ink: the corner is their crossing.
         l = crossing;
         that->RemoveVertex(that->first_);
@@ -545,6 +727,45 @@ TracePrimitive* TracePolyline::JoinAtEnd(TracePrimitive* other, bool force, cons
     merged = true;
     that->merged = true;
     return joined;
+}
+
+void TracePolyline::LayEndOnItsRun(int32_t end, double reach)
+{
+    // An end segment longer than the stretch a junction bends is not bent (most ends: they skip
+    // the fits).
+    if (IsDegenerate() || closed)
+        return;
+    const TraceVertex* e0 = end == 0 ? first_ : first_->prev;
+    const TraceVertex* e1 = end == 0 ? e0->next : e0->prev;
+    if (Distance(e0->x, e0->y, e1->x, e1->y) >= reach + 2.0)
+        return;
+    const EndRun run = StraightRunBehind(*this, end, reach);
+    if (!run.found)
+        return;
+    TraceVertex* e = end == 0 ? first_ : first_->prev;
+    TraceVertex* kept = run.firstKept;
+    double bent = 0.0;
+    for (const TraceVertex* v = e; v != kept; v = end == 0 ? v->next : v->prev)
+        bent = std::max(bent, OffRun(run.point, run.direction, v->x, v->y));
+    if (bent <= kLeastBend)
+        return;
+    const Point2d onRun = ProjectOnRun(run, PositionOf(e));
+    // The end's segment takes the width of the run next to it.
+    const double width = end == 0 ? (kept != Last() ? kept->startWidth : e->startWidth)
+                                  : (kept != first_ ? kept->prev->startWidth : kept->startWidth);
+    if (end == 0) {
+        while (first_->next != kept)
+            RemoveVertex(first_->next);
+        e = first_;
+        e->startWidth = width;
+    } else {
+        while (first_->prev->prev != kept)
+            RemoveVertex(first_->prev->prev);
+        e = first_->prev;
+        kept->startWidth = width;
+    }
+    e->x = onRun.x;
+    e->y = onRun.y;
 }
 
 void TracePolyline::CloseIfEndsMeet()

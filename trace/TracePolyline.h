@@ -175,9 +175,16 @@ public:
     void GetEndDirection(Point3d& endPoint, Point3d& directionPoint) override;
     TracePrimitive* JoinAtEnd(TracePrimitive* other, bool force) override;
     // The same join, where the crossing of the two end lines becomes the corner only when it and the
-    // segments to it lie on the ink (a null ink: by the distances alone).
-    TracePrimitive* JoinAtEnd(TracePrimitive* other, bool force, const TraceInk* ink);
+    // segments to it lie on the ink (a null ink: by the distances alone). With the reach of the
+    // junction (its widest stroke), two pieces of straight strokes that the join turns from one into
+    // the other lose the stretches that thinning bent into the junction, and the corner is where
+    // the straight runs behind them cross.
+    TracePrimitive* JoinAtEnd(TracePrimitive* other, bool force, const TraceInk* ink, double reach = 0.0);
     void CloseIfEndsMeet() override;
+    // An end of a piece of a straight stroke that a junction of strokes up to `reach` wide leaves
+    // unjoined (0 the first, 1 the last vertex): the stretch that thinning bent into the junction
+    // goes, and the end moves onto the line of the straight run behind it.
+    void LayEndOnItsRun(int32_t end, double reach);
     void AdjustAngles() override;
     void SetWidth(double w) override;
     double GetWidth() const override;

@@ -220,6 +220,78 @@ TEST_F(ConnectLineTest, ATJoinsTheBarAndLeavesTheLegOnItsOwn)
     EXPECT_EQ(WithEndAt(50, 10), leg);
 }
 
+// The distance of the point from the line through a in the direction (dx, dy).
+double OffAxis(const TraceVertex* v, XY a, double dx, double dy)
+{
+    return std::fabs((v->x - a.x) * dy - (v->y - a.y) * dx) / std::hypot(dx, dy);
+}
+
+// A thin stroke meeting a wide bar at 60 degrees: thinning bends the last pixels of its centre
+// line towards the bar's centre line, off the stroke. The bar's halves are joined and the stroke,
+// left on its own, loses the bent stretch: every vertex lies on its drawn axis, the end where the
+// axis meets the bar's centre line.
+TEST_F(ConnectLineTest, AStrokeLeftAtAJunctionLosesTheStretchBentIntoIt)
+{
+    // The stroke's axis runs from the bar's centre line at (100, 50) in the direction (-0.5, 0.866).
+    const XY meet{100, 50};
+    const double dx = -0.5, dy = std::sqrt(3.0) / 2.0;
+    const auto along = [&](double t, double off) {
+        return XY{meet.x + t * dx + off * dy, meet.y + t * dy - off * dx};
+    };
+    Add({{100, 50}, {10, 50}}, 5.0);
+    Add({{100, 50}, {190, 50}}, 5.0);
+    TracePolyline* stroke = Add({along(120, 0), along(10, 0), along(6, 1.5), along(3, 2.0), {101.5, 50}}, 2.0);
+    ASSERT_TRUE(result.ConnectLines(nullptr));
+    ASSERT_EQ(result.CountPrimitives(), 2u);
+    EXPECT_EQ(WithEndAt(10, 50), WithEndAt(190, 50));
+    const XY far = along(120, 0);
+    TracePolyline* left = WithEndAt(far.x, far.y);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left, stroke);
+    const TraceVertex* v = left->First();
+    do {
+        EXPECT_LE(OffAxis(v, meet, dx, dy), 0.5) << v->x << "," << v->y;
+        v = v->next;
+    } while (v != left->First());
+    Point3d start, end;
+    left->GetStartPoint(start);
+    left->GetEndPoint(end);
+    const Point3d& near = std::hypot(start.x - meet.x, start.y - meet.y) < std::hypot(end.x - meet.x, end.y - meet.y) ? start : end;
+    EXPECT_LE(std::hypot(near.x - meet.x, near.y - meet.y), 2.0);
+}
+
+// Two straight strokes that a junction turns from one into the other, each bent by thinning
+// into the junction off its axis: the joined polyline runs on both axes, its corner where they
+// cross, whichever way the pieces lie.
+TEST_F(ConnectLineTest, TwoStraightStrokesTurnedIntoEachOtherMeetWhereTheirAxesCross)
+{
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "pieces drawn towards the junction" : "pieces drawn from the junction");
+        result.RemoveAll();
+        std::vector<XY> across = {{10, 50}, {88, 50}, {94, 51.2}, {97, 52.5}};
+        std::vector<XY> down = {{100, 140}, {100, 62}, {98.5, 56}, {97.5, 53}};
+        if (!reversed) {
+            std::reverse(across.begin(), across.end());
+            std::reverse(down.begin(), down.end());
+        }
+        Add(across, 4.0);
+        Add(down, 4.0);
+        ASSERT_TRUE(result.ConnectLines(nullptr));
+        ASSERT_EQ(result.CountPrimitives(), 1u);
+        TracePolyline* joined = WithEndAt(10, 50);
+        ASSERT_NE(joined, nullptr);
+        EXPECT_EQ(joined, WithEndAt(100, 140));
+        bool cornered = false;
+        const TraceVertex* v = joined->First();
+        do {
+            EXPECT_LE(std::min(std::fabs(v->y - 50), std::fabs(v->x - 100)), 0.5) << v->x << "," << v->y;
+            cornered = cornered || std::hypot(v->x - 100, v->y - 50) <= 0.5;
+            v = v->next;
+        } while (v != joined->First());
+        EXPECT_TRUE(cornered);
+    }
+}
+
 TEST_F(ConnectLineTest, AThinShortStubBetweenTwoHalvesIsDroppedAndTheHalvesJoined)
 {
     Add({{50, 50}, {35, 50}, {10, 50}}, 3.0);
