@@ -60,6 +60,18 @@ constexpr int kRingSearch = 10;
 // slant (see RingPointAlong).
 constexpr double kLeastRadiusHiddenAtASlant = 14.0;
 constexpr int kSettleRounds = 4;
+// The ring's middles stray from its circle by the rounding of the pixels. Those that stray more
+// than kRingPointStray and kStraysBeyondMedian times as much as the middle one lie on other ink
+// (a stroke merged with the ring at a slant, or beside it), and the fit is made again without
+// them, for kRingFitRounds rounds. Where they are more than kMostOffRing of the middles, the ring
+// itself strays from the circle (an arc whose opening other ink closes), and all count. A ring
+// smaller than kLeastRadiusRefitOnRing is seen in few directions, where a pixel's rounding weighs
+// as much as other ink: all its middles count.
+constexpr double kRingPointStray = 1.0;
+constexpr double kStraysBeyondMedian = 3.0;
+constexpr int kRingFitRounds = 3;
+constexpr double kMostOffRing = 0.2;
+constexpr double kLeastRadiusRefitOnRing = 20.0;
 // How far (centres plus radii, in pixels) the fit of the pieces may move a circle settled on its
 // ring of ink: the skeleton bends towards the strokes at the junctions, the ring does not.
 constexpr double kSameCircle = 1.0;
@@ -936,7 +948,7 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
         if (static_cast<int>(points.size()) + hidden + allowed < steps || static_cast<int>(points.size()) * 2 < steps)
             return false;
         Circle fitted;
-        if (!FitTraceCircle(points, fitted.centre, fitted.radius))
+        if (!FitRing(points, fitted))
             return false;
         const bool settled = Distance(fitted.centre, circle.centre) + std::fabs(fitted.radius - circle.radius) < 0.25;
         circle = fitted;
@@ -944,6 +956,41 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
             break;
     }
     return circle.radius >= kMinimumRadius && circle.radius <= radiusLimit_;
+}
+
+bool CirclePieceJoiner::FitRing(const std::vector<Point2d>& points, Circle& circle)
+{
+    if (!FitTraceCircle(points, circle.centre, circle.radius))
+        return false;
+    if (circle.radius < kLeastRadiusRefitOnRing)
+        return true;
+    const Circle throughAll = circle;
+    std::vector<Point2d> kept = points;
+    std::vector<double> strays(kept.size());
+    for (int round = 0; round < kRingFitRounds; ++round) {
+        for (size_t i = 0; i < kept.size(); ++i)
+            strays[i] = std::fabs(Distance(kept[i], circle.centre) - circle.radius);
+        std::vector<double> sorted = strays;
+        const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+        std::nth_element(sorted.begin(), middle, sorted.end());
+        const double most = std::max(kRingPointStray, kStraysBeyondMedian * *middle);
+        size_t near = 0;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (strays[i] <= most)
+                kept[near++] = kept[i];
+        }
+        if (near == kept.size())
+            break;
+        if (static_cast<double>(near) < (1.0 - kMostOffRing) * static_cast<double>(points.size())) {
+            circle = throughAll;
+            break;
+        }
+        kept.resize(near);
+        strays.resize(near);
+        if (!FitTraceCircle(kept, circle.centre, circle.radius))
+            return false;
+    }
+    return true;
 }
 
 bool CirclePieceJoiner::GoesRound(const std::vector<uint8_t>& covered, const Circle& circle, double leastCoverage,
@@ -1148,7 +1195,7 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
 {
     // The ring of ink fixes the circle where it can, and the pieces on it only within a pixel;
     // else the suggested circle stands where the ink goes round it, and the pieces fix it.
-    const Circle& onInk = look.onInk;
+    Circle onInk = look.onInk;
     const bool settled = look.settled;
     if (settled)
         circle = onInk;
@@ -1159,6 +1206,7 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     std::vector<size_t> members;
     std::vector<Run> runs;
     bool agreed = false; // the pieces' last fit lay on the ring the ink settled on, within kSameRing
+    bool settledAgain = false;
     for (int round = 0; round < kFitRounds; ++round) {
         std::vector<size_t> gathered = PiecesOn(circle, near.pieces);
         std::vector<Run> gatheredRuns = RunsOn(circle, near, gathered);
@@ -1173,6 +1221,22 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
         const bool same = gathered == members && gatheredRuns == runs;
         members = std::move(gathered);
         runs = std::move(gatheredRuns);
+        // A suggestion a few pixels off its ring may have settled on other ink beside the ring in
+        // places: settled again from where the pieces lie, it finds their ring, and they are
+        // gathered on that afresh.
+        if (pulledOff && !agreed && !settledAgain) {
+            settledAgain = true;
+            Circle again = refitted;
+            if (SettleOnInk(again) && InkGoesRound(again) && Apart(again, refitted) <= kSameRing
+                && !SameCircle(again, onInk)) {
+                onInk = again;
+                circle = again;
+                members.clear();
+                runs.clear();
+                round = -1;
+                continue;
+            }
+        }
         if (same || pulledOff)
             break;
     }

@@ -158,6 +158,9 @@ private:
     static bool SameCircle(const Circle& a, const Circle& b);
     // Whether the ring crosses nearly all of a few directions round the circle.
     bool RingAtFewDirections(const Circle& circle) const;
+    // The circle through the middles of a ring's ink, fitted again without those that stray from
+    // it far more than most; false when no circle fits.
+    static bool FitRing(const std::vector<Point2d>& points, Circle& circle);
     // Moves a suggested circle onto the ring of ink it lies near; false when no ring goes round.
     bool SettleOnInk(Circle& circle) const;
     // The covered bins (equal parts of the circle's turn) go round it: at least that share of it, and the ink all along every

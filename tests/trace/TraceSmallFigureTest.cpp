@@ -584,6 +584,18 @@ TEST_F(TraceSmallFigureTest, ACircleWhoseSkeletonCoversLittleOfItsRingStaysOneCi
     TraceRingInACrowd(tracer_, 101, ring, large, lines);
 }
 
+// A thin circle cut by two strokes, with two thick strokes that touch its ring from outside on
+// one side, each along a quarter of it: looks across the ring meet the ring merged with those
+// strokes there, and the middle of that ink lies beside the ring. The ring is one circle entity
+// on its own ink, not one pulled towards the strokes.
+TEST_F(TraceSmallFigureTest, ACircleTouchedByStrokesFromOutsideStaysOnItsRing)
+{
+    const CrowdCurve ring{70.00, 70.00, 30.00, 0, 2 * kPi, 1.0};
+    const CrowdStroke lines[] = {{14.93, -125.00, 183.98, 237.53, 4.0}, {183.98, -97.53, 14.93, 265.00, 4.0},
+                                 {-10.00, 20.00, 150.00, 130.00, 2.0}, {20.00, 150.00, 60.00, -10.00, 3.0}};
+    TraceRingInACrowd(tracer_, 140, ring, {}, lines);
+}
+
 // A thin circle with its centre lines, cut by three slanted strokes and two lines, where three large
 // thick circles and two thick arcs run across its ring at a slant: looks across the ring meet their
 // ink merged with the ring's in many places. The ring is one circle entity on its ink.
