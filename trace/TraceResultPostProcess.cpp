@@ -664,29 +664,42 @@ uint64_t PositionKey(const TraceVertex& v)
 void TraceResult::CentreEndsOnInk(const TraceInk& ink)
 {
     const std::vector<TracePolyline*> polylines = Polylines();
-    // An end that meets a vertex of another polyline (a junction the trace kept) stays where it is,
-    // so that the figures still meet.
-    std::unordered_map<uint64_t, int> vertices;
-    size_t vertexCount = 0;
-    for (const TracePolyline* polyline : polylines)
-        vertexCount += static_cast<size_t>(polyline->GetVertexCount());
-    vertices.reserve(vertexCount);
-    for (const TracePolyline* polyline : polylines) {
-        const TraceVertex* v = polyline->First();
-        for (int k = 0; k < polyline->GetVertexCount(); ++k, v = v->next)
-            ++vertices[PositionKey(*v)];
-    }
-    const auto isFree = [&](const TraceVertex* end) { return vertices.at(PositionKey(*end)) == 1; };
-    // Each polyline moves only its own ends: the polylines are shared out among threads.
+    // The polylines are shared out among threads, first to list the positions of their vertices,
+    // then to move their own ends.
     constexpr int32_t kLeastPerBand = 256;
     const auto count = static_cast<int32_t>(polylines.size());
     const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    const auto forEachOfBand = [&](int32_t band, auto work) {
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i)
+            work(*polylines[static_cast<size_t>(i)]);
+    };
+    // An end that meets a vertex of another polyline (a junction the trace kept) stays where it is,
+    // so that the figures still meet. Each band sorts the positions of its polylines' vertices; a
+    // position's count is the sum over the bands.
+    std::vector<std::vector<uint64_t>> positions(static_cast<size_t>(bands));
     RowBands::Run(bands, [&](int32_t band) {
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i) {
-            TracePolyline& polyline = *polylines[static_cast<size_t>(i)];
+        std::vector<uint64_t>& keys = positions[static_cast<size_t>(band)];
+        forEachOfBand(band, [&](const TracePolyline& polyline) {
+            const TraceVertex* v = polyline.First();
+            for (int k = 0; k < polyline.GetVertexCount(); ++k, v = v->next)
+                keys.push_back(PositionKey(*v));
+        });
+        std::sort(keys.begin(), keys.end());
+    });
+    const auto isFree = [&](const TraceVertex* end) {
+        const uint64_t key = PositionKey(*end);
+        size_t same = 0;
+        for (const std::vector<uint64_t>& keys : positions) {
+            const auto [from, to] = std::equal_range(keys.begin(), keys.end(), key);
+            same += static_cast<size_t>(to - from);
+        }
+        return same == 1;
+    };
+    RowBands::Run(bands, [&](int32_t band) {
+        forEachOfBand(band, [&](TracePolyline& polyline) {
             if (polyline.GetVertexCount() >= 2)
                 polyline.CentreEndsOnInk(ink, isFree(polyline.First()), isFree(polyline.Last()));
-        }
+        });
     });
 }
 
