@@ -476,46 +476,48 @@ bool TraceResult::RecognizeCircles(ProgressSink* sink, double radiusLimit, int p
     for (TracePrimitive* p = first_; p; p = p->next)
         primitives.push_back(p);
     std::vector<TraceResult> made(static_cast<size_t>(BandsFor(primitives.size())));
+    // Whatever the fitting ends with, even a throw, the figures made so far join the result.
+    struct HandOver {
+        TraceResult& result;
+        std::vector<TraceResult>& made;
+        ~HandOver()
+        {
+            for (TraceResult& figures : made) {
+                while (TracePrimitive* figure = figures.Last()) {
+                    figures.Remove(figure);
+                    result.AddHead(figure);
+                }
+            }
+        }
+    };
     std::atomic<bool> noMemory{false};
-    std::exception_ptr thrown; // thrown again here, as the fitting on one thread would throw it
-    std::mutex thrownLock;
-    const bool done = WorkInBands(primitives, kLeastPerBand, [&](TracePrimitive* p, int32_t band, double part) {
-        p->owner = &made[static_cast<size_t>(band)];
-        int answer = 0;
-        try {
+    bool done = false;
+    {
+        const HandOver handOver{*this, made};
+        done = WorkInBandsPassingOnThrows(primitives, [&](TracePrimitive* p, int32_t band, double part) {
+            struct OwnerBack {
+                TracePrimitive* p;
+                TraceResult* owner;
+                ~OwnerBack() { p->owner = owner; }
+            } ownerBack{p, this};
+            p->owner = &made[static_cast<size_t>(band)];
+            int answer = 0;
             if (TracePolyline* polyline = AsPolyline(p))
                 answer = polyline->RecognizeArcs(radiusLimit, 0);
             else if (p->type == TracePrimitive::kPolyPolygon)
                 answer = static_cast<TracePolyPolygon*>(p)->RecognizeRingArcs(radiusLimit);
-        } catch (const std::bad_alloc&) {
-            answer = -2;
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(thrownLock);
-            thrown = std::current_exception();
-            answer = -1;
-        }
-        p->owner = this;
-        if (answer == -1)
-            return false;
-        if (answer == -2) {
-            noMemory = true;
-            return false;
-        }
-        if (band != 0 || !sink)
+            if (answer == -2) {
+                noMemory = true;
+                return false;
+            }
+            if (band != 0 || !sink)
+                return true;
+            if (Cancelled(sink))
+                return false;
+            SendPosition(sink, share * part);
             return true;
-        if (Cancelled(sink))
-            return false;
-        SendPosition(sink, share * part);
-        return true;
-    });
-    for (TraceResult& figures : made) {
-        while (TracePrimitive* figure = figures.Last()) {
-            figures.Remove(figure);
-            AddHead(figure);
-        }
+        });
     }
-    if (thrown)
-        std::rethrow_exception(thrown);
     if (noMemory)
         PostCode(sink, PROCESS_RESULT_NO_MEMORY);
     if (!done)

@@ -468,15 +468,14 @@ bool Tracer::FollowPiecesInBands(ProgressSink* progress, const std::vector<int32
         chains.rowDone = [&, band, first, end](int32_t y) {
             if (stop.load(std::memory_order_relaxed))
                 return false;
-            if (band == 0 && !ReportRow(firstRound ? progress : nullptr, y - first, end - first, lastPosition)) {
+            if (band != 0)
+                return true;
+            // The first round's rows are the step's progress; the second only polls the cancel.
+            const bool going = firstRound ? ReportRow(progress, y - first, end - first, lastPosition)
+                                          : !(progress && progress->IsCancelled());
+            if (!going)
                 stop = true;
-                return false;
-            }
-            if (band == 0 && !firstRound && progress && progress->IsCancelled()) {
-                stop = true;
-                return false;
-            }
-            return true;
+            return going;
         };
         try {
             if (end - first >= 3) {
