@@ -73,6 +73,8 @@ public:
 
     // ---- Straightening and angle adjustment ----
     // Removes every vertex that lies, within the tolerance, on the line between its neighbours.
+    // An open polyline's segments that replace several then lie on the lines of the stretches of
+    // the path they replace (ChordLineFit), not on the chord between two of its vertices.
     void Straighten();
     // The last vertex w such that all between v and w can be replaced by the segment vw; null when
     // there is none or when the ring is straight all the way round from v.
@@ -208,6 +210,9 @@ public:
 private:
     // Whether a segment starts at the vertex (every vertex but the last of an open polyline).
     bool StartsSegment(const TraceVertex* v) const { return closed || v != Last(); }
+    // Moves the vertices left of the open path (`before` the vertices it had, at `path`) onto the
+    // lines of the stretches of it that their straight segments replace; arc segments stay.
+    void LaySegmentsOnPath(const std::vector<Point2d>& path, const std::vector<const TraceVertex*>& before);
     // Links a new vertex in after `after`.
     void InsertAfter(TraceVertex* after, TraceVertex* vertex);
     // Puts a vertex into the segment from `from` (running from `pivot` to `end`) at the fraction t of

@@ -1,6 +1,7 @@
 // Straightening and angle adjustment of traced polylines.
 #include "trace/TracePolyline.h"
 
+#include "trace/ChordLineFit.h"
 #include "trace/TraceGeometry.h"
 #include "trace/TraceInk.h"
 #include "trace/TraceOptions.h"
@@ -241,6 +242,16 @@ void TracePolyline::Straighten()
 {
     if (GetVertexCount() < 3)
         return;
+    // The path before straightening, for laying the segments kept on it.
+    std::vector<Point2d> path;
+    std::vector<const TraceVertex*> before;
+    if (!closed) {
+        const TraceVertex* u = First();
+        for (int i = 0; i < GetVertexCount(); ++i, u = u->next) {
+            path.emplace_back(u->x, u->y);
+            before.push_back(u);
+        }
+    }
     TraceVertex* v = First();
     TraceVertex* stop = closed ? First() : Last();
     do {
@@ -252,6 +263,38 @@ void TracePolyline::Straighten()
             v = v->next;
         }
     } while (v != stop && (closed || v != First()));
+    if (!path.empty() && GetVertexCount() < static_cast<int>(path.size()))
+        LaySegmentsOnPath(path, before);
+}
+
+void TracePolyline::LaySegmentsOnPath(const std::vector<Point2d>& path, const std::vector<const TraceVertex*>& before)
+{
+    std::vector<size_t> kept;
+    std::vector<TraceVertex*> vertices;
+    size_t i = 0;
+    TraceVertex* v = First();
+    for (int k = 0; k < GetVertexCount(); ++k, v = v->next) {
+        while (i < before.size() && before[i] != v)
+            ++i;
+        if (i == before.size())
+            return; // not a subsequence: leave as is
+        kept.push_back(i);
+        vertices.push_back(v);
+    }
+    const size_t count = vertices.size();
+    // The ends stay where connecting left them: they meet other figures there.
+    std::vector<bool> fits(count - 1), fixed(count, false);
+    fixed.front() = fixed.back() = true;
+    for (size_t k = 0; k + 1 < count; ++k) {
+        fits[k] = IsStraight(vertices[k]);
+        if (!fits[k])
+            fixed[k] = fixed[k + 1] = true;
+    }
+    const std::vector<Point2d> placed = ChordLineFit::Place(path, kept, fits, fixed, TraceSettings.GetTolerance());
+    for (size_t k = 0; k < count; ++k) {
+        vertices[k]->x = placed[k].x;
+        vertices[k]->y = placed[k].y;
+    }
 }
 
 void TracePolyline::AdjustAngles()

@@ -1340,4 +1340,56 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByTwoStrokesCloseTogetherRunsStraightOn
     }
 }
 
+// A long slanted line crossed near both its ends by strokes at a shallow angle, traced by centre
+// line: the skeleton bends into each junction, and once the pieces are connected, straightening
+// the line into one segment through vertices that lie in those bends shifts it off the line along
+// its whole length. Away from the crossing strokes' ink the traced line keeps within three quarters
+// of a pixel of the drawn axis, and covers the axis that closely.
+TEST_F(TraceSmallFigureTest, SlantedLinesCrossedNearTheirEndsFollowTheirAxis)
+{
+    // A 4 px line 40 degrees below the horizontal, crossed by 3 px strokes 20 degrees below it.
+    constexpr double kDegrees = 40, kWidth = 4, kCrossDegrees = 20, kCrossWidth = 3;
+    constexpr double kLength = 380, kCrossingHalf = 30;
+    const double a = kDegrees * kPi / 180.0;
+    const TracedPoint from{15, 20}, to{15 + kLength * std::cos(a), 20 + kLength * std::sin(a)};
+    auto raster = BlankRaster(410, static_cast<int32_t>(to.y) + 40);
+    DrawThickLine(*raster, from.x, from.y, to.x, to.y, kWidth);
+    std::vector<std::vector<TracedPoint>> crossingAxes;
+    for (const double t : {0.1, 0.88}) {
+        const TracedPoint at{from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)};
+        const double b = kCrossDegrees * kPi / 180.0;
+        const double dx = kCrossingHalf * std::cos(b), dy = kCrossingHalf * std::sin(b);
+        DrawThickLine(*raster, at.x - dx, at.y - dy, at.x + dx, at.y + dy, kCrossWidth);
+        crossingAxes.push_back(AlongLine(at.x - dx, at.y - dy, at.x + dx, at.y + dy));
+    }
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    const std::vector<TracedPoint> axis = AlongLine(from.x, from.y, to.x, to.y);
+    // Away from the crossing strokes' ink (and a few pixels more) and from the line's round ends.
+    const auto awayFromCrossings = [&](const TracedPoint& p) {
+        for (const std::vector<TracedPoint>& crossing : crossingAxes) {
+            if (TracedFigures::NearestDistance(crossing, p) < kCrossWidth / 2 + kWidth / 2 + 4)
+                return false;
+        }
+        return std::hypot(p.x - from.x, p.y - from.y) > 6 && std::hypot(p.x - to.x, p.y - to.y) > 6;
+    };
+    // The farthest traced point near the line from its axis, and the farthest point of the axis
+    // from the trace.
+    double farthest = 0;
+    TracedPoint at{};
+    for (const TracedPoint& p : out.points) {
+        const double d = TracedFigures::NearestDistance(axis, p);
+        if (d < 5 && awayFromCrossings(p) && d > farthest)
+            farthest = d, at = p;
+    }
+    EXPECT_LE(farthest, 0.75) << "traced at " << at.x << "," << at.y;
+    farthest = 0;
+    for (const TracedPoint& p : axis) {
+        const double d = TracedFigures::NearestDistance(out.points, p);
+        if (awayFromCrossings(p) && d > farthest)
+            farthest = d, at = p;
+    }
+    EXPECT_LE(farthest, 0.75) << "drawn at " << at.x << "," << at.y;
+}
+
 } // namespace
