@@ -148,6 +148,11 @@ public:
     // of a stroke between the junctions of a crossing measure the crossing stroke's ink as well; a
     // run ends where the stroke turns, or where its width changes by more than the grid.
     void EvenStrokeWidths();
+    // Gives the short pieces of a thin straight stroke across another stroke's ink, measured wider
+    // than the stroke on either side of them, the width of that stroke: a width measured at a
+    // crossing is not the stroke's, and would keep straightening from taking the stroke through.
+    // Pieces ending a stroke, or between segments of differing widths, keep theirs.
+    void GiveCrossingPiecesTheirStrokeWidth();
     // Moves every segment onto the middle of its stroke, its ends sliding along their neighbours,
     // and sets its width from the ink on both sides (the pass that runs it is not part of a trace).
     void CenterSegments(const RasterImage& raster);

@@ -156,6 +156,44 @@ struct WidthRun {
     }
 };
 
+// The pieces of a thin stroke across another stroke's ink: together no longer than this, between
+// two segments of the stroke that go on in line (each joint within the reach of the line through
+// their outer ends, turning by no more than the angle).
+constexpr double kCrossingSpan = 30.0;
+constexpr double kCrossingReach = 3.0;
+constexpr double kCrossingTurn = 15.0 * kTracePi / 180.0;
+// Only a stroke this thin: its pieces across a wider stroke's ink measure that ink, and its own
+// straightening reach does not depend on its width.
+constexpr double kThinCrossedStroke = 3.0;
+
+bool IsStraightSegment(const TraceVertex* v)
+{
+    return std::fabs(v->bulge) < 1e-5;
+}
+
+// Whether the segments from `before`'s successor up to `after` are pieces of one thin stroke
+// across another's ink: short together, every one wider than the segments before and after them,
+// which have one thin width and go on in line.
+bool CrossesOtherInk(const TraceVertex* before, const TraceVertex* after)
+{
+    const double outer = std::max(before->startWidth, after->startWidth);
+    if (outer > kThinCrossedStroke || !SameStrokeWidth(before->startWidth, after->startWidth)
+        || !IsStraightSegment(before) || !IsStraightSegment(after))
+        return false;
+    double span = 0.0;
+    for (const TraceVertex* v = before->next; v != after; v = v->next) {
+        if (!IsStraightSegment(v) || v->startWidth <= outer)
+            return false;
+        span += Distance(v, v->next);
+    }
+    if (span > kCrossingSpan)
+        return false;
+    const TraceVertex* end = after->next;
+    const double turn = AngleBetween(before->next->x - before->x, before->next->y - before->y, end->x - after->x,
+                                     end->y - after->y);
+    return turn <= kCrossingTurn && LiesOnChord(before, end, kCrossingReach);
+}
+
 } // namespace
 
 void TracePolyline::MeasureWidths(const RasterImage& raster)
@@ -265,6 +303,28 @@ void TracePolyline::TrimEndSegment(TraceVertex* e, TraceVertex* s, TraceVertex* 
     const double offset = (e->x - t->x) * -uy + (e->y - t->y) * ux; // to the left is positive
     if (offset - band <= kOrientationSlack && offset + band >= -kOrientationSlack)
         fold();
+}
+
+void TracePolyline::GiveCrossingPiecesTheirStrokeWidth()
+{
+    const int count = GetVertexCount();
+    if (count < 4)
+        return;
+    // Each segment in turn as the one before the pieces; the pieces run on to the first segment
+    // no wider than it.
+    TraceVertex* before = First();
+    for (int i = 0; i < count; ++i, before = before->next) {
+        if (!StartsSegment(before) || !StartsSegment(before->next))
+            continue;
+        TraceVertex* after = before->next;
+        while (after != before && StartsSegment(after) && after->startWidth > before->startWidth)
+            after = after->next;
+        if (after == before || after == before->next || !StartsSegment(after) || !CrossesOtherInk(before, after))
+            continue;
+        const double width = std::min(before->startWidth, after->startWidth);
+        for (TraceVertex* v = before->next; v != after; v = v->next)
+            v->startWidth = width;
+    }
 }
 
 void TracePolyline::EvenStrokeWidths()

@@ -635,9 +635,15 @@ bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit, const
 
 bool TraceResult::Straighten(ProgressSink* sink)
 {
-    return RunPassInBands(sink, "ProcessStraightenLine", "Straighten line", [](TracePrimitive* p) {
-        if (TracePolyline* polyline = AsPolyline(p))
+    // A centre line's strokes are straightened across their crossings, once the arcs are fitted
+    // (the widths of the pieces of curves keep their arc fitting's reach).
+    const bool centreLine = TraceSettings.i_AutoTraceWhat == TraceOptions::kCenterLine;
+    return RunPassInBands(sink, "ProcessStraightenLine", "Straighten line", [centreLine](TracePrimitive* p) {
+        if (TracePolyline* polyline = AsPolyline(p)) {
+            if (centreLine)
+                polyline->GiveCrossingPiecesTheirStrokeWidth();
             polyline->Straighten();
+        }
     });
 }
 
