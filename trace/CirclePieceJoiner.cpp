@@ -42,9 +42,9 @@ constexpr double kLeastCoverageOnInk = 0.35;
 constexpr double kRingStray = 1.5;
 // Where a look along a gap finds the ink's middle this far off the circle, and ink on the circle,
 // the ring may go on through a junction there; a ring with many such looks is made only where
-// kLeastRoundShare of its middles lie within kRingStray of the circle.
+// kLeastRoundThroughJunctions of its middles lie within kRingStray of the circle.
 constexpr double kJunctionStray = 3.5;
-constexpr double kLeastRoundShare = 0.78;
+constexpr double kLeastRoundThroughJunctions = 0.7;
 constexpr double kMostStrayingInGaps = 0.3;
 constexpr int kCoverageBins = 720;
 // Side of the cells that index the pieces by their vertices.
@@ -72,6 +72,8 @@ constexpr double kVertexStray = 1.5;
 // round it.
 constexpr int32_t kVertexLookAround = 2;
 constexpr double kVertexLeastInked = 0.7;
+// The share of its ink's middles that lie within kRingStray of a circle that vertices suggest.
+constexpr double kLeastRoundFromVertices = 0.78;
 // Corners this close to an open end of a polyline, or of a run along a circle, are where the
 // skeleton turns into a junction.
 constexpr double kJunctionReach = 3.0;
@@ -1113,10 +1115,10 @@ bool CirclePieceJoiner::RingAlongGaps(const std::vector<uint8_t>& covered, const
     }
     if (straying <= kMostStrayingInGaps * looks)
         return true;
-    return strayingOffJunctions <= kMostStrayingInGaps * looks && RingIsRound(circle);
+    return strayingOffJunctions <= kMostStrayingInGaps * looks && RingIsRound(circle, kLeastRoundThroughJunctions);
 }
 
-bool CirclePieceJoiner::RingIsRound(const Circle& circle) const
+bool CirclePieceJoiner::RingIsRound(const Circle& circle, double leastShare) const
 {
     // As many directions as SettleOnInk looks in.
     const int steps = std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 3.0)), 16, 120);
@@ -1129,7 +1131,7 @@ bool CirclePieceJoiner::RingIsRound(const Circle& circle) const
         ++found;
         close += std::fabs(Distance(point, circle.centre) - circle.radius) <= kRingStray;
     }
-    return found > 0 && close >= kLeastRoundShare * found;
+    return found > 0 && close >= leastShare * found;
 }
 
 namespace {
@@ -1602,7 +1604,7 @@ int CirclePieceJoiner::Join(TraceResult& result)
             const std::vector<uint8_t>& tried = pieces_[i].seedTried;
             if (segments > 0 && tried[(k + segments - 1) % segments] && tried[k % segments])
                 continue;
-            if (!suggestion.look.settled || !RingIsRound(suggestion.look.onInk))
+            if (!suggestion.look.settled || !RingIsRound(suggestion.look.onInk, kLeastRoundFromVertices))
                 continue;
             const int answer = TryCircle(result, suggestion.circle, suggestion.look);
             if (answer < 0)

@@ -189,8 +189,9 @@ private:
     // Whether looks across the ring along the bins of the circle not covered find it on the circle in
     // most places.
     bool RingAlongGaps(const std::vector<uint8_t>& covered, const Circle& circle) const;
-    // Whether the middles of the ring's ink lie on the circle in most directions where they are found.
-    bool RingIsRound(const Circle& circle) const;
+    // Whether the middles of the ring's ink lie on the circle in at least that share of the
+    // directions where they are found.
+    bool RingIsRound(const Circle& circle, double leastShare) const;
     // The circle from a polyline's arc segment, when it turns far enough to suggest one.
     bool SuggestFromSegment(const TraceVertex& v, Circle& circle) const;
     // Whether the run takes in the free end of its polyline, and that end lies off the circle's ring
