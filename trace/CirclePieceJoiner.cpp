@@ -12,6 +12,7 @@
 #include "trace/TraceResult.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -39,6 +40,11 @@ constexpr double kLeastCoverage = 0.65;
 // but it strays from the circle as it goes on straight.
 constexpr double kLeastCoverageOnInk = 0.35;
 constexpr double kRingStray = 1.5;
+// Where a look along a gap finds the ink's middle this far off the circle, and ink on the circle,
+// the ring may go on through a junction there; a ring with many such looks is made only where
+// kLeastRoundThroughJunctions of its middles lie within kRingStray of the circle.
+constexpr double kJunctionStray = 3.5;
+constexpr double kLeastRoundThroughJunctions = 0.7;
 constexpr double kMostStrayingInGaps = 0.3;
 constexpr int kCoverageBins = 720;
 // Side of the cells that index the pieces by their vertices.
@@ -46,6 +52,28 @@ constexpr double kCellSide = 32.0;
 // An arc segment inside a polyline suggests its circle when it turns this far: a circle cut by many
 // strokes leaves short runs between the junctions.
 constexpr double kLeastSegmentTurn = kTracePi / 9.0;
+// A run of straight segments in the middle of a polyline is the circle's where it has at least
+// kLeastTurningSegments segments, and each vertex between them turns with the circle, as far as
+// its chords either side turn round the centre, give or take half that or kTurnStray.
+constexpr size_t kLeastTurningSegments = 2;
+constexpr double kTurnStray = kTracePi / 18.0;
+// Windows of three to five vertices of a polyline suggest the circle fitted through them where the
+// polyline turns at the middle one within these bounds, its segments either side are at least
+// kLeastChord long and the circle is no larger than kMostVertexRadius: larger rings leave arcs
+// between their junctions.
+constexpr double kLeastVertexTurn = kTracePi / 18.0;
+constexpr double kMostVertexTurn = kTracePi / 2.0;
+constexpr double kLeastChord = 2.0;
+constexpr double kMostVertexRadius = 80.0;
+// How far the vertices of such a window, or of a straight run taken as the circle's, may stray from
+// the circle.
+constexpr double kVertexStray = 1.5;
+// A first look at such a circle: the ink within kVertexLookAround pixels of that share of the points
+// round it.
+constexpr int32_t kVertexLookAround = 2;
+constexpr double kVertexLeastInked = 0.7;
+// The share of its ink's middles that lie within kRingStray of a circle that vertices suggest.
+constexpr double kLeastRoundFromVertices = 0.78;
 // Corners this close to an open end of a polyline, or of a run along a circle, are where the
 // skeleton turns into a junction.
 constexpr double kJunctionReach = 3.0;
@@ -78,6 +106,9 @@ constexpr double kSameCircle = 1.0;
 // A circle this close (centres plus radii, in pixels) to one already there lies on the same ring
 // of ink: two rings so close would have merged into one stroke.
 constexpr double kSameRing = 2.0;
+// A circle whose ring lies within this share of its radius of a circle already made (centres plus
+// radii) lies on that one's ink and the ink round it.
+constexpr double kOverlap = 0.5;
 // Pieces a thread takes at a time when the work is done ahead: few, as pieces differ much in work.
 constexpr size_t kPiecesAtATime = 8;
 
@@ -712,7 +743,7 @@ void CirclePieceJoiner::AddRunsOf(size_t index, const Circle& circle, std::span<
         spans.erase(spans.begin());
     }
     for (const auto& [from, to] : spans)
-        AddRunsBetweenCorners(index, from, to, runs);
+        AddRunsBetweenCorners(index, from, to, circle, runs);
 }
 
 const Point2d* CirclePieceJoiner::CornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const
@@ -727,7 +758,42 @@ const Point2d* CirclePieceJoiner::CornerWithin(const Piece& piece, const std::ve
     return found == piece.innerCorners.end() ? nullptr : &*found;
 }
 
-void CirclePieceJoiner::AddRunsBetweenCorners(size_t index, size_t from, size_t to, std::vector<Run>& runs) const
+bool CirclePieceJoiner::TurnsWithCircle(const Piece& piece, size_t from, size_t to, const Circle& circle) const
+{
+    // Each inner vertex turns the way the circle does, about as far as the chords either side of it
+    // turn round the centre; a straight stroke goes on straight, however it lies along the ring.
+    if (to - from < kLeastTurningSegments)
+        return false;
+    const size_t vertices = piece.vertices.size();
+    const auto at = [&](size_t k) {
+        const TraceVertex* v = piece.vertices[k % vertices];
+        return Point2d(v->x - circle.centre.x, v->y - circle.centre.y);
+    };
+    const auto angleBetween = [](const Point2d& a, const Point2d& b) {
+        return std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
+    };
+    for (size_t k = from; k <= to; ++k) {
+        const Point2d p = at(k);
+        if (std::fabs(std::hypot(p.x, p.y) - circle.radius) > kVertexStray)
+            return false;
+    }
+    double round = 0.0;
+    for (size_t k = from; k < to; ++k)
+        round += angleBetween(at(k), at(k + 1));
+    if (std::fabs(round) < kLeastSegmentTurn)
+        return false;
+    for (size_t k = from + 1; k < to; ++k) {
+        const Point2d a = at(k - 1), b = at(k), c = at(k + 1);
+        const double turn = angleBetween(Point2d(b.x - a.x, b.y - a.y), Point2d(c.x - b.x, c.y - b.y));
+        const double chords = (angleBetween(a, b) + angleBetween(b, c)) / 2.0;
+        if (turn * chords <= 0.0 || std::fabs(turn - chords) > std::max(kTurnStray, std::fabs(chords) / 2.0))
+            return false;
+    }
+    return true;
+}
+
+void CirclePieceJoiner::AddRunsBetweenCorners(size_t index, size_t from, size_t to, const Circle& circle,
+                                              std::vector<Run>& runs) const
 {
     if (from >= to)
         return;
@@ -739,12 +805,13 @@ void CirclePieceJoiner::AddRunsBetweenCorners(size_t index, size_t from, size_t 
     const std::vector<Point2d> runSamples = RunSamples(run);
     const Point2d* corner = CornerWithin(piece, runSamples);
     if (!corner) {
-        // At an open end, or through an arc segment: a straight stroke only crosses the circle.
+        // At an open end, through an arc segment, or as chords that turn with the circle: a
+        // straight stroke only crosses the circle or touches it.
         const bool atAnEnd = !closed && (from == 0 || to == segments);
         bool throughAnArc = false;
         for (size_t k = from; k < to; ++k)
             throughAnArc = throughAnArc || piece.segmentBulged[k % segments] != 0;
-        if (atAnEnd || throughAnArc)
+        if (atAnEnd || throughAnArc || TurnsWithCircle(piece, from, to, circle))
             runs.push_back(run);
         return;
     }
@@ -758,8 +825,8 @@ void CirclePieceJoiner::AddRunsBetweenCorners(size_t index, size_t from, size_t 
             nearest = k;
     }
     if (nearest < to && Distance(vertex(nearest), *corner) <= kJunctionReach) {
-        AddRunsBetweenCorners(index, from, nearest, runs);
-        AddRunsBetweenCorners(index, nearest, to, runs);
+        AddRunsBetweenCorners(index, from, nearest, circle, runs);
+        AddRunsBetweenCorners(index, nearest, to, circle, runs);
         return;
     }
     size_t segment = from;
@@ -773,8 +840,8 @@ void CirclePieceJoiner::AddRunsBetweenCorners(size_t index, size_t from, size_t 
             }
         }
     }
-    AddRunsBetweenCorners(index, from, segment, runs);
-    AddRunsBetweenCorners(index, segment + 1, to, runs);
+    AddRunsBetweenCorners(index, from, segment, circle, runs);
+    AddRunsBetweenCorners(index, segment + 1, to, circle, runs);
 }
 
 std::vector<Point2d> CirclePieceJoiner::RunSamples(const Run& run) const
@@ -846,17 +913,17 @@ bool CirclePieceJoiner::InkAt(double x, double y, int32_t around) const
     return false;
 }
 
-bool CirclePieceJoiner::InkGoesRound(const Circle& circle) const
+bool CirclePieceJoiner::InkGoesRound(const Circle& circle, int32_t around, double leastInked) const
 {
-    // Points about two pixels apart, each with ink within the square of two pixels round it: a
-    // suggested circle lies within a pixel or two of the one its pieces settle on.
-    constexpr double kLeastInked = 0.9;
+    // Points about two pixels apart, each with ink within the square of `around` pixels round it:
+    // a suggested circle lies within a pixel or two of the one its pieces settle on.
     const int steps = std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 2.0)), 16, 180);
-    const int allowed = static_cast<int>((1.0 - kLeastInked) * steps);
+    const int allowed = static_cast<int>((1.0 - leastInked) * steps);
     int bare = 0;
     for (int i = 0; i < steps && bare <= allowed; ++i) {
         const double a = kTraceTwoPi * i / steps;
-        bare += !InkAt(circle.centre.x + circle.radius * std::cos(a), circle.centre.y + circle.radius * std::sin(a), 2);
+        bare += !InkAt(circle.centre.x + circle.radius * std::cos(a), circle.centre.y + circle.radius * std::sin(a),
+                       around);
     }
     return bare <= allowed;
 }
@@ -867,7 +934,7 @@ bool CirclePieceJoiner::SameCircle(const Circle& a, const Circle& b)
 }
 
 CirclePieceJoiner::RingLook CirclePieceJoiner::RingPointAlong(const Circle& circle, const Point2d& direction,
-                                                               Point2d& point) const
+                                                               Point2d& point, Slant slant) const
 {
     // Along the ray through the circle in the direction (a unit vector), the run of ink nearest the
     // circle; a run that reaches an end of the search is another stroke, which hides the ring.
@@ -897,13 +964,14 @@ CirclePieceJoiner::RingLook CirclePieceJoiner::RingPointAlong(const Circle& circ
     if (low == -kRingSearch && high == kRingSearch)
         return RingLook::kHidden;
     if (low == -kRingSearch || high == kRingSearch)
-        return circle.radius >= kLeastRadiusHiddenAtASlant ? RingLook::kHidden : RingLook::kBare;
+        return slant == Slant::kHides || circle.radius >= kLeastRadiusHiddenAtASlant ? RingLook::kHidden
+                                                                                      : RingLook::kBare;
     const double r = circle.radius + (low + high) / 2.0;
     point = Point2d(circle.centre.x + r * direction.x, circle.centre.y + r * direction.y);
     return RingLook::kFound;
 }
 
-bool CirclePieceJoiner::RingAtFewDirections(const Circle& circle) const
+bool CirclePieceJoiner::RingAtFewDirections(const Circle& circle, Slant slant) const
 {
     // A first look in 16 directions: an arc leaves the ring bare in a few of them. Another stroke
     // that hides the ring there (a centre line along the direction) leaves it unknown, not bare.
@@ -913,12 +981,12 @@ bool CirclePieceJoiner::RingAtFewDirections(const Circle& circle) const
     Point2d point;
     for (int i = 0; i < kDirections && bare <= kMostBare; ++i) {
         const double a = kTraceTwoPi * i / kDirections;
-        bare += RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point) == RingLook::kBare;
+        bare += RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point, slant) == RingLook::kBare;
     }
     return bare <= kMostBare;
 }
 
-bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
+bool CirclePieceJoiner::SettleOnInk(Circle& circle, Slant slant) const
 {
     // A circle suggested by a short arc lies a few pixels off its ring: the middles of the ring's ink
     // across it, where most directions find one, fix the circle the ink draws. Directions about
@@ -926,7 +994,7 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
     // does not go round (an arc) is given up after a few of them.
     constexpr double kLeastFound = 0.85;
     constexpr int kMostDirections = 120;
-    if (!RingAtFewDirections(circle))
+    if (!RingAtFewDirections(circle, slant))
         return false;
     for (int round = 0; round < kSettleRounds; ++round) {
         const int steps =
@@ -940,7 +1008,7 @@ bool CirclePieceJoiner::SettleOnInk(Circle& circle) const
         for (int i = 0; i < steps && static_cast<int>(points.size()) + hidden + allowed >= i; ++i) {
             const double a = kTraceTwoPi * i / steps;
             Point2d point;
-            const RingLook seen = RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point);
+            const RingLook seen = RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point, slant);
             if (seen == RingLook::kFound)
                 points.push_back(point);
             hidden += seen == RingLook::kHidden;
@@ -1018,21 +1086,52 @@ bool CirclePieceJoiner::GoesRound(const std::vector<uint8_t>& covered, const Cir
 bool CirclePieceJoiner::RingAlongGaps(const std::vector<uint8_t>& covered, const Circle& circle) const
 {
     // A look across the ring about every two pixels along the gaps; a stroke along the look leaves
-    // the ring unknown there.
+    // the ring unknown there. Where many looks stray, they may still be junctions: a stroke at a
+    // slant hides a small ring too, and where the ink runs across the circle the ring may go on
+    // through it. Those count only for a ring round enough elsewhere, as a hole between straight
+    // strokes is not.
     const int stride = std::max(1, static_cast<int>(2.0 / (circle.radius * kTraceTwoPi / kCoverageBins)));
-    int looks = 0, straying = 0;
+    int looks = 0, straying = 0, strayingOffJunctions = 0;
     for (int bin = 0; bin < kCoverageBins; bin += stride) {
         if (covered[static_cast<size_t>(bin)])
             continue;
         const double a = (bin + 0.5) * kTraceTwoPi / kCoverageBins;
-        Point2d point;
-        const RingLook seen = RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point);
-        const bool off =
-            seen == RingLook::kFound && std::fabs(Distance(point, circle.centre) - circle.radius) > kRingStray;
+        const Point2d direction(std::cos(a), std::sin(a));
         ++looks;
-        straying += seen == RingLook::kBare || off;
+        Point2d point;
+        RingLook seen = RingPointAlong(circle, direction, point, Slant::kBareOnSmallRings);
+        if (seen == RingLook::kFound && std::fabs(Distance(point, circle.centre) - circle.radius) <= kRingStray)
+            continue;
+        if (seen == RingLook::kHidden)
+            continue;
+        ++straying;
+        if (seen == RingLook::kBare)
+            seen = RingPointAlong(circle, direction, point, Slant::kHides);
+        const bool throughJunction = seen == RingLook::kFound
+                                     && std::fabs(Distance(point, circle.centre) - circle.radius) <= kJunctionStray
+                                     && InkAt(circle.centre.x + circle.radius * direction.x,
+                                              circle.centre.y + circle.radius * direction.y, 0);
+        strayingOffJunctions += seen != RingLook::kHidden && !throughJunction;
     }
-    return straying <= kMostStrayingInGaps * looks;
+    if (straying <= kMostStrayingInGaps * looks)
+        return true;
+    return strayingOffJunctions <= kMostStrayingInGaps * looks && RingIsRound(circle, kLeastRoundThroughJunctions);
+}
+
+bool CirclePieceJoiner::RingIsRound(const Circle& circle, double leastShare) const
+{
+    // As many directions as SettleOnInk looks in.
+    const int steps = std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 3.0)), 16, 120);
+    int found = 0, close = 0;
+    for (int i = 0; i < steps; ++i) {
+        const double a = kTraceTwoPi * i / steps;
+        Point2d point;
+        if (RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point) != RingLook::kFound)
+            continue;
+        ++found;
+        close += std::fabs(Distance(point, circle.centre) - circle.radius) <= kRingStray;
+    }
+    return found > 0 && close >= leastShare * found;
 }
 
 namespace {
@@ -1182,11 +1281,11 @@ void CirclePieceJoiner::MarkTried(const std::vector<size_t>& members, const std:
     }
 }
 
-CirclePieceJoiner::InkLook CirclePieceJoiner::LookAtInk(const Circle& circle) const
+CirclePieceJoiner::InkLook CirclePieceJoiner::LookAtInk(const Circle& circle, Slant slant) const
 {
     InkLook look;
     look.onInk = circle;
-    look.settled = SettleOnInk(look.onInk) && InkGoesRound(look.onInk);
+    look.settled = SettleOnInk(look.onInk, slant) && InkGoesRound(look.onInk);
     look.goesRound = look.settled || InkGoesRound(circle);
     return look;
 }
@@ -1272,6 +1371,11 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     // A ring that a circle already covers (another suggestion of it made that one) gets no second
     // circle; what lies on it is taken into that one. Runs left to their polylines suggest it no more.
     const bool already = CircleAlready(circle);
+    // Nor does a ring that lies round a circle already made, on its ink and the strokes beside it.
+    if (!already && CircleWithin(circle, std::min(kCellSide, kOverlap * circle.radius))) {
+        MarkTried(members, runs);
+        return 0;
+    }
     if (already)
         MarkTried({}, runs);
     std::unique_ptr<TraceCircle> joined(
@@ -1305,7 +1409,12 @@ void CirclePieceJoiner::AddCircle(const Circle& circle)
 
 bool CirclePieceJoiner::CircleAlready(const Circle& circle) const
 {
-    // A centre within kSameRing of this one lies in its cell or a next one.
+    return CircleWithin(circle, kSameRing);
+}
+
+bool CirclePieceJoiner::CircleWithin(const Circle& circle, double apart) const
+{
+    // A centre within `apart` (at most a cell's side) of this one lies in its cell or a next one.
     const int64_t column = cells_->Column(circle.centre.x), row = cells_->Row(circle.centre.y);
     for (int64_t dc = -1; dc <= 1; ++dc) {
         for (int64_t dr = -1; dr <= 1; ++dr) {
@@ -1313,7 +1422,7 @@ bool CirclePieceJoiner::CircleAlready(const Circle& circle) const
             if (found == circles_.end())
                 continue;
             for (const Circle& other : found->second) {
-                if (Apart(other, circle) <= kSameRing)
+                if (Apart(other, circle) <= apart)
                     return true;
             }
         }
@@ -1335,6 +1444,63 @@ std::vector<CirclePieceJoiner::Suggestion> CirclePieceJoiner::SegmentSuggestions
             suggestions.push_back(suggestion);
     }
     return suggestions;
+}
+
+std::vector<CirclePieceJoiner::Suggestion> CirclePieceJoiner::VertexSuggestions(size_t index) const
+{
+    std::vector<Suggestion> suggestions;
+    const Piece& piece = pieces_[index];
+    const bool closed = static_cast<const TracePolyline*>(piece.primitive)->closed;
+    const auto vertices = static_cast<int64_t>(piece.vertices.size());
+    if (vertices < 3)
+        return suggestions;
+    const auto point = [&](int64_t k) {
+        const TraceVertex* v = piece.vertices[static_cast<size_t>((k + vertices) % vertices)];
+        return Point2d(v->x, v->y);
+    };
+    // Round each vertex, the widest window of vertices (five, four, then three) that a circle fits;
+    // a closed polyline's windows go on round its first vertex.
+    constexpr std::array<std::pair<int, int>, 4> kWindows{{{-2, 2}, {-1, 2}, {-2, 1}, {-1, 1}}};
+    std::vector<Point2d> window;
+    for (int64_t k = closed ? 0 : 1; k < (closed ? vertices : vertices - 1); ++k) {
+        if (!TurnsAsRing(point(k - 1), point(k), point(k + 1)))
+            continue;
+        for (const auto& [first, last] : kWindows) {
+            if (closed ? last - first + 1 > vertices : k + first < 0 || k + last >= vertices)
+                continue;
+            window.clear();
+            for (int64_t j = k + first; j <= k + last; ++j)
+                window.push_back(point(j));
+            Suggestion suggestion;
+            suggestion.segment = static_cast<size_t>(k);
+            if (!FitsVertices(window, suggestion.circle))
+                continue;
+            if (suggestions.empty() || Apart(suggestions.back().circle, suggestion.circle) > kSameCircle) {
+                suggestion.made = true;
+                suggestions.push_back(suggestion);
+            }
+            break;
+        }
+    }
+    return suggestions;
+}
+
+bool CirclePieceJoiner::TurnsAsRing(const Point2d& a, const Point2d& b, const Point2d& c)
+{
+    const double abx = b.x - a.x, aby = b.y - a.y, bcx = c.x - b.x, bcy = c.y - b.y;
+    const double turn = std::fabs(std::atan2(abx * bcy - aby * bcx, abx * bcx + aby * bcy));
+    return turn >= kLeastVertexTurn && turn <= kMostVertexTurn && std::hypot(abx, aby) >= kLeastChord
+           && std::hypot(bcx, bcy) >= kLeastChord;
+}
+
+bool CirclePieceJoiner::FitsVertices(const std::vector<Point2d>& window, Circle& circle) const
+{
+    if (!FitTraceCircle(window, circle.centre, circle.radius) || circle.radius < kMinimumRadius - kVertexStray
+        || circle.radius > std::min(radiusLimit_, kMostVertexRadius))
+        return false;
+    return std::all_of(window.begin(), window.end(), [&](const Point2d& p) {
+        return std::fabs(Distance(p, circle.centre) - circle.radius) <= kVertexStray;
+    });
 }
 
 int CirclePieceJoiner::Join(TraceResult& result)
@@ -1404,6 +1570,46 @@ int CirclePieceJoiner::Join(TraceResult& result)
             made += answer;
             if (pieces_[i].used)
                 break; // the polyline is gone: cut, or a member
+        }
+    }
+    // Then the circles that windows of a few vertices suggest: a thick ring cut by many strokes
+    // leaves its skeleton as straight chords between the junctions, in the middle of polylines
+    // that run on into the crossing strokes, with no arc to suggest it. Their looks at the ink let a
+    // stroke meeting a small ring at a slant hide it: such rings are cut by many strokes, and their
+    // pieces must still go round them.
+    const auto openPolyline = [&](size_t i) {
+        return !pieces_[i].used && pieces_[i].primitive->type == TracePrimitive::kPolyline;
+    };
+    std::vector<std::vector<Suggestion>> vertexSuggestions(pieces_.size());
+    const bool lookedAtVertices = OnAllThreads(vertexSuggestions.size(), [&](size_t i) {
+        if (!openPolyline(i))
+            return;
+        vertexSuggestions[i] = VertexSuggestions(i);
+        // Most of them are where a straight stroke jogs at a junction: the ink goes round few.
+        for (Suggestion& suggestion : vertexSuggestions[i]) {
+            if (InkGoesRound(suggestion.circle, kVertexLookAround, kVertexLeastInked))
+                suggestion.look = LookAtInk(suggestion.circle, Slant::kHides);
+        }
+    });
+    if (!lookedAtVertices)
+        return -2;
+    for (size_t i = 0; i < vertexSuggestions.size(); ++i) {
+        for (const Suggestion& suggestion : vertexSuggestions[i]) {
+            if (pieces_[i].used)
+                break;
+            // Skipped where the runs on both sides were on a circle tried and refused, and where
+            // the ring it settled on is not round: the looks that let strokes at a slant hide a
+            // small ring find one in the holes between crossing strokes too.
+            const size_t k = suggestion.segment, segments = pieces_[i].seedTried.size();
+            const std::vector<uint8_t>& tried = pieces_[i].seedTried;
+            if (segments > 0 && tried[(k + segments - 1) % segments] && tried[k % segments])
+                continue;
+            if (!suggestion.look.settled || !RingIsRound(suggestion.look.onInk, kLeastRoundFromVertices))
+                continue;
+            const int answer = TryCircle(result, suggestion.circle, suggestion.look);
+            if (answer < 0)
+                return answer;
+            made += answer;
         }
     }
     for (const InkLook& look : onInkLater_) {

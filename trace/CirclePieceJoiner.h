@@ -3,7 +3,9 @@
 // Pieces that each lie wholly on one circle and together go round it, with the gaps between them
 // (the junctions) covered by ink, become that one circle. Connecting carries most pieces on into
 // the crossing strokes at their ends: the runs of a polyline that keep to the circle count as
-// pieces too, and are cut out of it when the circle is made.
+// pieces too, and are cut out of it when the circle is made. A small thick ring cut by many
+// strokes may have no arc in its skeleton at all, only straight chords between the junctions: a
+// few vertices of such chords suggest its circle too.
 //
 // Runs on the centre-line result after circle recognition, in the tracer's pixel coordinates
 // (y upwards) against the binarised raster the trace was made from.
@@ -108,9 +110,20 @@ private:
     // false when memory ran out.
     template <typename Work>
     bool OnAllThreads(size_t count, Work work) const;
-    InkLook LookAtInk(const Circle& circle) const;
+    // Whether another stroke that meets a look across a small ring at a slant hides the ring there
+    // (kHides) or leaves it bare (see RingPointAlong).
+    enum class Slant { kBareOnSmallRings, kHides };
+    InkLook LookAtInk(const Circle& circle, Slant slant = Slant::kBareOnSmallRings) const;
     // The circles the arc segments of the polyline piece suggest, in the order of its segments.
     std::vector<Suggestion> SegmentSuggestions(size_t index) const;
+    // The circles that windows of three to five vertices of the polyline piece suggest, round each
+    // vertex where it turns as a run round a small ring may, in the order of its vertices
+    // (`segment` is the middle vertex); one that lies on the last is left out.
+    std::vector<Suggestion> VertexSuggestions(size_t index) const;
+    // Whether a run turns at b between the chords from a and to c as it may round a small ring.
+    static bool TurnsAsRing(const Point2d& a, const Point2d& b, const Point2d& c);
+    // The circle fitted through a window of vertices, false when one strays from it.
+    bool FitsVertices(const std::vector<Point2d>& window, Circle& circle) const;
     // The polyline's corners where the ink turns sharply, away from its open ends and junctions.
     std::vector<Point2d> InnerCorners(const TracePolyline& polyline) const;
     // Whether three or more strokes meet at the point.
@@ -130,7 +143,8 @@ private:
     Near PiecesNear(const Circle& circle) const;
     std::vector<size_t> PiecesOn(const Circle& circle, const std::vector<size_t>& near) const;
     // Runs of polylines near the circle, not among the members, that keep to it: at an end of an
-    // open polyline, or in its middle through an arc segment (a straight stroke only crosses). Only
+    // open polyline, or in its middle through an arc segment or as straight chords that turn with
+    // the circle at every vertex between them (a straight stroke only crosses or touches). Only
     // the segments between vertices near the circle are looked at, so that a long polyline that
     // crosses many circles costs each of them only its few segments there.
     std::vector<Run> RunsOn(const Circle& circle, const Near& near, const std::vector<size_t>& members) const;
@@ -140,29 +154,34 @@ private:
     const Point2d* CornerWithin(const Piece& piece, const std::vector<Point2d>& samples) const;
     // Adds the polyline's run of segments [from, to) that keep to a circle, or where an inner
     // corner lies on it, the parts on either side of the corner that are runs.
-    void AddRunsBetweenCorners(size_t index, size_t from, size_t to, std::vector<Run>& runs) const;
+    void AddRunsBetweenCorners(size_t index, size_t from, size_t to, const Circle& circle,
+                               std::vector<Run>& runs) const;
+    // Whether the polyline's segments [from, to) turn round the circle as its chords do.
+    bool TurnsWithCircle(const Piece& piece, size_t from, size_t to, const Circle& circle) const;
     std::vector<Point2d> RunSamples(const Run& run) const;
     void AppendRunSamples(const Run& run, std::vector<Point2d>& out) const;
     // Replaces each polyline with runs by the parts outside them; false when memory ran out (nothing
     // is changed then).
     bool CutRuns(TraceResult& result, std::vector<Run> runs);
     bool Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const;
-    // A cheap first look: the ink goes round the circle nearly everywhere.
-    bool InkGoesRound(const Circle& circle) const;
+    // A cheap first look: the ink goes round the circle nearly everywhere (at that share of points
+    // about two pixels apart, within `around` pixels of each).
+    bool InkGoesRound(const Circle& circle, int32_t around = 2, double leastInked = 0.9) const;
     // What a look across the circle in one direction finds: the ring, no ink, or another stroke (along
     // the direction, or across it at a slant) that hides whether the ring crosses there.
     enum class RingLook { kFound, kBare, kHidden };
     // The middle of the ring's ink across the circle in the direction (a unit vector), in `point`
     // when found.
-    RingLook RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point) const;
+    RingLook RingPointAlong(const Circle& circle, const Point2d& direction, Point2d& point,
+                            Slant slant = Slant::kBareOnSmallRings) const;
     static bool SameCircle(const Circle& a, const Circle& b);
     // Whether the ring crosses nearly all of a few directions round the circle.
-    bool RingAtFewDirections(const Circle& circle) const;
+    bool RingAtFewDirections(const Circle& circle, Slant slant) const;
     // The circle through the middles of a ring's ink, fitted again without those that stray from
     // it far more than most; false when no circle fits.
     static bool FitRing(const std::vector<Point2d>& points, Circle& circle);
     // Moves a suggested circle onto the ring of ink it lies near; false when no ring goes round.
-    bool SettleOnInk(Circle& circle) const;
+    bool SettleOnInk(Circle& circle, Slant slant = Slant::kBareOnSmallRings) const;
     // The covered bins (equal parts of the circle's turn) go round it: at least that share of it, and the ink all along every
     // gap; with ringAlongGaps, the ring of ink along the gaps too.
     bool GoesRound(const std::vector<uint8_t>& covered, const Circle& circle, double leastCoverage,
@@ -170,6 +189,9 @@ private:
     // Whether looks across the ring along the bins of the circle not covered find it on the circle in
     // most places.
     bool RingAlongGaps(const std::vector<uint8_t>& covered, const Circle& circle) const;
+    // Whether the middles of the ring's ink lie on the circle in at least that share of the
+    // directions where they are found.
+    bool RingIsRound(const Circle& circle, double leastShare) const;
     // The circle from a polyline's arc segment, when it turns far enough to suggest one.
     bool SuggestFromSegment(const TraceVertex& v, Circle& circle) const;
     // Whether the run takes in the free end of its polyline, and that end lies off the circle's ring
@@ -190,6 +212,8 @@ private:
     // Circles of the result, those there at the start and those made, by the cell of their centre.
     void AddCircle(const Circle& circle);
     bool CircleAlready(const Circle& circle) const;
+    // Whether a circle of the result lies within `apart` of this one (centres plus radii).
+    bool CircleWithin(const Circle& circle, double apart) const;
     bool IsInk(int32_t column, int32_t row) const;
     // Whether there is ink within `around` pixels (a square) of the point in the tracer's terms.
     bool InkAt(double x, double y, int32_t around) const;

@@ -675,6 +675,52 @@ TEST_F(TraceSmallFigureTest, ACircleWhoseRingTurnsSharplyAtAJunctionStaysOneCirc
     }
 }
 
+// Small thick circles cut by seven or eight strokes of various widths, corners of dense drawings: the
+// skeleton of each ring is short straight chords between the junctions, in the middle of
+// polylines that connecting carried on into the crossing strokes, and no arc of it suggests the
+// circle. Each ring is still one circle entity on its ink.
+TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
+{
+    struct Case {
+        const char* name;
+        int32_t side;
+        CrowdCurve ring;
+        std::vector<CrowdCurve> curves;
+        std::vector<CrowdStroke> strokes;
+    };
+    const Case cases[] = {
+        {"radius 17.5, 5 px, seven strokes and a large circle",
+         63,
+         {31.87, 32.42, 17.45, 0, 2 * kPi, 5.0},
+         {{215.78, -80.44, 258.36, 0, 2 * kPi, 2.0}},
+         {{-101.29, 73.01, 152.60, -36.86, 1.0},
+          {-126.24, 32.42, 189.97, 32.42, 2.0},
+          {-253.68, 6.35, 379.51, 6.35, 2.0},
+          {-27.08, 26.00, 81.05, 65.54, 2.0},
+          {-7.08, -64.86, 95.93, 115.34, 5.0},
+          {108.96, 64.75, -51.55, 26.84, 1.0},
+          {18.01, 217.04, 18.01, -526.00, 3.0},
+          {31.87, -50.89, 31.87, 115.73, 3.0},
+          {62.91, -171.35, 62.91, 184.05, 3.0}}},
+        {"radius 10.3, 4 px, eight strokes",
+         49,
+         {25.12, 24.53, 10.31, 0, 2 * kPi, 4.0},
+         {},
+         {{-16.41, -18.12, 72.12, 61.08, 3.0},
+          {-283.14, -2.24, 1101.39, -2.24, 3.0},
+          {-67.54, 24.53, 117.79, 24.53, 2.0},
+          {-90.25, -10.42, 135.24, 73.60, 1.0},
+          {25.12, -136.69, 25.12, 185.76, 4.0},
+          {272.73, 173.45, -1422.10, -711.20, 1.0},
+          {55.77, -16.78, 3.21, 71.07, 1.0},
+          {6.35, 44.28, 32.91, -1.58, 2.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceRingInACrowd(tracer_, c.side, c.ring, c.curves, c.strokes);
+    }
+}
+
 // A line that a circle touches near one end: where the two strokes run together the skeleton
 // lies between them, and squaring the line must not carry that bend along it. Away from the
 // touch every traced point of the line stays within 1.5 px of its centre: half a pixel of the
@@ -1194,6 +1240,54 @@ void ExpectOneSegmentOnTheLine(FigureTracer& tracer, const RasterImage& raster, 
             EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.0) << v.x << "," << v.y;
     }
     EXPECT_EQ(onTheLine, 1);
+}
+
+// A straight stroke that touches a thick circle cut by other strokes: where the two run together,
+// the skeleton of the line lies along the ring for a while, and may bend into it at the junctions.
+// The whole line stays traced along its axis, none of it cut out as a piece of the circle, and the
+// ring is one circle entity.
+TEST_F(TraceSmallFigureTest, AStraightStrokeTouchingAThickRingStaysALine)
+{
+    const CrowdCurve ring{44.6, 45.3, 20.0, 0, 2 * kPi, 4.0};
+    const CrowdStroke crossing[] = {
+        {-5.0, 30.0, 50.0, 95.0, 2.0}, {20.0, 95.0, 52.0, -5.0, 3.0}, {-5.0, 60.0, 40.0, -5.0, 1.0}};
+    // The line's centre this far outside the ring's: on it, the inks merged, and just touching.
+    for (const double off : {0.0, 2.0, 4.0}) {
+        SCOPED_TRACE("off the ring by " + std::to_string(off));
+        const double x = ring.cx + ring.radius + off;
+        const CrowdStroke tangent{x, -5.0, x + 0.4, 95.0, 3.0};
+        auto raster = BlankRaster(90, 90);
+        std::vector<TracedPoint> truth;
+        DrawCrowd(*raster, std::span(&ring, 1), {}, truth);
+        DrawCrowd(*raster, {}, crossing, truth);
+        DrawCrowd(*raster, {}, std::span(&tangent, 1), truth);
+
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        const std::vector<TracedPoint> axis = AlongLine(tangent.x0, tangent.y0, tangent.x1, tangent.y1);
+        // Every point of the axis in the picture lies on a line or polyline traced along it.
+        std::vector<TracedPoint> alongEntities;
+        for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
+            for (size_t i = 1; i < vertices.size(); ++i) {
+                const std::vector<TracedPoint> along =
+                    AlongLine(vertices[i - 1].x, vertices[i - 1].y, vertices[i].x, vertices[i].y);
+                alongEntities.insert(alongEntities.end(), along.begin(), along.end());
+            }
+        }
+        const auto traced = [&](const TracedPoint& p) {
+            return TracedFigures::NearestDistance(alongEntities, p) <= tangent.width / 2 + 1.0;
+        };
+        for (const TracedPoint& p : axis) {
+            if (p.y >= 3.0 && p.y <= raster->Height() - 4.0) {
+                EXPECT_TRUE(traced(p)) << p.x << "," << p.y;
+            }
+        }
+        const auto onTheRing = [&](const TracedCircle& circle) {
+            return std::hypot(circle.x - ring.cx, circle.y - ring.cy) <= 2.0
+                   && std::fabs(circle.radius - ring.radius) <= 2.0;
+        };
+        EXPECT_EQ(std::count_if(out.circles.begin(), out.circles.end(), onTheRing), 1);
+    }
 }
 
 // A straight line crossed by other strokes comes out as one segment on its drawn axis. Where a
