@@ -1318,6 +1318,13 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
         {"3 px wide, a 5 px stroke across at 75 degrees and a thin one further on",
          {{40, 5}, {40, 195}, 3.0},
          {StrokeThrough({40, 100}, 75, 45, 5.0), StrokeThrough({40, 140}, -37, 45, 1.0)}},
+        // The pieces across the wider strokes measure their ink, not the line's.
+        {"2 px wide, slanted, a 3 px stroke across at 70 degrees and a 2 px one further on",
+         {{40, 5}, {42.5, 195}, 2.0},
+         {StrokeThrough({40.9, 70}, -70, 45, 3.0), StrokeThrough({41.7, 131}, -30, 45, 2.0)}},
+        {"2 px wide, slanted, a 4 px stroke across at 70 degrees and a 3 px one further on",
+         {{40, 5}, {42.5, 195}, 2.0},
+         {StrokeThrough({40.9, 70}, -70, 45, 4.0), StrokeThrough({41.7, 131}, 50, 45, 3.0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
