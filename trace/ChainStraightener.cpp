@@ -5,6 +5,7 @@
 #include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
 #include "trace/ChainShape.h"
+#include "trace/ChordLineFit.h"
 #include "trace/OutlineVertexFit.h"
 #include "trace/TraceOptions.h"
 #include "trace/TracePolyPolygon.h"
@@ -158,8 +159,10 @@ int ConvertStraightened(const TraceChain& chain, double height, TracePolyline*& 
         std::vector<size_t> indices;
         if (!straightener.StraightenChain(chain, kept, &indices))
             return kChainNotStraightened;
-        if (!chain.closed)
+        if (!chain.closed) {
             straightener.JoinChords(kept, indices);
+            straightener.LayOnStretches(kept, indices);
+        }
     }
 
     std::unique_ptr<TracePolyline> polyline(new (std::nothrow) TracePolyline);
@@ -370,6 +373,23 @@ void ChainStraightener::JoinChords(std::vector<TracePoint>& kept, std::vector<si
     for (const size_t i : indices)
         kept.push_back(points_[i]);
     keptIndices = std::move(indices);
+}
+
+void ChainStraightener::LayOnStretches(std::vector<TracePoint>& kept, const std::vector<size_t>& keptIndices) const
+{
+    if (kept.size() < 2 || kept.size() != keptIndices.size())
+        return;
+    std::vector<Point2d> path;
+    path.reserve(points_.size());
+    for (const TracePoint& p : points_)
+        path.emplace_back(p.x, p.y);
+    const std::vector<bool> fits(kept.size() - 1, true);
+    const std::vector<bool> fixed(kept.size(), false);
+    const std::vector<Point2d> placed = ChordLineFit::Place(path, keptIndices, fits, fixed, tolerance_);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        kept[k].x = placed[k].x;
+        kept[k].y = placed[k].y;
+    }
 }
 
 void ChainStraightener::SplitChord(size_t start, size_t end, std::vector<size_t>& indices) const

@@ -2,7 +2,8 @@
 // poly-polygons. On the way each chain is straightened by a greedy chord fit: the chord from the
 // current point grows by doubling steps while every point between stays within the tolerance,
 // and its end is then found by bisection; only the chord ends are kept. The chords of an open
-// chain then join where they run on in one line (JoinChords). A closed outline chain then has its
+// chain then join where they run on in one line (JoinChords), and its kept points move onto the
+// lines of the stretches their chords replace (LayOnStretches). A closed outline chain then has its
 // kept vertices moved onto the ink's edges (OutlineVertexFit), and is straightened again with a
 // smaller tolerance where the chords would cut a thin stroke down to a sliver.
 //
@@ -63,6 +64,11 @@ public:
     // point that strays farthest beyond it: no chord cuts across the points it replaces, and the
     // chain keeps no more vertices than it had.
     void JoinChords(std::vector<TracePoint>& kept, std::vector<size_t>& keptIndices) const;
+
+    // Moves the kept points of an open chain onto the lines of the stretches of loaded points that
+    // their chords replace (ChordLineFit), so that a chord follows its stretch's axis rather than
+    // the two pixels it happened to end on.
+    void LayOnStretches(std::vector<TracePoint>& kept, const std::vector<size_t>& keptIndices) const;
 
     // Loads the points to work on (StraightenChain does this itself).
     void Load(const TraceChain& chain);

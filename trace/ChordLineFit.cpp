@@ -123,6 +123,25 @@ double Bow(const std::vector<Point2d>& path, size_t first, size_t last, const Li
     return std::fabs(c) * halfExtent * halfExtent;
 }
 
+// A stretch that rises by only a pixel step or two along a near-axis stroke tells its direction no
+// better than its chord does: a run cut short at a stroke end or a junction tilts the fit as much
+// as a pixel step tilts the chord. Where the two differ by less than half a pixel over the stretch,
+// the line keeps the chord's direction through the fitted middle, so that a stroke meeting another
+// at a shallow angle still crosses it near where its chord did (a small tilt there moves the
+// crossing far along the other stroke, off the ink).
+void KeepChordDirectionWithinPixelSteps(const Point2d& from, const Point2d& to, Line& line)
+{
+    const double length = Distance(from, to);
+    if (length <= 0.0)
+        return;
+    const Point2d chord((to.x - from.x) / length, (to.y - from.y) / length);
+    if (std::min(std::fabs(to.x - from.x), std::fabs(to.y - from.y)) > ChordLineFit::kFewestSteps)
+        return;
+    const double across = std::fabs(line.along.x * chord.y - line.along.y * chord.x);
+    if (across * length < ChordLineFit::kPixelStepSlack)
+        line.along = chord;
+}
+
 // The line of the path's stretch, fitted again without the parts off the first fit.
 bool FitStretch(const std::vector<Point2d>& path, size_t first, size_t last, Line& line)
 {
@@ -134,6 +153,7 @@ bool FitStretch(const std::vector<Point2d>& path, size_t first, size_t last, Lin
         if (!FitLine(path, first, last, &guess, ChordLineFit::kReach, ChordLineFit::kLeastLength, line))
             return false;
     }
+    KeepChordDirectionWithinPixelSteps(path[first], path[last], line);
     return Bow(path, first, last, line, ChordLineFit::kReach) <= ChordLineFit::kLargestBow;
 }
 

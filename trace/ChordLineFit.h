@@ -10,7 +10,8 @@
 // into a junction or a stray end does not pull it. Each vertex then moves to where the lines of its
 // two segments cross when they meet at a clear angle; between near-parallel lines it takes the
 // middle of its feet on both; an end takes its foot on its segment's line. A segment whose stretch
-// is too short to tell a direction, or that bows like a curve, keeps its chord; a vertex never
+// is too short to tell a direction, or that bows like a curve, keeps its chord (one that rises by a
+// pixel step or two along an axis keeps its chord's direction); a vertex never
 // moves farther than the largest move (a crossing farther away falls back to the feet), and where
 // a moved segment would lie farther than that from a point of its stretch, its vertices go back to
 // where straightening kept them.
@@ -32,6 +33,12 @@ public:
     // A stretch whose path bows off its line by more than this (a curve, which arc fitting takes
     // from the vertices on it) keeps its chord.
     static constexpr double kLargestBow = 1.0;
+    // A stretch that rises by at most this many pixels across its nearer axis, and whose fitted
+    // direction leads less than kPixelStepSlack off its chord's over its length, keeps the chord's
+    // direction through the fitted middle: over a pixel step or two the fit tells the direction no
+    // better than the chord does.
+    static constexpr double kFewestSteps = 2.5;
+    static constexpr double kPixelStepSlack = 0.5;
 
     // `path` runs through the points in order; `kept` are the indices of the vertices kept of it,
     // increasing, and `fits[k]` says whether segment k (from kept[k] to kept[k + 1]) may be laid on

@@ -117,8 +117,8 @@ TEST_F(ChainConversion, CentreLineChains)
     const Case cases[] = {
         {"a straight line of pixels", PixelLine(5, 10, 150, 10), 300, 0, {{5, 10}, {150, 10}}},
         {"a slanted line", PixelLine(5, 10, 150, 60), 300, 0, {{5, 10}, {150, 60}}},
-        // A chord may overshoot a corner by up to the tolerance.
-        {"an L", Join(PixelLine(10, 10, 80, 10), PixelLine(80, 10, 80, 90)), 300, 0, {{10, 10}, {80, 12}, {80, 90}}},
+        // The corner lies where the lines of the two legs cross, not where a chord overshoots it.
+        {"an L", Join(PixelLine(10, 10, 80, 10), PixelLine(80, 10, 80, 90)), 300, 0, {{10, 10}, {80, 10}, {80, 90}}},
         {"corners only", {{10, 10}, {80, 10}, {80, 90}}, 300, 0, {{10, 10}, {80, 10}, {80, 90}}},
         {"two points", {{10, 10}, {15, 10}}, 300, 0, {{10, 10}, {15, 10}}},
         {"two points three apart", {{10, 10}, {13, 10}}, 300, kChainTooSmall, {}},
@@ -139,7 +139,8 @@ TEST_F(ChainConversion, CentreLineChains)
             continue;
         }
         ASSERT_NE(polyline, nullptr);
-        EXPECT_EQ(PointsOf(*polyline), Flipped(c.vertices));
+        // Within a twentieth of a pixel: the legs' lines are fitted to their pixels.
+        ExpectPoints(*polyline, Flipped(c.vertices), 0.05);
         EXPECT_FALSE(polyline->closed);
     }
     std::unique_ptr<TracePolyline> none;

@@ -1494,3 +1494,35 @@ TEST_F(TraceSmallFigureTest, SlantedLinesCrossedNearTheirEndsFollowTheirAxis)
 }
 
 } // namespace
+
+// Where strokes meet at a corner or a junction, the skeleton bends into the meeting place, and a
+// straight segment laid through a vertex in that bend leans off the stroke's axis (or a corner
+// overshoots). The traced centre lines of an L, a V, a slanted stem standing on a wide bar and a
+// thin rung between two wide bars keep within about half a pixel of the drawn centre lines.
+TEST_F(TraceSmallFigureTest, StrokesMeetingAtCornersAndJunctionsKeepToTheirDrawnAxes)
+{
+    struct Case {
+        const char* name;
+        std::vector<DrawnStroke> strokes;
+    };
+    const Case cases[] = {
+        {"an L of 3 px strokes", {{{20, 150.5}, {150.5, 150.5}, 3.0}, {{150.5, 150.5}, {150.5, 20}, 3.0}}},
+        {"a V of 2 px strokes", {{{20, 150}, {100, 30}, 2.0}, {{100, 30}, {180, 150}, 2.0}}},
+        {"a slanted 2 px stem on a 4 px bar", {{{60, 20}, {100, 150}, 2.0}, {{10, 150}, {190, 150}, 4.0}}},
+        {"a slanted 1 px rung between 5 px bars",
+         {{{30, 60}, {170, 95}, 1.0}, {{30, 10}, {30, 190}, 5.0}, {{170, 10}, {170, 190}, 5.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto raster = BlankRaster(200, 200);
+        std::vector<TracedPoint> axes;
+        for (const DrawnStroke& s : c.strokes) {
+            DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
+            const std::vector<TracedPoint> axis = AlongLine(s.from.x, s.from.y, s.to.x, s.to.y);
+            axes.insert(axes.end(), axis.begin(), axis.end());
+        }
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        EXPECT_LE(out.FarthestFrom(axes), 0.65);
+    }
+}
