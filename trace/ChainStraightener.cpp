@@ -22,6 +22,8 @@ namespace {
 constexpr double kNoStraightening = 0.00001;
 constexpr double kDegenerateChord = 1e-10;
 constexpr double kEndSlack = 0.00001;
+// Open chains shorter than this (in pixels) keep their chords' ends (see LayOnStretches).
+constexpr double kShortestChainToLay = 40.0;
 
 double Distance(const TracePoint& a, const TracePoint& b)
 {
@@ -378,6 +380,14 @@ void ChainStraightener::JoinChords(std::vector<TracePoint>& kept, std::vector<si
 void ChainStraightener::LayOnStretches(std::vector<TracePoint>& kept, const std::vector<size_t>& keptIndices) const
 {
     if (kept.size() < 2 || kept.size() != keptIndices.size())
+        return;
+    // A short chain (a piece between close junctions, or of a small ring cut by many strokes)
+    // keeps its chords: with its ends in the junctions' bends, its stretches tell their lines no
+    // better than the chords do, and circle joining finds a small ring from those chords.
+    double length = 0.0;
+    for (size_t i = 1; i < points_.size(); ++i)
+        length += Distance(points_[i - 1], points_[i]);
+    if (length < kShortestChainToLay)
         return;
     std::vector<Point2d> path;
     path.reserve(points_.size());

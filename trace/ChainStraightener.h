@@ -67,7 +67,7 @@ public:
 
     // Moves the kept points of an open chain onto the lines of the stretches of loaded points that
     // their chords replace (ChordLineFit), so that a chord follows its stretch's axis rather than
-    // the two pixels it happened to end on.
+    // the two pixels it happened to end on. A chain shorter than 40 px keeps its points.
     void LayOnStretches(std::vector<TracePoint>& kept, const std::vector<size_t>& keptIndices) const;
 
     // Loads the points to work on (StraightenChain does this itself).
