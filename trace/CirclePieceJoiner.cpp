@@ -52,6 +52,13 @@ constexpr double kCellSide = 32.0;
 // An arc segment inside a polyline suggests its circle when it turns this far: a circle cut by many
 // strokes leaves short runs between the junctions.
 constexpr double kLeastSegmentTurn = kTracePi / 9.0;
+// An arc segment that turns this far is most of a ring's run past its crossings: joining arc runs
+// makes such segments after the circles are joined, and they suggest their circles then.
+constexpr double kLeastLongArcTurn = kTracePi;
+// Such an arc's circle is tried only where looks across it find the ring in at least this share
+// of the directions, and find it on the circle in this share of those: the skeleton of a small
+// polygon cut by strokes may bend into such an arc too.
+constexpr double kLeastRingFromLongArcs = 0.5;
 // A run of straight segments in the middle of a polyline is the circle's where it has at least
 // kLeastTurningSegments segments, and each vertex between them turns with the circle, as far as
 // its chords either side turn round the centre, give or take half that or kTurnStray.
@@ -263,6 +270,7 @@ public:
 
     int64_t Column(double x) const { return std::clamp(static_cast<int64_t>(std::floor(x / kCellSide)), int64_t{0}, columns_ - 1); }
     int64_t Row(double y) const { return std::clamp(static_cast<int64_t>(std::floor(y / kCellSide)), int64_t{0}, rows_ - 1); }
+    size_t Count() const { return static_cast<size_t>(columns_ * rows_); }
     int64_t CellOf(int64_t column, int64_t row) const
     {
         return std::clamp(row, int64_t{0}, rows_ - 1) * columns_ + std::clamp(column, int64_t{0}, columns_ - 1);
@@ -421,6 +429,30 @@ bool CirclePieceJoiner::MakePiece(TracePrimitive* primitive, Piece& piece) const
     return true;
 }
 
+bool CirclePieceJoiner::InCells(const TracePrimitive& primitive, const std::vector<uint8_t>& cells) const
+{
+    const auto holds = [&](double x, double y) {
+        return cells[static_cast<size_t>(cells_->CellOf(cells_->Column(x), cells_->Row(y)))] != 0;
+    };
+    if (primitive.type == TracePrimitive::kArc) {
+        const auto& arc = static_cast<const TraceArc&>(primitive);
+        return holds(arc.startPoint.x, arc.startPoint.y) || holds(arc.endPoint.x, arc.endPoint.y);
+    }
+    if (primitive.type != TracePrimitive::kPolyline)
+        return false;
+    const auto& polyline = static_cast<const TracePolyline&>(primitive);
+    const TraceVertex* first = polyline.First();
+    if (!first)
+        return false;
+    const TraceVertex* v = first;
+    do {
+        if (holds(v->x, v->y))
+            return true;
+        v = v->next;
+    } while (v != first);
+    return false;
+}
+
 bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
 {
     Piece piece;
@@ -454,7 +486,7 @@ bool CirclePieceJoiner::OnAllThreads(size_t count, Work work) const
     return !failed;
 }
 
-bool CirclePieceJoiner::AddPieces(TraceResult& result)
+bool CirclePieceJoiner::AddPieces(TraceResult& result, const std::vector<uint8_t>& cells)
 {
     std::vector<TracePrimitive*> primitives;
     for (TracePrimitive* p = result.First(); p; p = p->next)
@@ -467,7 +499,9 @@ bool CirclePieceJoiner::AddPieces(TraceResult& result)
     }
     std::vector<Piece> made(primitives.size());
     std::vector<uint8_t> isPiece(primitives.size(), 0);
-    if (!OnAllThreads(primitives.size(), [&](size_t i) { isPiece[i] = MakePiece(primitives[i], made[i]); }))
+    if (!OnAllThreads(primitives.size(), [&](size_t i) {
+            isPiece[i] = (cells.empty() || InCells(*primitives[i], cells)) && MakePiece(primitives[i], made[i]);
+        }))
         return false;
     // Each piece's vertices go to their own stretch of the entries, in the order of the pieces.
     std::vector<size_t> firstEntry{0};
@@ -1118,20 +1152,33 @@ bool CirclePieceJoiner::RingAlongGaps(const std::vector<uint8_t>& covered, const
     return strayingOffJunctions <= kMostStrayingInGaps * looks && RingIsRound(circle, kLeastRoundThroughJunctions);
 }
 
-bool CirclePieceJoiner::RingIsRound(const Circle& circle, double leastShare) const
+CirclePieceJoiner::RingCount CirclePieceJoiner::CountRing(const Circle& circle) const
 {
     // As many directions as SettleOnInk looks in.
-    const int steps = std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 3.0)), 16, 120);
-    int found = 0, close = 0;
-    for (int i = 0; i < steps; ++i) {
-        const double a = kTraceTwoPi * i / steps;
+    RingCount count;
+    count.directions = std::clamp(static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / 3.0)), 16, 120);
+    for (int i = 0; i < count.directions; ++i) {
+        const double a = kTraceTwoPi * i / count.directions;
         Point2d point;
         if (RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point) != RingLook::kFound)
             continue;
-        ++found;
-        close += std::fabs(Distance(point, circle.centre) - circle.radius) <= kRingStray;
+        ++count.found;
+        count.close += std::fabs(Distance(point, circle.centre) - circle.radius) <= kRingStray;
     }
-    return found > 0 && close >= leastShare * found;
+    return count;
+}
+
+bool CirclePieceJoiner::RingIsRound(const Circle& circle, double leastShare) const
+{
+    const RingCount count = CountRing(circle);
+    return count.found > 0 && count.close >= leastShare * count.found;
+}
+
+bool CirclePieceJoiner::RingFoundAround(const Circle& circle) const
+{
+    const RingCount count = CountRing(circle);
+    return count.found >= kLeastRingFromLongArcs * count.directions
+           && count.close >= kLeastRingFromLongArcs * count.found;
 }
 
 namespace {
@@ -1614,6 +1661,76 @@ int CirclePieceJoiner::Join(TraceResult& result)
     }
     for (const InkLook& look : onInkLater_) {
         const int answer = TryCircle(result, look.onInk, look, true);
+        if (answer < 0)
+            return answer;
+        made += answer;
+    }
+    return made;
+}
+
+bool CirclePieceJoiner::LongArcs(const TraceResult& result, std::vector<LongArc>& arcs) const
+{
+    std::vector<const TracePolyline*> curved;
+    for (const TracePrimitive* p = result.First(); p; p = p->next) {
+        if (p->type == TracePrimitive::kPolyline && !static_cast<const TracePolyline*>(p)->allStraight
+            && static_cast<const TracePolyline*>(p)->First())
+            curved.push_back(static_cast<const TracePolyline*>(p));
+    }
+    // Each polyline's on the threads, then all in the order of the polylines.
+    const double leastBulge = std::tan(kLeastLongArcTurn / 4.0);
+    std::vector<std::vector<LongArc>> found(curved.size());
+    const bool done = OnAllThreads(curved.size(), [&](size_t i) {
+        const TracePolyline* polyline = curved[i];
+        const TraceVertex* first = polyline->First();
+        for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
+            LongArc arc{polyline, v, {}, {}};
+            if (std::fabs(v->bulge) >= leastBulge && SuggestFromSegment(*v, arc.circle)
+                && RingFoundAround(arc.circle)) {
+                arc.look = LookAtInk(arc.circle);
+                found[i].push_back(arc);
+            }
+            if (v->next == first)
+                break;
+        }
+    });
+    for (const std::vector<LongArc>& some : found)
+        arcs.insert(arcs.end(), some.begin(), some.end());
+    return done;
+}
+
+int CirclePieceJoiner::JoinLongArcs(TraceResult& result)
+{
+    if (raster_.BitsPerPixel() != 1)
+        return 0;
+    std::vector<LongArc> arcs;
+    if (!LongArcs(result, arcs))
+        return -2;
+    if (arcs.empty())
+        return 0;
+    // Only the primitives with a vertex near one of the circles can be pieces of it.
+    std::vector<uint8_t> near(cells_->Count(), 0);
+    for (const LongArc& arc : arcs) {
+        const Point2d& centre = arc.circle.centre;
+        const double reach = arc.circle.radius + kCellSide;
+        for (int64_t row = cells_->Row(centre.y - reach); row <= cells_->Row(centre.y + reach); ++row) {
+            for (int64_t column = cells_->Column(centre.x - reach); column <= cells_->Column(centre.x + reach); ++column)
+                near[static_cast<size_t>(cells_->CellOf(column, row))] = 1;
+        }
+    }
+    if (!AddPieces(result, near))
+        return -2;
+    int made = 0;
+    for (const LongArc& arc : arcs) {
+        const auto found = std::find_if(pieces_.begin(), pieces_.end(),
+                                        [&](const Piece& piece) { return piece.primitive == arc.polyline; });
+        // Gone: taken into a circle made from an arc before it, or cut.
+        if (found == pieces_.end() || found->used)
+            continue;
+        const auto segment = static_cast<size_t>(
+            std::find(found->vertices.begin(), found->vertices.end(), arc.segment) - found->vertices.begin());
+        if (segment < found->seedTried.size() && found->seedTried[segment])
+            continue;
+        const int answer = TryCircle(result, arc.circle, arc.look);
         if (answer < 0)
             return answer;
         made += answer;

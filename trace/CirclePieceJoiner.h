@@ -42,6 +42,10 @@ public:
     // Replaces each set of pieces on one circle by a circle; the number of circles made, or -2 when
     // memory ran out (the result keeps every piece not yet replaced).
     int Join(TraceResult& result);
+    // After arc runs are joined: a polyline's arc segment that turns at least half way round (the
+    // skeleton's runs along a ring cut by strokes, joined into one arc) suggests its circle, which
+    // is made as Join makes it. Only the primitives near such circles become pieces.
+    int JoinLongArcs(TraceResult& result);
 
 private:
     struct Piece {
@@ -104,8 +108,10 @@ private:
     // A piece of the primitive, false for a primitive that is none; reads only the primitive and the raster.
     bool MakePiece(TracePrimitive* primitive, Piece& piece) const;
     bool AddPiece(TracePrimitive* primitive);
-    // Every primitive of the result as a piece; false when memory ran out.
-    bool AddPieces(TraceResult& result);
+    // Every primitive of the result as a piece, or with cells given (flags by VertexCells::CellOf)
+    // those with a vertex (an arc an end) in one of the flagged cells; false when memory ran out.
+    bool AddPieces(TraceResult& result, const std::vector<uint8_t>& cells = {});
+    bool InCells(const TracePrimitive& primitive, const std::vector<uint8_t>& cells) const;
     // Calls work(i) for every i below `count`, on the joiner's threads when there are several;
     // false when memory ran out.
     template <typename Work>
@@ -189,9 +195,30 @@ private:
     // Whether looks across the ring along the bins of the circle not covered find it on the circle in
     // most places.
     bool RingAlongGaps(const std::vector<uint8_t>& covered, const Circle& circle) const;
+    // Of the directions round the circle that SettleOnInk looks in: those where the middle of the
+    // ring's ink is found, and those of them where it lies on the circle (within kRingStray).
+    struct RingCount {
+        int directions = 0;
+        int found = 0;
+        int close = 0;
+    };
+    RingCount CountRing(const Circle& circle) const;
     // Whether the middles of the ring's ink lie on the circle in at least that share of the
     // directions where they are found.
     bool RingIsRound(const Circle& circle, double leastShare) const;
+    // Whether the ring's ink is found across the circle in enough of the directions round it, and
+    // on the circle in enough of those.
+    bool RingFoundAround(const Circle& circle) const;
+    // A polyline's arc segment that turns at least kLeastLongArcTurn, its circle and the look at its ink.
+    struct LongArc {
+        const TracePolyline* polyline;
+        const TraceVertex* segment;
+        Circle circle;
+        InkLook look;
+    };
+    // The long arcs of the result's polylines whose circles the ring's ink lies along
+    // (RingFoundAround), in the order of the polylines; false when memory ran out.
+    bool LongArcs(const TraceResult& result, std::vector<LongArc>& arcs) const;
     // The circle from a polyline's arc segment, when it turns far enough to suggest one.
     bool SuggestFromSegment(const TraceVertex& v, Circle& circle) const;
     // Whether the run takes in the free end of its polyline, and that end lies off the circle's ring

@@ -89,8 +89,11 @@ public:
     bool RecognizeCircles(ProgressSink* sink, double radiusLimit, int pass);
     bool MergeArcs(ProgressSink* sink);
     // Centre line: the pieces of a circle that other strokes cut (CirclePieceJoiner) become one
-    // circle; the raster is the binarised one the trace was made from.
-    bool JoinCirclePieces(ProgressSink* sink, const RasterImage& raster);
+    // circle; the raster is the binarised one the trace was made from. Once arc runs are joined,
+    // the arc segments that go at least half way round suggest the circles they lie on once more.
+    enum class CircleJoining { kAllPieces, kLongArcs };
+    bool JoinCirclePieces(ProgressSink* sink, const RasterImage& raster,
+                          CircleJoining which = CircleJoining::kAllPieces);
     // Centre line, after the circles are joined: every polyline's runs that keep to a circle past
     // the jogs of the pixels become arc segments (TracePolyline::BendRunsPastJogs), and then its
     // runs of segments that crossings cut from one arc become one arc segment, on the ink where

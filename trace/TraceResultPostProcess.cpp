@@ -287,6 +287,9 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0
             && !BendRunsPastJogs(sink, std::max(raster.Width(), raster.Height()), joinInk))
             return false;
+        if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0
+            && !JoinCirclePieces(sink, raster, CircleJoining::kLongArcs))
+            return false;
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
         // The ink check runs before squaring, which then squares the segments it mended, and after
@@ -600,12 +603,13 @@ bool TraceResult::MergeArcs(ProgressSink* sink)
     return true;
 }
 
-bool TraceResult::JoinCirclePieces(ProgressSink* sink, const RasterImage& raster)
+bool TraceResult::JoinCirclePieces(ProgressSink* sink, const RasterImage& raster, CircleJoining which)
 {
     if (Cancelled(sink))
         return false;
     CirclePieceJoiner joiner(raster, std::max(raster.Width(), raster.Height()));
-    if (joiner.Join(*this) == -2) {
+    const int made = which == CircleJoining::kAllPieces ? joiner.Join(*this) : joiner.JoinLongArcs(*this);
+    if (made == -2) {
         PostCode(sink, PROCESS_RESULT_NO_MEMORY);
         return false;
     }

@@ -584,6 +584,22 @@ TEST_F(TraceSmallFigureTest, ACircleWhoseSkeletonCoversLittleOfItsRingStaysOneCi
     TraceRingInACrowd(tracer_, 101, ring, large, lines);
 }
 
+// A small thick ring cut by seven strokes and a large arc, from a corner of a dense drawing: no
+// piece of its skeleton goes far enough round to suggest it while the pieces are joined into
+// circles; only its runs joined past the crossings into one long arc do. It is still one circle
+// entity on its ring.
+TEST_F(TraceSmallFigureTest, ASmallThickRingWhoseRunsJoinIntoALongArcStaysOneCircle)
+{
+    const CrowdCurve ring{32.24, 32.15, 14.16, 0, 2 * kPi, 5.0};
+    const CrowdCurve arcs[] = {{55.02, -320.21, 319.87, 2.9369, 2.5421, 1.0}};
+    const CrowdStroke lines[] = {{231.91, 25.28, -197.00, 25.28, 4.0},    {96.17, 7.77, -197.00, -18.15, 1.0},
+                                 {-93.47, -671.07, 105.33, 231.33, 3.0},  {-63.08, 32.15, 127.56, 32.15, 2.0},
+                                 {32.24, -138.30, 32.24, 202.59, 2.0},    {28.28, -125.74, 56.10, 188.27, 4.0},
+                                 {-74.54, -36.28, 138.44, 101.47, 5.0},   {-58.07, -32.28, 106.19, 114.85, 1.0},
+                                 {5.82, -53.04, 69.26, 113.29, 3.0}};
+    TraceRingInACrowd(tracer_, 64, ring, arcs, lines);
+}
+
 // A thin circle cut by two strokes, with two thick strokes that touch its ring from outside on
 // one side, each along a quarter of it: looks across the ring meet the ring merged with those
 // strokes there, and the middle of that ink lies beside the ring. The ring is one circle entity
