@@ -1,5 +1,7 @@
 #include "trace/ChordLineFit.h"
 
+#include "drawing/Geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -173,21 +175,13 @@ Point2d Between(const Line& before, const Line& after, const Point2d& vertex, do
     return Point2d((a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
 }
 
-double SegmentDistance(const Point2d& p, const Point2d& a, const Point2d& b)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double squared = dx * dx + dy * dy;
-    const double t = squared > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / squared, 0.0, 1.0) : 0.0;
-    return std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y);
-}
-
 // Whether the segment between the placed vertices k and k + 1 keeps within the reach of every
 // point of its stretch of the path (the path runs straight between its points, so they are enough).
 bool KeepsToItsStretch(const std::vector<Point2d>& path, const std::vector<size_t>& kept, size_t k, double reach,
                        const std::vector<Point2d>& placed)
 {
     for (size_t i = kept[k]; i <= kept[k + 1]; ++i) {
-        if (SegmentDistance(path[i], placed[k], placed[k + 1]) > reach)
+        if (PointSegmentDistance(path[i], placed[k], placed[k + 1]) > reach)
             return false;
     }
     return true;

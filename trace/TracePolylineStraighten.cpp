@@ -11,11 +11,6 @@
 
 namespace {
 
-bool IsStraight(const TraceVertex* v)
-{
-    return std::fabs(v->bulge) < 1e-5;
-}
-
 Point2d PositionOf(const TraceVertex* v)
 {
     return Point2d(v->x, v->y);
@@ -170,7 +165,7 @@ bool LiesOnChord(const TraceVertex* u, const TraceVertex* v, const TraceVertex* 
 
 bool TracePolyline::CanStraighten(TraceVertex* from, TraceVertex* to)
 {
-    if (!from || !to || to == from || from->next == to || !IsStraight(from))
+    if (!from || !to || to == from || from->next == to || !from->StartsStraight())
         return false;
     const TraceVertex* last = Last();
     if (!closed && from == last)
@@ -183,7 +178,7 @@ bool TracePolyline::CanStraighten(TraceVertex* from, TraceVertex* to)
     for (const TraceVertex* v = from->next; v != to; v = v->next) {
         if (v == from || (!closed && v == last))
             return false;
-        if (!IsStraight(v))
+        if (!v->StartsStraight())
             return false;
         if (w0 < 0.01) {
             if (v->startWidth > 0.5)
@@ -286,7 +281,7 @@ void TracePolyline::LaySegmentsOnPath(const std::vector<Point2d>& path, const st
     std::vector<bool> fits(count - 1), fixed(count, false);
     fixed.front() = fixed.back() = true;
     for (size_t k = 0; k + 1 < count; ++k) {
-        fits[k] = IsStraight(vertices[k]);
+        fits[k] = vertices[k]->StartsStraight();
         if (!fits[k])
             fixed[k] = fixed[k + 1] = true;
     }
@@ -312,7 +307,7 @@ void TracePolyline::AdjustAngles(const TraceInk* ink)
         if (!closed && v == Last())
             break;
         TraceVertex* w = v->next;
-        if (IsStraight(v)) {
+        if (v->StartsStraight()) {
             double a = std::atan2(w->y - v->y, w->x - v->x);
             if (a < 0.0)
                 a += kTracePi;
@@ -343,7 +338,7 @@ void TracePolyline::DropStraightJoints(double reach)
     for (int left = closed ? count : count - 2; left > 0 && GetVertexCount() >= 3; --left) {
         TraceVertex* u = v->prev;
         TraceVertex* w = v->next;
-        if (IsStraight(u) && IsStraight(v) && WidthsMatch(u->startWidth, v->startWidth)
+        if (u->StartsStraight() && v->StartsStraight() && WidthsMatch(u->startWidth, v->startWidth)
             && LiesOnChord(u, v, w, reach)) {
             RemoveVerticesBetween(u, w);
             // The next joint is looked at against its own neighbours only on a later pass: each
@@ -365,7 +360,7 @@ void TracePolyline::AdjustTurn(TraceVertex* v, const TraceInk* ink)
         return;
     const TraceVertex* u = v->prev;
     const TraceVertex* w = v->next;
-    if (!IsStraight(u) || !IsStraight(v))
+    if (!u->StartsStraight() || !v->StartsStraight())
         return;
     double turn = AngleBetween(v->x - u->x, v->y - u->y, w->x - v->x, w->y - v->y);
     if (!TraceSettings.s_AngleSeries.Snap(turn))
@@ -474,7 +469,7 @@ void TracePolyline::CentreEndsOnInk(const TraceInk& ink, bool moveStart, bool mo
         TraceVertex* from = atStart ? end : pivot;
         const Point2d e(end->x, end->y), q(pivot->x, pivot->y);
         InkLine line;
-        if (!IsStraight(from) || TracePointDistance(e, q) < kLeastCentredLength
+        if (!from->StartsStraight() || TracePointDistance(e, q) < kLeastCentredLength
             || !FitInkLine(ink, q, e, std::max(from->startWidth, 1.0), line))
             continue;
         const bool endMoves = atStart ? moveStart : moveEnd;

@@ -166,11 +166,6 @@ constexpr double kCrossingTurn = 15.0 * kTracePi / 180.0;
 // straightening reach does not depend on its width.
 constexpr double kThinCrossedStroke = 3.0;
 
-bool IsStraightSegment(const TraceVertex* v)
-{
-    return std::fabs(v->bulge) < 1e-5;
-}
-
 // Whether the segments from `before`'s successor up to `after` are pieces of one thin stroke
 // across another's ink: short together, every one wider than the segments before and after them,
 // which have one thin width and go on in line.
@@ -178,11 +173,11 @@ bool CrossesOtherInk(const TraceVertex* before, const TraceVertex* after)
 {
     const double outer = std::max(before->startWidth, after->startWidth);
     if (outer > kThinCrossedStroke || !SameStrokeWidth(before->startWidth, after->startWidth)
-        || !IsStraightSegment(before) || !IsStraightSegment(after))
+        || !before->StartsStraight() || !after->StartsStraight())
         return false;
     double span = 0.0;
     for (const TraceVertex* v = before->next; v != after; v = v->next) {
-        if (!IsStraightSegment(v) || v->startWidth <= outer)
+        if (!v->StartsStraight() || v->startWidth <= outer)
             return false;
         span += Distance(v, v->next);
     }

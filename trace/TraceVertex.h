@@ -2,6 +2,7 @@
 // here, and the links of the circular ring it belongs to.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 struct TraceVertex {
@@ -17,6 +18,9 @@ struct TraceVertex {
     const TraceVertex* origin = nullptr;
     TraceVertex* next = nullptr;
     TraceVertex* prev = nullptr;
+
+    // Whether the segment from here is straight (its bulge is nought within rounding).
+    bool StartsStraight() const { return std::fabs(bulge) < 1e-5; }
 
     // The mark in both of its uses.
     void ClearMark()
