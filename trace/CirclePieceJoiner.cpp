@@ -59,6 +59,11 @@ constexpr double kLeastLongArcTurn = kTracePi;
 // of the directions, and find it on the circle in this share of those: the skeleton of a small
 // polygon cut by strokes may bend into such an arc too.
 constexpr double kLeastRingFromLongArcs = 0.5;
+// A large ring cut by many strokes leaves, once its arc runs are joined, arc segments that turn far
+// less than half way round between its crossings: one that turns kLeastLargeRingArcTurn on a circle
+// of at least kLeastLargeRingRadius suggests that circle too, where its ring of ink settles.
+constexpr double kLeastLargeRingArcTurn = kTracePi / 6.0;
+constexpr double kLeastLargeRingRadius = 30.0;
 // A run of straight segments in the middle of a polyline is the circle's where it has at least
 // kLeastTurningSegments segments, and each vertex between them turns with the circle, as far as
 // its chords either side turn round the centre, give or take half that or kTurnStray.
@@ -1688,6 +1693,8 @@ bool CirclePieceJoiner::LongArcs(const TraceResult& result, std::vector<LongArc>
                 && RingFoundAround(arc.circle)) {
                 arc.look = LookAtInk(arc.circle);
                 found[i].push_back(arc);
+            } else if (SuggestsLargeRing(*v, arc)) {
+                found[i].push_back(arc);
             }
             if (v->next == first)
                 break;
@@ -1736,4 +1743,15 @@ int CirclePieceJoiner::JoinLongArcs(TraceResult& result)
         made += answer;
     }
     return made;
+}
+
+bool CirclePieceJoiner::SuggestsLargeRing(const TraceVertex& v, LongArc& arc) const
+{
+    // The arc's circle lies a few pixels off the ring: it counts once it settles on the ring's ink,
+    // and the ring lies along that circle all round.
+    if (std::fabs(v.bulge) < std::tan(kLeastLargeRingArcTurn / 4.0) || !SuggestFromSegment(v, arc.circle)
+        || arc.circle.radius < kLeastLargeRingRadius)
+        return false;
+    arc.look = LookAtInk(arc.circle);
+    return arc.look.settled && RingFoundAround(arc.look.onInk);
 }

@@ -219,6 +219,10 @@ private:
     // The long arcs of the result's polylines whose circles the ring's ink lies along
     // (RingFoundAround), in the order of the polylines; false when memory ran out.
     bool LongArcs(const TraceResult& result, std::vector<LongArc>& arcs) const;
+    // Whether a polyline's arc segment that turns less than a long arc's, on a large circle, suggests
+    // that circle: the ring of ink settles near it and lies along it all round (arc.circle and arc.look
+    // set on the way).
+    bool SuggestsLargeRing(const TraceVertex& v, LongArc& arc) const;
     // The circle from a polyline's arc segment, when it turns far enough to suggest one.
     bool SuggestFromSegment(const TraceVertex& v, Circle& circle) const;
     // Whether the run takes in the free end of its polyline, and that end lies off the circle's ring

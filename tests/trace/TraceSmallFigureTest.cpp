@@ -737,6 +737,174 @@ TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
     }
 }
 
+// A large thick circle that sixty-one strokes and seventeen other circles and arcs (one of them
+// nearly its size) cut some seventy times, from a corner of a dense drawing: the pieces of the ring
+// between the crossings are short, and no circle fitted to them lies on the ring. Once its runs
+// past the crossings are joined, their arcs turn a tenth of the way round or so, far less than
+// half. The ring is still one circle entity on its ink, centre and radius within a pixel.
+TEST_F(TraceSmallFigureTest, ALargeCircleCutSeventyTimesStaysOneCircle)
+{
+    struct Case {
+        const char* name;
+        int32_t side;
+        CrowdCurve ring;
+        std::vector<CrowdCurve> curves;
+        std::vector<CrowdStroke> strokes;
+    };
+    const Case cases[] = {
+        {"radius 275, 5 px",
+         591,
+         {294.80, 295.26, 274.51, 0, 2 * kPi, 5.0},
+         {{577.47, 383.06, 176.65, 0, 2 * kPi, 4.0},
+          {520.63, -88.67, 315.99, 0, 2 * kPi, 3.0},
+          {-37.22, 473.70, 97.95, 0, 2 * kPi, 3.0},
+          {147.33, 131.92, 229.36, 0, 2 * kPi, 3.0},
+          {363.48, 598.29, 150.86, 0, 2 * kPi, 5.0},
+          {56.93, 237.48, 141.92, 0, 2 * kPi, 1.0},
+          {316.79, 334.87, 288.46, 0, 2 * kPi, 5.0},
+          {80.13, 127.50, 91.12, 0, 2 * kPi, 2.0},
+          {395.10, 377.44, 326.63, 0, 2 * kPi, 4.0},
+          {668.49, 296.39, 94.67, 0, 2 * kPi, 4.0},
+          {292.67, -18.57, 258.73, 5.0234, 2.8706, 3.0},
+          {-325.51, 84.42, 375.34, 1.6256, 4.9200, 3.0},
+          {766.72, 273.51, 202.22, 6.2650, 5.2296, 4.0},
+          {646.83, -18.20, 205.05, 5.1040, 5.2356, 1.0},
+          {-0.88, -13.05, 243.24, 3.7274, 3.6230, 4.0},
+          {672.69, 544.12, 211.73, 5.5769, 1.1987, 2.0},
+          {-65.93, -208.20, 386.18, 1.5142, 3.7827, 2.0}},
+         {{499.28, 1153.48, 424.84, 126.03, 2.0},
+          {158.61, 430.24, 158.61, -1491.97, 2.0},
+          {-995.14, 117.90, 600.09, 464.05, 1.0},
+          {164.90, 1276.62, 164.90, 247.57, 1.0},
+          {443.07, 364.55, 333.65, 1767.40, 4.0},
+          {180.14, -309.90, 180.14, 1677.81, 2.0},
+          {-1006.92, 905.15, 781.23, 458.61, 1.0},
+          {1150.13, 22.40, -378.98, 22.40, 3.0},
+          {527.27, 751.44, 527.27, -1046.65, 2.0},
+          {381.88, 163.04, 381.88, 1368.32, 5.0},
+          {348.69, 670.09, 348.69, -532.13, 1.0},
+          {337.87, -1380.90, 337.87, 275.06, 3.0},
+          {247.34, 554.73, 1183.52, 614.70, 1.0},
+          {308.46, 383.06, 846.48, 383.06, 5.0},
+          {311.88, 287.97, 659.31, 653.04, 3.0},
+          {325.81, 404.48, 821.16, 449.47, 4.0},
+          {407.25, 474.53, 407.25, 902.19, 5.0},
+          {-41.16, 295.26, 630.76, 295.26, 3.0},
+          {294.80, 3.79, 294.80, 586.73, 3.0},
+          {660.63, 178.89, 67.70, -14.26, 5.0},
+          {611.25, 377.17, 113.30, 567.12, 3.0},
+          {-47.40, 211.34, 646.60, 314.62, 1.0},
+          {-119.71, 420.27, 702.43, 149.38, 3.0},
+          {520.63, -427.10, 520.63, 249.76, 1.0},
+          {426.58, -396.03, 426.58, 133.31, 1.0},
+          {591.01, -228.57, 333.87, 35.65, 3.0},
+          {481.24, 88.91, 319.22, -331.31, 1.0},
+          {-174.02, 473.70, 99.59, 473.70, 1.0},
+          {165.29, 404.77, -248.95, 443.16, 5.0},
+          {110.73, 429.13, -514.64, 515.07, 5.0},
+          {-154.26, 131.92, 448.92, 131.92, 3.0},
+          {147.33, -242.60, 147.33, 506.44, 2.0},
+          {178.91, 411.50, 388.11, -13.62, 4.0},
+          {201.45, 368.07, 353.44, 4.58, 5.0},
+          {363.48, 342.55, 363.48, 854.02, 1.0},
+          {337.28, 417.04, 544.09, 568.00, 3.0},
+          {182.90, 604.48, 480.85, 460.91, 5.0},
+          {-241.91, 237.48, 355.77, 237.48, 1.0},
+          {56.93, 69.15, 56.93, 405.82, 5.0},
+          {-190.66, 320.48, 299.95, 141.93, 2.0},
+          {251.73, 195.85, -134.04, 294.15, 1.0},
+          {184.82, 400.36, 86.59, 32.53, 4.0},
+          {16.61, 334.87, 616.97, 334.87, 2.0},
+          {316.79, -69.21, 316.79, 738.95, 4.0},
+          {660.06, 110.66, -34.57, 546.19, 3.0},
+          {377.63, 649.48, -3.56, 342.67, 3.0},
+          {695.44, 548.60, -100.26, 211.87, 3.0},
+          {745.18, 323.73, -108.60, 283.02, 3.0},
+          {-134.73, 127.50, 294.99, 127.50, 5.0},
+          {80.13, -94.03, 80.13, 349.03, 1.0},
+          {-104.32, 74.54, 252.52, 43.20, 5.0},
+          {6.11, 377.44, 784.09, 377.44, 2.0},
+          {395.10, -1.15, 395.10, 756.03, 4.0},
+          {130.99, 656.20, 777.33, 340.53, 5.0},
+          {692.23, 587.00, 111.73, 149.61, 2.0},
+          {822.53, 338.21, -31.86, 421.43, 5.0},
+          {543.15, 380.67, 1097.60, 380.67, 1.0},
+          {1073.02, 595.49, 544.52, 196.61, 3.0},
+          {444.38, 296.39, 892.61, 296.39, 2.0},
+          {738.78, 123.81, 487.90, 342.30, 2.0},
+          {612.28, 193.40, 568.06, 357.04, 2.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto raster = BlankRaster(c.side, c.side);
+        std::vector<TracedPoint> truth;
+        DrawCrowd(*raster, std::span(&c.ring, 1), {}, truth);
+        DrawCrowd(*raster, c.curves, c.strokes, truth);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        const auto onTheRing = [&](const TracedCircle& circle) {
+            return std::hypot(circle.x - c.ring.cx, circle.y - c.ring.cy) <= 1.0
+                   && std::fabs(circle.radius - c.ring.radius) <= 1.0;
+        };
+        EXPECT_EQ(std::count_if(out.circles.begin(), out.circles.end(), onTheRing), 1);
+    }
+}
+
+// Large rings of ink that are no circle, cut by six strokes: polygons of many straight sides,
+// whose skeleton arc fitting may bend round their corners, an arc whose opening a straight stroke
+// closes, and a spiral whose arcs turn round nearly one centre. None becomes a circle entity.
+TEST_F(TraceSmallFigureTest, LargeRingsOfStraightSidesAreNoCircle)
+{
+    const double cx = 171.3, cy = 183.6, radius = 142.7;
+    const auto crossed = [&](auto drawRing) {
+        auto raster = BlankRaster(340, 360);
+        drawRing(*raster);
+        for (int k = 0; k < 6; ++k) {
+            const double angle = k * 0.61 + 0.2, offset = (k % 3 - 1) * 0.45 * radius;
+            const double mx = cx - offset * std::sin(angle), my = cy + offset * std::cos(angle);
+            DrawThickLine(*raster, mx - 1.2 * radius * std::cos(angle), my - 1.2 * radius * std::sin(angle),
+                          mx + 1.2 * radius * std::cos(angle), my + 1.2 * radius * std::sin(angle), 1.0 + k % 3);
+        }
+        return raster;
+    };
+    const auto polygon = [&](int sides, double width) {
+        return [=](RasterImage& raster) {
+            for (int k = 0; k < sides; ++k) {
+                const double a = 2 * kPi * k / sides + 0.1, b = 2 * kPi * (k + 1) / sides + 0.1;
+                DrawThickLine(raster, cx + radius * std::cos(a), cy + radius * std::sin(a), cx + radius * std::cos(b),
+                              cy + radius * std::sin(b), width);
+            }
+        };
+    };
+    const auto closedArc = [&](double gap, double width) {
+        return [=](RasterImage& raster) {
+            DrawArc(raster, cx, cy, radius, gap / 2, 2 * kPi - gap, width);
+            DrawThickLine(raster, cx + radius * std::cos(gap / 2), cy + radius * std::sin(gap / 2),
+                          cx + radius * std::cos(-gap / 2), cy + radius * std::sin(-gap / 2), width);
+        };
+    };
+    // A spiral that goes round once and a quarter, its radius growing by a fifth each turn.
+    const auto spiral = [&](double width) {
+        return [=](RasterImage& raster) {
+            const auto at = [&](double a) { return radius * (0.85 + 0.2 * a / (2 * kPi)); };
+            for (double a = 0; a < 2.5 * kPi; a += 0.05)
+                DrawThickLine(raster, cx + at(a) * std::cos(a), cy + at(a) * std::sin(a),
+                              cx + at(a + 0.05) * std::cos(a + 0.05), cy + at(a + 0.05) * std::sin(a + 0.05), width);
+        };
+    };
+    const std::vector<std::pair<std::string, std::function<void(RasterImage&)>>> rings{
+        {"12 sides, 3 px", polygon(12, 3.0)},
+        {"10 sides, 2 px", polygon(10, 2.0)},
+        {"arc closed over 40 degrees", closedArc(40 * kPi / 180, 3.0)},
+        {"spiral, 3 px", spiral(3.0)}};
+    for (const auto& [name, draw] : rings) {
+        SCOPED_TRACE(name);
+        const TracedFigures out = tracer_.Trace(*crossed(draw), TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        EXPECT_TRUE(out.circles.empty());
+    }
+}
+
 // A line that a circle touches near one end: where the two strokes run together the skeleton
 // lies between them, and squaring the line must not carry that bend along it. Away from the
 // touch every traced point of the line stays within 1.5 px of its centre: half a pixel of the
