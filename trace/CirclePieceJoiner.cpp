@@ -1664,12 +1664,20 @@ int CirclePieceJoiner::Join(TraceResult& result)
             made += answer;
         }
     }
+    const int later = TryLastLooks(result);
+    return later < 0 ? later : made + later;
+}
+
+int CirclePieceJoiner::TryLastLooks(TraceResult& result)
+{
+    int made = 0;
     for (const InkLook& look : onInkLater_) {
         const int answer = TryCircle(result, look.onInk, look, true);
         if (answer < 0)
             return answer;
         made += answer;
     }
+    onInkLater_.clear();
     return made;
 }
 
@@ -1742,7 +1750,10 @@ int CirclePieceJoiner::JoinLongArcs(TraceResult& result)
             return answer;
         made += answer;
     }
-    return made;
+    // The arcs of a large ring cut by many strokes cover little of it where strokes run along the
+    // ring for a while: such circles get the last look here too.
+    const int later = TryLastLooks(result);
+    return later < 0 ? later : made + later;
 }
 
 bool CirclePieceJoiner::SuggestsLargeRing(const TraceVertex& v, LongArc& arc) const

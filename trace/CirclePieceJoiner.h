@@ -43,8 +43,9 @@ public:
     // memory ran out (the result keeps every piece not yet replaced).
     int Join(TraceResult& result);
     // After arc runs are joined: a polyline's arc segment that turns at least half way round (the
-    // skeleton's runs along a ring cut by strokes, joined into one arc) suggests its circle, which
-    // is made as Join makes it. Only the primitives near such circles become pieces.
+    // skeleton's runs along a ring cut by strokes, joined into one arc), or on a large circle a
+    // twelfth of the way, suggests its circle, which is made as Join makes it. Only the primitives
+    // near such circles become pieces.
     int JoinLongArcs(TraceResult& result);
 
 private:
@@ -238,6 +239,9 @@ private:
     // of ink whose pieces cover too little of it for a first look is kept for the last look, which
     // asks less of them.
     int TryCircle(TraceResult& result, Circle circle, const InkLook& look, bool lastLook = false);
+    // Tries the circles kept for the last look (see TryCircle), then forgets them; the number made,
+    // or -2 when memory ran out.
+    int TryLastLooks(TraceResult& result);
     // Marks the piece used and takes its primitive out of the result.
     void TakeOut(TraceResult& result, size_t index);
     // Circles of the result, those there at the start and those made, by the cell of their centre.

@@ -737,12 +737,14 @@ TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
     }
 }
 
-// A large thick circle that sixty-one strokes and seventeen other circles and arcs (one of them
-// nearly its size) cut some seventy times, from a corner of a dense drawing: the pieces of the ring
-// between the crossings are short, and no circle fitted to them lies on the ring. Once its runs
-// past the crossings are joined, their arcs turn a tenth of the way round or so, far less than
-// half. The ring is still one circle entity on its ink, centre and radius within a pixel.
-TEST_F(TraceSmallFigureTest, ALargeCircleCutSeventyTimesStaysOneCircle)
+// Large thick circles that many strokes and other circles cut, corners of dense drawings: the
+// pieces of each ring between the crossings are short, and no circle fitted to them lies on the
+// ring. Once the runs past the crossings are joined, their arcs turn a tenth of the way round or
+// so, far less than half. On the first ring (cut some seventy times, one of the other circles
+// nearly its size) they cover most of it; on the second they cover little more than half of it,
+// as other strokes run along the ring for a while. Each ring is still one circle entity on its ink,
+// centre and radius within a pixel.
+TEST_F(TraceSmallFigureTest, LargeCirclesCutManyTimesStayOneCircle)
 {
     struct Case {
         const char* name;
@@ -833,6 +835,33 @@ TEST_F(TraceSmallFigureTest, ALargeCircleCutSeventyTimesStaysOneCircle)
           {444.38, 296.39, 892.61, 296.39, 2.0},
           {738.78, 123.81, 487.90, 342.30, 2.0},
           {612.28, 193.40, 568.06, 357.04, 2.0}}},
+        {"radius 130, 5 px",
+         302,
+         {150.70, 150.83, 130.09, 0, 2 * kPi, 5.0},
+         {{290.04, 274.18, 171.94, 0, 2 * kPi, 4.0},
+          {31.60, 262.13, 67.68, 0, 2 * kPi, 5.0},
+          {-133.71, 196.56, 194.31, 0, 2 * kPi, 2.0},
+          {199.27, 29.84, 256.21, 0, 2 * kPi, 1.0},
+          {-7.59, 121.48, 70.77, 0, 2 * kPi, 2.0},
+          {17.21, 97.15, 271.65, 0, 2 * kPi, 5.0}},
+         {{271.08, -1025.58, 271.08, 227.05, 4.0},
+          {37.86, 864.96, 37.86, -92.70, 1.0},
+          {266.27, 168.84, 389.00, 168.84, 4.0},
+          {151.36, 837.82, 170.19, -234.45, 5.0},
+          {183.85, 30.65, 389.00, 30.65, 5.0},
+          {-618.84, 1629.53, 127.55, -118.74, 4.0},
+          {-344.51, 196.56, 77.08, 196.56, 4.0},
+          {-185.09, 29.84, 389.00, 29.84, 5.0},
+          {199.27, -349.94, 199.27, 409.62, 5.0},
+          {239.76, 418.66, -108.27, -211.48, 5.0},
+          {-102.48, 121.48, 87.31, 121.48, 3.0},
+          {-302.70, 97.15, 337.12, 97.15, 5.0},
+          {17.21, -330.48, 17.21, 524.79, 4.0},
+          {173.15, -270.92, 197.67, 453.85, 2.0},
+          {-286.40, -208.28, 310.47, 412.54, 4.0},
+          {-35.29, 150.83, 336.69, 150.83, 5.0},
+          {150.70, -38.60, 150.70, 340.27, 1.0},
+          {47.54, 344.77, 43.86, -41.10, 4.0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
