@@ -657,11 +657,11 @@ bool CirclePieceJoiner::Suggest(const Piece& piece, Circle& circle) const
            && TurnAbout(Samples(piece), circle.centre) >= kLeastSuggestingTurn && OnCircle(piece, circle);
 }
 
-CirclePieceJoiner::Near CirclePieceJoiner::PiecesNear(const Circle& circle) const
+template <typename Visit>
+void CirclePieceJoiner::ForEachCellAlong(const Circle& circle, Visit visit) const
 {
     // The cells along the circle and next to them hold every point within half a cell of it: a
     // point of the circle lies within half a cell of the nearest step, so in a cell next to its cell.
-    std::vector<int64_t> cells;
     const int steps = std::max(8, static_cast<int>(std::ceil(kTraceTwoPi * circle.radius / kCellSide)));
     for (int i = 0; i < steps; ++i) {
         const double a = kTraceTwoPi * i / steps;
@@ -669,8 +669,14 @@ CirclePieceJoiner::Near CirclePieceJoiner::PiecesNear(const Circle& circle) cons
         const int64_t row = cells_->Row(circle.centre.y + circle.radius * std::sin(a));
         for (int64_t dc = -1; dc <= 1; ++dc)
             for (int64_t dr = -1; dr <= 1; ++dr)
-                cells.push_back(cells_->CellOf(column + dc, row + dr));
+                visit(cells_->CellOf(column + dc, row + dr));
     }
+}
+
+CirclePieceJoiner::Near CirclePieceJoiner::PiecesNear(const Circle& circle) const
+{
+    std::vector<int64_t> cells;
+    ForEachCellAlong(circle, [&](int64_t cell) { cells.push_back(cell); });
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     // Of those, the vertices within half a cell of the circle: a vertex further off is on no
@@ -1702,6 +1708,7 @@ bool CirclePieceJoiner::LongArcs(const TraceResult& result, std::vector<LongArc>
                 arc.look = LookAtInk(arc.circle);
                 found[i].push_back(arc);
             } else if (SuggestsLargeRing(*v, arc)) {
+                arc.largeRing = true;
                 found[i].push_back(arc);
             }
             if (v->next == first)
@@ -1722,20 +1729,25 @@ int CirclePieceJoiner::JoinLongArcs(TraceResult& result)
         return -2;
     if (arcs.empty())
         return 0;
-    // Only the primitives with a vertex near one of the circles can be pieces of it.
+    // Only the primitives with a vertex near one of the circles can be pieces of it: those in the
+    // cells along it and next to them, where PiecesNear looks (a settled circle lies within a few
+    // pixels of the arc's).
     std::vector<uint8_t> near(cells_->Count(), 0);
     for (const LongArc& arc : arcs) {
-        const Point2d& centre = arc.circle.centre;
-        const double reach = arc.circle.radius + kCellSide;
-        for (int64_t row = cells_->Row(centre.y - reach); row <= cells_->Row(centre.y + reach); ++row) {
-            for (int64_t column = cells_->Column(centre.x - reach); column <= cells_->Column(centre.x + reach); ++column)
-                near[static_cast<size_t>(cells_->CellOf(column, row))] = 1;
-        }
+        ForEachCellAlong(arc.circle, [&](int64_t cell) { near[static_cast<size_t>(cell)] = 1; });
     }
     if (!AddPieces(result, near))
         return -2;
+    // A circle refused once is refused again: the arcs of other polylines along the same ring
+    // suggest it anew. A large ring's short arc left beside a circle already made on that ring is
+    // a piece that circle did not take, and suggests nothing new.
+    std::vector<Circle> refused;
     int made = 0;
     for (const LongArc& arc : arcs) {
+        const Circle& tried = arc.look.settled ? arc.look.onInk : arc.circle;
+        if (std::any_of(refused.begin(), refused.end(), [&](const Circle& c) { return SameCircle(c, tried); })
+            || (arc.largeRing && CircleAlready(tried)))
+            continue;
         const auto found = std::find_if(pieces_.begin(), pieces_.end(),
                                         [&](const Piece& piece) { return piece.primitive == arc.polyline; });
         // Gone: taken into a circle made from an arc before it, or cut.
@@ -1748,6 +1760,8 @@ int CirclePieceJoiner::JoinLongArcs(TraceResult& result)
         const int answer = TryCircle(result, arc.circle, arc.look);
         if (answer < 0)
             return answer;
+        if (answer == 0)
+            refused.push_back(tried);
         made += answer;
     }
     // The arcs of a large ring cut by many strokes cover little of it where strokes run along the
@@ -1759,10 +1773,14 @@ int CirclePieceJoiner::JoinLongArcs(TraceResult& result)
 bool CirclePieceJoiner::SuggestsLargeRing(const TraceVertex& v, LongArc& arc) const
 {
     // The arc's circle lies a few pixels off the ring: it counts once it settles on the ring's ink,
-    // and the ring lies along that circle all round.
+    // and the ring lies along that circle all round (the look at the ink as LookAtInk takes it, of
+    // which only a settled one is asked here).
     if (std::fabs(v.bulge) < std::tan(kLeastLargeRingArcTurn / 4.0) || !SuggestFromSegment(v, arc.circle)
         || arc.circle.radius < kLeastLargeRingRadius)
         return false;
-    arc.look = LookAtInk(arc.circle);
-    return arc.look.settled && RingFoundAround(arc.look.onInk);
+    Circle onInk = arc.circle;
+    if (!SettleOnInk(onInk) || !InkGoesRound(onInk) || !RingFoundAround(onInk))
+        return false;
+    arc.look = {onInk, true, true};
+    return true;
 }

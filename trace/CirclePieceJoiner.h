@@ -145,6 +145,9 @@ private:
     // for a piece too short or too straight to say.
     bool Suggest(const Piece& piece, Circle& circle) const;
     bool OnCircle(const Piece& piece, const Circle& circle) const;
+    // Calls visit(cell) for the cells along the circle and next to them (some more than once).
+    template <typename Visit>
+    void ForEachCellAlong(const Circle& circle, Visit visit) const;
     // Pieces with a vertex within half a cell of the circle (as far as a piece on it or a run along
     // it may stray, and its refits move it), and those of them that lie wholly on it.
     Near PiecesNear(const Circle& circle) const;
@@ -216,6 +219,7 @@ private:
         const TraceVertex* segment;
         Circle circle;
         InkLook look;
+        bool largeRing = false; // turns less than a long arc, on a large circle (SuggestsLargeRing)
     };
     // The long arcs of the result's polylines whose circles the ring's ink lies along
     // (RingFoundAround), in the order of the polylines; false when memory ran out.
