@@ -691,22 +691,20 @@ TEST_F(TraceSmallFigureTest, ACircleWhoseRingTurnsSharplyAtAJunctionStaysOneCirc
     }
 }
 
-// A corner of a dense drawing round a whole circle (the ring), on a square raster of the side.
-struct CrowdRingCase {
-    const char* name;
-    int32_t side;
-    CrowdCurve ring;
-    std::vector<CrowdCurve> curves;
-    std::vector<CrowdStroke> strokes;
-};
-
 // Small thick circles cut by seven or eight strokes of various widths, corners of dense drawings: the
 // skeleton of each ring is short straight chords between the junctions, in the middle of
 // polylines that connecting carried on into the crossing strokes, and no arc of it suggests the
 // circle. Each ring is still one circle entity on its ink.
 TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
 {
-    const CrowdRingCase cases[] = {
+    struct Case {
+        const char* name;
+        int32_t side;
+        CrowdCurve ring;
+        std::vector<CrowdCurve> curves;
+        std::vector<CrowdStroke> strokes;
+    };
+    const Case cases[] = {
         {"radius 17.5, 5 px, seven strokes and a large circle",
          63,
          {31.87, 32.42, 17.45, 0, 2 * kPi, 5.0},
@@ -733,7 +731,7 @@ TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
           {55.77, -16.78, 3.21, 71.07, 1.0},
           {6.35, 44.28, 32.91, -1.58, 2.0}}},
     };
-    for (const CrowdRingCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TraceRingInACrowd(tracer_, c.side, c.ring, c.curves, c.strokes);
     }
@@ -748,7 +746,14 @@ TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
 // centre and radius within a pixel.
 TEST_F(TraceSmallFigureTest, LargeCirclesCutManyTimesStayOneCircle)
 {
-    const CrowdRingCase cases[] = {
+    struct Case {
+        const char* name;
+        int32_t side;
+        CrowdCurve ring;
+        std::vector<CrowdCurve> curves;
+        std::vector<CrowdStroke> strokes;
+    };
+    const Case cases[] = {
         {"radius 275, 5 px",
          591,
          {294.80, 295.26, 274.51, 0, 2 * kPi, 5.0},
@@ -858,7 +863,7 @@ TEST_F(TraceSmallFigureTest, LargeCirclesCutManyTimesStayOneCircle)
           {150.70, -38.60, 150.70, 340.27, 1.0},
           {47.54, 344.77, 43.86, -41.10, 4.0}}},
     };
-    for (const CrowdRingCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto raster = BlankRaster(c.side, c.side);
         std::vector<TracedPoint> truth;
