@@ -737,6 +737,83 @@ TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
     }
 }
 
+// Small rings cut by a few strokes at uneven angles, corners of dense drawings. The looks across
+// a ring smaller than 14 px that meet a crossing stroke at a slant find it bare, and with three
+// strokes too few of them find the ring to settle on it; across the 17 px ring cut by seven
+// strokes and two curves the ring's ink is found nearly all round, but the strokes merging with
+// it pull a quarter of its middles off the circle. Each ring is still one circle entity on its ink.
+TEST_F(TraceSmallFigureTest, SmallRingsCutByStrokesAtUnevenAnglesStayOneCircle)
+{
+    struct Case {
+        const char* name;
+        int32_t side;
+        CrowdCurve ring;
+        std::vector<CrowdCurve> curves;
+        std::vector<CrowdStroke> strokes;
+    };
+    const Case cases[] = {
+        {"radius 10.8, 5 px, three strokes",
+         53,
+         {26.51, 26.86, 10.83, 0, 2 * kPi, 5.0},
+         {},
+         {{-8.00, 26.86, 61.00, 26.86, 4.0}, {26.51, -8.00, 26.51, 61.00, 3.0}, {43.00, -8.00, -0.59, 61.00, 2.0}}},
+        {"radius 15.3, 3 px, three strokes and a circle",
+         59,
+         {29.93, 29.96, 15.30, 0, 2 * kPi, 3.0},
+         {{2.28, 77.86, 63.78, 0, 2 * kPi, 4.0}},
+         {{-8.00, 29.96, 67.00, 29.96, 3.0}, {29.93, -8.00, 29.93, 67.00, 5.0}, {67.00, 32.62, -8.00, 33.35, 5.0}}},
+        {"radius 17.0, 2 px, seven strokes, a circle and an arc",
+         63,
+         {31.63, 31.99, 17.04, 0, 2 * kPi, 2.0},
+         {{163.09, 97.87, 185.65, 0, 2 * kPi, 4.0}, {-195.80, -41.87, 279.51, 5.4450, 4.9800, 1.0}},
+         {{-8.00, 69.86, 71.00, 42.14, 4.0},
+          {-8.00, 31.99, 71.00, 31.99, 1.0},
+          {31.63, -8.00, 31.63, 71.00, 3.0},
+          {25.41, 71.00, 45.68, -8.00, 3.0},
+          {-8.00, -5.85, 61.02, 71.00, 3.0},
+          {21.29, 8.00, 13.00, 50.31, 4.0},
+          {49.66, -8.00, 37.66, 71.00, 4.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceRingInACrowd(tracer_, c.side, c.ring, c.curves, c.strokes);
+    }
+}
+
+// Thick straight strokes crossing in a knot round a small hole, at uneven angles: the hole is
+// ringed by ink, and the strokes turn round it at the junctions as a small ring's skeleton does.
+// With six strokes the middles of the ink round the hole are found in nearly every direction and
+// lie within 1.5 px of a circle in three of four of them, but they stray from it by more than a
+// ring drawn round it would. None of them is a circle.
+TEST_F(TraceSmallFigureTest, HolesBetweenThickStrokesCrossingInAKnotAreNoCircles)
+{
+    struct Knot {
+        const char* name;
+        double holeRadius; // the strokes' inner edges touch the circle of this radius round (30, 31)
+        double width;
+        std::vector<double> angles; // of each stroke's normal, radians
+    };
+    const Knot knots[] = {
+        {"four strokes", 9.0, 5.0, {0.1, 1.7, 3.3, 4.6}},
+        {"four strokes at right angles", 10.0, 5.0, {0.0, kPi / 2, kPi, 3 * kPi / 2}},
+        {"five strokes", 9.5, 4.0, {0.2, 1.5, 2.7, 4.0, 5.2}},
+        {"six strokes", 8.0, 5.0, {-0.1997, 0.8143, 2.1946, 3.3063, 4.4329, 5.4108}},
+    };
+    for (const Knot& knot : knots) {
+        SCOPED_TRACE(knot.name);
+        auto raster = BlankRaster(61, 63);
+        for (const double a : knot.angles) {
+            const double middle = knot.holeRadius + knot.width / 2;
+            const double x = 30 + middle * std::cos(a), y = 31 + middle * std::sin(a);
+            DrawThickLine(*raster, x + 60 * std::sin(a), y - 60 * std::cos(a), x - 60 * std::sin(a),
+                          y + 60 * std::cos(a), knot.width);
+        }
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        EXPECT_TRUE(out.circles.empty());
+    }
+}
+
 // A line that a circle touches near one end: where the two strokes run together the skeleton
 // lies between them, and squaring the line must not carry that bend along it. Away from the
 // touch every traced point of the line stays within 1.5 px of its centre: half a pixel of the
