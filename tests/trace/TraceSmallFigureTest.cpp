@@ -782,9 +782,9 @@ TEST_F(TraceSmallFigureTest, SmallRingsCutByStrokesAtUnevenAnglesStayOneCircle)
 
 // Thick straight strokes crossing in a knot round a small hole, at uneven angles: the hole is
 // ringed by ink, and the strokes turn round it at the junctions as a small ring's skeleton does.
-// With six strokes the middles of the ink round the hole are found in nearly every direction and
-// lie within 1.5 px of a circle in three of four of them, but they stray from it by more than a
-// ring drawn round it would. None of them is a circle.
+// With six or seven strokes the middles of the ink round the hole are found in most directions and
+// lie within 1.5 px of a circle in three of four of them or more, but they stray from it by more
+// than a ring drawn round it would. None of them is a circle.
 TEST_F(TraceSmallFigureTest, HolesBetweenThickStrokesCrossingInAKnotAreNoCircles)
 {
     struct Knot {
@@ -797,7 +797,10 @@ TEST_F(TraceSmallFigureTest, HolesBetweenThickStrokesCrossingInAKnotAreNoCircles
         {"four strokes", 9.0, 5.0, {0.1, 1.7, 3.3, 4.6}},
         {"four strokes at right angles", 10.0, 5.0, {0.0, kPi / 2, kPi, 3 * kPi / 2}},
         {"five strokes", 9.5, 4.0, {0.2, 1.5, 2.7, 4.0, 5.2}},
-        {"six strokes", 8.0, 5.0, {-0.1997, 0.8143, 2.1946, 3.3063, 4.4329, 5.4108}},
+        {"six strokes", 8.0, 5.0,
+         {-0.19965992072765765, 0.81432866561514894, 2.1945560675525262, 3.3062595083838393, 4.4328970752372117,
+          5.410835040245086}},
+        {"seven strokes", 9.0, 5.0, {0.083, 1.069, 1.788, 2.561, 3.540, 4.267, 5.495}},
     };
     for (const Knot& knot : knots) {
         SCOPED_TRACE(knot.name);
