@@ -691,20 +691,30 @@ TEST_F(TraceSmallFigureTest, ACircleWhoseRingTurnsSharplyAtAJunctionStaysOneCirc
     }
 }
 
+// A corner of a dense drawing round a whole circle, for TraceRingInACrowd.
+struct RingInACrowd {
+    const char* name;
+    int32_t side;
+    CrowdCurve ring;
+    std::vector<CrowdCurve> curves;
+    std::vector<CrowdStroke> strokes;
+};
+
+void TraceRingsInACrowd(FigureTracer& tracer, std::span<const RingInACrowd> cases)
+{
+    for (const RingInACrowd& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceRingInACrowd(tracer, c.side, c.ring, c.curves, c.strokes);
+    }
+}
+
 // Small thick circles cut by seven or eight strokes of various widths, corners of dense drawings: the
 // skeleton of each ring is short straight chords between the junctions, in the middle of
 // polylines that connecting carried on into the crossing strokes, and no arc of it suggests the
 // circle. Each ring is still one circle entity on its ink.
 TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
 {
-    struct Case {
-        const char* name;
-        int32_t side;
-        CrowdCurve ring;
-        std::vector<CrowdCurve> curves;
-        std::vector<CrowdStroke> strokes;
-    };
-    const Case cases[] = {
+    const RingInACrowd cases[] = {
         {"radius 17.5, 5 px, seven strokes and a large circle",
          63,
          {31.87, 32.42, 17.45, 0, 2 * kPi, 5.0},
@@ -731,10 +741,7 @@ TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
           {55.77, -16.78, 3.21, 71.07, 1.0},
           {6.35, 44.28, 32.91, -1.58, 2.0}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TraceRingInACrowd(tracer_, c.side, c.ring, c.curves, c.strokes);
-    }
+    TraceRingsInACrowd(tracer_, cases);
 }
 
 // Small rings cut by a few strokes at uneven angles, corners of dense drawings. The looks across
@@ -744,14 +751,7 @@ TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
 // it pull a quarter of its middles off the circle. Each ring is still one circle entity on its ink.
 TEST_F(TraceSmallFigureTest, SmallRingsCutByStrokesAtUnevenAnglesStayOneCircle)
 {
-    struct Case {
-        const char* name;
-        int32_t side;
-        CrowdCurve ring;
-        std::vector<CrowdCurve> curves;
-        std::vector<CrowdStroke> strokes;
-    };
-    const Case cases[] = {
+    const RingInACrowd cases[] = {
         {"radius 10.8, 5 px, three strokes",
          53,
          {26.51, 26.86, 10.83, 0, 2 * kPi, 5.0},
@@ -774,10 +774,7 @@ TEST_F(TraceSmallFigureTest, SmallRingsCutByStrokesAtUnevenAnglesStayOneCircle)
           {21.29, 8.00, 13.00, 50.31, 4.0},
           {49.66, -8.00, 37.66, 71.00, 4.0}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TraceRingInACrowd(tracer_, c.side, c.ring, c.curves, c.strokes);
-    }
+    TraceRingsInACrowd(tracer_, cases);
 }
 
 // Thick straight strokes crossing in a knot round a small hole, at uneven angles: the hole is
