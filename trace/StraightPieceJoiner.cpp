@@ -13,16 +13,17 @@ namespace {
 
 // The straight run behind a free end: at least this long (a curve's piece turns within it) ...
 constexpr double kLeastRun = 30.0;
-// ... and read up to this far, every vertex within the pixel grid of the line it gives.
+// ... and read up to this far, every vertex within the pixel grid of the line it gives and the
+// half pixel that thinning wobbles by.
 constexpr double kMostRun = 80.0;
-constexpr double kStraightness = 1.0;
+constexpr double kStraightness = 1.5;
 // Two strokes at 2 degrees run together for about the sum of their widths over the sine of the
 // angle: up to this far for the widest strokes.
 constexpr double kMostGap = 300.0;
 // The two pieces lie on one line: their runs within this angle of each other and each end
-// within this distance of the other's line.
+// within this distance of the other's line (either end may lie a pixel off the stroke's axis).
 constexpr double kMostTurn = 2.0 * kTracePi / 180.0;
-constexpr double kMostOffLine = 1.0;
+constexpr double kMostOffLine = 2.0;
 // How far off the ink a pixel centre may be for the join still to run on the ink.
 constexpr double kInkReach = 1.0;
 // Fewer polylines than this to a band cost more in threads than they save.
