@@ -1619,3 +1619,72 @@ TEST_F(TraceSmallFigureTest, StrokesMeetingAtCornersAndJunctionsKeepToTheirDrawn
         EXPECT_LE(out.FarthestFrom(axes), 0.65);
     }
 }
+
+namespace {
+
+// A thin line that runs into a thick bar at a shallow angle, along it and out on its other side:
+// over the stretch where the line lies in the bar's ink, thinning leaves only the bar's axis, and
+// the junctions where the two part leave the line's pieces apart. The line still comes out
+// straight along its whole axis, in one segment or two.
+TEST_F(TraceSmallFigureTest, AThinLineRunningThroughABarAtAShallowAngleStaysOneLine)
+{
+    for (const double degrees : {1.5, 2.0, 2.5, 3.0}) {
+        for (const double crossX : {250.0, 430.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, crossing at " + std::to_string(crossX));
+            auto raster = BlankRaster(700, 200);
+            const double barY = 100.3, a = degrees * kPi / 180.0;
+            const double slope = std::tan(a);
+            const DrawnStroke line{
+                {20.0, barY - (crossX - 20.0) * slope}, {680.0, barY + (680.0 - crossX) * slope}, 1.0};
+            DrawThickLine(*raster, 10.0, barY, 690.0, barY, 5.0);
+            DrawThickLine(*raster, line.from.x, line.from.y, line.to.x, line.to.y, line.width);
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            // Away from the free ends, which the trace may shorten by a pixel or two.
+            const double inset = 5.0;
+            EXPECT_LE(FarthestUntraced(out, AlongLine(line.from.x + inset, line.from.y + inset * slope,
+                                                      line.to.x - inset, line.to.y - inset * slope)),
+                      1.5);
+            const std::vector<TracedPoint> axis = AlongLine(line.from.x, line.from.y, line.to.x, line.to.y);
+            int segments = 0;
+            for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
+                const auto onAxis = [&](const TracedPoint& v) {
+                    return TracedFigures::NearestDistance(axis, v) <= 3.0;
+                };
+                segments += std::max(0, static_cast<int>(std::count_if(vertices.begin(), vertices.end(), onAxis)) - 1);
+            }
+            EXPECT_LE(segments, 2);
+        }
+    }
+}
+
+// A thin line that comes into a thick bar at a shallow angle and leaves it bent a few degrees:
+// its two pieces lie on no one line, and the trace keeps the bend on the ink of both instead of
+// taking one straight segment across.
+TEST_F(TraceSmallFigureTest, AThinLineBendingInABarKeepsItsBend)
+{
+    for (const double degrees : {1.5, 2.0}) {
+        for (const double bend : {2.5, 3.0, 4.0, 8.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, bent " + std::to_string(bend));
+            auto raster = BlankRaster(700, 200);
+            const double barY = 100.3, cornerX = 330.0;
+            const double into = std::tan(degrees * kPi / 180.0), out = std::tan((degrees + bend) * kPi / 180.0);
+            const TracedPoint from{20.0, barY - (cornerX - 20.0) * into}, corner{cornerX, barY};
+            const TracedPoint to{cornerX + 20.0 / out, barY + 20.0};
+            DrawThickLine(*raster, 100.0, barY, 690.0, barY, 5.0);
+            DrawThickLine(*raster, from.x, from.y, corner.x, corner.y, 1.0);
+            DrawThickLine(*raster, corner.x, corner.y, to.x, to.y, 1.0);
+            const TracedFigures traced = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(traced.outcome, TraceRunProcess::Outcome::kEntities);
+            std::vector<TracedPoint> truth = AlongLine(from.x, from.y, corner.x, corner.y);
+            for (const auto& piece : {AlongLine(corner.x, corner.y, to.x, to.y), AlongLine(100.0, barY, 690.0, barY)})
+                truth.insert(truth.end(), piece.begin(), piece.end());
+            EXPECT_LE(traced.FarthestFrom(truth), 1.5);
+            const std::vector<TracedPoint> leaving =
+                AlongLine(corner.x + 5.0, barY + 5.0 * out, to.x - 5.0, to.y - 5.0 * out);
+            EXPECT_LE(FarthestUntraced(traced, leaving), 1.5);
+        }
+    }
+}
+
+} // namespace
