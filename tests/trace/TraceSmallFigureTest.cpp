@@ -823,14 +823,7 @@ TEST_F(TraceSmallFigureTest, HolesBetweenThickStrokesCrossingInAKnotAreNoCircles
 // centre and radius within a pixel.
 TEST_F(TraceSmallFigureTest, LargeCirclesCutManyTimesStayOneCircle)
 {
-    struct Case {
-        const char* name;
-        int32_t side;
-        CrowdCurve ring;
-        std::vector<CrowdCurve> curves;
-        std::vector<CrowdStroke> strokes;
-    };
-    const Case cases[] = {
+    const RingInACrowd cases[] = {
         {"radius 275, 5 px",
          591,
          {294.80, 295.26, 274.51, 0, 2 * kPi, 5.0},
@@ -940,7 +933,7 @@ TEST_F(TraceSmallFigureTest, LargeCirclesCutManyTimesStayOneCircle)
           {150.70, -38.60, 150.70, 340.27, 1.0},
           {47.54, 344.77, 43.86, -41.10, 4.0}}},
     };
-    for (const Case& c : cases) {
+    for (const RingInACrowd& c : cases) {
         SCOPED_TRACE(c.name);
         auto raster = BlankRaster(c.side, c.side);
         std::vector<TracedPoint> truth;
