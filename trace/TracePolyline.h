@@ -124,7 +124,10 @@ public:
     // After that: each run of three or more segments (the pieces that other strokes' crossings cut
     // from one arc) that keeps within the tolerance of one circle, and bows off its chord further
     // than a straight stroke's pieces do, becomes one bulged segment through the run's two ends,
-    // where that keeps to the run and, given the ink, lies on it all along. Always 0.
+    // where that keeps to the run and, given the ink, lies on it all along. Given the ink, a run of
+    // two or more straight segments turning one way whose vertices do not show its circle (chords a
+    // few tolerances long between crossings) becomes one bulged segment where the middles of its ink
+    // keep to one circle and off its segments, its ends moved onto that circle. Always 0.
     int JoinArcRuns(double radiusLimit, const TraceInk* ink);
     // The last vertex of the longest arc run of straight segments that begins at `start`; null
     // when there is none. pastJogs: the run goes on past a vertex that a jog leads to.

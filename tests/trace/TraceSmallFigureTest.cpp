@@ -1688,3 +1688,128 @@ TEST_F(TraceSmallFigureTest, AThinLineBendingInABarKeepsItsBend)
 }
 
 } // namespace
+
+namespace {
+
+// The polyline segments and arcs of the output that lie along the circle from angle a0 over the
+// sweep (raster terms): both ends and the middle within the reach of it.
+int SegmentsAlongArc(DrawingDatabase& database, int32_t height, double cx, double cy, double radius, double a0,
+                     double sweep, double reach)
+{
+    const auto onArc = [&](double x, double row) {
+        const double dx = x - cx, dy = row - cy;
+        double a = std::atan2(dy, dx) - a0;
+        a -= 2 * kPi * std::floor(a / (2 * kPi));
+        return std::fabs(std::hypot(dx, dy) - radius) <= reach && a <= sweep + 0.01;
+    };
+    int count = 0;
+    for (GxEntity* e : database.CurrentBlock()->Entities()) {
+        const auto* polyline = dynamic_cast<const GxPolyline*>(e);
+        if (!polyline) {
+            count += dynamic_cast<const GxArc*>(e) ? 1 : 0;
+            continue;
+        }
+        const int32_t n = polyline->VertexCount();
+        for (int32_t i = 0; i + 1 < n; ++i) {
+            const PolylineVertex* v = polyline->Vertex(i);
+            const PolylineVertex* w = polyline->Vertex(i + 1);
+            // The middle of the segment: off the chord's middle by the sagitta, on the bulge's side.
+            const double dx = w->x - v->x, dy = w->y - v->y;
+            const double sagitta = v->bulge * std::hypot(dx, dy) / 2;
+            const double length = std::max(std::hypot(dx, dy), 1e-9);
+            const double mx = (v->x + w->x) / 2 + dy / length * sagitta;
+            const double my = (v->y + w->y) / 2 - dx / length * sagitta;
+            const double rows = height - 1;
+            if (onArc(v->x, rows - v->y) && onArc(w->x, rows - w->y) && onArc(mx, rows - my))
+                ++count;
+        }
+    }
+    return count;
+}
+
+struct CrossedArc {
+    double radius, width;   // the arc's
+    double crossingWidth;   // the strokes'
+    double spacing;         // along the arc between the crossings
+};
+
+} // namespace
+
+// A wide arc in one quadrant, crossed every 60 pixels by short strokes at varied angles, wider
+// than it: between the crossings its pieces come out as chords a few pixels off the circle, bent
+// towards the junctions, which keep to no circle within the tolerance. Traced by centre line, the arc
+// comes out as two segments at most along its ink, not a chain of chords, and every drawn point of it
+// away from the crossings lies within a pixel of the output.
+TEST_F(TraceSmallFigureTest, WideArcsCrossedManyTimesBecomeFewSegmentsOnTheirInk)
+{
+    const CrossedArc arcs[] = {{200, 2, 4, 60}, {200, 1, 4, 60}};
+    for (const CrossedArc& arc : arcs) {
+        SCOPED_TRACE("radius " + std::to_string(arc.radius) + " width " + std::to_string(arc.width) + " spacing "
+                     + std::to_string(arc.spacing));
+        const double cx = arc.radius + 40, cy = arc.radius + 40, a0 = 3.2, sweep = 1.4;
+        const auto side = static_cast<int32_t>(arc.radius + 80);
+        auto raster = BlankRaster(side, side);
+        DrawArc(*raster, cx, cy, arc.radius, a0, sweep, arc.width);
+        std::vector<TracedPoint> crossings;
+        const int strokes = static_cast<int>(sweep * arc.radius / arc.spacing);
+        for (int k = 1; k <= strokes; ++k) {
+            const double a = a0 + sweep * k / (strokes + 1);
+            // 30 to 115 degrees off the arc's way.
+            const double tilt = 0.5 + 0.35 * ((k * 7) % 5);
+            const double px = cx + arc.radius * std::cos(a), py = cy + arc.radius * std::sin(a);
+            const double dx = 30 * std::cos(a + tilt), dy = 30 * std::sin(a + tilt);
+            DrawThickLine(*raster, px - dx, py - dy, px + dx, py + dy, arc.crossingWidth);
+            const std::vector<TracedPoint> along = AlongLine(px - dx, py - dy, px + dx, py + dy);
+            crossings.insert(crossings.end(), along.begin(), along.end());
+        }
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        EXPECT_LE(SegmentsAlongArc(tracer_.Database(), side, cx, cy, arc.radius, a0, sweep, 2.0), 2);
+        // Away from the crossings, where the skeleton bends into the junctions, and from the arc's ends.
+        const double ends = (arc.width / 2 + 3) / arc.radius;
+        double farthest = 0;
+        for (const TracedPoint& p : AlongArc(cx, cy, arc.radius, a0 + ends, sweep - 2 * ends)) {
+            if (TracedFigures::NearestDistance(crossings, p) > 6.0)
+                farthest = std::max(farthest, TracedFigures::NearestDistance(out.points, p));
+        }
+        EXPECT_LE(farthest, 1.0);
+    }
+}
+
+// Straight strokes that a slanted view of a circle might take for one: a long stroke bent by a few
+// degrees in its middle, and a stroke of four straight 70 px pieces, each turned 3 to 5 degrees from
+// the last. Crossed by strokes between their corners, their pieces keep to some wide circle, but their
+// ink runs straight between the corners: they stay straight segments.
+TEST_F(TraceSmallFigureTest, SlightlyBentStrokesCrossedManyTimesStayStraight)
+{
+    for (const int pieces : {2, 4}) {
+        for (const double bend : {3.0, 5.0}) {
+            if (pieces == 4 && bend < 4.0)
+                continue;
+            SCOPED_TRACE(std::to_string(pieces) + " pieces turned by " + std::to_string(bend) + " degrees");
+            auto raster = BlankRaster(420, 220);
+            const double length = 360.0 / pieces;
+            const double turn = bend * std::numbers::pi / 180;
+            double x = 30, y = 150.3, heading = -turn * (pieces - 1) / 2;
+            for (int k = 0; k < pieces; ++k) {
+                const double nx = x + length * std::cos(heading), ny = y + length * std::sin(heading);
+                DrawThickLine(*raster, x, y, nx, ny, 2.0);
+                // Two crossings on each piece, at varied angles.
+                for (const double t : {0.3, 0.7}) {
+                    const double cx = x + t * (nx - x), cy = y + t * (ny - y);
+                    const double a = heading + 1.0 + 0.4 * k + t;
+                    DrawThickLine(*raster, cx - 30 * std::cos(a), cy - 30 * std::sin(a), cx + 30 * std::cos(a),
+                                  cy + 30 * std::sin(a), 3.0);
+                }
+                x = nx;
+                y = ny;
+                heading += turn;
+            }
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            EXPECT_EQ(out.arcs, 0);
+            EXPECT_EQ(out.bulgedSegments, 0);
+            EXPECT_TRUE(out.circles.empty());
+        }
+    }
+}
