@@ -103,6 +103,14 @@ public:
     void DropStraightJoints(double reach);
     // Snaps the turn at v between the incoming and the outgoing segment to the angle series.
     void AdjustTurn(TraceVertex* v, const TraceInk* ink = nullptr);
+    // Drops the joints of an open polyline that its stroke's ink does not bend: where other strokes
+    // cross a straight stroke, thinning bends it into their junctions and jogs it between close
+    // ones, and the polyline keeps those bends. Vertices between two vertices of one width go where
+    // the chord between those runs down the middle of the ink of one stroke all along (the places
+    // where other strokes widen the ink left out). The ends stay.
+    void DropJointsOnStraightInk(const TraceInk& ink);
+    // The farthest vertex after `from` that DropJointsOnStraightInk may join it to; null for none.
+    TraceVertex* FindStraightInkRun(TraceVertex* from, const TraceInk& ink) const;
 
     // ---- Arc fitting ----
     // Replaces runs of vertices on a circle: mode 0 (a free polyline in a result) makes circles and
