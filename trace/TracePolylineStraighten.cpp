@@ -648,6 +648,37 @@ private:
     std::array<Place, kMostInkChordPlaces> places_;
 };
 
+// Pieces of a run shorter than this may have another width than the run's: a short piece of a
+// stroke across another stroke's ink measures that ink as well.
+constexpr double kShortPiece = 12.0;
+
+double PieceLength(const TraceVertex* v)
+{
+    return Length(v->next->x - v->x, v->next->y - v->y);
+}
+
+// The width of the longest piece of the run from `from` to `to`.
+double LongestPiecesWidth(const TraceVertex* from, const TraceVertex* to)
+{
+    const TraceVertex* longest = from;
+    for (const TraceVertex* v = from->next; v != to; v = v->next) {
+        if (PieceLength(v) > PieceLength(longest))
+            longest = v;
+    }
+    return longest->startWidth;
+}
+
+// Whether the pieces of the run from `from` to `to` are of one width, but for short ones.
+bool OneStrokeWidth(const TraceVertex* from, const TraceVertex* to)
+{
+    const double width = LongestPiecesWidth(from, to);
+    for (const TraceVertex* v = from; v != to; v = v->next) {
+        if (std::fabs(v->startWidth - width) > 1e-9 && PieceLength(v) >= kShortPiece)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TraceVertex* TracePolyline::FindStraightInkRun(TraceVertex* from, const TraceInk& ink) const
@@ -658,9 +689,11 @@ TraceVertex* TracePolyline::FindStraightInkRun(TraceVertex* from, const TraceInk
     TraceVertex* found = nullptr;
     int misses = 0;
     for (TraceVertex* joint = from->next; joint != last && misses <= kLookPastMisses; joint = joint->next) {
-        if (!joint->StartsStraight() || std::fabs(joint->startWidth - from->startWidth) > 1e-9)
+        if (!joint->StartsStraight())
             break;
         TraceVertex* to = joint->next;
+        if (!OneStrokeWidth(from, to))
+            break;
         bool nearChord = true;
         for (const TraceVertex* v = from->next; v != to && nearChord; v = v->next)
             nearChord = LiesOnChord(from, v, to, kMostJointOffset);
@@ -683,7 +716,10 @@ void TracePolyline::DropJointsOnStraightInk(const TraceInk& ink)
     if (closed || GetVertexCount() < 3)
         return;
     for (TraceVertex* v = First(); v != Last(); v = v->next) {
-        if (TraceVertex* to = FindStraightInkRun(v, ink))
+        if (TraceVertex* to = FindStraightInkRun(v, ink)) {
+            const double width = LongestPiecesWidth(v, to);
             RemoveVerticesBetween(v, to);
+            v->startWidth = width;
+        }
     }
 }
