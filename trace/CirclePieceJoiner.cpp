@@ -81,6 +81,22 @@ constexpr int32_t kVertexLookAround = 2;
 constexpr double kVertexLeastInked = 0.7;
 // The share of its ink's middles that lie within kRingStray of a circle that vertices suggest.
 constexpr double kLeastRoundFromVertices = 0.78;
+// A small ring whose ink is found across it in kLeastFoundAllRound of the directions may have a
+// few more of its middles off the circle, kLeastRoundFoundAllRound of those found on it: each
+// stroke that cuts a small thick ring pulls the middles beside it off where it merges with the
+// ring. A hole between straight strokes crossing in a knot has its ink hidden at every corner,
+// where two strokes cross. A middle lies on a pixel or half way between two, and on a ring drawn
+// round the circle most lie within kRingCloseStray of it: kLeastCloseFoundAllRound of those
+// found must, as the sides of a hole between many strokes, nearly round as it is, stray more.
+constexpr double kLeastFoundAllRound = 0.8;
+constexpr double kLeastRoundFoundAllRound = 0.74;
+constexpr double kRingCloseStray = 0.75;
+constexpr double kLeastCloseFoundAllRound = 0.45;
+// A small ring settled on only where strokes at a slant hide it has kLeastRoundFromVertices of its
+// middles found within kRingStray of the circle, and this share within kRingCloseStray: the holes
+// between thick strokes crossing in a knot settle that way too, their middles off the circle
+// towards the corners.
+constexpr double kLeastCloseThroughSlants = 0.65;
 // Corners this close to an open end of a polyline, or of a run along a circle, are where the
 // skeleton turns into a junction.
 constexpr double kJunctionReach = 3.0;
@@ -1163,7 +1179,9 @@ CirclePieceJoiner::RingCount CirclePieceJoiner::CountRing(const Circle& circle) 
         if (RingPointAlong(circle, Point2d(std::cos(a), std::sin(a)), point) != RingLook::kFound)
             continue;
         ++count.found;
-        count.close += std::fabs(Distance(point, circle.centre) - circle.radius) <= kRingStray;
+        const double stray = std::fabs(Distance(point, circle.centre) - circle.radius);
+        count.close += stray <= kRingStray;
+        count.closely += stray <= kRingCloseStray;
     }
     return count;
 }
@@ -1172,6 +1190,40 @@ bool CirclePieceJoiner::RingIsRound(const Circle& circle, double leastShare) con
 {
     const RingCount count = CountRing(circle);
     return count.found > 0 && count.close >= leastShare * count.found;
+}
+
+bool CirclePieceJoiner::SmallRingIsRound(const Circle& circle) const
+{
+    const RingCount count = CountRing(circle);
+    if (count.found == 0)
+        return false;
+    return count.close >= kLeastRoundFromVertices * count.found
+           || (count.found >= kLeastFoundAllRound * count.directions
+               && count.close >= kLeastRoundFoundAllRound * count.found
+               && count.closely >= kLeastCloseFoundAllRound * count.found);
+}
+
+bool CirclePieceJoiner::RingIsCloseToCircle(const Circle& circle) const
+{
+    const RingCount count = CountRing(circle);
+    return count.found > 0 && count.close >= kLeastRoundFromVertices * count.found
+           && count.closely >= kLeastCloseThroughSlants * count.found;
+}
+
+bool CirclePieceJoiner::SettleOnSmallRingThroughSlants(InkLook& look, const Circle& circle) const
+{
+    // Strokes that cut a small ring at a slant leave it bare in the looks across it that meet them,
+    // and several such strokes leave too few looks to settle on. Let them hide the ring instead,
+    // as the looks at the circles that vertices suggest do, and take the ring only where its
+    // middles lie close to the circle: holes between strokes crossing in a knot settle that way too.
+    if (look.settled || circle.radius >= kLeastRadiusHiddenAtASlant)
+        return false;
+    Circle onInk = circle;
+    if (!SettleOnInk(onInk, Slant::kHides) || !InkGoesRound(onInk) || !RingIsCloseToCircle(onInk))
+        return false;
+    look.onInk = onInk;
+    look.settled = true;
+    return true;
 }
 
 bool CirclePieceJoiner::RingFoundAround(const Circle& circle) const
@@ -1333,6 +1385,8 @@ CirclePieceJoiner::InkLook CirclePieceJoiner::LookAtInk(const Circle& circle, Sl
     InkLook look;
     look.onInk = circle;
     look.settled = SettleOnInk(look.onInk, slant) && InkGoesRound(look.onInk);
+    if (slant == Slant::kBareOnSmallRings)
+        SettleOnSmallRingThroughSlants(look, circle);
     look.goesRound = look.settled || InkGoesRound(circle);
     return look;
 }
@@ -1651,7 +1705,7 @@ int CirclePieceJoiner::Join(TraceResult& result)
             const std::vector<uint8_t>& tried = pieces_[i].seedTried;
             if (segments > 0 && tried[(k + segments - 1) % segments] && tried[k % segments])
                 continue;
-            if (!suggestion.look.settled || !RingIsRound(suggestion.look.onInk, kLeastRoundFromVertices))
+            if (!suggestion.look.settled || !SmallRingIsRound(suggestion.look.onInk))
                 continue;
             const int answer = TryCircle(result, suggestion.circle, suggestion.look);
             if (answer < 0)

@@ -196,11 +196,13 @@ private:
     // most places.
     bool RingAlongGaps(const std::vector<uint8_t>& covered, const Circle& circle) const;
     // Of the directions round the circle that SettleOnInk looks in: those where the middle of the
-    // ring's ink is found, and those of them where it lies on the circle (within kRingStray).
+    // ring's ink is found, and those of them where it lies on the circle (within kRingStray), and
+    // within the pixels' rounding of it (kRingCloseStray).
     struct RingCount {
         int directions = 0;
         int found = 0;
         int close = 0;
+        int closely = 0;
     };
     RingCount CountRing(const Circle& circle) const;
     // Whether the middles of the ring's ink lie on the circle in at least that share of the
@@ -209,6 +211,16 @@ private:
     // Whether the ring's ink is found across the circle in enough of the directions round it, and
     // on the circle in enough of those.
     bool RingFoundAround(const Circle& circle) const;
+    // Whether the middles of a small ring's ink lie on the circle in most of the directions where
+    // they are found, or in a few less where they are found nearly all round.
+    bool SmallRingIsRound(const Circle& circle) const;
+    // Whether the middles of the ring's ink lie on the circle in most of the directions where they
+    // are found, and within the pixels' rounding of it in many.
+    bool RingIsCloseToCircle(const Circle& circle) const;
+    // Where a small ring's look did not settle: settles it with the strokes that meet the looks at
+    // a slant hiding the ring, and takes that ring when its middles lie close to the circle;
+    // whether it did.
+    bool SettleOnSmallRingThroughSlants(InkLook& look, const Circle& circle) const;
     // A polyline's arc segment that turns at least kLeastLongArcTurn, its circle and the look at its ink.
     struct LongArc {
         const TracePolyline* polyline;

@@ -10,6 +10,7 @@
 #include "trace/CirclePieceJoiner.h"
 #include "trace/EndpointIndex.h"
 #include "trace/SegmentInkCheck.h"
+#include "trace/StraightPieceJoiner.h"
 #include "trace/ShortLineFilter.h"
 #include "trace/TraceArc.h"
 #include "trace/TraceCircle.h"
@@ -432,6 +433,10 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
         if (processed == -1)
             return giveUp(PROCESS_RESULT_CANCELLED);
         index.ReturnAll(*this);
+        if (ink) {
+            for (TracePolyline* emptied : StraightPieceJoiner(*ink).Join(Polylines()))
+                Delete(emptied);
+        }
     } catch (const std::bad_alloc&) {
         return giveUp(PROCESS_RESULT_NO_MEMORY);
     } catch (...) {

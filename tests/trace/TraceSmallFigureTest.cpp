@@ -691,20 +691,30 @@ TEST_F(TraceSmallFigureTest, ACircleWhoseRingTurnsSharplyAtAJunctionStaysOneCirc
     }
 }
 
+// A corner of a dense drawing round a whole circle, for TraceRingInACrowd.
+struct RingInACrowd {
+    const char* name;
+    int32_t side;
+    CrowdCurve ring;
+    std::vector<CrowdCurve> curves;
+    std::vector<CrowdStroke> strokes;
+};
+
+void TraceRingsInACrowd(FigureTracer& tracer, std::span<const RingInACrowd> cases)
+{
+    for (const RingInACrowd& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceRingInACrowd(tracer, c.side, c.ring, c.curves, c.strokes);
+    }
+}
+
 // Small thick circles cut by seven or eight strokes of various widths, corners of dense drawings: the
 // skeleton of each ring is short straight chords between the junctions, in the middle of
 // polylines that connecting carried on into the crossing strokes, and no arc of it suggests the
 // circle. Each ring is still one circle entity on its ink.
 TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
 {
-    struct Case {
-        const char* name;
-        int32_t side;
-        CrowdCurve ring;
-        std::vector<CrowdCurve> curves;
-        std::vector<CrowdStroke> strokes;
-    };
-    const Case cases[] = {
+    const RingInACrowd cases[] = {
         {"radius 17.5, 5 px, seven strokes and a large circle",
          63,
          {31.87, 32.42, 17.45, 0, 2 * kPi, 5.0},
@@ -731,9 +741,76 @@ TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
           {55.77, -16.78, 3.21, 71.07, 1.0},
           {6.35, 44.28, 32.91, -1.58, 2.0}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TraceRingInACrowd(tracer_, c.side, c.ring, c.curves, c.strokes);
+    TraceRingsInACrowd(tracer_, cases);
+}
+
+// Small rings cut by a few strokes at uneven angles, corners of dense drawings. The looks across
+// a ring smaller than 14 px that meet a crossing stroke at a slant find it bare, and with three
+// strokes too few of them find the ring to settle on it; across the 17 px ring cut by seven
+// strokes and two curves the ring's ink is found nearly all round, but the strokes merging with
+// it pull a quarter of its middles off the circle. Each ring is still one circle entity on its ink.
+TEST_F(TraceSmallFigureTest, SmallRingsCutByStrokesAtUnevenAnglesStayOneCircle)
+{
+    const RingInACrowd cases[] = {
+        {"radius 10.8, 5 px, three strokes",
+         53,
+         {26.51, 26.86, 10.83, 0, 2 * kPi, 5.0},
+         {},
+         {{-8.00, 26.86, 61.00, 26.86, 4.0}, {26.51, -8.00, 26.51, 61.00, 3.0}, {43.00, -8.00, -0.59, 61.00, 2.0}}},
+        {"radius 15.3, 3 px, three strokes and a circle",
+         59,
+         {29.93, 29.96, 15.30, 0, 2 * kPi, 3.0},
+         {{2.28, 77.86, 63.78, 0, 2 * kPi, 4.0}},
+         {{-8.00, 29.96, 67.00, 29.96, 3.0}, {29.93, -8.00, 29.93, 67.00, 5.0}, {67.00, 32.62, -8.00, 33.35, 5.0}}},
+        {"radius 17.0, 2 px, seven strokes, a circle and an arc",
+         63,
+         {31.63, 31.99, 17.04, 0, 2 * kPi, 2.0},
+         {{163.09, 97.87, 185.65, 0, 2 * kPi, 4.0}, {-195.80, -41.87, 279.51, 5.4450, 4.9800, 1.0}},
+         {{-8.00, 69.86, 71.00, 42.14, 4.0},
+          {-8.00, 31.99, 71.00, 31.99, 1.0},
+          {31.63, -8.00, 31.63, 71.00, 3.0},
+          {25.41, 71.00, 45.68, -8.00, 3.0},
+          {-8.00, -5.85, 61.02, 71.00, 3.0},
+          {21.29, 8.00, 13.00, 50.31, 4.0},
+          {49.66, -8.00, 37.66, 71.00, 4.0}}},
+    };
+    TraceRingsInACrowd(tracer_, cases);
+}
+
+// Thick straight strokes crossing in a knot round a small hole, at uneven angles: the hole is
+// ringed by ink, and the strokes turn round it at the junctions as a small ring's skeleton does.
+// With six or seven strokes the middles of the ink round the hole are found in most directions and
+// lie within 1.5 px of a circle in three of four of them or more, but they stray from it by more
+// than a ring drawn round it would. None of them is a circle.
+TEST_F(TraceSmallFigureTest, HolesBetweenThickStrokesCrossingInAKnotAreNoCircles)
+{
+    struct Knot {
+        const char* name;
+        double holeRadius; // the strokes' inner edges touch the circle of this radius round (30, 31)
+        double width;
+        std::vector<double> angles; // of each stroke's normal, radians
+    };
+    const Knot knots[] = {
+        {"four strokes", 9.0, 5.0, {0.1, 1.7, 3.3, 4.6}},
+        {"four strokes at right angles", 10.0, 5.0, {0.0, kPi / 2, kPi, 3 * kPi / 2}},
+        {"five strokes", 9.5, 4.0, {0.2, 1.5, 2.7, 4.0, 5.2}},
+        {"six strokes", 8.0, 5.0,
+         {-0.19965992072765765, 0.81432866561514894, 2.1945560675525262, 3.3062595083838393, 4.4328970752372117,
+          5.410835040245086}},
+        {"seven strokes", 9.0, 5.0, {0.083, 1.069, 1.788, 2.561, 3.540, 4.267, 5.495}},
+    };
+    for (const Knot& knot : knots) {
+        SCOPED_TRACE(knot.name);
+        auto raster = BlankRaster(61, 63);
+        for (const double a : knot.angles) {
+            const double middle = knot.holeRadius + knot.width / 2;
+            const double x = 30 + middle * std::cos(a), y = 31 + middle * std::sin(a);
+            DrawThickLine(*raster, x + 60 * std::sin(a), y - 60 * std::cos(a), x - 60 * std::sin(a),
+                          y + 60 * std::cos(a), knot.width);
+        }
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        EXPECT_TRUE(out.circles.empty());
     }
 }
 
@@ -1612,3 +1689,71 @@ TEST_F(TraceSmallFigureTest, StrokesMeetingAtCornersAndJunctionsKeepToTheirDrawn
     }
 }
 
+namespace {
+
+// A thin line that runs into a thick bar at a shallow angle, along it and out on its other side:
+// over the stretch where the line lies in the bar's ink, thinning leaves only the bar's axis, and
+// the junctions where the two part leave the line's pieces apart. The line still comes out
+// straight along its whole axis, in one segment or two.
+TEST_F(TraceSmallFigureTest, AThinLineRunningThroughABarAtAShallowAngleStaysOneLine)
+{
+    for (const double degrees : {1.5, 2.0, 2.5, 3.0}) {
+        for (const double crossX : {250.0, 430.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, crossing at " + std::to_string(crossX));
+            auto raster = BlankRaster(700, 200);
+            const double barY = 100.3, a = degrees * kPi / 180.0;
+            const double slope = std::tan(a);
+            const DrawnStroke line{
+                {20.0, barY - (crossX - 20.0) * slope}, {680.0, barY + (680.0 - crossX) * slope}, 1.0};
+            DrawThickLine(*raster, 10.0, barY, 690.0, barY, 5.0);
+            DrawThickLine(*raster, line.from.x, line.from.y, line.to.x, line.to.y, line.width);
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            // Away from the free ends, which the trace may shorten by a pixel or two.
+            const double inset = 5.0;
+            EXPECT_LE(FarthestUntraced(out, AlongLine(line.from.x + inset, line.from.y + inset * slope,
+                                                      line.to.x - inset, line.to.y - inset * slope)),
+                      1.5);
+            const std::vector<TracedPoint> axis = AlongLine(line.from.x, line.from.y, line.to.x, line.to.y);
+            int segments = 0;
+            for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
+                const auto onAxis = [&](const TracedPoint& v) {
+                    return TracedFigures::NearestDistance(axis, v) <= 3.0;
+                };
+                segments += std::max(0, static_cast<int>(std::count_if(vertices.begin(), vertices.end(), onAxis)) - 1);
+            }
+            EXPECT_LE(segments, 2);
+        }
+    }
+}
+
+// A thin line that comes into a thick bar at a shallow angle and leaves it bent a few degrees:
+// its two pieces lie on no one line, and the trace keeps the bend on the ink of both instead of
+// taking one straight segment across.
+TEST_F(TraceSmallFigureTest, AThinLineBendingInABarKeepsItsBend)
+{
+    for (const double degrees : {1.5, 2.0}) {
+        for (const double bend : {2.5, 3.0, 4.0, 8.0}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, bent " + std::to_string(bend));
+            auto raster = BlankRaster(700, 200);
+            const double barY = 100.3, cornerX = 330.0;
+            const double into = std::tan(degrees * kPi / 180.0), out = std::tan((degrees + bend) * kPi / 180.0);
+            const TracedPoint from{20.0, barY - (cornerX - 20.0) * into}, corner{cornerX, barY};
+            const TracedPoint to{cornerX + 20.0 / out, barY + 20.0};
+            DrawThickLine(*raster, 100.0, barY, 690.0, barY, 5.0);
+            DrawThickLine(*raster, from.x, from.y, corner.x, corner.y, 1.0);
+            DrawThickLine(*raster, corner.x, corner.y, to.x, to.y, 1.0);
+            const TracedFigures traced = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(traced.outcome, TraceRunProcess::Outcome::kEntities);
+            std::vector<TracedPoint> truth = AlongLine(from.x, from.y, corner.x, corner.y);
+            for (const auto& piece : {AlongLine(corner.x, corner.y, to.x, to.y), AlongLine(100.0, barY, 690.0, barY)})
+                truth.insert(truth.end(), piece.begin(), piece.end());
+            EXPECT_LE(traced.FarthestFrom(truth), 1.5);
+            const std::vector<TracedPoint> leaving =
+                AlongLine(corner.x + 5.0, barY + 5.0 * out, to.x - 5.0, to.y - 5.0 * out);
+            EXPECT_LE(FarthestUntraced(traced, leaving), 1.5);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "trace/StraightPieceJoiner.h"
+
+#include "raster/RowBands.h"
+#include "trace/TraceInk.h"
+#include "trace/TracePolyline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+namespace {
+
+// The straight run behind a free end: at least this long (a curve's piece turns within it) ...
+constexpr double kLeastRun = 30.0;
+// ... and read up to this far, every vertex within the pixel grid of the line it gives and the
+// half pixel that thinning wobbles by.
+constexpr double kMostRun = 80.0;
+constexpr double kStraightness = 1.5;
+// Two strokes at 2 degrees run together for about the sum of their widths over the sine of the
+// angle: up to this far for the widest strokes.
+constexpr double kMostGap = 300.0;
+// The two pieces lie on one line: their runs within this angle of each other and each end
+// within this distance of the other's line (either end may lie a pixel off the stroke's axis).
+constexpr double kMostTurn = 2.0 * kTracePi / 180.0;
+constexpr double kMostOffLine = 2.0;
+// How far off the ink a pixel centre may be for the join still to run on the ink.
+constexpr double kInkReach = 1.0;
+// Fewer polylines than this to a band cost more in threads than they save.
+constexpr int32_t kLeastPerBand = 512;
+// Cells of the grid the ends are looked up in.
+constexpr double kCell = 64.0;
+
+double DistanceFromLine(const Point2d& p, const Point2d& a, const Point2d& direction)
+{
+    return std::fabs(direction.x * (p.y - a.y) - direction.y * (p.x - a.x));
+}
+
+} // namespace
+
+bool StraightPieceJoiner::FindStraightEnd(TracePolyline* polyline, int end, StraightEnd& out)
+{
+    if (polyline->closed || polyline->IsDegenerate())
+        return false;
+    const bool atStart = end == 0;
+    const TraceVertex* e = atStart ? polyline->First() : polyline->Last();
+    const TraceVertex* stop = atStart ? polyline->Last() : polyline->First();
+    const auto inward = [atStart](const TraceVertex* v) { return atStart ? v->next : v->prev; };
+    // Where the run ends: the last vertex within the most run of the end, at least the one after it.
+    const auto fromEnd = [e](const TraceVertex* v) {
+        return (v->x - e->x) * (v->x - e->x) + (v->y - e->y) * (v->y - e->y);
+    };
+    const TraceVertex* far = inward(e);
+    while (far != stop && fromEnd(inward(far)) <= kMostRun * kMostRun)
+        far = inward(far);
+    const Point2d at(e->x, e->y), behind(far->x, far->y);
+    const double length = TracePointDistance(at, behind);
+    if (length < kLeastRun)
+        return false;
+    const Point2d outward((at.x - behind.x) / length, (at.y - behind.y) / length);
+    for (const TraceVertex* v = inward(e); v != far; v = inward(v)) {
+        if (DistanceFromLine(Point2d(v->x, v->y), at, outward) > kStraightness)
+            return false;
+    }
+    out = {polyline, end, at, behind, outward};
+    return true;
+}
+
+bool StraightPieceJoiner::Continues(const StraightEnd& a, const StraightEnd& b) const
+{
+    if (a.polyline == b.polyline || DistanceFromLine(b.at, a.at, a.outward) > kMostOffLine
+        || DistanceFromLine(a.at, b.at, b.outward) > kMostOffLine)
+        return false;
+    const double gap = TracePointDistance(a.at, b.at);
+    const double ahead = (b.at.x - a.at.x) * a.outward.x + (b.at.y - a.at.y) * a.outward.y;
+    if (gap > kMostGap || ahead <= 0.0)
+        return false;
+    const double facing = -(a.outward.x * b.outward.x + a.outward.y * b.outward.y);
+    if (facing < std::cos(kMostTurn))
+        return false;
+    return ink_.Along(a.at, b.at, kInkReach);
+}
+
+void StraightPieceJoiner::JoinPieces(const StraightEnd& a, const StraightEnd& b)
+{
+    TracePolyline* into = a.polyline;
+    TracePolyline* from = b.polyline;
+    if (a.end == 0)
+        into->Reverse();
+    if (b.end == 1)
+        from->Reverse();
+    // The join is a segment of the stroke: it takes the width of the run before it.
+    TraceVertex* last = into->Last();
+    last->startWidth = last->prev->startWidth;
+    into->TakeVertices(*from);
+}
+
+std::vector<TracePolyline*> StraightPieceJoiner::Join(const std::vector<TracePolyline*>& polylines)
+{
+    // Each polyline's ends are read on their own: bands of polylines at once, gathered in order.
+    const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    // Room for every end ahead: a band's work must not throw.
+    std::vector<std::vector<StraightEnd>> found(static_cast<size_t>(bands));
+    for (int32_t band = 0; band < bands; ++band) {
+        const int32_t size = RowBands::Start(band + 1, bands, 0, count) - RowBands::Start(band, bands, 0, count);
+        found[static_cast<size_t>(band)].reserve(2 * static_cast<size_t>(size));
+    }
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i) {
+            for (int end = 0; end < 2; ++end) {
+                StraightEnd straight;
+                if (FindStraightEnd(polylines[static_cast<size_t>(i)], end, straight))
+                    found[static_cast<size_t>(band)].push_back(straight);
+            }
+        }
+    });
+    std::vector<StraightEnd> ends;
+    for (const std::vector<StraightEnd>& some : found)
+        ends.insert(ends.end(), some.begin(), some.end());
+    double maxX = 0.0, maxY = 0.0;
+    double minX = std::numeric_limits<double>::max(), minY = std::numeric_limits<double>::max();
+    for (const StraightEnd& e : ends) {
+        minX = std::min(minX, e.at.x), minY = std::min(minY, e.at.y);
+        maxX = std::max(maxX, e.at.x), maxY = std::max(maxY, e.at.y);
+    }
+    if (ends.size() < 2)
+        return {};
+    const auto column = [&](double x) { return static_cast<int>((x - minX) / kCell); };
+    const auto row = [&](double y) { return static_cast<int>((y - minY) / kCell); };
+    const int columns = column(maxX) + 1, rows = row(maxY) + 1;
+    // The ends by cell: those of cell k are order[first[k]] .. order[first[k + 1] - 1].
+    const auto cellOf = [&](const Point2d& p) { return static_cast<size_t>(row(p.y)) * columns + column(p.x); };
+    std::vector<int> first(static_cast<size_t>(columns) * rows + 1, 0);
+    for (const StraightEnd& e : ends)
+        ++first[cellOf(e.at) + 1];
+    for (size_t k = 1; k < first.size(); ++k)
+        first[k] += first[k - 1];
+    std::vector<int> order(ends.size());
+    std::vector<int> filled(first.begin(), first.end() - 1);
+    for (size_t i = 0; i < ends.size(); ++i)
+        order[static_cast<size_t>(filled[cellOf(ends[i].at)]++)] = static_cast<int>(i);
+
+    // Each end's partner: the nearest end that continues it. The ends are looked at on their own,
+    // bands of them at once.
+    std::vector<int> partner(ends.size(), -1);
+    const auto findPartner = [&](size_t i) {
+        const StraightEnd& a = ends[i];
+        const Point2d reach(a.at.x + kMostGap * a.outward.x, a.at.y + kMostGap * a.outward.y);
+        const int c0 = std::max(0, column(std::min(a.at.x, reach.x) - kMostOffLine));
+        const int c1 = std::min(columns - 1, column(std::max(a.at.x, reach.x) + kMostOffLine));
+        const int r0 = std::max(0, row(std::min(a.at.y, reach.y) - kMostOffLine));
+        const int r1 = std::min(rows - 1, row(std::max(a.at.y, reach.y) + kMostOffLine));
+        double nearest = kMostGap;
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                const size_t k = static_cast<size_t>(r) * columns + c;
+                for (int n = first[k]; n < first[k + 1]; ++n) {
+                    const int j = order[static_cast<size_t>(n)];
+                    const double gap = TracePointDistance(a.at, ends[j].at);
+                    if (gap <= nearest && Continues(a, ends[j])) {
+                        nearest = gap;
+                        partner[i] = j;
+                    }
+                }
+            }
+        }
+    };
+    const auto endCount = static_cast<int32_t>(ends.size());
+    const int32_t endBands = RowBands::Count(endCount, 0, kLeastPerBand);
+    RowBands::Run(endBands, [&](int32_t band) {
+        const int32_t last = RowBands::Start(band + 1, endBands, 0, endCount);
+        for (int32_t i = RowBands::Start(band, endBands, 0, endCount); i < last; ++i)
+            findPartner(static_cast<size_t>(i));
+    });
+
+    // Pieces whose ends take each other are joined, each polyline once.
+    std::vector<TracePolyline*> emptied;
+    std::unordered_set<const TracePolyline*> joined;
+    const auto isJoined = [&](const TracePolyline* p) { return joined.count(p) != 0; };
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const int j = partner[i];
+        if (j < 0 || partner[j] != static_cast<int>(i) || static_cast<size_t>(j) < i)
+            continue;
+        if (isJoined(ends[i].polyline) || isJoined(ends[j].polyline))
+            continue;
+        JoinPieces(ends[i], ends[j]);
+        joined.insert(ends[i].polyline);
+        joined.insert(ends[j].polyline);
+        emptied.push_back(ends[j].polyline);
+    }
+    return emptied;
+}
