@@ -1335,6 +1335,26 @@ void ExpectOneSegmentOnTheLine(FigureTracer& tracer, const RasterImage& raster, 
     EXPECT_EQ(onTheLine, 1);
 }
 
+// A drawn line and the strokes crossing it.
+struct CrossedLine {
+    const char* name;
+    DrawnStroke line;
+    std::vector<DrawnStroke> crossing;
+};
+
+// Draws each figure on its own and expects its line as one segment on its axis.
+void ExpectEachLineOneSegment(FigureTracer& tracer, std::span<const CrossedLine> figures)
+{
+    for (const CrossedLine& c : figures) {
+        SCOPED_TRACE(c.name);
+        auto raster = BlankRaster(100, 200);
+        DrawThickLine(*raster, c.line.from.x, c.line.from.y, c.line.to.x, c.line.to.y, c.line.width);
+        for (const DrawnStroke& s : c.crossing)
+            DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
+        ExpectOneSegmentOnTheLine(tracer, *raster, c.line);
+    }
+}
+
 // A straight stroke that touches a thick circle cut by other strokes: where the two run together,
 // the skeleton of the line lies along the ring for a while, and may bend into it at the junctions.
 // The whole line stays traced along its axis, none of it cut out as a piece of the circle, and the
@@ -1390,12 +1410,7 @@ TEST_F(TraceSmallFigureTest, AStraightStrokeTouchingAThickRingStaysALine)
 // rounding to the width series makes one.
 TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
 {
-    struct Case {
-        const char* name;
-        DrawnStroke line;
-        std::vector<DrawnStroke> crossing;
-    };
-    const Case cases[] = {
+    const CrossedLine cases[] = {
         {"2 px wide, a 3 px stroke across at 35 degrees",
          {{40, 5}, {40.6, 195}, 2.0},
          {StrokeThrough({40, 100}, -35, 45, 3.0)}},
@@ -1419,13 +1434,67 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
          {{40, 5}, {42.5, 195}, 2.0},
          {StrokeThrough({40.9, 70}, -70, 45, 4.0), StrokeThrough({41.7, 131}, 50, 45, 3.0)}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    ExpectEachLineOneSegment(tracer_, cases);
+}
+
+// A straight line crossed close together by thick strokes: thinning bends the line into each
+// junction and jogs it between them, and the polyline kept those bends though the line's own ink
+// runs straight through. It comes out as one segment on its drawn axis.
+TEST_F(TraceSmallFigureTest, ALineCrossedCloseTogetherByThickStrokesComesOutAsOneSegment)
+{
+    const CrossedLine cases[] = {
+        {"1 px, slanted, three 2 px strokes",
+         {{21.9, 5}, {44.6, 195}, 1.0},
+         {{{19.9, 133.3}, {44.2, 46.7}, 2.0}, {{5.3, 132.5}, {60.5, 61.5}, 2.0}, {{4.2, 71.1}, {63.4, 138.9}, 2.0}}},
+        {"3 px, upright, two 2 px strokes and a 5 px one",
+         {{29.2, 5}, {29.7, 195}, 3.0},
+         {{{9.7, 49.6}, {49.2, 130.4}, 2.0}, {{-13.3, 115.9}, {72.3, 88.2}, 2.0}, {{-13.8, 96.5}, {72.7, 121.5}, 5.0}}},
+        {"2 px, slanted, a 3 px and a 5 px stroke",
+         {{33.6, 5}, {45.5, 195}, 2.0},
+         {{{17.5, 50.4}, {60.3, 129.6}, 3.0}, {{-3.9, 109.7}, {82.6, 84.8}, 5.0}}},
+        {"1 px, slanted, 3 px, 5 px and 4 px strokes",
+         {{31.1, 5}, {78.5, 195}, 1.0},
+         {{{19.9, 121.2}, {84.7, 58.8}, 3.0}, {{19.8, 72.8}, {90.2, 128.8}, 5.0}, {{45.0, 64.9}, {68.8, 151.7}, 4.0}}},
+    };
+    ExpectEachLineOneSegment(tracer_, cases);
+}
+
+// A line that bends for real, by a few degrees or a corner, with strokes crossing it close past the
+// bend: the ink of each arm runs straight and the bend is the ink's own, so it stays: the trace
+// keeps to both arms' axes up to the corner (a chord across the bend would leave them by 6 pixels
+// or more).
+TEST_F(TraceSmallFigureTest, ALineBendingWhereStrokesCrossItKeepsItsBend)
+{
+    const TracedPoint corner{40, 100};
+    for (const double degrees : {8.0, 15.0, 30.0}) {
+        SCOPED_TRACE(std::to_string(degrees) + " degrees");
+        const double a = degrees * kPi / 180.0;
+        const DrawnStroke arms[] = {{{40, 5}, corner, 2.0}, {corner, {40 + 95 * std::sin(a), 100 + 95 * std::cos(a)}, 2.0}};
+        // Across the second arm, 14 and 22 pixels past the corner.
+        const auto onArm = [&](double along) { return TracedPoint{40 + along * std::sin(a), 100 + along * std::cos(a)}; };
+        const DrawnStroke crossing[] = {StrokeThrough(onArm(14), 35, 45, 4.0), StrokeThrough(onArm(22), -50, 45, 3.0)};
         auto raster = BlankRaster(100, 200);
-        DrawThickLine(*raster, c.line.from.x, c.line.from.y, c.line.to.x, c.line.to.y, c.line.width);
-        for (const DrawnStroke& s : c.crossing)
+        for (const DrawnStroke& s : arms)
             DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
-        ExpectOneSegmentOnTheLine(tracer_, *raster, c.line);
+        for (const DrawnStroke& s : crossing)
+            DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        std::vector<TracedPoint> traced;
+        for (const std::vector<TracedPoint>& entity : TracedVertices(tracer_, raster->Height())) {
+            for (size_t k = 0; k + 1 < entity.size(); ++k) {
+                const std::vector<TracedPoint> along = AlongLine(entity[k].x, entity[k].y, entity[k + 1].x, entity[k + 1].y);
+                traced.insert(traced.end(), along.begin(), along.end());
+            }
+        }
+        for (const DrawnStroke& arm : arms) {
+            // Each arm's axis, leaving out its stroke end.
+            for (const TracedPoint& p : AlongLine(arm.from.x, arm.from.y, arm.to.x, arm.to.y)) {
+                if (std::hypot(p.x - corner.x, p.y - corner.y) < 80) {
+                    EXPECT_LE(TracedFigures::NearestDistance(traced, p), 2.5) << p.x << "," << p.y;
+                }
+            }
+        }
     }
 }
 
