@@ -11,6 +11,22 @@ bool TraceInk::IsInk(int32_t column, int32_t y) const
     return IsInkPixel(raster_, column, raster_.Height() - 1 - y);
 }
 
+namespace {
+
+// Whether hypot(dx, dy) <= reach, as hypot says it, without its cost where the squares tell.
+bool WithinReach(double dx, double dy, double reach)
+{
+    constexpr double kTie = 1e-9;
+    const double squared = dx * dx + dy * dy, reachSquared = reach * reach;
+    if (squared < reachSquared * (1.0 - kTie))
+        return true;
+    if (squared > reachSquared * (1.0 + kTie))
+        return false;
+    return std::hypot(dx, dy) <= reach;
+}
+
+} // namespace
+
 bool TraceInk::Near(const Point2d& point, double reach) const
 {
     const auto left = static_cast<int32_t>(std::ceil(point.x - reach));
@@ -19,7 +35,7 @@ bool TraceInk::Near(const Point2d& point, double reach) const
     const auto top = static_cast<int32_t>(std::floor(point.y + reach));
     for (int32_t y = bottom; y <= top; ++y) {
         for (int32_t x = left; x <= right; ++x) {
-            if (std::hypot(x - point.x, y - point.y) <= reach && IsInk(x, y))
+            if (WithinReach(x - point.x, y - point.y, reach) && IsInk(x, y))
                 return true;
         }
     }

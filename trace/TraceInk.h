@@ -6,6 +6,7 @@
 
 #include "drawing/Point2d.h"
 
+#include <cmath>
 #include <cstdint>
 
 class RasterImage;
@@ -17,6 +18,11 @@ public:
 
     // Whether the centre of an ink pixel lies within `reach` pixels of the point.
     bool Near(const Point2d& point, double reach) const;
+    // Whether the pixel whose centre lies nearest the point is ink.
+    bool At(const Point2d& point) const
+    {
+        return IsInk(static_cast<int32_t>(std::lround(point.x)), static_cast<int32_t>(std::lround(point.y)));
+    }
     // Whether every point of the segment from a to b, taken every half pixel, is Near ink.
     bool Along(const Point2d& a, const Point2d& b, double reach) const;
 

@@ -103,6 +103,16 @@ public:
     void DropStraightJoints(double reach);
     // Snaps the turn at v between the incoming and the outgoing segment to the angle series.
     void AdjustTurn(TraceVertex* v, const TraceInk* ink = nullptr);
+    // Drops the joints of an open polyline that its stroke's ink does not bend: where other strokes
+    // cross a straight stroke, thinning bends it into their junctions and jogs it between close
+    // ones, and the polyline keeps those bends. The vertices between two vertices go where the chord
+    // between those runs down the middle of the ink of one stroke all along (the places where other
+    // strokes widen the ink left out), and the pieces between are of one width but for short ones
+    // (a piece across another stroke's ink measures that ink as well); the segment that replaces
+    // them takes the width of the longest. The ends stay.
+    void DropJointsOnStraightInk(const TraceInk& ink);
+    // The farthest vertex after `from` that DropJointsOnStraightInk may join it to; null for none.
+    TraceVertex* FindStraightInkRun(TraceVertex* from, const TraceInk& ink) const;
 
     // ---- Arc fitting ----
     // Replaces runs of vertices on a circle: mode 0 (a free polyline in a result) makes circles and
@@ -124,7 +134,10 @@ public:
     // After that: each run of three or more segments (the pieces that other strokes' crossings cut
     // from one arc) that keeps within the tolerance of one circle, and bows off its chord further
     // than a straight stroke's pieces do, becomes one bulged segment through the run's two ends,
-    // where that keeps to the run and, given the ink, lies on it all along. Always 0.
+    // where that keeps to the run and, given the ink, lies on it all along. Given the ink, a run of
+    // two or more straight segments turning one way whose vertices do not show its circle (chords a
+    // few tolerances long between crossings) becomes one bulged segment where the middles of its ink
+    // keep to one circle and off its segments, its ends moved onto that circle. Always 0.
     int JoinArcRuns(double radiusLimit, const TraceInk* ink);
     // The last vertex of the longest arc run of straight segments that begins at `start`; null
     // when there is none. pastJogs: the run goes on past a vertex that a jog leads to.

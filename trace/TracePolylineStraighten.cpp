@@ -7,6 +7,7 @@
 #include "trace/TraceOptions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -500,4 +501,225 @@ void TracePolyline::BendIntoEnd(TraceVertex* from, const Point2d& pivot, const P
     TraceVertex* knee = from->next;
     knee->x = pivot.x + t * (end.x - pivot.x) + offset * normal.x;
     knee->y = pivot.y + t * (end.y - pivot.y) + offset * normal.y;
+}
+
+namespace {
+
+// The ink across a chord that may replace a run of segments, at places every two pixels along it (at
+// most 32, spread evenly). The stroke's width is the lower quartile of the widths across, as other
+// strokes crossing it only widen the ink; the places where the ink is wider than the stroke are
+// those crossings.
+constexpr double kLeastInkChord = 12.0;
+constexpr double kInkChordStep = 2.0;
+constexpr int kMostInkChordPlaces = 32;
+constexpr int kFirstStride = 4;
+// The chord runs down the middle of the stroke where, at the stroke's own places (most of them),
+// the ink's middle lies within the stairs of a thin line's pixels of it, and the line fitted to
+// those middles within a pixel and a quarter at both ends (the ends stay where they are).
+constexpr double kOffInkMiddle = 1.75;
+constexpr double kOffInkLine = 1.25;
+// The run it replaces keeps within half the stroke's width and a pixel of the chord, and within a
+// pixel and a half, but where it bends into a crossing.
+constexpr double kPastStrokeEdge = 1.0;
+constexpr double kMostDrift = 1.5;
+// A vertex farther off the chord than this is a corner, however the ink looks.
+constexpr double kMostJointOffset = 4.0;
+// A run goes on past this many vertices whose chord the ink does not carry (a close jog).
+constexpr int kLookPastMisses = 2;
+
+class InkAlongChord {
+public:
+    InkAlongChord(const TraceInk& ink, const Point2d& a, const Point2d& b) : a_(a), b_(b)
+    {
+        length_ = TracePointDistance(a, b);
+        if (length_ < kLeastInkChord)
+            return;
+        normal_ = Point2d(-(b.y - a.y) / length_, (b.x - a.x) / length_);
+        steps_ = std::min(static_cast<int>(length_ / kInkChordStep), kMostInkChordPlaces);
+        count_ = steps_ - 1;
+        if (count_ < kLeastCentringSamples) {
+            count_ = 0;
+            return;
+        }
+        // Every fourth place first: a chord across a bend mostly shows it there already. A place
+        // whose ink is no wider than a crossing adds to any stroke, yet lies off the chord's
+        // middle, turns the chord away at once.
+        std::array<double, kMostInkChordPlaces> widths;
+        for (int first = 0; first < kFirstStride; ++first) {
+            for (int i = first; i < count_; i += kFirstStride) {
+                const double t = static_cast<double>(i + 1) / steps_;
+                Place& place = places_[static_cast<size_t>(i)];
+                if (!InkAcross(ink, Point2d(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)), normal_, place.middle,
+                               place.width)
+                    || (place.width <= kWiderThanStroke && std::fabs(place.middle) > kOffInkMiddle)) {
+                    count_ = 0; // the chord leaves the ink, or the stroke's middle
+                    return;
+                }
+                widths[static_cast<size_t>(i)] = place.width;
+            }
+        }
+        const auto quartile = widths.begin() + count_ / 4;
+        std::nth_element(widths.begin(), quartile, widths.begin() + count_);
+        strokeWidth_ = *quartile;
+    }
+
+    // Whether the chord runs down the middle of the stroke (kOffInkMiddle, kOffInkLine), and at each
+    // vertex it drops, the line of the ink's middle lies no farther from the chord than from the
+    // vertex: a vertex that kept to the middle better than the chord does stays.
+    bool RunsDownTheMiddle(const TraceVertex* from, const TraceVertex* to) const
+    {
+        double st = 0, so = 0, stt = 0, sto = 0;
+        int own = 0;
+        for (int i = 0; i < count_; ++i) {
+            const Place& place = places_[static_cast<size_t>(i)];
+            if (Crossed(i))
+                continue;
+            if (std::fabs(place.middle) > kOffInkMiddle)
+                return false;
+            const double t = static_cast<double>(i + 1) / steps_;
+            st += t, so += place.middle, stt += t * t, sto += t * place.middle;
+            ++own;
+        }
+        const double denominator = own * stt - st * st;
+        if (count_ == 0 || 2 * own < count_ || std::fabs(denominator) < 1e-9)
+            return false;
+        const double slope = (own * sto - st * so) / denominator;
+        const double atA = (so - slope * st) / own;
+        if (std::fabs(atA) > kOffInkLine || std::fabs(atA + slope) > kOffInkLine)
+            return false;
+        for (const TraceVertex* v = from->next; v != to; v = v->next) {
+            const double middle = atA + slope * Along(Point2d(v->x, v->y));
+            if (std::fabs(middle) > std::fabs(middle - Across(Point2d(v->x, v->y))))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the chord may replace the path from `from` to `to`.
+    bool Replaces(const TraceVertex* from, const TraceVertex* to) const
+    {
+        return HoldsPath(from, to) && RunsDownTheMiddle(from, to);
+    }
+
+    // Whether the path from `from` to `to` keeps within the stroke along the chord, or bends off it
+    // only inside crossings.
+    bool HoldsPath(const TraceVertex* from, const TraceVertex* to) const
+    {
+        if (count_ == 0)
+            return false;
+        const double reach = std::min(strokeWidth_ / 2.0 + kPastStrokeEdge, kMostDrift);
+        for (const TraceVertex* v = from; v != to; v = v->next) {
+            const TraceVertex* w = v->next;
+            const int pieces = std::max(1, static_cast<int>(std::ceil(Length(w->x - v->x, w->y - v->y) / kInkChordStep)));
+            for (int k = 0; k <= pieces; ++k) {
+                const double s = static_cast<double>(k) / pieces;
+                const Point2d p(v->x + s * (w->x - v->x), v->y + s * (w->y - v->y));
+                if (std::fabs(Across(p)) <= reach)
+                    continue;
+                // The places on either side of it: where they lie far apart, a narrow crossing may
+                // lie between them and reach only one.
+                const double at = Along(p) * steps_ - 1.0;
+                const int before = std::clamp(static_cast<int>(std::floor(at)), 0, count_ - 1);
+                const int after = std::clamp(static_cast<int>(std::ceil(at)), 0, count_ - 1);
+                if (!Crossed(before) && !Crossed(after))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Place {
+        double middle = 0, width = 0;
+    };
+
+    // A point's offset along the normal from the chord, and how far along the chord (0 to 1) it lies.
+    double Across(const Point2d& p) const { return (p.x - a_.x) * normal_.x + (p.y - a_.y) * normal_.y; }
+    double Along(const Point2d& p) const
+    {
+        return ((p.x - a_.x) * (b_.x - a_.x) + (p.y - a_.y) * (b_.y - a_.y)) / (length_ * length_);
+    }
+
+    bool Crossed(int place) const { return places_[static_cast<size_t>(place)].width > strokeWidth_ + kWiderThanStroke; }
+
+    Point2d a_, b_, normal_;
+    double length_ = 0, strokeWidth_ = 0;
+    int steps_ = 0, count_ = 0; // places_[i] lies at (i + 1) / steps_ along the chord
+    std::array<Place, kMostInkChordPlaces> places_;
+};
+
+// Pieces of a run shorter than this may have another width than the run's: a short piece of a
+// stroke across another stroke's ink measures that ink as well.
+constexpr double kShortPiece = 12.0;
+
+double PieceLength(const TraceVertex* v)
+{
+    return Length(v->next->x - v->x, v->next->y - v->y);
+}
+
+// The width of the longest piece of the run from `from` to `to`.
+double LongestPiecesWidth(const TraceVertex* from, const TraceVertex* to)
+{
+    const TraceVertex* longest = from;
+    for (const TraceVertex* v = from->next; v != to; v = v->next) {
+        if (PieceLength(v) > PieceLength(longest))
+            longest = v;
+    }
+    return longest->startWidth;
+}
+
+// Whether the pieces of the run from `from` to `to` are of one width, but for short ones.
+bool OneStrokeWidth(const TraceVertex* from, const TraceVertex* to)
+{
+    const double width = LongestPiecesWidth(from, to);
+    for (const TraceVertex* v = from; v != to; v = v->next) {
+        if (std::fabs(v->startWidth - width) > 1e-9 && PieceLength(v) >= kShortPiece)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TraceVertex* TracePolyline::FindStraightInkRun(TraceVertex* from, const TraceInk& ink) const
+{
+    const TraceVertex* last = Last();
+    if (closed || !from || from == last || !from->StartsStraight())
+        return nullptr;
+    TraceVertex* found = nullptr;
+    int misses = 0;
+    for (TraceVertex* joint = from->next; joint != last && misses <= kLookPastMisses; joint = joint->next) {
+        if (!joint->StartsStraight())
+            break;
+        TraceVertex* to = joint->next;
+        if (!OneStrokeWidth(from, to))
+            break;
+        bool nearChord = true;
+        for (const TraceVertex* v = from->next; v != to && nearChord; v = v->next)
+            nearChord = LiesOnChord(from, v, to, kMostJointOffset);
+        if (!nearChord) {
+            ++misses;
+            continue;
+        }
+        if (InkAlongChord(ink, PositionOf(from), PositionOf(to)).Replaces(from, to)) {
+            found = to;
+            misses = 0;
+        } else {
+            ++misses;
+        }
+    }
+    return found;
+}
+
+void TracePolyline::DropJointsOnStraightInk(const TraceInk& ink)
+{
+    if (closed || GetVertexCount() < 3)
+        return;
+    for (TraceVertex* v = First(); v != Last(); v = v->next) {
+        if (TraceVertex* to = FindStraightInkRun(v, ink)) {
+            const double width = LongestPiecesWidth(v, to);
+            RemoveVerticesBetween(v, to);
+            v->startWidth = width;
+        }
+    }
 }

@@ -314,6 +314,8 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
                     return false;
             }
         }
+        if (joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && o.GetTolerance() > 0.0 && CountPrimitives() > 0)
+            DropJointsOnStraightInk(*joinInk);
         return true;
     } catch (...) {
         PostCode(sink, PROCESS_RESULT_EXCEPTION);
@@ -717,6 +719,18 @@ void TraceResult::CentreEndsOnInk(const TraceInk& ink)
             if (polyline.GetVertexCount() >= 2)
                 polyline.CentreEndsOnInk(ink, isFree(polyline.First()), isFree(polyline.Last()));
         });
+    });
+}
+
+void TraceResult::DropJointsOnStraightInk(const TraceInk& ink)
+{
+    // Each polyline on its own: the polylines are shared out among threads.
+    const std::vector<TracePolyline*> polylines = Polylines();
+    const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = BandsFor(polylines.size());
+    RowBands::Run(bands, [&](int32_t band) {
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i)
+            polylines[static_cast<size_t>(i)]->DropJointsOnStraightInk(ink);
     });
 }
 

@@ -1525,6 +1525,26 @@ void ExpectOneSegmentOnTheLine(FigureTracer& tracer, const RasterImage& raster, 
     EXPECT_EQ(onTheLine, 1);
 }
 
+// A drawn line and the strokes crossing it.
+struct CrossedLine {
+    const char* name;
+    DrawnStroke line;
+    std::vector<DrawnStroke> crossing;
+};
+
+// Draws each figure on its own and expects its line as one segment on its axis.
+void ExpectEachLineOneSegment(FigureTracer& tracer, std::span<const CrossedLine> figures)
+{
+    for (const CrossedLine& c : figures) {
+        SCOPED_TRACE(c.name);
+        auto raster = BlankRaster(100, 200);
+        DrawThickLine(*raster, c.line.from.x, c.line.from.y, c.line.to.x, c.line.to.y, c.line.width);
+        for (const DrawnStroke& s : c.crossing)
+            DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
+        ExpectOneSegmentOnTheLine(tracer, *raster, c.line);
+    }
+}
+
 // A straight stroke that touches a thick circle cut by other strokes: where the two run together,
 // the skeleton of the line lies along the ring for a while, and may bend into it at the junctions.
 // The whole line stays traced along its axis, none of it cut out as a piece of the circle, and the
@@ -1580,12 +1600,7 @@ TEST_F(TraceSmallFigureTest, AStraightStrokeTouchingAThickRingStaysALine)
 // rounding to the width series makes one.
 TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
 {
-    struct Case {
-        const char* name;
-        DrawnStroke line;
-        std::vector<DrawnStroke> crossing;
-    };
-    const Case cases[] = {
+    const CrossedLine cases[] = {
         {"2 px wide, a 3 px stroke across at 35 degrees",
          {{40, 5}, {40.6, 195}, 2.0},
          {StrokeThrough({40, 100}, -35, 45, 3.0)}},
@@ -1609,13 +1624,67 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByStrokesComesOutAsOneSegmentOnItsAxis)
          {{40, 5}, {42.5, 195}, 2.0},
          {StrokeThrough({40.9, 70}, -70, 45, 4.0), StrokeThrough({41.7, 131}, 50, 45, 3.0)}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    ExpectEachLineOneSegment(tracer_, cases);
+}
+
+// A straight line crossed close together by thick strokes: thinning bends the line into each
+// junction and jogs it between them, and the polyline kept those bends though the line's own ink
+// runs straight through. It comes out as one segment on its drawn axis.
+TEST_F(TraceSmallFigureTest, ALineCrossedCloseTogetherByThickStrokesComesOutAsOneSegment)
+{
+    const CrossedLine cases[] = {
+        {"1 px, slanted, three 2 px strokes",
+         {{21.9, 5}, {44.6, 195}, 1.0},
+         {{{19.9, 133.3}, {44.2, 46.7}, 2.0}, {{5.3, 132.5}, {60.5, 61.5}, 2.0}, {{4.2, 71.1}, {63.4, 138.9}, 2.0}}},
+        {"3 px, upright, two 2 px strokes and a 5 px one",
+         {{29.2, 5}, {29.7, 195}, 3.0},
+         {{{9.7, 49.6}, {49.2, 130.4}, 2.0}, {{-13.3, 115.9}, {72.3, 88.2}, 2.0}, {{-13.8, 96.5}, {72.7, 121.5}, 5.0}}},
+        {"2 px, slanted, a 3 px and a 5 px stroke",
+         {{33.6, 5}, {45.5, 195}, 2.0},
+         {{{17.5, 50.4}, {60.3, 129.6}, 3.0}, {{-3.9, 109.7}, {82.6, 84.8}, 5.0}}},
+        {"1 px, slanted, 3 px, 5 px and 4 px strokes",
+         {{31.1, 5}, {78.5, 195}, 1.0},
+         {{{19.9, 121.2}, {84.7, 58.8}, 3.0}, {{19.8, 72.8}, {90.2, 128.8}, 5.0}, {{45.0, 64.9}, {68.8, 151.7}, 4.0}}},
+    };
+    ExpectEachLineOneSegment(tracer_, cases);
+}
+
+// A line that bends for real, by a few degrees or a corner, with strokes crossing it close past the
+// bend: the ink of each arm runs straight and the bend is the ink's own, so it stays: the trace
+// keeps to both arms' axes up to the corner (a chord across the bend would leave them by 6 pixels
+// or more).
+TEST_F(TraceSmallFigureTest, ALineBendingWhereStrokesCrossItKeepsItsBend)
+{
+    const TracedPoint corner{40, 100};
+    for (const double degrees : {8.0, 15.0, 30.0}) {
+        SCOPED_TRACE(std::to_string(degrees) + " degrees");
+        const double a = degrees * kPi / 180.0;
+        const DrawnStroke arms[] = {{{40, 5}, corner, 2.0}, {corner, {40 + 95 * std::sin(a), 100 + 95 * std::cos(a)}, 2.0}};
+        // Across the second arm, 14 and 22 pixels past the corner.
+        const auto onArm = [&](double along) { return TracedPoint{40 + along * std::sin(a), 100 + along * std::cos(a)}; };
+        const DrawnStroke crossing[] = {StrokeThrough(onArm(14), 35, 45, 4.0), StrokeThrough(onArm(22), -50, 45, 3.0)};
         auto raster = BlankRaster(100, 200);
-        DrawThickLine(*raster, c.line.from.x, c.line.from.y, c.line.to.x, c.line.to.y, c.line.width);
-        for (const DrawnStroke& s : c.crossing)
+        for (const DrawnStroke& s : arms)
             DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
-        ExpectOneSegmentOnTheLine(tracer_, *raster, c.line);
+        for (const DrawnStroke& s : crossing)
+            DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        std::vector<TracedPoint> traced;
+        for (const std::vector<TracedPoint>& entity : TracedVertices(tracer_, raster->Height())) {
+            for (size_t k = 0; k + 1 < entity.size(); ++k) {
+                const std::vector<TracedPoint> along = AlongLine(entity[k].x, entity[k].y, entity[k + 1].x, entity[k + 1].y);
+                traced.insert(traced.end(), along.begin(), along.end());
+            }
+        }
+        for (const DrawnStroke& arm : arms) {
+            // Each arm's axis, leaving out its stroke end.
+            for (const TracedPoint& p : AlongLine(arm.from.x, arm.from.y, arm.to.x, arm.to.y)) {
+                if (std::hypot(p.x - corner.x, p.y - corner.y) < 80) {
+                    EXPECT_LE(TracedFigures::NearestDistance(traced, p), 2.5) << p.x << "," << p.y;
+                }
+            }
+        }
     }
 }
 
@@ -1878,3 +1947,128 @@ TEST_F(TraceSmallFigureTest, AThinLineBendingInABarKeepsItsBend)
 }
 
 } // namespace
+
+namespace {
+
+// The polyline segments and arcs of the output that lie along the circle from angle a0 over the
+// sweep (raster terms): both ends and the middle within the reach of it.
+int SegmentsAlongArc(DrawingDatabase& database, int32_t height, double cx, double cy, double radius, double a0,
+                     double sweep, double reach)
+{
+    const auto onArc = [&](double x, double row) {
+        const double dx = x - cx, dy = row - cy;
+        double a = std::atan2(dy, dx) - a0;
+        a -= 2 * kPi * std::floor(a / (2 * kPi));
+        return std::fabs(std::hypot(dx, dy) - radius) <= reach && a <= sweep + 0.01;
+    };
+    int count = 0;
+    for (GxEntity* e : database.CurrentBlock()->Entities()) {
+        const auto* polyline = dynamic_cast<const GxPolyline*>(e);
+        if (!polyline) {
+            count += dynamic_cast<const GxArc*>(e) ? 1 : 0;
+            continue;
+        }
+        const int32_t n = polyline->VertexCount();
+        for (int32_t i = 0; i + 1 < n; ++i) {
+            const PolylineVertex* v = polyline->Vertex(i);
+            const PolylineVertex* w = polyline->Vertex(i + 1);
+            // The middle of the segment: off the chord's middle by the sagitta, on the bulge's side.
+            const double dx = w->x - v->x, dy = w->y - v->y;
+            const double sagitta = v->bulge * std::hypot(dx, dy) / 2;
+            const double length = std::max(std::hypot(dx, dy), 1e-9);
+            const double mx = (v->x + w->x) / 2 + dy / length * sagitta;
+            const double my = (v->y + w->y) / 2 - dx / length * sagitta;
+            const double rows = height - 1;
+            if (onArc(v->x, rows - v->y) && onArc(w->x, rows - w->y) && onArc(mx, rows - my))
+                ++count;
+        }
+    }
+    return count;
+}
+
+struct CrossedArc {
+    double radius, width;   // the arc's
+    double crossingWidth;   // the strokes'
+    double spacing;         // along the arc between the crossings
+};
+
+} // namespace
+
+// A wide arc in one quadrant, crossed every 60 pixels by short strokes at varied angles, wider
+// than it: between the crossings its pieces come out as chords a few pixels off the circle, bent
+// towards the junctions, which keep to no circle within the tolerance. Traced by centre line, the arc
+// comes out as two segments at most along its ink, not a chain of chords, and every drawn point of it
+// away from the crossings lies within a pixel of the output.
+TEST_F(TraceSmallFigureTest, WideArcsCrossedManyTimesBecomeFewSegmentsOnTheirInk)
+{
+    const CrossedArc arcs[] = {{200, 2, 4, 60}, {200, 1, 4, 60}};
+    for (const CrossedArc& arc : arcs) {
+        SCOPED_TRACE("radius " + std::to_string(arc.radius) + " width " + std::to_string(arc.width) + " spacing "
+                     + std::to_string(arc.spacing));
+        const double cx = arc.radius + 40, cy = arc.radius + 40, a0 = 3.2, sweep = 1.4;
+        const auto side = static_cast<int32_t>(arc.radius + 80);
+        auto raster = BlankRaster(side, side);
+        DrawArc(*raster, cx, cy, arc.radius, a0, sweep, arc.width);
+        std::vector<TracedPoint> crossings;
+        const int strokes = static_cast<int>(sweep * arc.radius / arc.spacing);
+        for (int k = 1; k <= strokes; ++k) {
+            const double a = a0 + sweep * k / (strokes + 1);
+            // 30 to 115 degrees off the arc's way.
+            const double tilt = 0.5 + 0.35 * ((k * 7) % 5);
+            const double px = cx + arc.radius * std::cos(a), py = cy + arc.radius * std::sin(a);
+            const double dx = 30 * std::cos(a + tilt), dy = 30 * std::sin(a + tilt);
+            DrawThickLine(*raster, px - dx, py - dy, px + dx, py + dy, arc.crossingWidth);
+            const std::vector<TracedPoint> along = AlongLine(px - dx, py - dy, px + dx, py + dy);
+            crossings.insert(crossings.end(), along.begin(), along.end());
+        }
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        EXPECT_LE(SegmentsAlongArc(tracer_.Database(), side, cx, cy, arc.radius, a0, sweep, 2.0), 2);
+        // Away from the crossings, where the skeleton bends into the junctions, and from the arc's ends.
+        const double ends = (arc.width / 2 + 3) / arc.radius;
+        double farthest = 0;
+        for (const TracedPoint& p : AlongArc(cx, cy, arc.radius, a0 + ends, sweep - 2 * ends)) {
+            if (TracedFigures::NearestDistance(crossings, p) > 6.0)
+                farthest = std::max(farthest, TracedFigures::NearestDistance(out.points, p));
+        }
+        EXPECT_LE(farthest, 1.0);
+    }
+}
+
+// Straight strokes that a slanted view of a circle might take for one: a long stroke bent by a few
+// degrees in its middle, and a stroke of four straight 70 px pieces, each turned 3 to 5 degrees from
+// the last. Crossed by strokes between their corners, their pieces keep to some wide circle, but their
+// ink runs straight between the corners: they stay straight segments.
+TEST_F(TraceSmallFigureTest, SlightlyBentStrokesCrossedManyTimesStayStraight)
+{
+    for (const int pieces : {2, 4}) {
+        for (const double bend : {3.0, 5.0}) {
+            if (pieces == 4 && bend < 4.0)
+                continue;
+            SCOPED_TRACE(std::to_string(pieces) + " pieces turned by " + std::to_string(bend) + " degrees");
+            auto raster = BlankRaster(420, 220);
+            const double length = 360.0 / pieces;
+            const double turn = bend * std::numbers::pi / 180;
+            double x = 30, y = 150.3, heading = -turn * (pieces - 1) / 2;
+            for (int k = 0; k < pieces; ++k) {
+                const double nx = x + length * std::cos(heading), ny = y + length * std::sin(heading);
+                DrawThickLine(*raster, x, y, nx, ny, 2.0);
+                // Two crossings on each piece, at varied angles.
+                for (const double t : {0.3, 0.7}) {
+                    const double cx = x + t * (nx - x), cy = y + t * (ny - y);
+                    const double a = heading + 1.0 + 0.4 * k + t;
+                    DrawThickLine(*raster, cx - 30 * std::cos(a), cy - 30 * std::sin(a), cx + 30 * std::cos(a),
+                                  cy + 30 * std::sin(a), 3.0);
+                }
+                x = nx;
+                y = ny;
+                heading += turn;
+            }
+            const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+            ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+            EXPECT_EQ(out.arcs, 0);
+            EXPECT_EQ(out.bulgedSegments, 0);
+            EXPECT_TRUE(out.circles.empty());
+        }
+    }
+}
