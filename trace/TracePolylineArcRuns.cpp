@@ -6,6 +6,7 @@
 // tolerance; there the ink between the crossings shows the circle.
 #include "trace/TracePolyline.h"
 
+#include "drawing/Geometry.h"
 #include "trace/TraceCircle.h"
 #include "trace/TraceGeometry.h"
 #include "trace/TraceInk.h"
@@ -167,15 +168,6 @@ bool InkMiddle(const TraceInk& ink, const Point2d& centre, double radius, double
     return true;
 }
 
-// The distance from p to the segment from a to b.
-double ToSegment(const Point2d& p, const Point2d& a, const Point2d& b)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double squared = dx * dx + dy * dy;
-    const double t = squared > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / squared, 0.0, 1.0) : 0.0;
-    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
-}
-
 // The signed angle from direction a to direction b, in (-pi, pi].
 double SignedTurn(double ax, double ay, double bx, double by)
 {
@@ -249,7 +241,7 @@ public:
         const double sense = TurnAt(from + 1);
         if (sense == 0.0)
             return false;
-        while (to < most && std::fabs(Vertex(to)->bulge) < 1e-5 && TurnAt(to) * sense >= 0.0)
+        while (to < most && Vertex(to)->StartsStraight() && TurnAt(to) * sense >= 0.0)
             ++to;
         // Runs too short, or too straight, for the ink to tell are turned down before any fitting.
         if (PathLength(from, to) < kInkLeastLength * kChordShare || StraightensAway(from, to))
@@ -370,7 +362,7 @@ private:
             double nearest = 1e30;
             for (int k = from; k < to; ++k) {
                 const TraceVertex* v = Vertex(k);
-                nearest = std::min(nearest, ToSegment(p, Point2d(v->x, v->y), Point2d(v->next->x, v->next->y)));
+                nearest = std::min(nearest, PointSegmentDistance(p, Point2d(v->x, v->y), Point2d(v->next->x, v->next->y)));
             }
             chordOff += nearest * nearest;
         }
@@ -420,8 +412,8 @@ private:
     // merges with its own (a circle touching a line) bows it.
     bool StraightensAway(int from, int to) const
     {
-        const int before = from > 0 && std::fabs(Vertex(from - 1)->bulge) < 1e-5 ? from - 1 : from;
-        const int after = to < segments_ && std::fabs(Vertex(to)->bulge) < 1e-5 ? to + 1 : to;
+        const int before = from > 0 && Vertex(from - 1)->StartsStraight() ? from - 1 : from;
+        const int after = to < segments_ && Vertex(to)->StartsStraight() ? to + 1 : to;
         return WithinChord(from, to, Tolerance(from, to)) || WithinChord(before, after, Tolerance(before, after));
     }
     // Whether the vertices strictly between `from` and `to` lie within the reach of the chord between them.
@@ -430,7 +422,7 @@ private:
         const Point2d a(Vertex(from)->x, Vertex(from)->y);
         const Point2d b(Vertex(to)->x, Vertex(to)->y);
         for (int k = from + 1; k < to; ++k) {
-            if (ToSegment(Point2d(Vertex(k)->x, Vertex(k)->y), a, b) > reach)
+            if (PointSegmentDistance(Point2d(Vertex(k)->x, Vertex(k)->y), a, b) > reach)
                 return false;
         }
         return true;
@@ -447,7 +439,7 @@ private:
     bool AllStraight(int from, int to) const
     {
         for (int k = from; k < to; ++k) {
-            if (std::fabs(Vertex(k)->bulge) >= 1e-5)
+            if (!Vertex(k)->StartsStraight())
                 return false;
         }
         return true;
