@@ -41,41 +41,72 @@ constexpr std::array<bool, 256> kDeletable = MakeDeletableTable();
 
 // ---- First step: bit-parallel Zhang-Suen on whole 64-bit words ----
 
+// The rows are read one 64-bit word at a time, or four at once as one 256-bit vector where the
+// processor has them. The compiler's vector type keeps the code portable; every function that
+// takes or gives a vector is inlined into the band loop compiled for such processors, so no call
+// passes one (the calling convention for vectors differs between the two, which GCC warns of at
+// the end of the file).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+using WordVector = uint64_t __attribute__((vector_size(32)));
+constexpr int32_t kVectorWords = 4;
+
+// The word, or the vector of words, of the row that starts at word k.
+template <typename Word>
+[[gnu::always_inline]] inline Word WordsAt(const uint64_t* row, int32_t k)
+{
+    Word words;
+    std::memcpy(&words, row + k, sizeof(words));
+    return words;
+}
+
+// The row's words from k on shifted by one pixel: each pixel takes its right (or left) neighbour's
+// value, the word beside supplying the bit shifted in.
+template <typename Word>
+[[gnu::always_inline]] inline Word RightOf(const uint64_t* row, int32_t k)
+{
+    return (WordsAt<Word>(row, k) << 1) | (WordsAt<Word>(row, k + 1) >> 63);
+}
+template <typename Word>
+[[gnu::always_inline]] inline Word LeftOf(const uint64_t* row, int32_t k)
+{
+    return (WordsAt<Word>(row, k) >> 1) | (WordsAt<Word>(row, k - 1) << 63);
+}
+
 // Bits set where exactly one of the eight inputs is set, and where at least two are set.
+template <typename Word>
 struct AtLeastCounter {
-    uint64_t one = 0;
-    uint64_t two = 0;
-    void Add(uint64_t bits)
+    Word one{};
+    Word two{};
+    [[gnu::always_inline]] void Add(Word bits)
     {
         two |= one & bits;
         one |= bits;
     }
 };
 
-// The pixels of the word that the sub-iteration removes, decided on the rows below (storage row
-// s - 1), at (s) and above (s + 1).
-template <bool kFirstSubIteration>
-[[gnu::always_inline]] inline uint64_t RemovableBits(const uint64_t* below, const uint64_t* at, const uint64_t* above,
-                                                     int32_t k)
+// The pixels of the words from k on that the sub-iteration removes, decided on the rows below
+// (storage row s - 1), at (s) and above (s + 1).
+template <bool kFirstSubIteration, typename Word>
+[[gnu::always_inline]] inline Word RemovableBits(const uint64_t* below, const uint64_t* at, const uint64_t* above,
+                                                 int32_t k)
 {
-    const uint64_t c = at[k];
-    const auto right = [k](const uint64_t* row) { return (row[k] << 1) | (row[k + 1] >> 63); };
-    const auto left = [k](const uint64_t* row) { return (row[k] >> 1) | (row[k - 1] << 63); };
-    const uint64_t n[8] = {below[k], right(below), right(at), right(above),
-                           above[k], left(above),  left(at),  left(below)};
-
-    AtLeastCounter ink;  // 2 <= B
-    AtLeastCounter gaps; // B <= 6: at least two white neighbours
-    AtLeastCounter rises; // A == 1: exactly one white-to-ink step round the circuit
+    const Word n[8] = {WordsAt<Word>(below, k), RightOf<Word>(below, k), RightOf<Word>(at, k),
+                       RightOf<Word>(above, k), WordsAt<Word>(above, k), LeftOf<Word>(above, k),
+                       LeftOf<Word>(at, k),     LeftOf<Word>(below, k)};
+    AtLeastCounter<Word> ink;  // 2 <= B
+    AtLeastCounter<Word> gaps; // B <= 6: at least two white neighbours
+    AtLeastCounter<Word> rises; // A == 1: exactly one white-to-ink step round the circuit
     for (int i = 0; i < 8; ++i) {
         ink.Add(n[i]);
         gaps.Add(~n[i]);
         rises.Add(~n[i] & n[(i + 1) & 7]);
     }
-    const uint64_t exactlyOneRise = rises.one & ~rises.two;
-    const uint64_t direction = kFirstSubIteration ? ~(n[0] & n[2] & n[4]) & ~(n[2] & n[4] & n[6])
-                                                 : ~(n[0] & n[2] & n[6]) & ~(n[0] & n[4] & n[6]);
-    return c & ink.two & gaps.two & exactlyOneRise & direction;
+    const Word exactlyOneRise = rises.one & ~rises.two;
+    const Word direction = kFirstSubIteration ? ~(n[0] & n[2] & n[4]) & ~(n[2] & n[4] & n[6])
+                                             : ~(n[0] & n[2] & n[6]) & ~(n[0] & n[4] & n[6]);
+    return WordsAt<Word>(at, k) & ink.two & gaps.two & exactlyOneRise & direction;
 }
 
 // The storage rows a sub-iteration examines, from the rows flagged dirty when it starts: a row is
@@ -114,8 +145,9 @@ struct FirstStepBand {
     int64_t removed = 0;
 };
 
-// The marks of row r for the sub-iteration; true when there is one.
-template <bool kFirstSubIteration>
+// The marks of row r for the sub-iteration; true when there is one. kWide decides four words at
+// once, the words after the last whole four one by one.
+template <bool kFirstSubIteration, bool kWide>
 [[gnu::always_inline]] inline bool DecideRow(const PackedBitmap& bm, int32_t r, uint64_t* marks, int64_t& removed)
 {
     const int32_t words = bm.WordsPerRow();
@@ -123,10 +155,25 @@ template <bool kFirstSubIteration>
     const uint64_t* below = bm.Row(r - 1);
     const uint64_t* above = bm.Row(r + 1);
     uint64_t any = 0;
-    for (int32_t k = 0; k < words; ++k) {
+    int32_t k = 0;
+    if constexpr (kWide) {
+        for (; k + kVectorWords <= words; k += kVectorWords) {
+            const WordVector c = WordsAt<WordVector>(at, k);
+            WordVector bits{};
+            if ((c[0] | c[1] | c[2] | c[3]) != 0) {
+                bits = RemovableBits<kFirstSubIteration, WordVector>(below, at, above, k);
+                for (int i = 0; i < kVectorWords; ++i) {
+                    removed += std::popcount(bits[i]);
+                    any |= bits[i];
+                }
+            }
+            std::memcpy(marks + k, &bits, sizeof(bits));
+        }
+    }
+    for (; k < words; ++k) {
         uint64_t bits = 0;
         if (at[k]) {
-            bits = RemovableBits<kFirstSubIteration>(below, at, above, k);
+            bits = RemovableBits<kFirstSubIteration, uint64_t>(below, at, above, k);
             removed += std::popcount(bits);
             any |= bits;
         }
@@ -149,7 +196,7 @@ void ApplyMarks(PackedBitmap& bm, int32_t row, const uint64_t* marks, uint8_t* r
     }
 }
 
-template <bool kFirstSubIteration>
+template <bool kFirstSubIteration, bool kWide = false>
 [[gnu::always_inline]] inline void ThinBandRows(PackedBitmap& bm, const int32_t* rows, size_t count, FirstStepBand& band, uint8_t* rowFlags,
                          uint8_t* nextRowFlags)
 {
@@ -158,11 +205,11 @@ template <bool kFirstSubIteration>
     if (count == 0)
         return;
     band.firstRow = rows[0];
-    DecideRow<kFirstSubIteration>(bm, rows[0], band.first, band.removed);
+    DecideRow<kFirstSubIteration, kWide>(bm, rows[0], band.first, band.removed);
     int32_t pendingRow = -1;
     bool pendingAny = false;
     for (size_t i = 1; i < count; ++i) {
-        const bool any = DecideRow<kFirstSubIteration>(bm, rows[i], band.current, band.removed);
+        const bool any = DecideRow<kFirstSubIteration, kWide>(bm, rows[i], band.current, band.removed);
         if (pendingAny)
             ApplyMarks(bm, pendingRow, band.pending, rowFlags, nextRowFlags);
         std::swap(band.pending, band.current);
@@ -172,8 +219,9 @@ template <bool kFirstSubIteration>
     band.lastRow = pendingRow;
 }
 
-// The band loop compiled twice: for any x86-64 and for processors with the popcount instruction,
-// chosen at run time, since the portable build turns every popcount into a library call.
+// The band loop compiled three times: for any x86-64, for processors with the popcount instruction
+// and for those with 256-bit vectors too, chosen at run time, since the portable build turns every
+// popcount into a library call and splits every vector in two.
 void ThinBandPortable(PackedBitmap& bm, const int32_t* rows, size_t count, FirstStepBand& band, uint8_t* rowFlags,
                       uint8_t* nextRowFlags, bool firstSubIteration)
 {
@@ -193,6 +241,16 @@ __attribute__((target("popcnt"))) void ThinBandPopcount(PackedBitmap& bm, const 
     else
         ThinBandRows<false>(bm, rows, count, band, rowFlags, nextRowFlags);
 }
+
+__attribute__((target("avx2,popcnt"))) void ThinBandVector(PackedBitmap& bm, const int32_t* rows, size_t count,
+                                                            FirstStepBand& band, uint8_t* rowFlags,
+                                                            uint8_t* nextRowFlags, bool firstSubIteration)
+{
+    if (firstSubIteration)
+        ThinBandRows<true, true>(bm, rows, count, band, rowFlags, nextRowFlags);
+    else
+        ThinBandRows<false, true>(bm, rows, count, band, rowFlags, nextRowFlags);
+}
 #endif
 
 using ThinBandFunction = void (*)(PackedBitmap&, const int32_t*, size_t, FirstStepBand&, uint8_t*, uint8_t*, bool);
@@ -200,6 +258,8 @@ using ThinBandFunction = void (*)(PackedBitmap&, const int32_t*, size_t, FirstSt
 ThinBandFunction ChooseThinBand(bool cpuPopcount)
 {
 #if defined(__x86_64__) || defined(__i386__)
+    if (cpuPopcount && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+        return &ThinBandVector;
     if (cpuPopcount && __builtin_cpu_supports("popcnt"))
         return &ThinBandPopcount;
 #endif

@@ -22,7 +22,7 @@ class ProgressSink;
 struct ThinningSplit {
     int32_t threads = 0;
     int32_t minRows = 256;
-    // False: count with portable code even on a processor with a popcount instruction.
+    // False: portable code even on a processor with a popcount instruction or 256-bit vectors.
     bool cpuPopcount = true;
 };
 
