@@ -4,25 +4,10 @@
 
 #include <bit>
 
+using pixel_neighbourhood::Inside;
+using pixel_neighbourhood::kOffsets;
+
 namespace {
-
-struct Offset {
-    int8_t dx;
-    int8_t dy;
-};
-
-// Offsets of the bits 1, 2, 4, ..., 128 in bit order.
-constexpr Offset kOffsets[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-
-inline bool InkAt(const uint8_t* row, int32_t x)
-{
-    return (row[x >> 3] >> (7 - (x & 7))) & 1;
-}
-
-inline bool Inside(const RasterImage& raster, int32_t x, int32_t y)
-{
-    return x >= 0 && y >= 0 && x < raster.Width() && y < raster.Height();
-}
 
 int SingleBitIndex(uint8_t code)
 {
@@ -70,69 +55,10 @@ uint8_t OppositeNeighbourCode(uint8_t code)
     return index < 0 ? 0 : static_cast<uint8_t>(1u << (7 - index));
 }
 
-bool IsInkPixel(const RasterImage& raster, int32_t x, int32_t y)
-{
-    return Inside(raster, x, y) && InkAt(raster.Row(y), x);
-}
-
-void SetInkPixel(RasterImage& raster, int32_t x, int32_t y, bool ink)
-{
-    uint8_t& byte = raster.Row(y)[x >> 3];
-    const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
-    byte = ink ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
-}
-
 void SetInkPixelChecked(RasterImage& raster, int32_t x, int32_t y, bool ink)
 {
     if (Inside(raster, x, y))
         SetInkPixel(raster, x, y, ink);
-}
-
-uint8_t InkNeighbourCode(const RasterImage& raster, int32_t x, int32_t y)
-{
-    uint8_t code = 0;
-    if (x > 0 && y > 0 && x < raster.Width() - 1 && y < raster.Height() - 1) {
-        const uint8_t* rows[3] = {raster.Row(y - 1), raster.Row(y), raster.Row(y + 1)};
-        for (int i = 0; i < 8; ++i)
-            if (InkAt(rows[1 + kOffsets[i].dy], x + kOffsets[i].dx))
-                code = static_cast<uint8_t>(code | (1u << i));
-        return code;
-    }
-    for (int i = 0; i < 8; ++i)
-        if (IsInkPixel(raster, x + kOffsets[i].dx, y + kOffsets[i].dy))
-            code = static_cast<uint8_t>(code | (1u << i));
-    return code;
-}
-
-bool StepToInkNeighbour(const RasterImage& raster, int32_t& x, int32_t& y, uint8_t& code)
-{
-    if (x > 0 && y > 0 && x < raster.Width() - 1 && y < raster.Height() - 1) {
-        const uint8_t* rows[3] = {raster.Row(y - 1), raster.Row(y), raster.Row(y + 1)};
-        for (int i = 0; i < 8; ++i) {
-            if (InkAt(rows[1 + kOffsets[i].dy], x + kOffsets[i].dx)) {
-                x += kOffsets[i].dx;
-                y += kOffsets[i].dy;
-                code = static_cast<uint8_t>(1u << i);
-                return true;
-            }
-        }
-        return false;
-    }
-    for (int i = 0; i < 8; ++i) {
-        if (IsInkPixel(raster, x + kOffsets[i].dx, y + kOffsets[i].dy)) {
-            x += kOffsets[i].dx;
-            y += kOffsets[i].dy;
-            code = static_cast<uint8_t>(1u << i);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool StepToInkNeighbour(const RasterImage& raster, int32_t& x, int32_t& y)
-{
-    uint8_t code;
-    return StepToInkNeighbour(raster, x, y, code);
 }
 
 bool HasInkFourNeighbour(const RasterImage& raster, int32_t x, int32_t y)

@@ -6,9 +6,9 @@
 // is bit 7 - (x mod 8) of byte x / 8 of its row; a set bit is ink.
 #pragma once
 
-#include <cstdint>
+#include "raster/RasterImage.h"
 
-class RasterImage;
+#include <cstdint>
 
 enum NeighbourBit : uint8_t {
     kUpLeft = 1,
@@ -27,18 +27,18 @@ bool MoveByNeighbourCode(uint8_t code, int32_t& x, int32_t& y);
 uint8_t OppositeNeighbourCode(uint8_t code);
 
 // False outside the image.
-bool IsInkPixel(const RasterImage& raster, int32_t x, int32_t y);
+inline bool IsInkPixel(const RasterImage& raster, int32_t x, int32_t y);
 // (x, y) must lie inside the image.
-void SetInkPixel(RasterImage& raster, int32_t x, int32_t y, bool ink);
+inline void SetInkPixel(RasterImage& raster, int32_t x, int32_t y, bool ink);
 // Does nothing outside the image.
 void SetInkPixelChecked(RasterImage& raster, int32_t x, int32_t y, bool ink);
 // The code of the ink neighbours of (x, y); neighbours outside the image are white.
-uint8_t InkNeighbourCode(const RasterImage& raster, int32_t x, int32_t y);
+inline uint8_t InkNeighbourCode(const RasterImage& raster, int32_t x, int32_t y);
 // Moves (x, y) onto its first ink neighbour in the order 1, 2, 4, ..., 128 and gives its bit;
 // false (no move) when no neighbour is ink. This order is the tie-break of every centre-line walk.
-bool StepToInkNeighbour(const RasterImage& raster, int32_t& x, int32_t& y, uint8_t& code);
+inline bool StepToInkNeighbour(const RasterImage& raster, int32_t& x, int32_t& y, uint8_t& code);
 // The same move without the code.
-bool StepToInkNeighbour(const RasterImage& raster, int32_t& x, int32_t& y);
+inline bool StepToInkNeighbour(const RasterImage& raster, int32_t& x, int32_t& y);
 // False when the pixel itself is ink; else whether the pixel above, left, right or below is ink.
 bool HasInkFourNeighbour(const RasterImage& raster, int32_t x, int32_t y);
 
@@ -61,3 +61,93 @@ uint8_t ChooseNextDirection(uint8_t cameFrom, uint8_t code, int& count);
 // Clears (x, y), moves one step in the direction ChooseNextDirection picks and stores the
 // opposite of that step in 'cameFrom'; false when no direction was found.
 bool StepAlong(RasterImage& raster, uint8_t& cameFrom, int32_t& x, int32_t& y, int& count);
+
+// ---- The helpers that every walk over the skeleton calls for each pixel, inlined there ----
+
+namespace pixel_neighbourhood {
+
+// Offsets of the bits 1, 2, 4, ..., 128 in bit order.
+struct Offset {
+    int8_t dx;
+    int8_t dy;
+};
+inline constexpr Offset kOffsets[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+
+inline bool InkAt(const uint8_t* row, int32_t x)
+{
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+inline bool Inside(const RasterImage& raster, int32_t x, int32_t y)
+{
+    return x >= 0 && y >= 0 && x < raster.Width() && y < raster.Height();
+}
+
+// Whether the pixel is no nearer the border than one pixel, so that all its neighbours lie inside.
+inline bool AwayFromBorder(const RasterImage& raster, int32_t x, int32_t y)
+{
+    return x > 0 && y > 0 && x < raster.Width() - 1 && y < raster.Height() - 1;
+}
+
+} // namespace pixel_neighbourhood
+
+inline bool IsInkPixel(const RasterImage& raster, int32_t x, int32_t y)
+{
+    return pixel_neighbourhood::Inside(raster, x, y) && pixel_neighbourhood::InkAt(raster.Row(y), x);
+}
+
+inline void SetInkPixel(RasterImage& raster, int32_t x, int32_t y, bool ink)
+{
+    uint8_t& byte = raster.Row(y)[x >> 3];
+    const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
+    byte = ink ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+}
+
+inline uint8_t InkNeighbourCode(const RasterImage& raster, int32_t x, int32_t y)
+{
+    using pixel_neighbourhood::kOffsets;
+    uint8_t code = 0;
+    if (pixel_neighbourhood::AwayFromBorder(raster, x, y)) {
+        const uint8_t* rows[3] = {raster.Row(y - 1), raster.Row(y), raster.Row(y + 1)};
+        for (int i = 0; i < 8; ++i)
+            if (pixel_neighbourhood::InkAt(rows[1 + kOffsets[i].dy], x + kOffsets[i].dx))
+                code = static_cast<uint8_t>(code | (1u << i));
+        return code;
+    }
+    for (int i = 0; i < 8; ++i)
+        if (IsInkPixel(raster, x + kOffsets[i].dx, y + kOffsets[i].dy))
+            code = static_cast<uint8_t>(code | (1u << i));
+    return code;
+}
+
+inline bool StepToInkNeighbour(const RasterImage& raster, int32_t& x, int32_t& y, uint8_t& code)
+{
+    using pixel_neighbourhood::kOffsets;
+    if (pixel_neighbourhood::AwayFromBorder(raster, x, y)) {
+        const uint8_t* rows[3] = {raster.Row(y - 1), raster.Row(y), raster.Row(y + 1)};
+        for (int i = 0; i < 8; ++i) {
+            if (pixel_neighbourhood::InkAt(rows[1 + kOffsets[i].dy], x + kOffsets[i].dx)) {
+                x += kOffsets[i].dx;
+                y += kOffsets[i].dy;
+                code = static_cast<uint8_t>(1u << i);
+                return true;
+            }
+        }
+        return false;
+    }
+    for (int i = 0; i < 8; ++i) {
+        if (IsInkPixel(raster, x + kOffsets[i].dx, y + kOffsets[i].dy)) {
+            x += kOffsets[i].dx;
+            y += kOffsets[i].dy;
+            code = static_cast<uint8_t>(1u << i);
+            return true;
+        }
+    }
+    return false;
+}
+
+inline bool StepToInkNeighbour(const RasterImage& raster, int32_t& x, int32_t& y)
+{
+    uint8_t code;
+    return StepToInkNeighbour(raster, x, y, code);
+}
