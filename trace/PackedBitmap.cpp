@@ -38,9 +38,14 @@ bool PackedBitmap::Allocate(int32_t width, int32_t height)
     const size_t total = stride_ * (static_cast<size_t>(height_) + 2);
     // Huge pages where the system offers them: a fresh block of 4 KB pages costs more in page
     // faults than the passes that use it.
-    data_.reset(static_cast<uint64_t*>(AllocateHugePageBlock(total * sizeof(uint64_t))));
-    if (!data_)
-        return false;
+    if (!data_ || capacity_ < total) {
+        data_.reset();
+        capacity_ = 0;
+        data_.reset(static_cast<uint64_t*>(AllocateHugePageBlock(total * sizeof(uint64_t))));
+        if (!data_)
+            return false;
+        capacity_ = total;
+    }
     // Only the padding is zeroed: every row's words are written by whoever fills the bitmap, and a
     // second pass over the whole block would cost as much as the copy itself.
     std::memset(data_.get(), 0, (stride_ + 1) * sizeof(uint64_t));

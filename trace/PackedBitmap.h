@@ -17,7 +17,9 @@ public:
     enum class RowOrder { TopDown, BottomUp };
 
     // Copies the 1-bit raster; BottomUp makes row 0 the bottom row of the image (the storage order
-    // of the bitmap). False when the memory cannot be allocated.
+    // of the bitmap). False when the memory cannot be allocated. A bitmap loaded or allocated
+    // before keeps its block when the new shape fits in it: pages already touched cost nothing,
+    // where a new block's pages are each cleared by the system on their first touch.
     bool Load(const RasterImage& raster, RowOrder order);
     // Writes the pixels back into the raster they were loaded from.
     void Store(RasterImage& raster) const;
@@ -46,6 +48,7 @@ private:
         void operator()(uint64_t* block) const;
     };
     std::unique_ptr<uint64_t[], FreeBlock> data_;
+    size_t capacity_ = 0; // words of the block
     size_t stride_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;

@@ -267,7 +267,9 @@ ThinBandFunction ChooseThinBand(bool cpuPopcount)
 }
 
 struct FirstStepStorage {
-    PackedBitmap bitmap;
+    explicit FirstStepStorage(ThinningMemory& memory) : bitmap(memory.bitmap) {}
+
+    PackedBitmap& bitmap;
     std::vector<int32_t> rows;
     std::unique_ptr<uint64_t[]> marks; // three mark rows per band
     std::vector<FirstStepBand> bands;
@@ -386,8 +388,10 @@ int64_t InkCount(const uint64_t* row, int32_t words)
 }
 
 struct SecondStepStorage {
-    PackedBitmap bitmap;
-    PackedBitmap before; // the bitmap as the pass found it, when the pass runs in bands
+    explicit SecondStepStorage(ThinningMemory& memory) : bitmap(memory.bitmap), before(memory.before) {}
+
+    PackedBitmap& bitmap;
+    PackedBitmap& before; // the bitmap as the pass found it, when the pass runs in bands
     std::unique_ptr<uint64_t[]> scratch; // one row with its padding
     std::vector<int64_t> removed;
     ThinningSplit split;
@@ -478,7 +482,7 @@ bool ThinFirstStep(RasterImage* raster, ProgressSink* progress)
     return ThinFirstStep(raster, progress, ThinningSplit{});
 }
 
-bool ThinFirstStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split)
+bool ThinFirstStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split, ThinningMemory* memory)
 {
     if (!raster || raster->IsEmpty())
         return false;
@@ -495,7 +499,8 @@ bool ThinFirstStep(RasterImage* raster, ProgressSink* progress, const ThinningSp
     if (progress)
         progress->BeginStep(text.c_str(), 100);
 
-    FirstStepStorage storage;
+    ThinningMemory own;
+    FirstStepStorage storage(memory ? *memory : own);
     if (!storage.bitmap.Load(*raster, PackedBitmap::RowOrder::BottomUp) || !storage.Allocate(split)) {
         // Stopping half way would hand a skeleton that is not one to the following: report it.
         PostResult(progress, PROCESS_RESULT_NO_MEMORY);
@@ -529,14 +534,15 @@ bool ThinSecondStep(RasterImage* raster, ProgressSink* progress)
     return ThinSecondStep(raster, progress, ThinningSplit{});
 }
 
-bool ThinSecondStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split)
+bool ThinSecondStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split, ThinningMemory* memory)
 {
     if (!raster || raster->IsEmpty())
         return false;
     const std::string text = TraceText("ProcessThinSecondStep", "Thin second step");
     if (progress)
         progress->BeginStep(text.c_str(), 100);
-    SecondStepStorage storage;
+    ThinningMemory own;
+    SecondStepStorage storage(memory ? *memory : own);
     if (!storage.bitmap.Load(*raster, PackedBitmap::RowOrder::TopDown) || !storage.Allocate(split))
         return false;
     PackedBitmap& bitmap = storage.bitmap;

@@ -12,6 +12,8 @@
 // WM_CAD_PROCESS_RESULT with code 10 and leaves the raster partly thinned.
 #pragma once
 
+#include "trace/PackedBitmap.h"
+
 #include <cstdint>
 
 class RasterImage;
@@ -26,14 +28,24 @@ struct ThinningSplit {
     bool cpuPopcount = true;
 };
 
+// The packed bitmaps the steps work in. A caller that runs both steps hands the same one to each,
+// so that the second works in the blocks the first has touched (see PackedBitmap::Load); without
+// one, each step has blocks of its own.
+struct ThinningMemory {
+    PackedBitmap bitmap;
+    PackedBitmap before; // the second step's copy of the bitmap as a pass found it
+};
+
 // True when the step ran to the end; false on a cancel or when its working storage cannot be
 // allocated (the latter also posts code 2).
 bool ThinFirstStep(RasterImage* raster, ProgressSink* progress);
-bool ThinFirstStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split);
+bool ThinFirstStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split,
+                   ThinningMemory* memory = nullptr);
 // Sets the raster's thinned flag on success; false on a cancel or when its storage cannot be
 // allocated.
 bool ThinSecondStep(RasterImage* raster, ProgressSink* progress);
-bool ThinSecondStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split);
+bool ThinSecondStep(RasterImage* raster, ProgressSink* progress, const ThinningSplit& split,
+                    ThinningMemory* memory = nullptr);
 
 // The neighbours N1 ... N8 of a pixel P (each 0 or 1) in the first step's order: below,
 // below-right, right, above-right, above, above-left, left, below-left on the screen.

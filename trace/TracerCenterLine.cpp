@@ -313,8 +313,12 @@ bool Tracer::TraceCenterLine(ProgressSink* progress)
     try {
         if (!MakeWorkCopy())
             return false;
-        traced = ThinFirstStep(work.get(), progress) && ThinSecondStep(work.get(), progress)
-                 && TraceCenterLineChains(progress);
+        // The second thinning step works in the first one's memory, freed before the following.
+        ThinningMemory thinning;
+        traced = ThinFirstStep(work.get(), progress, ThinningSplit{}, &thinning)
+                 && ThinSecondStep(work.get(), progress, ThinningSplit{}, &thinning);
+        thinning = ThinningMemory();
+        traced = traced && TraceCenterLineChains(progress);
     } catch (...) {
         FreeWorkRasters();
         PostResult(progress, PROCESS_RESULT_EXCEPTION);
