@@ -56,11 +56,12 @@
 // true arcs and circles, their shape, their length and whether their entity carries on into other
 // strokes, the true arcs' segments by how many strokes cross them, and the curved segments on
 // straight strokes (false arcs); why a true line has more than one segment (a joint between two
-// segments of one entity on it: their widths differ, or how far it lies off their chord; other
-// segments between them; another entity going on along it), the line segments by length and the
-// tilted segments as a count. KESP_TRACE_QUALITY_JOINTS names a file listing each such joint:
-// cause, place (x, row), both widths and lengths, the true width, the offset from the chord and the
-// turn in degrees.
+// segments of one entity on it: their widths differ, or how far it lies off their chord, and
+// whether the shorter of the two ends the entity; other segments between them; another entity going
+// on along it), the line segments by length and the tilted segments as a count.
+// KESP_TRACE_QUALITY_JOINTS names a file listing each such joint: cause ("same end" where the
+// shorter side ends its entity), place (x, row), both widths and lengths, the true width, the offset
+// from the chord and the turn in degrees.
 // KESP_TRACE_QUALITY_MISMATCH names a file to which the outline benchmarks (ours and potrace's)
 // add where the filled result differs from the ink: how many of the mismatched pixels lie on the
 // ink's edge, how many by the size of the regions they form, and the largest regions with their
@@ -1079,7 +1080,7 @@ void PrintLineJoints(const std::vector<Primitive>& truth, const OutputGeometry& 
         std::snprintf(text, sizeof text, "%g+ %s", from, unit);
         return std::string(text);
     };
-    std::map<std::string, int64_t> causes, offsets, angles, shorter, lengths, widthSteps;
+    std::map<std::string, int64_t> causes, offsets, angles, shorter, lengths, widthSteps, places;
     int64_t extra = 0;
     // KESP_TRACE_QUALITY_JOINTS names a file for each joint: cause, place (x, row), widths, lengths.
     const char* jointsPath = std::getenv("KESP_TRACE_QUALITY_JOINTS");
@@ -1139,11 +1140,16 @@ void PrintLineJoints(const std::vector<Primitive>& truth, const OutputGeometry& 
                                                          2 * M_PI))
                                 * 180 / M_PI;
             const std::string offBucket = bucket(off, {0.25, 0.5, 1, 2, 4}, "px off the chord");
+            // Whether the shorter side ends its entity (a stroke's end bent into a junction).
+            const bool firstShorter = la < lb;
+            const bool atEnd = firstShorter ? s == 0 || out.segmentEntity[s - 1] != a.entity
+                                            : t + 1 == out.segmentEntity.size() || out.segmentEntity[t + 1] != b.entity;
+            ++places[offBucket + (atEnd ? ", shorter side ends the entity" : ", inside the entity")];
             ++causes["joint, same width, " + offBucket];
             ++offsets[offBucket + ", true width " + std::to_string(static_cast<int>(p.width))];
             ++angles[bucket(turn, {0.5, 1, 2, 5, 15}, "deg")];
             ++shorter[bucket(std::min(la, lb), {3, 6, 12, 25, 50}, "px")];
-            list("same", a, b, p, off, turn);
+            list(atEnd ? "same end" : "same", a, b, p, off, turn);
         }
     }
     if (joints)
@@ -1159,6 +1165,7 @@ void PrintLineJoints(const std::vector<Primitive>& truth, const OutputGeometry& 
     print("same-width joints by offset and true width:", offsets);
     print("same-width joints by turn:", angles);
     print("same-width joints by the shorter side's length:", shorter);
+    print("same-width joints by where the shorter side lies:", places);
     print("width steps at joints (true width: narrower / wider):", widthSteps);
     print("line segments by length:", lengths);
 }

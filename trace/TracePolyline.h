@@ -111,6 +111,13 @@ public:
     // (a piece across another stroke's ink measures that ink as well); the segment that replaces
     // them takes the width of the longest. The ends stay.
     void DropJointsOnStraightInk(const TraceInk& ink);
+    // Drops the joint next to an end of an open polyline where thinning bent the end of a straight
+    // stroke into a junction: a short piece (the end's) turning off the stroke's run into ink wider
+    // across the run than the stroke, another stroke's. The end moves onto the run's line across
+    // from where it was, where the line from the run's far vertex to there runs down the middle of
+    // the stroke (as DropJointsOnStraightInk asks) and the stroke's ink goes on along it (a short
+    // arm of the stroke's own leaves it). An end that meets another figure must not be given.
+    void DropEndHookIntoJunction(const TraceInk& ink, bool atStart);
     // The farthest vertex after `from` that DropJointsOnStraightInk may join it to; null for none.
     TraceVertex* FindStraightInkRun(TraceVertex* from, const TraceInk& ink) const;
 

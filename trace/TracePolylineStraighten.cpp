@@ -529,7 +529,7 @@ constexpr int kLookPastMisses = 2;
 
 class InkAlongChord {
 public:
-    InkAlongChord(const TraceInk& ink, const Point2d& a, const Point2d& b) : a_(a), b_(b)
+    InkAlongChord(const TraceInk& ink, const Point2d& a, const Point2d& b) : ink_(ink), a_(a), b_(b)
     {
         length_ = TracePointDistance(a, b);
         if (length_ < kLeastInkChord)
@@ -568,6 +568,28 @@ public:
     // vertex: a vertex that kept to the middle better than the chord does stays.
     bool RunsDownTheMiddle(const TraceVertex* from, const TraceVertex* to) const
     {
+        double atA = 0, slope = 0;
+        if (!MiddleLine(atA, slope))
+            return false;
+        for (const TraceVertex* v = from->next; v != to; v = v->next) {
+            const double middle = atA + slope * Along(Point2d(v->x, v->y));
+            if (std::fabs(middle) > std::fabs(middle - Across(Point2d(v->x, v->y))))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the chord runs down the middle of the stroke, with no vertex to drop.
+    bool RunsDownTheMiddle() const
+    {
+        double atA = 0, slope = 0;
+        return MiddleLine(atA, slope);
+    }
+
+    // Whether the chord runs down the middle of the stroke, as above; the line of the ink's middle,
+    // fitted to the stroke's own places, as its offsets at the chord's start and over its length.
+    bool MiddleLine(double& atA, double& slope) const
+    {
         double st = 0, so = 0, stt = 0, sto = 0;
         int own = 0;
         for (int i = 0; i < count_; ++i) {
@@ -583,22 +605,23 @@ public:
         const double denominator = own * stt - st * st;
         if (count_ == 0 || 2 * own < count_ || std::fabs(denominator) < 1e-9)
             return false;
-        const double slope = (own * sto - st * so) / denominator;
-        const double atA = (so - slope * st) / own;
-        if (std::fabs(atA) > kOffInkLine || std::fabs(atA + slope) > kOffInkLine)
-            return false;
-        for (const TraceVertex* v = from->next; v != to; v = v->next) {
-            const double middle = atA + slope * Along(Point2d(v->x, v->y));
-            if (std::fabs(middle) > std::fabs(middle - Across(Point2d(v->x, v->y))))
-                return false;
-        }
-        return true;
+        slope = (own * sto - st * so) / denominator;
+        atA = (so - slope * st) / own;
+        return std::fabs(atA) <= kOffInkLine && std::fabs(atA + slope) <= kOffInkLine;
     }
 
     // Whether the chord may replace the path from `from` to `to`.
     bool Replaces(const TraceVertex* from, const TraceVertex* to) const
     {
         return HoldsPath(from, to) && RunsDownTheMiddle(from, to);
+    }
+
+    // Whether the ink across the chord at p (a point on it or a little off it) is wider than the
+    // stroke's by more than a crossing adds: another stroke's ink runs across there.
+    bool CrossedAt(const Point2d& p) const
+    {
+        double middle = 0, width = 0;
+        return count_ > 0 && InkAcross(ink_, p, normal_, middle, width) && width > strokeWidth_ + kWiderThanStroke;
     }
 
     // Whether the path from `from` to `to` keeps within the stroke along the chord, or bends off it
@@ -617,11 +640,11 @@ public:
                 if (std::fabs(Across(p)) <= reach)
                     continue;
                 // The places on either side of it: where they lie far apart, a narrow crossing may
-                // lie between them and reach only one.
+                // lie between them and reach only one, or neither: then the ink across from it tells.
                 const double at = Along(p) * steps_ - 1.0;
                 const int before = std::clamp(static_cast<int>(std::floor(at)), 0, count_ - 1);
                 const int after = std::clamp(static_cast<int>(std::ceil(at)), 0, count_ - 1);
-                if (!Crossed(before) && !Crossed(after))
+                if (!Crossed(before) && !Crossed(after) && !CrossedAt(PointAt(std::clamp(Along(p), 0.0, 1.0))))
                     return false;
             }
         }
@@ -642,6 +665,9 @@ private:
 
     bool Crossed(int place) const { return places_[static_cast<size_t>(place)].width > strokeWidth_ + kWiderThanStroke; }
 
+    Point2d PointAt(double t) const { return Point2d(a_.x + t * (b_.x - a_.x), a_.y + t * (b_.y - a_.y)); }
+
+    const TraceInk& ink_;
     Point2d a_, b_, normal_;
     double length_ = 0, strokeWidth_ = 0;
     int steps_ = 0, count_ = 0; // places_[i] lies at (i + 1) / steps_ along the chord
@@ -709,6 +735,51 @@ TraceVertex* TracePolyline::FindStraightInkRun(TraceVertex* from, const TraceInk
         }
     }
     return found;
+}
+
+namespace {
+
+// A stroke's end that thinning bent into a junction: a piece this long at most, turning off the
+// stroke by this much at most.
+constexpr double kLongestEndHook = kShortPiece;
+constexpr double kSteepestEndHook = kTracePi / 3.0;
+// The line on to across from the end stays on the stroke's ink within a pixel (the stairs of a
+// slanted stroke's edges).
+constexpr double kOwnInkReach = 1.0;
+
+} // namespace
+
+void TracePolyline::DropEndHookIntoJunction(const TraceInk& ink, bool atStart)
+{
+    if (closed || GetVertexCount() < 3)
+        return;
+    TraceVertex* end = atStart ? First() : Last();
+    TraceVertex* hook = atStart ? end->next : end->prev;
+    TraceVertex* run = atStart ? hook->next : hook->prev;
+    if (!(atStart ? end : run)->StartsStraight() || !hook->StartsStraight())
+        return;
+    const Point2d e = PositionOf(end), h = PositionOf(hook), r = PositionOf(run);
+    const double hookLength = TracePointDistance(h, e), runLength = TracePointDistance(r, h);
+    if (hookLength > kLongestEndHook || runLength <= hookLength
+        || AngleBetween(h.x - r.x, h.y - r.y, e.x - h.x, e.y - h.y) > kSteepestEndHook)
+        return;
+    // The stroke's run goes on to across from the end.
+    const Point2d along((h.x - r.x) / runLength, (h.y - r.y) / runLength);
+    const double onwards = (e.x - h.x) * along.x + (e.y - h.y) * along.y;
+    const Point2d onRun(h.x + onwards * along.x, h.y + onwards * along.y);
+    if (TracePointDistance(e, onRun) > kMostJointOffset)
+        return;
+    // The run's line runs down the middle of the stroke up to there, the end lies in another stroke's
+    // ink, and the stroke's ink goes on along the line to across from the end (a short arm of the
+    // stroke's own leaves that line, even where a stroke crosses it).
+    const InkAlongChord chord(ink, r, onRun);
+    if (!chord.RunsDownTheMiddle() || !(chord.CrossedAt(e) || chord.CrossedAt(onRun)) || !ink.Along(h, onRun, kOwnInkReach))
+        return;
+    const double width = atStart ? hook->startWidth : run->startWidth;
+    RemoveVertex(hook);
+    (atStart ? end : run)->startWidth = width;
+    end->x = onRun.x;
+    end->y = onRun.y;
 }
 
 void TracePolyline::DropJointsOnStraightInk(const TraceInk& ink)

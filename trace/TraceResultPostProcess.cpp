@@ -680,57 +680,89 @@ uint64_t PositionKey(const TraceVertex& v)
 
 } // namespace
 
-void TraceResult::CentreEndsOnInk(const TraceInk& ink)
-{
-    const std::vector<TracePolyline*> polylines = Polylines();
-    // The polylines are shared out among threads, first to list the positions of their vertices,
-    // then to move their own ends.
-    constexpr int32_t kLeastPerBand = 256;
-    const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
-    const auto forEachOfBand = [&](int32_t band, auto work) {
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i)
-            work(*polylines[static_cast<size_t>(i)]);
-    };
-    // An end that meets a vertex of another polyline (a junction the trace kept) stays where it is,
-    // so that the figures still meet. Each band sorts the positions of its polylines' vertices; a
-    // position's count is the sum over the bands.
-    std::vector<std::vector<uint64_t>> positions(static_cast<size_t>(bands));
-    RowBands::Run(bands, [&](int32_t band) {
-        std::vector<uint64_t>& keys = positions[static_cast<size_t>(band)];
-        forEachOfBand(band, [&](const TracePolyline& polyline) {
-            const TraceVertex* v = polyline.First();
-            for (int k = 0; k < polyline.GetVertexCount(); ++k, v = v->next)
-                keys.push_back(PositionKey(*v));
+namespace {
+
+// The polylines shared out among threads, with the positions of their vertices: an end at the
+// position of another vertex (of its own polyline or another) meets another figure there, at a
+// junction the trace kept, and stays where it is, so that the figures still meet.
+class PolylineBands {
+public:
+    explicit PolylineBands(std::vector<TracePolyline*> polylines)
+        : polylines_(std::move(polylines)), count_(static_cast<int32_t>(polylines_.size())),
+          bands_(RowBands::Count(count_, 0, kLeastPerBand)), positions_(static_cast<size_t>(bands_))
+    {
+        // Each band sorts the positions of its polylines' vertices; a position's count is the sum
+        // over the bands.
+        RowBands::Run(bands_, [&](int32_t band) {
+            std::vector<uint64_t>& keys = positions_[static_cast<size_t>(band)];
+            ForEachOfBand(band, [&](const TracePolyline& polyline) {
+                const TraceVertex* v = polyline.First();
+                for (int k = 0; k < polyline.GetVertexCount(); ++k, v = v->next)
+                    keys.push_back(PositionKey(*v));
+            });
+            std::sort(keys.begin(), keys.end());
         });
-        std::sort(keys.begin(), keys.end());
-    });
-    const auto isFree = [&](const TraceVertex* end) {
+    }
+
+    bool IsFree(const TraceVertex* end) const
+    {
         const uint64_t key = PositionKey(*end);
         size_t same = 0;
-        for (const std::vector<uint64_t>& keys : positions) {
+        for (const std::vector<uint64_t>& keys : positions_) {
             const auto [from, to] = std::equal_range(keys.begin(), keys.end(), key);
             same += static_cast<size_t>(to - from);
         }
         return same == 1;
-    };
-    RowBands::Run(bands, [&](int32_t band) {
-        forEachOfBand(band, [&](TracePolyline& polyline) {
-            if (polyline.GetVertexCount() >= 2)
-                polyline.CentreEndsOnInk(ink, isFree(polyline.First()), isFree(polyline.Last()));
+    }
+
+    // Calls work(polyline, startFree, endFree) for every polyline of two vertices or more, the bands
+    // at once; the positions are those the polylines had when the bands were made.
+    template <typename Work>
+    void Run(Work work)
+    {
+        RowBands::Run(bands_, [&](int32_t band) {
+            ForEachOfBand(band, [&](TracePolyline& polyline) {
+                if (polyline.GetVertexCount() >= 2)
+                    work(polyline, IsFree(polyline.First()), IsFree(polyline.Last()));
+            });
         });
+    }
+
+private:
+    static constexpr int32_t kLeastPerBand = 256;
+
+    template <typename Work>
+    void ForEachOfBand(int32_t band, Work work) const
+    {
+        for (int32_t i = RowBands::Start(band, bands_, 0, count_); i < RowBands::Start(band + 1, bands_, 0, count_); ++i)
+            work(*polylines_[static_cast<size_t>(i)]);
+    }
+
+    std::vector<TracePolyline*> polylines_;
+    int32_t count_;
+    int32_t bands_;
+    std::vector<std::vector<uint64_t>> positions_;
+};
+
+} // namespace
+
+void TraceResult::CentreEndsOnInk(const TraceInk& ink)
+{
+    PolylineBands(Polylines()).Run([&](TracePolyline& polyline, bool startFree, bool endFree) {
+        polyline.CentreEndsOnInk(ink, startFree, endFree);
     });
 }
 
 void TraceResult::DropJointsOnStraightInk(const TraceInk& ink)
 {
-    // Each polyline on its own: the polylines are shared out among threads.
-    const std::vector<TracePolyline*> polylines = Polylines();
-    const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = BandsFor(polylines.size());
-    RowBands::Run(bands, [&](int32_t band) {
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < RowBands::Start(band + 1, bands, 0, count); ++i)
-            polylines[static_cast<size_t>(i)]->DropJointsOnStraightInk(ink);
+    // The free ends bent into junctions first: the segments that replace their hooks may then take
+    // part in the runs.
+    PolylineBands(Polylines()).Run([&](TracePolyline& polyline, bool startFree, bool endFree) {
+        if (startFree)
+            polyline.DropEndHookIntoJunction(ink, true);
+        if (endFree)
+            polyline.DropEndHookIntoJunction(ink, false);
+        polyline.DropJointsOnStraightInk(ink);
     });
 }
 

@@ -2072,3 +2072,88 @@ TEST_F(TraceSmallFigureTest, SlightlyBentStrokesCrossedManyTimesStayStraight)
         }
     }
 }
+
+
+// Where a thin line crosses a wide bar with another stroke crossing close by, thinning leaves the
+// line's pieces on either side of the bar apart, and bends the end of a piece into the middle of the
+// bar's ink: a hook a few pixels long off the line, which the piece kept. Each traced piece of the
+// line keeps to its drawn axis up to its end (a piece may turn onto another stroke where it meets
+// its axis).
+TEST_F(TraceSmallFigureTest, ALinesPieceEndingInACrossingBarEndsOnItsAxis)
+{
+    struct Figure {
+        const char* name;
+        CrowdStroke line;
+        std::vector<CrowdStroke> others;
+    };
+    const Figure figures[] = {
+        {"a 1 px line across a 5 px bar, a 5 px stroke across both",
+         {-8.0, 101.06, 128.0, 18.23, 1.0},
+         {{-8.0, 54.57, 128.0, 54.57, 5.0}, {20.88, 50.62, 72.62, 128.0, 5.0}}},
+        {"a 2 px line across a 5 px bar, a 1 px line across the bar",
+         {-8.0, 11.37, 128.0, 107.85, 2.0},
+         {{-8.0, 54.03, 109.4, 54.03, 5.0}, {75.4, -8.0, 75.4, 126.69, 1.0}}},
+    };
+    for (const Figure& figure : figures) {
+        SCOPED_TRACE(figure.name);
+        auto raster = BlankRaster(120, 120);
+        std::vector<TracedPoint> truth;
+        DrawCrowd(*raster, {}, figure.others, truth);
+        DrawCrowd(*raster, {}, std::span(&figure.line, 1), truth);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        const CrowdStroke& line = figure.line;
+        const std::vector<TracedPoint> axis = AlongLine(line.x0, line.y0, line.x1, line.y1);
+        int pieces = 0;
+        for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
+            const auto near = [&](const TracedPoint& v) { return TracedFigures::NearestDistance(axis, v) <= 4.0; };
+            if (std::count_if(vertices.begin(), vertices.end(), near) < 2)
+                continue;
+            ++pieces;
+            for (const TracedPoint& v : vertices) {
+                if (near(v)) {
+                    EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.0) << v.x << "," << v.y;
+                }
+            }
+        }
+        EXPECT_GE(pieces, 1);
+    }
+}
+
+// A stroke ending in a short arm of its own, a corner a few pixels before its end, with a stroke
+// crossing the arm: the arm's end lies in the crossing's ink, as the end of a stroke that thinning
+// bent into a junction does, but the arm's ink leaves the stroke's line. The trace keeps to the drawn
+// strokes: the arm is not replaced by the stroke's line drawn on past the corner.
+TEST_F(TraceSmallFigureTest, AShortArmCrossedByAStrokeKeepsToItsInk)
+{
+    struct Arm {
+        double width, turn, length; // the stroke's width, the arm's turn (degrees) and length
+        double crossingAt, crossingWidth; // where along the arm (a share of its length) it is crossed
+    };
+    const Arm arms[] = {{4, 45, 11, 0.6, 3}, {3, 55, 5, 1.2, 3}, {3, 55, 11, 0.6, 3}, {4, 55, 11, 0.6, 3}};
+    for (const Arm& arm : arms) {
+        SCOPED_TRACE(std::to_string(arm.width) + " px wide, turning " + std::to_string(arm.turn) + " degrees, "
+                     + std::to_string(arm.length) + " px long");
+        const double stem = 1.2, turned = stem + arm.turn * std::numbers::pi / 180, across = turned + 1.3;
+        const CrowdStroke line{30.3, 10.6, 30.3 + 60 * std::cos(stem), 10.6 + 60 * std::sin(stem), arm.width};
+        const CrowdStroke end{line.x1, line.y1, line.x1 + arm.length * std::cos(turned),
+                              line.y1 + arm.length * std::sin(turned), arm.width};
+        const double cx = line.x1 + arm.crossingAt * arm.length * std::cos(turned);
+        const double cy = line.y1 + arm.crossingAt * arm.length * std::sin(turned);
+        const CrowdStroke crossing{cx - 60 * std::cos(across), cy - 60 * std::sin(across), cx + 60 * std::cos(across),
+                                   cy + 60 * std::sin(across), arm.crossingWidth};
+        auto raster = BlankRaster(80, 100);
+        std::vector<TracedPoint> truth;
+        const CrowdStroke strokes[] = {line, end, crossing};
+        DrawCrowd(*raster, {}, strokes, truth);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
+            for (size_t k = 0; k + 1 < vertices.size(); ++k) {
+                for (const TracedPoint& p : AlongLine(vertices[k].x, vertices[k].y, vertices[k + 1].x, vertices[k + 1].y)) {
+                    EXPECT_LE(TracedFigures::NearestDistance(truth, p), 2.0) << p.x << "," << p.y;
+                }
+            }
+        }
+    }
+}
