@@ -325,6 +325,34 @@ int EndpointIndex::AddEnd(int32_t x, int32_t y, int32_t end, TracePolyline* prim
     return 0;
 }
 
+void EndpointIndex::EnterEnds(std::vector<NewEnd>& ends)
+{
+    // In a row the entries keep ascending x and, for equal x, the order they came in.
+    std::stable_sort(ends.begin(), ends.end(),
+                     [](const NewEnd& a, const NewEnd& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    rowAt_.clear();
+    auto hint = rows_.end();
+    for (size_t first = 0; first < ends.size();) {
+        const int32_t y = ends[first].y;
+        size_t last = first;
+        while (last < ends.size() && ends[last].y == y)
+            ++last;
+        hint = rows_.try_emplace(hint, y);
+        EndpointRow& row = hint->second;
+        row.y = y;
+        ++hint;
+        const bool fresh = row.entries.empty();
+        row.entries.reserve(row.entries.size() + (last - first));
+        for (; first < last; ++first) {
+            const NewEnd& e = ends[first];
+            if (fresh)
+                row.entries.push_back(EndpointEntry{e.x, 0, e.primitive, e.end, false});
+            else
+                row.AddEntry(e.x, e.end, e.primitive);
+        }
+    }
+}
+
 EndpointRow* EndpointIndex::FindOrAddRow(int32_t y)
 {
     auto [it, added] = rows_.try_emplace(y);

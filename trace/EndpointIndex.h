@@ -156,6 +156,17 @@ public:
 
     // Enters one end at the cell (x, y) and takes custody of the polyline. 0, or -2 out of memory.
     int AddEnd(int32_t x, int32_t y, int32_t end, TracePolyline* primitive);
+    // One end of EnterEnds.
+    struct NewEnd {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t end = 0;
+        TracePolyline* primitive = nullptr;
+    };
+    // Enters the ends as AddEnd would one after the other, sorted into rows at once instead of one
+    // by one; the caller has taken their polylines into custody (Hold). Reorders `ends`; throws
+    // std::bad_alloc.
+    void EnterEnds(std::vector<NewEnd>& ends);
     // The row with this y, made when missing.
     EndpointRow* FindOrAddRow(int32_t y);
     // The row with the smallest y in [y0, y1], or null.

@@ -402,6 +402,10 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
     };
     index.ReturnAll(*this);
     try {
+        // Each polyline goes into the index's custody before it leaves the result, so that a
+        // failure anywhere hands it back.
+        std::vector<EndpointIndex::NewEnd> ends;
+        ends.reserve(2 * CountPrimitives());
         for (TracePrimitive* p = first_; p;) {
             TracePrimitive* next = p->next;
             if (TracePolyline* polyline = AsPolyline(p)) {
@@ -409,19 +413,18 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
                 Point3d end;
                 polyline->GetStartPoint(start);
                 polyline->GetEndPoint(end);
+                index.Hold(polyline);
                 Remove(polyline);
-                if (index.AddEnd(static_cast<int32_t>(std::floor(start.x)), static_cast<int32_t>(std::floor(start.y)),
-                                 0, polyline) != 0
-                    || index.AddEnd(static_cast<int32_t>(std::floor(end.x)), static_cast<int32_t>(std::floor(end.y)), 1,
-                                    polyline) != 0) {
-                    index.Hold(polyline);
-                    return giveUp(PROCESS_RESULT_NO_MEMORY);
-                }
+                ends.push_back({static_cast<int32_t>(std::floor(start.x)), static_cast<int32_t>(std::floor(start.y)), 0,
+                                polyline});
+                ends.push_back({static_cast<int32_t>(std::floor(end.x)), static_cast<int32_t>(std::floor(end.y)), 1,
+                                polyline});
             }
             if (sink && sink->IsCancelled())
                 return giveUp(PROCESS_RESULT_CANCELLED);
             p = next;
         }
+        index.EnterEnds(ends);
         const int linked = index.LinkJunctions(sink);
         if (linked == -2)
             return giveUp(PROCESS_RESULT_OK); // already posted by the gathering
