@@ -125,7 +125,7 @@ public:
     }
 
 private:
-    static constexpr int kShift = 4; // blocks of 16 x 16 cells
+    static constexpr int kShift = 5; // blocks of 32 x 32 cells
     bool Inside(int32_t bx, int32_t by) const { return bx >= 0 && by >= 0 && bx < columns_ && by < blockRows_; }
     uint32_t& At(int32_t bx, int32_t by) { return counts_[static_cast<size_t>(by) * columns_ + bx]; }
     // The block row (or column) of the cell row y (or column x), clamped to the grid.
