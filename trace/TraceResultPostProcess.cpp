@@ -401,6 +401,7 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
         return false;
     };
     index.ReturnAll(*this);
+    std::vector<TracePolyline*> polylines; // the result's polylines after the joins
     try {
         // Each polyline goes into the index's custody before it leaves the result, so that a
         // failure anywhere hands it back.
@@ -436,9 +437,15 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
         if (processed == -1)
             return giveUp(PROCESS_RESULT_CANCELLED);
         index.ReturnAll(*this);
+        polylines = Polylines();
         if (ink) {
-            for (TracePolyline* emptied : StraightPieceJoiner(*ink).Join(Polylines()))
-                Delete(emptied);
+            // The joins keep the order of the polylines and only empty some of them.
+            const std::vector<TracePolyline*> emptied = StraightPieceJoiner(*ink).Join(polylines);
+            std::vector<TracePolyline*> gone = emptied;
+            std::sort(gone.begin(), gone.end());
+            std::erase_if(polylines, [&](TracePolyline* p) { return std::binary_search(gone.begin(), gone.end(), p); });
+            for (TracePolyline* p : emptied)
+                Delete(p);
         }
     } catch (const std::bad_alloc&) {
         return giveUp(PROCESS_RESULT_NO_MEMORY);
@@ -450,7 +457,7 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
     // The joins put the pieces of each stroke together: their widths agree from here on, so that
     // straightening may take a straight stroke through its crossings. Each polyline on its own,
     // bands of them at once.
-    const bool done = WorkInBandsPassingOnThrows(Polylines(), [&](TracePolyline* polyline, int32_t band, double part) {
+    const bool done = WorkInBandsPassingOnThrows(polylines, [&](TracePolyline* polyline, int32_t band, double part) {
         polyline->EvenStrokeWidths();
         polyline->CloseIfEndsMeet();
         if (band != 0 || !sink)
