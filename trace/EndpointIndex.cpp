@@ -602,9 +602,6 @@ int EndpointIndex::LinkJunctions(ProgressSink* sink)
     if (rows_.empty())
         return 0;
     TenthReporter progress(sink, static_cast<uint32_t>(rows_.size()), 50.0, 0.0);
-    IndexRows();
-    RankEnds();
-    unlinked_.Build(cells_.get(), ranked_.get(), rankedCount_);
     // The counts, ranks and reaches serve this gathering only.
     struct ClearWhenDone {
         EndpointIndex& index;
@@ -617,6 +614,9 @@ int EndpointIndex::LinkJunctions(ProgressSink* sink)
             index.rankedCount_ = 0;
         }
     } clearWhenDone{*this};
+    IndexRows();
+    RankEnds();
+    unlinked_.Build(cells_.get(), ranked_.get(), rankedCount_);
     for (auto& [y, row] : rows_) {
         for (EndpointEntry& entry : row.entries) {
             if (GatherJunction(entry, row) == -2) {
