@@ -1,5 +1,6 @@
 #include "trace/EndpointIndex.h"
 
+#include "drawing/HugePages.h"
 #include "platform/Messages.h"
 #include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
@@ -386,7 +387,7 @@ EndpointRow* EndpointIndex::FindRowInRange(int32_t y0, int32_t y1)
 
 TraceJunction* EndpointIndex::NewJunction()
 {
-    void* memory = records_.Take(sizeof(TraceJunction), alignof(TraceJunction));
+    void* memory = TakeRecord(sizeof(TraceJunction), alignof(TraceJunction));
     if (!memory)
         return nullptr;
     auto* junction = new (memory) TraceJunction;
@@ -401,7 +402,7 @@ int EndpointIndex::LinkEnd(EndpointEntry& entry, TraceJunction* junction)
 {
     if (entry.linked)
         return 0;
-    void* memory = records_.Take(sizeof(JunctionEnd), alignof(JunctionEnd));
+    void* memory = TakeRecord(sizeof(JunctionEnd), alignof(JunctionEnd));
     if (!memory)
         return -2;
     auto* record = new (memory) JunctionEnd;
@@ -573,15 +574,18 @@ void EndpointIndex::RankEnds()
         firstRanks.push_back(count);
         count += static_cast<uint32_t>(row.entries.size());
     }
-    rankedCount_ = count;
     // Left unwritten here: the bands write every element, so each band touches its own memory.
-    ranked_ = std::make_unique_for_overwrite<EndpointEntry*[]>(count);
-    cells_ = std::make_unique_for_overwrite<EndCell[]>(count);
-    reaches_ = std::make_unique_for_overwrite<EndReach[]>(count);
+    TakeTables(count);
     constexpr int32_t kLeastRowsPerBand = 64;
     const auto rowCount = static_cast<int32_t>(rows.size());
     const int32_t bands = RowBands::Count(rowCount, 0, kLeastRowsPerBand);
+    constexpr size_t kPage = 4096;
+    const size_t aheadPages = aheadLeft_ / kPage;
     RowBands::Run(bands, [&](int32_t band) {
+        auto* const ahead = reinterpret_cast<volatile char*>(aheadFree_);
+        const size_t lastPage = aheadPages * static_cast<size_t>(band + 1) / static_cast<size_t>(bands);
+        for (size_t page = aheadPages * static_cast<size_t>(band) / static_cast<size_t>(bands); page < lastPage; ++page)
+            ahead[page * kPage] = 0;
         const int32_t last = RowBands::Start(band + 1, bands, 0, rowCount);
         for (int32_t i = RowBands::Start(band, bands, 0, rowCount); i < last; ++i) {
             uint32_t rank = firstRanks[i];
@@ -596,6 +600,35 @@ void EndpointIndex::RankEnds()
     });
 }
 
+void EndpointIndex::TakeTables(size_t count)
+{
+    static_assert(alignof(EndReach) <= alignof(EndpointEntry*) && alignof(EndCell) <= alignof(EndpointEntry*));
+    const size_t bytes = count * (sizeof(EndpointEntry*) + sizeof(EndReach) + sizeof(EndCell));
+    tables_.reset(AllocateHugePageBlock(bytes));
+    if (!tables_)
+        throw std::bad_alloc();
+    auto* base = static_cast<char*>(tables_.get());
+    ranked_ = reinterpret_cast<EndpointEntry**>(base);
+    reaches_ = reinterpret_cast<EndReach*>(base + count * sizeof(EndpointEntry*));
+    cells_ = reinterpret_cast<EndCell*>(base + count * (sizeof(EndpointEntry*) + sizeof(EndReach)));
+    rankedCount_ = count;
+    const size_t ahead = count * (sizeof(TraceJunction) + sizeof(JunctionEnd));
+    ahead_.reset(AllocateHugePageBlock(ahead));
+    aheadFree_ = static_cast<char*>(ahead_.get());
+    aheadLeft_ = ahead_ ? ahead : 0;
+}
+
+void* EndpointIndex::TakeRecord(size_t bytes, size_t alignment)
+{
+    const size_t skip = (alignment - reinterpret_cast<uintptr_t>(aheadFree_) % alignment) % alignment;
+    if (!aheadFree_ || skip + bytes > aheadLeft_)
+        return records_.Take(bytes, alignment);
+    void* block = aheadFree_ + skip;
+    aheadFree_ += skip + bytes;
+    aheadLeft_ -= skip + bytes;
+    return block;
+}
+
 int EndpointIndex::LinkJunctions(ProgressSink* sink)
 {
     RemoveAllJunctions();
@@ -608,15 +641,16 @@ int EndpointIndex::LinkJunctions(ProgressSink* sink)
         ~ClearWhenDone()
         {
             index.unlinked_.Clear();
-            index.ranked_.reset();
-            index.cells_.reset();
-            index.reaches_.reset();
+            index.tables_.reset();
+            index.ranked_ = nullptr;
+            index.cells_ = nullptr;
+            index.reaches_ = nullptr;
             index.rankedCount_ = 0;
         }
     } clearWhenDone{*this};
     IndexRows();
     RankEnds();
-    unlinked_.Build(cells_.get(), ranked_.get(), rankedCount_);
+    unlinked_.Build(cells_, ranked_, rankedCount_);
     for (auto& [y, row] : rows_) {
         for (EndpointEntry& entry : row.entries) {
             if (GatherJunction(entry, row) == -2) {
@@ -675,6 +709,9 @@ void EndpointIndex::RemoveAllJunctions()
     }
     junctionCount_ = 0;
     records_.Clear();
+    ahead_.reset();
+    aheadFree_ = nullptr;
+    aheadLeft_ = 0;
 }
 
 // ---- Custody ----

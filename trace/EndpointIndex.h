@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -229,11 +230,25 @@ private:
     std::vector<EndpointRow*> rowAt_; // by y - firstRow_, null where no row is; empty when not indexed
     int32_t firstRow_ = 0;
     UnlinkedEndBlocks unlinked_; // built while the junctions are gathered
-    // While the junctions are gathered, by rank: the entries, their cells and their ends' reach.
-    std::unique_ptr<EndpointEntry*[]> ranked_;
-    std::unique_ptr<EndCell[]> cells_;
-    std::unique_ptr<EndReach[]> reaches_;
+    struct FreeMemory {
+        void operator()(void* memory) const { std::free(memory); }
+    };
+    // While the junctions are gathered, by rank: the entries, their cells and their ends' reach,
+    // in one block of huge pages (touching fresh small pages one by one costs more than the work).
+    std::unique_ptr<void, FreeMemory> tables_;
+    EndpointEntry** ranked_ = nullptr;
+    EndCell* cells_ = nullptr;
+    EndReach* reaches_ = nullptr;
     size_t rankedCount_ = 0;
+    // Room for the junctions and end records of the gathering, at most one of each per end, taken
+    // and touched in bands before it, so that the gathering does not stop at every fresh page;
+    // the records_ arena serves what does not fit. Lives as long as the junctions.
+    std::unique_ptr<void, FreeMemory> ahead_;
+    char* aheadFree_ = nullptr;
+    size_t aheadLeft_ = 0;
+    void* TakeRecord(size_t bytes, size_t alignment);
+    // Takes the tables and the room ahead; throws std::bad_alloc without the tables.
+    void TakeTables(size_t count);
     std::vector<uint32_t> candidates_; // of the gathering of one junction
     TraceJunction* firstJunction_ = nullptr;
     uint32_t junctionCount_ = 0;
