@@ -190,6 +190,8 @@ public:
     void HandOver(TraceResult& result, TracePolyline* polyline);
     // A polyline made by a join: the index answers for it until it is handed over.
     void Hold(TracePolyline* polyline);
+    // Room to hold this many polylines and all that their joins make, at most one fewer.
+    void ReserveCustody(size_t polylines) { held_.reserve(held_.size() + 2 * polylines); }
     // A polyline consumed by a join: kept (empty) until its junction is processed or the index is
     // emptied.
     void Retire(TracePolyline* polyline);

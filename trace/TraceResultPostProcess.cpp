@@ -407,6 +407,7 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
         // failure anywhere hands it back.
         std::vector<EndpointIndex::NewEnd> ends;
         ends.reserve(2 * CountPrimitives());
+        index.ReserveCustody(CountPrimitives());
         for (TracePrimitive* p = first_; p;) {
             TracePrimitive* next = p->next;
             if (TracePolyline* polyline = AsPolyline(p)) {
