@@ -328,30 +328,64 @@ int EndpointIndex::AddEnd(int32_t x, int32_t y, int32_t end, TracePolyline* prim
 
 void EndpointIndex::EnterEnds(std::vector<NewEnd>& ends)
 {
-    // In a row the entries keep ascending x and, for equal x, the order they came in.
-    std::stable_sort(ends.begin(), ends.end(),
-                     [](const NewEnd& a, const NewEnd& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    if (ends.empty())
+        return;
     rowAt_.clear();
+    int32_t minY = INT32_MAX, maxY = INT32_MIN;
+    for (const NewEnd& e : ends) {
+        minY = std::min(minY, e.y);
+        maxY = std::max(maxY, e.y);
+    }
+    const int64_t span = int64_t{maxY} - minY + 1;
+    if (!rows_.empty() || span > 4 * static_cast<int64_t>(ends.size()) + 65536) {
+        // Into rows that hold entries already, or over a huge range of rows: sorted, then each
+        // end where AddEnd would put it.
+        std::stable_sort(ends.begin(), ends.end(),
+                         [](const NewEnd& a, const NewEnd& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        auto hint = rows_.end();
+        for (const NewEnd& e : ends) {
+            if (hint == rows_.end() || hint->first != e.y) {
+                hint = rows_.try_emplace(hint, e.y);
+                hint->second.y = e.y;
+            }
+            hint->second.AddEntry(e.x, e.end, e.primitive);
+        }
+        return;
+    }
+    // The ends go to their rows in the order they came, then each row is sorted by x, keeping
+    // that order for equal x: as AddEnd would put them one after the other.
+    std::vector<uint32_t> counts(static_cast<size_t>(span), 0);
+    for (const NewEnd& e : ends)
+        ++counts[static_cast<size_t>(e.y - minY)];
+    std::vector<EndpointRow*> rowOf(static_cast<size_t>(span), nullptr);
+    std::vector<EndpointRow*> filled;
+    filled.reserve(static_cast<size_t>(span));
     auto hint = rows_.end();
-    for (size_t first = 0; first < ends.size();) {
-        const int32_t y = ends[first].y;
-        size_t last = first;
-        while (last < ends.size() && ends[last].y == y)
-            ++last;
+    for (int64_t at = 0; at < span; ++at) {
+        if (counts[static_cast<size_t>(at)] == 0)
+            continue;
+        const auto y = static_cast<int32_t>(minY + at);
         hint = rows_.try_emplace(hint, y);
         EndpointRow& row = hint->second;
-        row.y = y;
         ++hint;
-        const bool fresh = row.entries.empty();
-        row.entries.reserve(row.entries.size() + (last - first));
-        for (; first < last; ++first) {
-            const NewEnd& e = ends[first];
-            if (fresh)
-                row.entries.push_back(EndpointEntry{e.x, 0, e.primitive, e.end, false});
-            else
-                row.AddEntry(e.x, e.end, e.primitive);
-        }
+        row.y = y;
+        row.entries.reserve(counts[static_cast<size_t>(at)]);
+        rowOf[static_cast<size_t>(at)] = &row;
+        filled.push_back(&row);
     }
+    for (const NewEnd& e : ends)
+        rowOf[static_cast<size_t>(e.y - minY)]->entries.push_back(EndpointEntry{e.x, 0, e.primitive, e.end, false});
+    // Each row on its own, bands of rows at once (a stable sort without room to spare sorts in
+    // place instead of throwing).
+    const auto byX = [](const EndpointEntry& a, const EndpointEntry& b) { return a.x < b.x; };
+    constexpr int32_t kLeastRowsPerBand = 256;
+    const auto count = static_cast<int32_t>(filled.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastRowsPerBand);
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
+            std::stable_sort(filled[i]->entries.begin(), filled[i]->entries.end(), byX);
+    });
 }
 
 EndpointRow* EndpointIndex::FindOrAddRow(int32_t y)
