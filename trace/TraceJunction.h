@@ -49,7 +49,6 @@ private:
 struct TraceJunction {
     JunctionEnd* firstEnd = nullptr;
     TraceJunction* next = nullptr;
-    Point3d point;
     EndpointIndex* index = nullptr; // custody of the polylines
     double reach = 0.0;             // the widest end segment before the pairs are joined
 

@@ -574,9 +574,14 @@ double TracePolyline::GetLength()
 
 void TracePolyline::GetEndDirection(Point3d& endPoint, Point3d& directionPoint)
 {
+    EndDirection(selectedEnd, endPoint, directionPoint);
+}
+
+void TracePolyline::EndDirection(int32_t end, Point3d& endPoint, Point3d& directionPoint) const
+{
     if (!first_)
         return;
-    const bool atStart = selectedEnd == 0;
+    const bool atStart = end == 0;
     const TraceVertex* e = atStart ? first_ : first_->prev;
     const TraceVertex* d = atStart ? e->next : e->prev;
     endPoint.Set(e->x, e->y, e->z);

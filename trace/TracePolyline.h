@@ -200,6 +200,9 @@ public:
     int GetVertexCount() const override { return count_; }
     bool IsSingleSegment() const override { return count_ <= 2; }
     void GetEndDirection(Point3d& endPoint, Point3d& directionPoint) override;
+    // The same for the given end (0 the first, 1 the last vertex), leaving the selected end alone:
+    // several threads may ask about one polyline at once.
+    void EndDirection(int32_t end, Point3d& endPoint, Point3d& directionPoint) const;
     TracePrimitive* JoinAtEnd(TracePrimitive* other, bool force) override;
     // The same join, where the crossing of the two end lines becomes the corner only when it and the
     // segments to it lie on the ink (a null ink: by the distances alone). With the reach of the

@@ -401,7 +401,13 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
         return false;
     };
     index.ReturnAll(*this);
+    std::vector<TracePolyline*> polylines; // the result's polylines after the joins
     try {
+        // Each polyline goes into the index's custody before it leaves the result, so that a
+        // failure anywhere hands it back.
+        std::vector<EndpointIndex::NewEnd> ends;
+        ends.reserve(2 * CountPrimitives());
+        index.ReserveCustody(CountPrimitives());
         for (TracePrimitive* p = first_; p;) {
             TracePrimitive* next = p->next;
             if (TracePolyline* polyline = AsPolyline(p)) {
@@ -409,19 +415,18 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
                 Point3d end;
                 polyline->GetStartPoint(start);
                 polyline->GetEndPoint(end);
+                index.Hold(polyline);
                 Remove(polyline);
-                if (index.AddEnd(static_cast<int32_t>(std::floor(start.x)), static_cast<int32_t>(std::floor(start.y)),
-                                 0, polyline) != 0
-                    || index.AddEnd(static_cast<int32_t>(std::floor(end.x)), static_cast<int32_t>(std::floor(end.y)), 1,
-                                    polyline) != 0) {
-                    index.Hold(polyline);
-                    return giveUp(PROCESS_RESULT_NO_MEMORY);
-                }
+                ends.push_back({static_cast<int32_t>(std::floor(start.x)), static_cast<int32_t>(std::floor(start.y)), 0,
+                                polyline});
+                ends.push_back({static_cast<int32_t>(std::floor(end.x)), static_cast<int32_t>(std::floor(end.y)), 1,
+                                polyline});
             }
             if (sink && sink->IsCancelled())
                 return giveUp(PROCESS_RESULT_CANCELLED);
             p = next;
         }
+        index.EnterEnds(ends);
         const int linked = index.LinkJunctions(sink);
         if (linked == -2)
             return giveUp(PROCESS_RESULT_OK); // already posted by the gathering
@@ -433,9 +438,15 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
         if (processed == -1)
             return giveUp(PROCESS_RESULT_CANCELLED);
         index.ReturnAll(*this);
+        polylines = Polylines();
         if (ink) {
-            for (TracePolyline* emptied : StraightPieceJoiner(*ink).Join(Polylines()))
-                Delete(emptied);
+            // The joins keep the order of the polylines and only empty some of them.
+            const std::vector<TracePolyline*> emptied = StraightPieceJoiner(*ink).Join(polylines);
+            std::vector<TracePolyline*> gone = emptied;
+            std::sort(gone.begin(), gone.end());
+            std::erase_if(polylines, [&](TracePolyline* p) { return std::binary_search(gone.begin(), gone.end(), p); });
+            for (TracePolyline* p : emptied)
+                Delete(p);
         }
     } catch (const std::bad_alloc&) {
         return giveUp(PROCESS_RESULT_NO_MEMORY);
@@ -447,7 +458,7 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
     // The joins put the pieces of each stroke together: their widths agree from here on, so that
     // straightening may take a straight stroke through its crossings. Each polyline on its own,
     // bands of them at once.
-    const bool done = WorkInBandsPassingOnThrows(Polylines(), [&](TracePolyline* polyline, int32_t band, double part) {
+    const bool done = WorkInBandsPassingOnThrows(polylines, [&](TracePolyline* polyline, int32_t band, double part) {
         polyline->EvenStrokeWidths();
         polyline->CloseIfEndsMeet();
         if (band != 0 || !sink)

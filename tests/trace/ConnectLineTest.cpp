@@ -131,9 +131,9 @@ std::vector<std::vector<std::pair<size_t, int32_t>>> JunctionsOf(const std::vect
     return junctions;
 }
 
-// The gathering walks the rows by y through an index and skips the blocks of cells without a free
-// end, or, where the ends span too far for either, walks the map of rows cell by cell: crowded ends
-// (on both sides of the axes) gather into the same junctions either way.
+// The gathering takes the free ends of the blocks of cells its window reaches, or, where the ends
+// span too far for the blocks, walks the rows cell by cell: crowded ends (on both sides of the
+// axes) gather into the same junctions either way.
 TEST_F(ConnectLineTest, EndsGatherAlikeWithOrWithoutTheIndexOfRows)
 {
     std::mt19937 random(46);
