@@ -324,41 +324,48 @@ public:
         return std::clamp(row, int64_t{0}, rows_ - 1) * columns_ + std::clamp(column, int64_t{0}, columns_ - 1);
     }
 
-    // Lays the entries out by cell, by counting the entries of every cell first.
-    void Build(const std::vector<Entry>& entries)
+    int64_t CellAt(const Point2d& point) const { return CellOf(Column(point.x), Row(point.y)); }
+
+    // Lays the entries out by cell: `cells` gives the cell of each entry in turn, then place(put)
+    // calls put(entry) for each entry in that order.
+    template <typename Place>
+    void Build(const std::vector<uint32_t>& cells, Place place)
     {
         starts_.assign(static_cast<size_t>(columns_ * rows_) + 1, 0);
-        for (const Entry& e : entries)
-            ++starts_[static_cast<size_t>(CellOf(Column(e.point.x), Row(e.point.y))) + 1];
+        for (const uint32_t cell : cells)
+            ++starts_[static_cast<size_t>(cell) + 1];
         for (size_t i = 1; i < starts_.size(); ++i)
             starts_[i] += starts_[i - 1];
-        std::vector<size_t> next(starts_.begin(), starts_.end() - 1);
-        entries_.resize(entries.size());
-        for (const Entry& e : entries)
-            entries_[next[static_cast<size_t>(CellOf(Column(e.point.x), Row(e.point.y)))]++] = e;
+        // Each cell's start moves on as its entries are put, to the next cell's start; then back.
+        entries_.resize(cells.size());
+        size_t at = 0;
+        place([&](const Entry& entry) { entries_[starts_[cells[at++]]++] = entry; });
+        std::copy_backward(starts_.begin(), starts_.end() - 1, starts_.end());
+        starts_[0] = 0;
     }
 
-    void Add(const Entry& entry, uint64_t change)
+    void Add(const Entry& entry, uint32_t change)
     {
-        if (added_.empty())
-            added_.resize(static_cast<size_t>(columns_ * rows_));
-        const int64_t cell = CellOf(Column(entry.point.x), Row(entry.point.y));
-        added_[static_cast<size_t>(cell)].push_back(entry);
+        const int64_t cell = CellAt(entry.point);
         Touch(cell, change);
+        CellState& state = state_[static_cast<size_t>(cell)];
+        added_.push_back({entry, state.lastAdded});
+        state.lastAdded = static_cast<uint32_t>(added_.size());
     }
 
     // The last change to what the cell holds: an entry added or its piece taken out.
-    void Touch(int64_t cell, uint64_t change)
+    void Touch(int64_t cell, uint32_t change)
     {
-        if (changed_.empty())
-            changed_.resize(static_cast<size_t>(columns_ * rows_), 0);
-        changed_[static_cast<size_t>(cell)] = change;
+        if (state_.empty())
+            state_.resize(Count());
+        state_[static_cast<size_t>(cell)].changed = change;
     }
-    bool ChangedSince(int64_t cell, uint64_t change) const
+    bool ChangedSince(int64_t cell, uint32_t change) const
     {
-        return !changed_.empty() && changed_[static_cast<size_t>(cell)] > change;
+        return !state_.empty() && state_[static_cast<size_t>(cell)].changed > change;
     }
 
+    // The entries of the cell, those added after the others, in no particular order.
     template <typename Visit>
     void ForEachIn(int64_t cell, Visit visit) const
     {
@@ -366,18 +373,29 @@ public:
             for (size_t i = starts_[static_cast<size_t>(cell)]; i < starts_[static_cast<size_t>(cell) + 1]; ++i)
                 visit(entries_[i]);
         }
-        if (!added_.empty()) {
-            for (const Entry& e : added_[static_cast<size_t>(cell)])
-                visit(e);
+        if (!state_.empty()) {
+            for (uint32_t added = state_[static_cast<size_t>(cell)].lastAdded; added != 0; added = added_[added - 1].before)
+                visit(added_[added - 1].entry);
         }
     }
 
 private:
+    // An entry added after the others, with the one added to its cell before it (counted from 1; 0: none).
+    struct Added {
+        Entry entry;
+        uint32_t before;
+    };
+    // A cell's last change and the last entry added to it (counted from 1; 0: none).
+    struct CellState {
+        uint32_t changed = 0;
+        uint32_t lastAdded = 0;
+    };
+
     int64_t columns_, rows_;
-    std::vector<size_t> starts_;
+    std::vector<uint32_t> starts_;
     std::vector<Entry> entries_;
-    std::vector<std::vector<Entry>> added_; // by cell, once something is added
-    std::vector<uint64_t> changed_;         // by cell, once something changes
+    std::vector<Added> added_;
+    std::vector<CellState> state_; // by cell, once something changes
 };
 
 CirclePieceJoiner::CirclePieceJoiner(const RasterImage& raster, double radiusLimit, int32_t threads)
@@ -565,29 +583,45 @@ bool CirclePieceJoiner::AddPieces(TraceResult& result, const std::vector<uint8_t
             AddCircle({Point2d(circle->centre.x, circle->centre.y), circle->radius});
         }
     }
-    std::vector<Piece> made(primitives.size());
-    std::vector<uint8_t> isPiece(primitives.size(), 0);
-    if (!OnAllThreads(primitives.size(), [&](size_t i) {
-            isPiece[i] = (cells.empty() || InCells(*primitives[i], cells)) && MakePiece(primitives[i], made[i]);
-        }))
-        return false;
-    // Each piece's vertices go to their own stretch of the entries, in the order of the pieces.
-    std::vector<size_t> firstEntry{0};
-    for (size_t i = 0; i < made.size(); ++i) {
-        if (!isPiece[i])
-            continue;
-        pieces_.push_back(std::move(made[i]));
-        const Piece& piece = pieces_.back();
-        firstEntry.push_back(firstEntry.back() + (piece.primitive->type == TracePrimitive::kArc ? 2 : piece.vertices.size()));
+    if (!cells.empty()) {
+        std::vector<uint8_t> inCells(primitives.size(), 0);
+        if (!OnAllThreads(primitives.size(), [&](size_t i) { inCells[i] = InCells(*primitives[i], cells); }))
+            return false;
+        size_t in = 0;
+        for (size_t i = 0; i < primitives.size(); ++i) {
+            if (inCells[i])
+                primitives[in++] = primitives[i];
+        }
+        primitives.resize(in);
     }
-    std::vector<VertexCells::Entry> entries(firstEntry.back());
+    // Made in place, then those that are pieces moved up: the memory of a dense drawing's pieces
+    // is costly to take anew.
+    const size_t base = pieces_.size();
+    pieces_.resize(base + primitives.size());
+    std::vector<uint8_t> isPiece(primitives.size(), 0);
+    if (!OnAllThreads(primitives.size(), [&](size_t i) { isPiece[i] = MakePiece(primitives[i], pieces_[base + i]); }))
+        return false;
+    size_t kept = base;
+    for (size_t i = 0; i < primitives.size(); ++i) {
+        if (isPiece[i] && kept++ != base + i)
+            pieces_[kept - 1] = std::move(pieces_[base + i]);
+    }
+    pieces_.resize(kept);
+    // Each piece's vertices have their own stretch of the entries, in the order of the pieces.
+    std::vector<size_t> firstEntry{0};
+    for (const Piece& piece : pieces_)
+        firstEntry.push_back(firstEntry.back() + (piece.primitive->type == TracePrimitive::kArc ? 2 : piece.vertices.size()));
+    std::vector<uint32_t> cellOf(firstEntry.back());
     if (!OnAllThreads(pieces_.size(), [&](size_t index) {
             ForEachVertex(index, [&](size_t vertex, const Point2d& point) {
-                entries[firstEntry[index] + vertex] = {{index, vertex}, point};
+                cellOf[firstEntry[index] + vertex] = static_cast<uint32_t>(cells_->CellAt(point));
             });
         }))
         return false;
-    cells_->Build(entries);
+    cells_->Build(cellOf, [&](auto put) {
+        for (size_t index = 0; index < pieces_.size(); ++index)
+            ForEachVertex(index, [&](size_t vertex, const Point2d& point) { put({{index, vertex}, point}); });
+    });
     return true;
 }
 
@@ -1747,10 +1781,13 @@ public:
             return true;
         if (k >= windowEnd_ && !WorkOutFrom(k))
             return false;
-        const size_t at = k - windowStart_;
-        if (!items_[at].worked)
+        // The items are in the order of the candidates.
+        const auto found = std::lower_bound(items_.begin(), items_.end(), k,
+                                            [](const Item& item, size_t candidate) { return item.candidate < candidate; });
+        if (found == items_.end() || found->candidate != k || !found->worked)
             return true;
-        if (!joiner_.StillHolds(items_[at].trial) && !WorkOutAgainFrom(at))
+        const auto at = static_cast<size_t>(found - items_.begin());
+        if (!joiner_.StillHolds(found->trial) && !WorkOutAgainFrom(at))
             return false;
         trial = &items_[at].trial;
         return true;
@@ -1758,6 +1795,7 @@ public:
 
 private:
     struct Item {
+        size_t candidate = 0;
         bool worked = false;
         Circle circle;
         InkLook look;
@@ -1767,13 +1805,15 @@ private:
     // The window of the next kTrialsAhead candidates still to be tried from k on.
     bool WorkOutFrom(size_t k)
     {
-        windowStart_ = k;
         items_.clear();
         std::vector<size_t> ahead;
-        for (windowEnd_ = k; windowEnd_ < count_ && ahead.size() < kTrialsAhead; ++windowEnd_) {
-            Item& item = items_.emplace_back();
-            if (candidate_(windowEnd_, item.circle, item.look))
-                ahead.push_back(items_.size() - 1);
+        Item item;
+        for (windowEnd_ = k; windowEnd_ < count_ && items_.size() < kTrialsAhead; ++windowEnd_) {
+            if (candidate_(windowEnd_, item.circle, item.look)) {
+                item.candidate = windowEnd_;
+                ahead.push_back(items_.size());
+                items_.push_back(item);
+            }
         }
         return WorkOut(ahead);
     }
@@ -1785,7 +1825,7 @@ private:
         for (size_t next = at + 1; next < items_.size(); ++next) {
             Item& item = items_[next];
             if (item.worked && joiner_.ChangedNear(item.trial)) {
-                item.worked = candidate_(windowStart_ + next, item.circle, item.look);
+                item.worked = candidate_(item.candidate, item.circle, item.look);
                 if (item.worked)
                     again.push_back(next);
             }
@@ -1810,8 +1850,8 @@ private:
     size_t count_;
     bool lastLook_;
     CandidateAt candidate_;
-    size_t windowStart_ = 0, windowEnd_ = 0;
-    std::vector<Item> items_;
+    size_t windowEnd_ = 0;
+    std::vector<Item> items_; // of the window, those to be tried
 };
 
 int CirclePieceJoiner::Join(TraceResult& result)

@@ -281,7 +281,7 @@ private:
     struct Trial {
         Verdict verdict = Verdict::kNoRing;
         Circle start;        // where the pieces near were gathered
-        uint64_t change = 0; // the last change to the pieces before
+        uint32_t change = 0; // the last change to the pieces before
         Near near;
         Circle circle;
         std::vector<size_t> members;
@@ -327,7 +327,7 @@ private:
     // the start, then added to for the parts that cutting runs out leaves.
     std::unique_ptr<VertexCells> cells_;
     // Counts the changes to the pieces (one taken out, one added); the cells keep the last of theirs.
-    uint64_t changes_ = 0;
+    uint32_t changes_ = 0;
     std::unordered_map<int64_t, std::vector<Circle>> circles_; // by the cell of their centre (AddCircle)
     std::vector<InkLook> onInkLater_; // the circles for the last look
     mutable std::mutex samplesMutex_; // hands a piece's samples over (Samples)
