@@ -286,6 +286,8 @@ public:
         for (const std::vector<Item>& list : lists)
             firsts_.push_back(firsts_.back() + list.size());
     }
+    // A list of that many items after the others.
+    void Append(size_t size) { firsts_.push_back(firsts_.back() + size); }
     size_t Count() const { return firsts_.back(); }
     size_t Index(size_t list, size_t item) const { return firsts_[list] + item; }
     // The list and the item in it of number k.
@@ -957,8 +959,8 @@ void CirclePieceJoiner::AddRunsBetweenCorners(size_t index, size_t from, size_t 
     Samples(piece); // which makes the segment starts too
     const size_t segments = piece.segmentStarts.size() - 1;
     const Run run{index, from % segments, from % segments + (to - from)};
-    const std::vector<Point2d> runSamples = RunSamples(run);
-    const Point2d* corner = CornerWithin(piece, runSamples);
+    // Most pieces have no inner corner: their runs need no samples here.
+    const Point2d* corner = piece.innerCorners.empty() ? nullptr : CornerWithin(piece, RunSamples(run));
     if (!corner) {
         // At an open end, through an arc segment, or as chords that turn with the circle: a
         // straight stroke only crosses the circle or touches it.
@@ -1772,6 +1774,9 @@ public:
     {
     }
 
+    // Candidates added after the others.
+    void Extend(size_t count) { count_ = count; }
+
     // The trial of candidate k as the pieces lie now, null when it was not worked out ahead; the
     // candidates are asked for in order. False when memory ran out.
     bool At(size_t k, const Trial*& trial)
@@ -1864,22 +1869,28 @@ int CirclePieceJoiner::Join(TraceResult& result)
     // Pieces that lie wholly on a circle suggest it first, then the arc segments of the polylines
     // that connecting carried on into other strokes or closed through them. A suggestion and its
     // look at the ink depend on nothing that joining changes; pieces cut off on the way have theirs
-    // worked out when they come.
-    std::vector<Suggestion> pieceSuggestions(ahead ? pieces_.size() : 0);
+    // worked out when the first of them comes.
+    std::vector<Suggestion> pieceSuggestions;
     const auto suggest = [&](size_t i, Suggestion& suggestion) {
         suggestion.made = Suggest(pieces_[i], suggestion.circle);
         if (suggestion.made)
             suggestion.look = LookAtInk(suggestion.circle);
     };
-    if (!OnAllThreads(pieceSuggestions.size(), [&](size_t i) { suggest(i, pieceSuggestions[i]); }))
-        return -2;
-    TrialsAhead pieceTrials(*this, pieceSuggestions.size(), false, [&](size_t i, Circle& circle, InkLook& look) {
+    TrialsAhead pieceTrials(*this, 0, false, [&](size_t i, Circle& circle, InkLook& look) {
         circle = pieceSuggestions[i].circle;
         look = pieceSuggestions[i].look;
         return !pieces_[i].used && !pieces_[i].tried && pieceSuggestions[i].made;
     });
+    const auto suggestAhead = [&] {
+        const size_t from = pieceSuggestions.size();
+        pieceSuggestions.resize(pieces_.size());
+        pieceTrials.Extend(pieces_.size());
+        return OnAllThreads(pieces_.size() - from, [&](size_t i) { suggest(from + i, pieceSuggestions[from + i]); });
+    };
     int made = 0;
     for (size_t i = 0; i < pieces_.size(); ++i) {
+        if (ahead && i == pieceSuggestions.size() && !suggestAhead())
+            return -2;
         if (pieces_[i].used || pieces_[i].tried)
             continue;
         Suggestion suggestion;
@@ -1901,28 +1912,37 @@ int CirclePieceJoiner::Join(TraceResult& result)
         return !pieces_[i].used && pieces_[i].primitive->type == TracePrimitive::kPolyline
                && !static_cast<const TracePolyline*>(pieces_[i].primitive)->allStraight;
     };
-    std::vector<std::vector<Suggestion>> segmentSuggestions(ahead ? pieces_.size() : 0);
-    const bool looked = OnAllThreads(segmentSuggestions.size(), [&](size_t i) {
-        if (!curvedPolyline(i))
-            return;
-        segmentSuggestions[i] = SegmentSuggestions(i);
-        for (Suggestion& suggestion : segmentSuggestions[i])
-            suggestion.look = LookAtInk(suggestion.circle);
-    });
-    if (!looked)
-        return -2;
     const auto seedTried = [&](size_t i, size_t segment) {
         return segment < pieces_[i].seedTried.size() && pieces_[i].seedTried[segment];
     };
-    const FlatIndex segmentList(segmentSuggestions);
-    TrialsAhead segmentTrials(*this, segmentList.Count(), false, [&](size_t k, Circle& circle, InkLook& look) {
+    std::vector<std::vector<Suggestion>> segmentSuggestions;
+    FlatIndex segmentList(segmentSuggestions);
+    TrialsAhead segmentTrials(*this, 0, false, [&](size_t k, Circle& circle, InkLook& look) {
         const auto [i, j] = segmentList.At(k);
         const Suggestion& suggestion = segmentSuggestions[i][j];
         circle = suggestion.circle;
         look = suggestion.look;
         return curvedPolyline(i) && !seedTried(i, suggestion.segment);
     });
+    const auto suggestSegmentsAhead = [&] {
+        const size_t from = segmentSuggestions.size();
+        segmentSuggestions.resize(pieces_.size());
+        const bool looked = OnAllThreads(pieces_.size() - from, [&](size_t n) {
+            const size_t i = from + n;
+            if (!curvedPolyline(i))
+                return;
+            segmentSuggestions[i] = SegmentSuggestions(i);
+            for (Suggestion& suggestion : segmentSuggestions[i])
+                suggestion.look = LookAtInk(suggestion.circle);
+        });
+        for (size_t i = from; i < segmentSuggestions.size(); ++i)
+            segmentList.Append(segmentSuggestions[i].size());
+        segmentTrials.Extend(segmentList.Count());
+        return looked;
+    };
     for (size_t i = 0; i < pieces_.size(); ++i) {
+        if (ahead && i == segmentSuggestions.size() && !suggestSegmentsAhead())
+            return -2;
         if (!curvedPolyline(i))
             continue;
         // A closed polyline that runs through a neighbouring stroke suggests its circle from its arcs too.
@@ -2082,22 +2102,36 @@ int CirclePieceJoiner::JoinLongArcs(TraceResult& result)
     // suggest it anew. A large ring's short arc left beside a circle already made on that ring is
     // a piece that circle did not take, and suggests nothing new.
     std::vector<Circle> refused;
+    // The piece of each arc's polyline, if it is one (the parts cut off on the way are new primitives).
+    std::unordered_map<const TracePrimitive*, size_t> pieceOf;
+    for (size_t i = 0; i < pieces_.size(); ++i)
+        pieceOf.emplace(pieces_[i].primitive, i);
+    // Gone: taken into a circle made from an arc before it, or cut; or its arc segment tried.
+    const auto gone = [&](const LongArc& arc) {
+        const auto found = pieceOf.find(arc.polyline);
+        if (found == pieceOf.end() || pieces_[found->second].used)
+            return true;
+        const Piece& piece = pieces_[found->second];
+        const auto segment = static_cast<size_t>(
+            std::find(piece.vertices.begin(), piece.vertices.end(), arc.segment) - piece.vertices.begin());
+        return segment < piece.seedTried.size() && piece.seedTried[segment] != 0;
+    };
+    TrialsAhead trials(*this, threads_ != 1 ? arcs.size() : 0, false, [&](size_t k, Circle& circle, InkLook& look) {
+        circle = arcs[k].circle;
+        look = arcs[k].look;
+        return !gone(arcs[k]);
+    });
     int made = 0;
-    for (const LongArc& arc : arcs) {
+    for (size_t k = 0; k < arcs.size(); ++k) {
+        const LongArc& arc = arcs[k];
         const Circle& tried = arc.look.settled ? arc.look.onInk : arc.circle;
         if (std::any_of(refused.begin(), refused.end(), [&](const Circle& c) { return SameCircle(c, tried); })
-            || (arc.largeRing && CircleAlready(tried)))
+            || (arc.largeRing && CircleAlready(tried)) || gone(arc))
             continue;
-        const auto found = std::find_if(pieces_.begin(), pieces_.end(),
-                                        [&](const Piece& piece) { return piece.primitive == arc.polyline; });
-        // Gone: taken into a circle made from an arc before it, or cut.
-        if (found == pieces_.end() || found->used)
-            continue;
-        const auto segment = static_cast<size_t>(
-            std::find(found->vertices.begin(), found->vertices.end(), arc.segment) - found->vertices.begin());
-        if (segment < found->seedTried.size() && found->seedTried[segment])
-            continue;
-        const int answer = TryCircle(result, arc.circle, arc.look);
+        const Trial* trial = nullptr;
+        if (!trials.At(k, trial))
+            return -2;
+        const int answer = TryCircle(result, arc.circle, arc.look, false, trial);
         if (answer < 0)
             return answer;
         if (answer == 0)
