@@ -140,8 +140,10 @@ constexpr double kSameRing = 2.0;
 // radii) lies on that one's ink and the ink round it.
 constexpr double kOverlap = 0.5;
 // Trials of candidate circles worked out ahead at a time: more keep the threads busier, fewer
-// are worked out again as the circles before them take their pieces.
+// are worked out again as the circles before them take their pieces. Trials to work out again are
+// shared out among the threads from this many on; fewer are not worth waking them for.
 constexpr size_t kTrialsAhead = 256;
+constexpr size_t kLeastTrialsAgain = 4;
 
 double Distance(const Point2d& a, const Point2d& b)
 {
@@ -424,7 +426,7 @@ void CirclePieceJoiner::TakeOut(TraceResult& result, size_t index)
     piece.used = true;
     ++changes_;
     ForEachVertex(index, [&](size_t, const Point2d& point) {
-        cells_->Touch(cells_->CellOf(cells_->Column(point.x), cells_->Row(point.y)), changes_);
+        cells_->Touch(cells_->CellAt(point), changes_);
     });
     result.Remove(piece.primitive);
     std::unique_ptr<TracePrimitive> taken(piece.primitive);
@@ -1758,9 +1760,6 @@ bool CirclePieceJoiner::FitsVertices(const std::vector<Point2d>& window, Circle&
 
 // The trials of a list of candidate circles, worked out ahead on the threads a window at a time
 // in the order they are tried. A trial reads only the pieces near its circle and the ink: where
-// an earlier circle took or cut one of those meanwhile, TryCircle works it out again.
-// The trials of a list of candidate circles, worked out ahead on the threads a window at a time
-// in the order they are tried. A trial reads only the pieces near its circle and the ink: where
 // an earlier circle took or cut one of those meanwhile, it is worked out again, with the others
 // of the window whose cells changed.
 class CirclePieceJoiner::TrialsAhead {
@@ -1823,18 +1822,18 @@ private:
         return WorkOut(ahead);
     }
 
-    // Item `at`, and those after it in the window still to be tried whose cells changed.
+    // Item `at`, and those after it in the window still to be tried whose cells changed when
+    // there are enough of them to share out.
     bool WorkOutAgainFrom(size_t at)
     {
         std::vector<size_t> again{at};
         for (size_t next = at + 1; next < items_.size(); ++next) {
-            Item& item = items_[next];
-            if (item.worked && joiner_.ChangedNear(item.trial)) {
-                item.worked = candidate_(item.candidate, item.circle, item.look);
-                if (item.worked)
-                    again.push_back(next);
-            }
+            const Item& item = items_[next];
+            if (item.worked && joiner_.ChangedNear(item.trial) && candidate_(item.candidate, circle_, look_))
+                again.push_back(next);
         }
+        if (again.size() < kLeastTrialsAgain)
+            again.resize(1);
         return WorkOut(again);
     }
 
@@ -1857,6 +1856,8 @@ private:
     CandidateAt candidate_;
     size_t windowEnd_ = 0;
     std::vector<Item> items_; // of the window, those to be tried
+    Circle circle_;           // what candidate_ gives where only whether to try counts
+    InkLook look_;
 };
 
 int CirclePieceJoiner::Join(TraceResult& result)
