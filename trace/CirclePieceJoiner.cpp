@@ -142,7 +142,7 @@ constexpr double kOverlap = 0.5;
 // Trials of candidate circles worked out ahead at a time: more keep the threads busier, fewer
 // are worked out again as the circles before them take their pieces. Trials to work out again are
 // shared out among the threads from this many on; fewer are not worth waking them for.
-constexpr size_t kTrialsAhead = 256;
+constexpr size_t kTrialsAhead = 96;
 constexpr size_t kLeastTrialsAgain = 4;
 
 double Distance(const Point2d& a, const Point2d& b)
