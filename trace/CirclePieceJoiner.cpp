@@ -15,8 +15,10 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <vector>
@@ -137,8 +139,11 @@ constexpr double kSameRing = 2.0;
 // A circle whose ring lies within this share of its radius of a circle already made (centres plus
 // radii) lies on that one's ink and the ink round it.
 constexpr double kOverlap = 0.5;
-// Pieces a thread takes at a time when the work is done ahead: few, as pieces differ much in work.
-constexpr size_t kPiecesAtATime = 8;
+// Trials of candidate circles worked out ahead at a time: more keep the threads busier, fewer
+// are worked out again as the circles before them take their pieces. Trials to work out again are
+// shared out among the threads from this many on; fewer are not worth waking them for.
+constexpr size_t kTrialsAhead = 96;
+constexpr size_t kLeastTrialsAgain = 4;
 
 double Distance(const Point2d& a, const Point2d& b)
 {
@@ -272,6 +277,32 @@ void CoverBins(std::span<const Point2d> samples, const Point2d& centre, std::vec
     }
 }
 
+// Numbers the items of a list of lists in order, the first list's first.
+class FlatIndex {
+public:
+    template <typename Item>
+    explicit FlatIndex(const std::vector<std::vector<Item>>& lists)
+    {
+        firsts_.reserve(lists.size() + 1);
+        firsts_.push_back(0);
+        for (const std::vector<Item>& list : lists)
+            firsts_.push_back(firsts_.back() + list.size());
+    }
+    // A list of that many items after the others.
+    void Append(size_t size) { firsts_.push_back(firsts_.back() + size); }
+    size_t Count() const { return firsts_.back(); }
+    size_t Index(size_t list, size_t item) const { return firsts_[list] + item; }
+    // The list and the item in it of number k.
+    std::pair<size_t, size_t> At(size_t k) const
+    {
+        const auto list = static_cast<size_t>(std::upper_bound(firsts_.begin(), firsts_.end(), k) - firsts_.begin()) - 1;
+        return {list, k - firsts_[list]};
+    }
+
+private:
+    std::vector<size_t> firsts_;
+};
+
 } // namespace
 
 // The vertices of the pieces in square cells over the raster (points off it in the edge cells):
@@ -297,27 +328,48 @@ public:
         return std::clamp(row, int64_t{0}, rows_ - 1) * columns_ + std::clamp(column, int64_t{0}, columns_ - 1);
     }
 
-    // Lays the entries out by cell, by counting the entries of every cell first.
-    void Build(const std::vector<Entry>& entries)
+    int64_t CellAt(const Point2d& point) const { return CellOf(Column(point.x), Row(point.y)); }
+
+    // Lays the entries out by cell: `cells` gives the cell of each entry in turn, then place(put)
+    // calls put(entry) for each entry in that order.
+    template <typename Place>
+    void Build(const std::vector<uint32_t>& cells, Place place)
     {
         starts_.assign(static_cast<size_t>(columns_ * rows_) + 1, 0);
-        for (const Entry& e : entries)
-            ++starts_[static_cast<size_t>(CellOf(Column(e.point.x), Row(e.point.y))) + 1];
+        for (const uint32_t cell : cells)
+            ++starts_[static_cast<size_t>(cell) + 1];
         for (size_t i = 1; i < starts_.size(); ++i)
             starts_[i] += starts_[i - 1];
-        std::vector<size_t> next(starts_.begin(), starts_.end() - 1);
-        entries_.resize(entries.size());
-        for (const Entry& e : entries)
-            entries_[next[static_cast<size_t>(CellOf(Column(e.point.x), Row(e.point.y)))]++] = e;
+        // Each cell's start moves on as its entries are put, to the next cell's start; then back.
+        entries_.resize(cells.size());
+        size_t at = 0;
+        place([&](const Entry& entry) { entries_[starts_[cells[at++]]++] = entry; });
+        std::copy_backward(starts_.begin(), starts_.end() - 1, starts_.end());
+        starts_[0] = 0;
     }
 
-    void Add(const Entry& entry)
+    void Add(const Entry& entry, uint32_t change)
     {
-        if (added_.empty())
-            added_.resize(static_cast<size_t>(columns_ * rows_));
-        added_[static_cast<size_t>(CellOf(Column(entry.point.x), Row(entry.point.y)))].push_back(entry);
+        const int64_t cell = CellAt(entry.point);
+        Touch(cell, change);
+        CellState& state = state_[static_cast<size_t>(cell)];
+        added_.push_back({entry, state.lastAdded});
+        state.lastAdded = static_cast<uint32_t>(added_.size());
     }
 
+    // The last change to what the cell holds: an entry added or its piece taken out.
+    void Touch(int64_t cell, uint32_t change)
+    {
+        if (state_.empty())
+            state_.resize(Count());
+        state_[static_cast<size_t>(cell)].changed = change;
+    }
+    bool ChangedSince(int64_t cell, uint32_t change) const
+    {
+        return !state_.empty() && state_[static_cast<size_t>(cell)].changed > change;
+    }
+
+    // The entries of the cell, those added after the others, in no particular order.
     template <typename Visit>
     void ForEachIn(int64_t cell, Visit visit) const
     {
@@ -325,17 +377,29 @@ public:
             for (size_t i = starts_[static_cast<size_t>(cell)]; i < starts_[static_cast<size_t>(cell) + 1]; ++i)
                 visit(entries_[i]);
         }
-        if (!added_.empty()) {
-            for (const Entry& e : added_[static_cast<size_t>(cell)])
-                visit(e);
+        if (!state_.empty()) {
+            for (uint32_t added = state_[static_cast<size_t>(cell)].lastAdded; added != 0; added = added_[added - 1].before)
+                visit(added_[added - 1].entry);
         }
     }
 
 private:
+    // An entry added after the others, with the one added to its cell before it (counted from 1; 0: none).
+    struct Added {
+        Entry entry;
+        uint32_t before;
+    };
+    // A cell's last change and the last entry added to it (counted from 1; 0: none).
+    struct CellState {
+        uint32_t changed = 0;
+        uint32_t lastAdded = 0;
+    };
+
     int64_t columns_, rows_;
-    std::vector<size_t> starts_;
+    std::vector<uint32_t> starts_;
     std::vector<Entry> entries_;
-    std::vector<std::vector<Entry>> added_; // by cell, once something is added
+    std::vector<Added> added_;
+    std::vector<CellState> state_; // by cell, once something changes
 };
 
 CirclePieceJoiner::CirclePieceJoiner(const RasterImage& raster, double radiusLimit, int32_t threads)
@@ -360,6 +424,10 @@ void CirclePieceJoiner::TakeOut(TraceResult& result, size_t index)
 {
     Piece& piece = pieces_[index];
     piece.used = true;
+    ++changes_;
+    ForEachVertex(index, [&](size_t, const Point2d& point) {
+        cells_->Touch(cells_->CellAt(point), changes_);
+    });
     result.Remove(piece.primitive);
     std::unique_ptr<TracePrimitive> taken(piece.primitive);
     taken_.push_back(std::move(taken)); // deleted here should the list not grow
@@ -481,23 +549,24 @@ bool CirclePieceJoiner::AddPiece(TracePrimitive* primitive)
         return false;
     pieces_.push_back(std::move(piece));
     const size_t index = pieces_.size() - 1;
-    ForEachVertex(index, [&](size_t vertex, const Point2d& point) { cells_->Add({{index, vertex}, point}); });
+    ++changes_;
+    ForEachVertex(index, [&](size_t vertex, const Point2d& point) { cells_->Add({{index, vertex}, point}, changes_); });
     return true;
 }
 
 template <typename Work>
-bool CirclePieceJoiner::OnAllThreads(size_t count, Work work) const
+bool CirclePieceJoiner::OnAllThreads(size_t count, Work work, size_t atATime) const
 {
     // The threads take a few items at a time in turn, so that none waits long for a slow one.
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
-    const auto rounds = static_cast<int64_t>(count / kPiecesAtATime);
+    const auto rounds = static_cast<int64_t>(count / atATime);
     const int32_t threads = threads_ == 1 ? 1 : RowBands::Count(rounds, threads_, 1);
     RowBands::Run(threads, [&](int32_t) {
         try {
-            for (size_t first = next.fetch_add(kPiecesAtATime);
-                 first < count && !failed.load(std::memory_order_relaxed); first = next.fetch_add(kPiecesAtATime)) {
-                for (size_t i = first; i < std::min(count, first + kPiecesAtATime); ++i)
+            for (size_t first = next.fetch_add(atATime); first < count && !failed.load(std::memory_order_relaxed);
+                 first = next.fetch_add(atATime)) {
+                for (size_t i = first; i < std::min(count, first + atATime); ++i)
                     work(i);
             }
         } catch (const std::bad_alloc&) {
@@ -518,61 +587,89 @@ bool CirclePieceJoiner::AddPieces(TraceResult& result, const std::vector<uint8_t
             AddCircle({Point2d(circle->centre.x, circle->centre.y), circle->radius});
         }
     }
-    std::vector<Piece> made(primitives.size());
-    std::vector<uint8_t> isPiece(primitives.size(), 0);
-    if (!OnAllThreads(primitives.size(), [&](size_t i) {
-            isPiece[i] = (cells.empty() || InCells(*primitives[i], cells)) && MakePiece(primitives[i], made[i]);
-        }))
-        return false;
-    // Each piece's vertices go to their own stretch of the entries, in the order of the pieces.
-    std::vector<size_t> firstEntry{0};
-    for (size_t i = 0; i < made.size(); ++i) {
-        if (!isPiece[i])
-            continue;
-        pieces_.push_back(std::move(made[i]));
-        const Piece& piece = pieces_.back();
-        firstEntry.push_back(firstEntry.back() + (piece.primitive->type == TracePrimitive::kArc ? 2 : piece.vertices.size()));
+    if (!cells.empty()) {
+        std::vector<uint8_t> inCells(primitives.size(), 0);
+        if (!OnAllThreads(primitives.size(), [&](size_t i) { inCells[i] = InCells(*primitives[i], cells); }))
+            return false;
+        size_t in = 0;
+        for (size_t i = 0; i < primitives.size(); ++i) {
+            if (inCells[i])
+                primitives[in++] = primitives[i];
+        }
+        primitives.resize(in);
     }
-    std::vector<VertexCells::Entry> entries(firstEntry.back());
+    // Made in place, then those that are pieces moved up: the memory of a dense drawing's pieces
+    // is costly to take anew.
+    const size_t base = pieces_.size();
+    pieces_.resize(base + primitives.size());
+    std::vector<uint8_t> isPiece(primitives.size(), 0);
+    if (!OnAllThreads(primitives.size(), [&](size_t i) { isPiece[i] = MakePiece(primitives[i], pieces_[base + i]); }))
+        return false;
+    size_t kept = base;
+    for (size_t i = 0; i < primitives.size(); ++i) {
+        if (isPiece[i] && kept++ != base + i)
+            pieces_[kept - 1] = std::move(pieces_[base + i]);
+    }
+    pieces_.resize(kept);
+    // Each piece's vertices have their own stretch of the entries, in the order of the pieces.
+    std::vector<size_t> firstEntry{0};
+    for (const Piece& piece : pieces_)
+        firstEntry.push_back(firstEntry.back() + (piece.primitive->type == TracePrimitive::kArc ? 2 : piece.vertices.size()));
+    std::vector<uint32_t> cellOf(firstEntry.back());
     if (!OnAllThreads(pieces_.size(), [&](size_t index) {
             ForEachVertex(index, [&](size_t vertex, const Point2d& point) {
-                entries[firstEntry[index] + vertex] = {{index, vertex}, point};
+                cellOf[firstEntry[index] + vertex] = static_cast<uint32_t>(cells_->CellAt(point));
             });
         }))
         return false;
-    cells_->Build(entries);
+    cells_->Build(cellOf, [&](auto put) {
+        for (size_t index = 0; index < pieces_.size(); ++index)
+            ForEachVertex(index, [&](size_t vertex, const Point2d& point) { put({{index, vertex}, point}); });
+    });
     return true;
 }
 
 const std::vector<Point2d>& CirclePieceJoiner::Samples(const Piece& piece) const
 {
-    if (!piece.samples.empty())
+    if (piece.sampled.load(std::memory_order_acquire))
         return piece.samples;
+    // Trials on several threads may ask for the same piece at once: each samples it on its own,
+    // and the first to finish hands its samples over.
+    std::vector<Point2d> samples;
+    std::vector<size_t> segmentStarts;
+    std::vector<uint8_t> segmentBulged;
     if (piece.primitive->type == TracePrimitive::kArc) {
         const auto* arc = static_cast<const TraceArc*>(piece.primitive);
-        piece.samples.reserve(static_cast<size_t>(std::fabs(piece.length)) + 3);
+        samples.reserve(static_cast<size_t>(std::fabs(piece.length)) + 3);
         SampleArc(Point2d(arc->centre.x, arc->centre.y), arc->radius, arc->startAngle, arc->endAngle - arc->startAngle,
-                  piece.samples);
-        piece.samples.emplace_back(arc->endPoint.x, arc->endPoint.y);
-        return piece.samples;
+                  samples);
+        samples.emplace_back(arc->endPoint.x, arc->endPoint.y);
+    } else {
+        const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
+        // Samples lie about a pixel apart, and each segment rounds its count up (an arc to 2 at least).
+        const size_t vertices = static_cast<size_t>(polyline->GetVertexCount());
+        samples.reserve(static_cast<size_t>(piece.length) + 2 * vertices + 2);
+        segmentStarts.reserve(vertices + 1);
+        segmentBulged.reserve(vertices);
+        const TraceVertex* first = polyline->First();
+        for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
+            segmentStarts.push_back(samples.size());
+            segmentBulged.push_back(std::fabs(v->bulge) >= 1e-5);
+            SampleSegment(v, samples);
+            if (v->next == first)
+                break;
+        }
+        const TraceVertex* end = polyline->closed ? first : first->prev;
+        samples.emplace_back(end->x, end->y);
+        segmentStarts.push_back(samples.size() - 1);
     }
-    const auto* polyline = static_cast<const TracePolyline*>(piece.primitive);
-    // Samples lie about a pixel apart, and each segment rounds its count up (an arc to 2 at least).
-    const size_t vertices = static_cast<size_t>(polyline->GetVertexCount());
-    piece.samples.reserve(static_cast<size_t>(piece.length) + 2 * vertices + 2);
-    piece.segmentStarts.reserve(vertices + 1);
-    piece.segmentBulged.reserve(vertices);
-    const TraceVertex* first = polyline->First();
-    for (const TraceVertex* v = first; v->next != first || polyline->closed; v = v->next) {
-        piece.segmentStarts.push_back(piece.samples.size());
-        piece.segmentBulged.push_back(std::fabs(v->bulge) >= 1e-5);
-        SampleSegment(v, piece.samples);
-        if (v->next == first)
-            break;
+    const std::lock_guard<std::mutex> lock(samplesMutex_);
+    if (!piece.sampled.load(std::memory_order_relaxed)) {
+        piece.samples = std::move(samples);
+        piece.segmentStarts = std::move(segmentStarts);
+        piece.segmentBulged = std::move(segmentBulged);
+        piece.sampled.store(true, std::memory_order_release);
     }
-    const TraceVertex* end = polyline->closed ? first : first->prev;
-    piece.samples.emplace_back(end->x, end->y);
-    piece.segmentStarts.push_back(piece.samples.size() - 1);
     return piece.samples;
 }
 
@@ -700,7 +797,8 @@ CirclePieceJoiner::Near CirclePieceJoiner::PiecesNear(const Circle& circle) cons
     const double inner = std::max(0.0, circle.radius - kCellSide / 2.0), outer = circle.radius + kCellSide / 2.0;
     const double innerSquared = inner * inner, outerSquared = outer * outer;
     Near near;
-    for (const int64_t cell : cells) {
+    near.cells = std::move(cells);
+    for (const int64_t cell : near.cells) {
         cells_->ForEachIn(cell, [&](const VertexCells::Entry& entry) {
             const double dx = entry.point.x - circle.centre.x, dy = entry.point.y - circle.centre.y;
             const double squared = dx * dx + dy * dy;
@@ -761,7 +859,7 @@ void CirclePieceJoiner::AddRunsOf(size_t index, const Circle& circle, std::span<
     // segment, the arc's first point; the same as the piece's samples, but made only for the
     // segment: most polylines here are long strokes that cross the circle.
     const auto keepsAlong = [&](size_t k) {
-        if (!piece.samples.empty()) {
+        if (piece.sampled.load(std::memory_order_acquire)) {
             const std::vector<Point2d>& samples = piece.samples;
             const std::vector<size_t>& starts = piece.segmentStarts;
             return std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(starts[k]),
@@ -863,8 +961,8 @@ void CirclePieceJoiner::AddRunsBetweenCorners(size_t index, size_t from, size_t 
     Samples(piece); // which makes the segment starts too
     const size_t segments = piece.segmentStarts.size() - 1;
     const Run run{index, from % segments, from % segments + (to - from)};
-    const std::vector<Point2d> runSamples = RunSamples(run);
-    const Point2d* corner = CornerWithin(piece, runSamples);
+    // Most pieces have no inner corner: their runs need no samples here.
+    const Point2d* corner = piece.innerCorners.empty() ? nullptr : CornerWithin(piece, RunSamples(run));
     if (!corner) {
         // At an open end, through an arc segment, or as chords that turn with the circle: a
         // straight stroke only crosses the circle or touches it.
@@ -931,7 +1029,8 @@ void CirclePieceJoiner::AppendRunSamples(const Run& run, std::vector<Point2d>& o
 
 bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, const std::vector<Run>& runs, Circle& circle) const
 {
-    std::vector<Point2d>& samples = fitSamples_;
+    // Kept from one refit to the next on each thread, so that a refit does not allocate them anew.
+    thread_local std::vector<Point2d> samples, close;
     samples.clear();
     for (const size_t index : members) {
         const std::vector<Point2d>& own = Samples(pieces_[index]);
@@ -943,7 +1042,6 @@ bool CirclePieceJoiner::Refit(const std::vector<size_t>& members, const std::vec
         return false;
     // Next to a junction the skeleton bends towards the other stroke: the fit again without the
     // samples that stray, so those bends do not pull the circle.
-    std::vector<Point2d>& close = fitClose_;
     close.clear();
     for (const Point2d& p : samples) {
         if (std::fabs(Distance(p, circle.centre) - circle.radius) <= ChainShape::kRingTolerance)
@@ -1402,8 +1500,9 @@ CirclePieceJoiner::InkLook CirclePieceJoiner::LookAtInk(const Circle& circle, Sl
     return look;
 }
 
-int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLook& look, bool lastLook)
+CirclePieceJoiner::Trial CirclePieceJoiner::Evaluate(Circle circle, const InkLook& look, bool lastLook) const
 {
+    Trial trial;
     // The ring of ink fixes the circle where it can, and the pieces on it only within a pixel;
     // else the suggested circle stands where the ink goes round it, and the pieces fix it.
     Circle onInk = look.onInk;
@@ -1411,11 +1510,14 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     if (settled)
         circle = onInk;
     else if (!look.goesRound)
-        return 0;
+        return trial;
     // Refitting moves the circle by a pixel or two: the pieces near the first one stay the candidates.
-    const Near near = PiecesNear(circle);
-    std::vector<size_t> members;
-    std::vector<Run> runs;
+    trial.start = circle;
+    trial.change = changes_;
+    trial.near = PiecesNear(circle);
+    const Near& near = trial.near;
+    std::vector<size_t>& members = trial.members;
+    std::vector<Run>& runs = trial.runs;
     bool agreed = false; // the pieces' last fit lay on the ring the ink settled on, within kSameRing
     bool settledAgain = false;
     for (int round = 0; round < kFitRounds; ++round) {
@@ -1451,6 +1553,7 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
         if (same || pulledOff)
             break;
     }
+    trial.circle = circle;
     // Every piece lies on the final circle, and they go round it; the members alone when they do,
     // so that no polyline is cut where it need not be. The last look asks less of the pieces'
     // cover, and that they lie on the ring of ink.
@@ -1468,17 +1571,57 @@ int CirclePieceJoiner::TryCircle(TraceResult& result, Circle circle, const InkLo
     }
     if (fits && !members.empty() && GoesRound(covered, circle, least, lastLook)) {
         runs.clear();
-    } else {
-        if (fits) {
-            for (const Run& run : runs)
-                CoverBins(RunSamples(run), circle.centre, covered);
-        }
-        if (!fits || !GoesRound(covered, circle, least, lastLook)) {
-            if (fits && settled && !lastLook && GoesRound(covered, circle, kLeastCoverageOnInk, true))
-                onInkLater_.push_back(look);
-            MarkTried(members, runs);
-            return 0;
-        }
+        trial.verdict = Verdict::kGoesRound;
+        return trial;
+    }
+    if (fits) {
+        for (const Run& run : runs)
+            CoverBins(RunSamples(run), circle.centre, covered);
+    }
+    if (fits && GoesRound(covered, circle, least, lastLook))
+        trial.verdict = Verdict::kGoesRound;
+    else if (fits && settled && !lastLook && GoesRound(covered, circle, kLeastCoverageOnInk, true))
+        trial.verdict = Verdict::kRefusedTillLastLook;
+    else
+        trial.verdict = Verdict::kRefused;
+    return trial;
+}
+
+bool CirclePieceJoiner::ChangedNear(const Trial& trial) const
+{
+    return std::any_of(trial.near.cells.begin(), trial.near.cells.end(),
+                       [&](int64_t cell) { return cells_->ChangedSince(cell, trial.change); });
+}
+
+bool CirclePieceJoiner::StillHolds(const Trial& trial) const
+{
+    // A change elsewhere in a cell may still leave the pieces near the circle as they were.
+    return !ChangedNear(trial) || PiecesNear(trial.start).vertices == trial.near.vertices;
+}
+
+int CirclePieceJoiner::TryCircle(TraceResult& result, const Circle& circle, const InkLook& look, bool lastLook,
+                                 const Trial* ahead)
+{
+    return ahead ? Conclude(result, *ahead, look) : Conclude(result, Evaluate(circle, look, lastLook), look);
+}
+
+int CirclePieceJoiner::Conclude(TraceResult& result, const Trial& trial, const InkLook& look)
+{
+    const Circle& circle = trial.circle;
+    const std::vector<size_t>& members = trial.members;
+    std::vector<Run> runs = trial.runs;
+    switch (trial.verdict) {
+    case Verdict::kNoRing:
+        return 0;
+    case Verdict::kRefusedTillLastLook:
+        onInkLater_.push_back(look);
+        MarkTried(members, runs);
+        return 0;
+    case Verdict::kRefused:
+        MarkTried(members, runs);
+        return 0;
+    case Verdict::kGoesRound:
+        break;
     }
     // A ring that a circle already covers (another suggestion of it made that one) gets no second
     // circle; what lies on it is taken into that one. Runs left to their polylines suggest it no more.
@@ -1615,6 +1758,108 @@ bool CirclePieceJoiner::FitsVertices(const std::vector<Point2d>& window, Circle&
     });
 }
 
+// The trials of a list of candidate circles, worked out ahead on the threads a window at a time
+// in the order they are tried. A trial reads only the pieces near its circle and the ink: where
+// an earlier circle took or cut one of those meanwhile, it is worked out again, with the others
+// of the window whose cells changed.
+class CirclePieceJoiner::TrialsAhead {
+public:
+    // candidate(k, circle, look): whether candidate k is still to be tried (a candidate passed by
+    // once stays passed by), and its circle and look at the ink.
+    using CandidateAt = std::function<bool(size_t, Circle&, InkLook&)>;
+
+    TrialsAhead(const CirclePieceJoiner& joiner, size_t count, bool lastLook, CandidateAt candidate)
+        : joiner_(joiner), count_(count), lastLook_(lastLook), candidate_(std::move(candidate))
+    {
+    }
+
+    // Candidates added after the others.
+    void Extend(size_t count) { count_ = count; }
+
+    // The trial of candidate k as the pieces lie now, null when it was not worked out ahead; the
+    // candidates are asked for in order. False when memory ran out.
+    bool At(size_t k, const Trial*& trial)
+    {
+        trial = nullptr;
+        if (k >= count_)
+            return true;
+        if (k >= windowEnd_ && !WorkOutFrom(k))
+            return false;
+        // The items are in the order of the candidates.
+        const auto found = std::lower_bound(items_.begin(), items_.end(), k,
+                                            [](const Item& item, size_t candidate) { return item.candidate < candidate; });
+        if (found == items_.end() || found->candidate != k || !found->worked)
+            return true;
+        const auto at = static_cast<size_t>(found - items_.begin());
+        if (!joiner_.StillHolds(found->trial) && !WorkOutAgainFrom(at))
+            return false;
+        trial = &items_[at].trial;
+        return true;
+    }
+
+private:
+    struct Item {
+        size_t candidate = 0;
+        bool worked = false;
+        Circle circle;
+        InkLook look;
+        Trial trial;
+    };
+
+    // The window of the next kTrialsAhead candidates still to be tried from k on.
+    bool WorkOutFrom(size_t k)
+    {
+        items_.clear();
+        std::vector<size_t> ahead;
+        Item item;
+        for (windowEnd_ = k; windowEnd_ < count_ && items_.size() < kTrialsAhead; ++windowEnd_) {
+            if (candidate_(windowEnd_, item.circle, item.look)) {
+                item.candidate = windowEnd_;
+                ahead.push_back(items_.size());
+                items_.push_back(item);
+            }
+        }
+        return WorkOut(ahead);
+    }
+
+    // Item `at`, and those after it in the window still to be tried whose cells changed when
+    // there are enough of them to share out.
+    bool WorkOutAgainFrom(size_t at)
+    {
+        std::vector<size_t> again{at};
+        for (size_t next = at + 1; next < items_.size(); ++next) {
+            const Item& item = items_[next];
+            if (item.worked && joiner_.ChangedNear(item.trial) && candidate_(item.candidate, circle_, look_))
+                again.push_back(next);
+        }
+        if (again.size() < kLeastTrialsAgain)
+            again.resize(1);
+        return WorkOut(again);
+    }
+
+    bool WorkOut(const std::vector<size_t>& ahead)
+    {
+        // A trial takes long: the threads take one at a time.
+        return joiner_.OnAllThreads(
+            ahead.size(),
+            [&](size_t i) {
+                Item& item = items_[ahead[i]];
+                item.trial = joiner_.Evaluate(item.circle, item.look, lastLook_);
+                item.worked = true;
+            },
+            1);
+    }
+
+    const CirclePieceJoiner& joiner_;
+    size_t count_;
+    bool lastLook_;
+    CandidateAt candidate_;
+    size_t windowEnd_ = 0;
+    std::vector<Item> items_; // of the window, those to be tried
+    Circle circle_;           // what candidate_ gives where only whether to try counts
+    InkLook look_;
+};
+
 int CirclePieceJoiner::Join(TraceResult& result)
 {
     if (raster_.BitsPerPixel() != 1)
@@ -1625,17 +1870,28 @@ int CirclePieceJoiner::Join(TraceResult& result)
     // Pieces that lie wholly on a circle suggest it first, then the arc segments of the polylines
     // that connecting carried on into other strokes or closed through them. A suggestion and its
     // look at the ink depend on nothing that joining changes; pieces cut off on the way have theirs
-    // worked out when they come.
-    std::vector<Suggestion> pieceSuggestions(ahead ? pieces_.size() : 0);
+    // worked out when the first of them comes.
+    std::vector<Suggestion> pieceSuggestions;
     const auto suggest = [&](size_t i, Suggestion& suggestion) {
         suggestion.made = Suggest(pieces_[i], suggestion.circle);
         if (suggestion.made)
             suggestion.look = LookAtInk(suggestion.circle);
     };
-    if (!OnAllThreads(pieceSuggestions.size(), [&](size_t i) { suggest(i, pieceSuggestions[i]); }))
-        return -2;
+    TrialsAhead pieceTrials(*this, 0, false, [&](size_t i, Circle& circle, InkLook& look) {
+        circle = pieceSuggestions[i].circle;
+        look = pieceSuggestions[i].look;
+        return !pieces_[i].used && !pieces_[i].tried && pieceSuggestions[i].made;
+    });
+    const auto suggestAhead = [&] {
+        const size_t from = pieceSuggestions.size();
+        pieceSuggestions.resize(pieces_.size());
+        pieceTrials.Extend(pieces_.size());
+        return OnAllThreads(pieces_.size() - from, [&](size_t i) { suggest(from + i, pieceSuggestions[from + i]); });
+    };
     int made = 0;
     for (size_t i = 0; i < pieces_.size(); ++i) {
+        if (ahead && i == pieceSuggestions.size() && !suggestAhead())
+            return -2;
         if (pieces_[i].used || pieces_[i].tried)
             continue;
         Suggestion suggestion;
@@ -1645,7 +1901,10 @@ int CirclePieceJoiner::Join(TraceResult& result)
             suggest(i, suggestion);
         if (!suggestion.made)
             continue;
-        const int answer = TryCircle(result, suggestion.circle, suggestion.look);
+        const Trial* trial = nullptr;
+        if (!pieceTrials.At(i, trial))
+            return -2;
+        const int answer = TryCircle(result, suggestion.circle, suggestion.look, false, trial);
         if (answer < 0)
             return answer;
         made += answer;
@@ -1654,29 +1913,54 @@ int CirclePieceJoiner::Join(TraceResult& result)
         return !pieces_[i].used && pieces_[i].primitive->type == TracePrimitive::kPolyline
                && !static_cast<const TracePolyline*>(pieces_[i].primitive)->allStraight;
     };
-    std::vector<std::vector<Suggestion>> segmentSuggestions(ahead ? pieces_.size() : 0);
-    const bool looked = OnAllThreads(segmentSuggestions.size(), [&](size_t i) {
-        if (!curvedPolyline(i))
-            return;
-        segmentSuggestions[i] = SegmentSuggestions(i);
-        for (Suggestion& suggestion : segmentSuggestions[i])
-            suggestion.look = LookAtInk(suggestion.circle);
+    const auto seedTried = [&](size_t i, size_t segment) {
+        return segment < pieces_[i].seedTried.size() && pieces_[i].seedTried[segment];
+    };
+    std::vector<std::vector<Suggestion>> segmentSuggestions;
+    FlatIndex segmentList(segmentSuggestions);
+    TrialsAhead segmentTrials(*this, 0, false, [&](size_t k, Circle& circle, InkLook& look) {
+        const auto [i, j] = segmentList.At(k);
+        const Suggestion& suggestion = segmentSuggestions[i][j];
+        circle = suggestion.circle;
+        look = suggestion.look;
+        return curvedPolyline(i) && !seedTried(i, suggestion.segment);
     });
-    if (!looked)
-        return -2;
+    const auto suggestSegmentsAhead = [&] {
+        const size_t from = segmentSuggestions.size();
+        segmentSuggestions.resize(pieces_.size());
+        const bool looked = OnAllThreads(pieces_.size() - from, [&](size_t n) {
+            const size_t i = from + n;
+            if (!curvedPolyline(i))
+                return;
+            segmentSuggestions[i] = SegmentSuggestions(i);
+            for (Suggestion& suggestion : segmentSuggestions[i])
+                suggestion.look = LookAtInk(suggestion.circle);
+        });
+        for (size_t i = from; i < segmentSuggestions.size(); ++i)
+            segmentList.Append(segmentSuggestions[i].size());
+        segmentTrials.Extend(segmentList.Count());
+        return looked;
+    };
     for (size_t i = 0; i < pieces_.size(); ++i) {
+        if (ahead && i == segmentSuggestions.size() && !suggestSegmentsAhead())
+            return -2;
         if (!curvedPolyline(i))
             continue;
         // A closed polyline that runs through a neighbouring stroke suggests its circle from its arcs too.
         const bool lookedAhead = i < segmentSuggestions.size();
-        const std::vector<Suggestion> suggestions =
-            lookedAhead ? std::move(segmentSuggestions[i]) : SegmentSuggestions(i);
-        for (const Suggestion& suggestion : suggestions) {
-            const size_t segment = suggestion.segment;
-            if (segment < pieces_[i].seedTried.size() && pieces_[i].seedTried[segment])
+        std::vector<Suggestion> own;
+        if (!lookedAhead)
+            own = SegmentSuggestions(i);
+        const std::vector<Suggestion>& suggestions = lookedAhead ? segmentSuggestions[i] : own;
+        for (size_t j = 0; j < suggestions.size(); ++j) {
+            const Suggestion& suggestion = suggestions[j];
+            if (seedTried(i, suggestion.segment))
                 continue;
             const InkLook look = lookedAhead ? suggestion.look : LookAtInk(suggestion.circle);
-            const int answer = TryCircle(result, suggestion.circle, look);
+            const Trial* trial = nullptr;
+            if (lookedAhead && !segmentTrials.At(segmentList.Index(i, j), trial))
+                return -2;
+            const int answer = TryCircle(result, suggestion.circle, look, false, trial);
             if (answer < 0)
                 return answer;
             made += answer;
@@ -1688,7 +1972,8 @@ int CirclePieceJoiner::Join(TraceResult& result)
     // leaves its skeleton as straight chords between the junctions, in the middle of polylines
     // that run on into the crossing strokes, with no arc to suggest it. Their looks at the ink let a
     // stroke meeting a small ring at a slant hide it: such rings are cut by many strokes, and their
-    // pieces must still go round them.
+    // pieces must still go round them. Only those settled on a round ring are tried: the looks that
+    // let strokes at a slant hide a small ring find one in the holes between crossing strokes too.
     const auto openPolyline = [&](size_t i) {
         return !pieces_[i].used && pieces_[i].primitive->type == TracePrimitive::kPolyline;
     };
@@ -1701,24 +1986,36 @@ int CirclePieceJoiner::Join(TraceResult& result)
         for (Suggestion& suggestion : vertexSuggestions[i]) {
             if (InkGoesRound(suggestion.circle, kVertexLookAround, kVertexLeastInked))
                 suggestion.look = LookAtInk(suggestion.circle, Slant::kHides);
+            suggestion.made = suggestion.look.settled && SmallRingIsRound(suggestion.look.onInk);
         }
     });
     if (!lookedAtVertices)
         return -2;
+    // Skipped where the runs on both sides were on a circle tried and refused.
+    const auto sidesTried = [&](size_t i, size_t k) {
+        const size_t segments = pieces_[i].seedTried.size();
+        const std::vector<uint8_t>& tried = pieces_[i].seedTried;
+        return segments > 0 && tried[(k + segments - 1) % segments] && tried[k % segments];
+    };
+    const FlatIndex vertexList(vertexSuggestions);
+    TrialsAhead vertexTrials(*this, ahead ? vertexList.Count() : 0, false, [&](size_t k, Circle& circle, InkLook& look) {
+        const auto [i, j] = vertexList.At(k);
+        const Suggestion& suggestion = vertexSuggestions[i][j];
+        circle = suggestion.circle;
+        look = suggestion.look;
+        return !pieces_[i].used && suggestion.made && !sidesTried(i, suggestion.segment);
+    });
     for (size_t i = 0; i < vertexSuggestions.size(); ++i) {
-        for (const Suggestion& suggestion : vertexSuggestions[i]) {
+        for (size_t j = 0; j < vertexSuggestions[i].size(); ++j) {
+            const Suggestion& suggestion = vertexSuggestions[i][j];
             if (pieces_[i].used)
                 break;
-            // Skipped where the runs on both sides were on a circle tried and refused, and where
-            // the ring it settled on is not round: the looks that let strokes at a slant hide a
-            // small ring find one in the holes between crossing strokes too.
-            const size_t k = suggestion.segment, segments = pieces_[i].seedTried.size();
-            const std::vector<uint8_t>& tried = pieces_[i].seedTried;
-            if (segments > 0 && tried[(k + segments - 1) % segments] && tried[k % segments])
+            if (sidesTried(i, suggestion.segment) || !suggestion.made)
                 continue;
-            if (!suggestion.look.settled || !SmallRingIsRound(suggestion.look.onInk))
-                continue;
-            const int answer = TryCircle(result, suggestion.circle, suggestion.look);
+            const Trial* trial = nullptr;
+            if (!vertexTrials.At(vertexList.Index(i, j), trial))
+                return -2;
+            const int answer = TryCircle(result, suggestion.circle, suggestion.look, false, trial);
             if (answer < 0)
                 return answer;
             made += answer;
@@ -1730,9 +2027,19 @@ int CirclePieceJoiner::Join(TraceResult& result)
 
 int CirclePieceJoiner::TryLastLooks(TraceResult& result)
 {
+    const bool ahead = threads_ != 1;
+    TrialsAhead trials(*this, ahead ? onInkLater_.size() : 0, true, [&](size_t k, Circle& circle, InkLook& look) {
+        look = onInkLater_[k];
+        circle = look.onInk;
+        return true;
+    });
     int made = 0;
-    for (const InkLook& look : onInkLater_) {
-        const int answer = TryCircle(result, look.onInk, look, true);
+    for (size_t k = 0; k < onInkLater_.size(); ++k) {
+        const InkLook& look = onInkLater_[k];
+        const Trial* trial = nullptr;
+        if (!trials.At(k, trial))
+            return -2;
+        const int answer = TryCircle(result, look.onInk, look, true, trial);
         if (answer < 0)
             return answer;
         made += answer;
@@ -1796,22 +2103,36 @@ int CirclePieceJoiner::JoinLongArcs(TraceResult& result)
     // suggest it anew. A large ring's short arc left beside a circle already made on that ring is
     // a piece that circle did not take, and suggests nothing new.
     std::vector<Circle> refused;
+    // The piece of each arc's polyline, if it is one (the parts cut off on the way are new primitives).
+    std::unordered_map<const TracePrimitive*, size_t> pieceOf;
+    for (size_t i = 0; i < pieces_.size(); ++i)
+        pieceOf.emplace(pieces_[i].primitive, i);
+    // Gone: taken into a circle made from an arc before it, or cut; or its arc segment tried.
+    const auto gone = [&](const LongArc& arc) {
+        const auto found = pieceOf.find(arc.polyline);
+        if (found == pieceOf.end() || pieces_[found->second].used)
+            return true;
+        const Piece& piece = pieces_[found->second];
+        const auto segment = static_cast<size_t>(
+            std::find(piece.vertices.begin(), piece.vertices.end(), arc.segment) - piece.vertices.begin());
+        return segment < piece.seedTried.size() && piece.seedTried[segment] != 0;
+    };
+    TrialsAhead trials(*this, threads_ != 1 ? arcs.size() : 0, false, [&](size_t k, Circle& circle, InkLook& look) {
+        circle = arcs[k].circle;
+        look = arcs[k].look;
+        return !gone(arcs[k]);
+    });
     int made = 0;
-    for (const LongArc& arc : arcs) {
+    for (size_t k = 0; k < arcs.size(); ++k) {
+        const LongArc& arc = arcs[k];
         const Circle& tried = arc.look.settled ? arc.look.onInk : arc.circle;
         if (std::any_of(refused.begin(), refused.end(), [&](const Circle& c) { return SameCircle(c, tried); })
-            || (arc.largeRing && CircleAlready(tried)))
+            || (arc.largeRing && CircleAlready(tried)) || gone(arc))
             continue;
-        const auto found = std::find_if(pieces_.begin(), pieces_.end(),
-                                        [&](const Piece& piece) { return piece.primitive == arc.polyline; });
-        // Gone: taken into a circle made from an arc before it, or cut.
-        if (found == pieces_.end() || found->used)
-            continue;
-        const auto segment = static_cast<size_t>(
-            std::find(found->vertices.begin(), found->vertices.end(), arc.segment) - found->vertices.begin());
-        if (segment < found->seedTried.size() && found->seedTried[segment])
-            continue;
-        const int answer = TryCircle(result, arc.circle, arc.look);
+        const Trial* trial = nullptr;
+        if (!trials.At(k, trial))
+            return -2;
+        const int answer = TryCircle(result, arc.circle, arc.look, false, trial);
         if (answer < 0)
             return answer;
         if (answer == 0)

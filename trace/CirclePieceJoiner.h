@@ -13,9 +13,11 @@
 
 #include "drawing/Point2d.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -49,9 +51,25 @@ public:
     int JoinLongArcs(TraceResult& result);
 
 private:
+    // Items a thread takes at a time when work is shared out: few, as pieces differ much in work.
+    static constexpr size_t kPiecesAtATime = 8;
+    // Whether a piece's samples are made, read by trials on several threads at once.
+    struct SampledFlag {
+        std::atomic<bool> made{false};
+        SampledFlag() = default;
+        SampledFlag(const SampledFlag& other) : made(other.load(std::memory_order_relaxed)) {}
+        SampledFlag& operator=(const SampledFlag& other)
+        {
+            made.store(other.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
+        bool load(std::memory_order order) const { return made.load(order); }
+        void store(bool value, std::memory_order order) { made.store(value, order); }
+    };
     struct Piece {
         TracePrimitive* primitive = nullptr;
         mutable std::vector<Point2d> samples; // along the piece, about a pixel apart; made when first asked
+        mutable SampledFlag sampled;          // set once samples, segmentStarts and segmentBulged are made
         std::vector<const TraceVertex*> vertices; // a polyline's, in order
         Box pointBox{};                       // of points on the piece: its vertices or arc ends
         mutable std::vector<size_t> segmentStarts; // a polyline's: where each segment's samples begin, then the last
@@ -87,6 +105,7 @@ private:
     struct Near {
         std::vector<size_t> pieces;
         std::vector<VertexOf> vertices;
+        std::vector<int64_t> cells; // looked in, each once
     };
     // How the ink lies round a suggested circle: the circle settled onto its ring of ink where the
     // ink goes round that, else whether the ink goes round the suggested circle itself.
@@ -104,6 +123,7 @@ private:
     };
 
     class RingKeeper;
+    class TrialsAhead;
     class VertexCells;
 
     // A piece of the primitive, false for a primitive that is none; reads only the primitive and the raster.
@@ -113,10 +133,10 @@ private:
     // those with a vertex (an arc an end) in one of the flagged cells; false when memory ran out.
     bool AddPieces(TraceResult& result, const std::vector<uint8_t>& cells = {});
     bool InCells(const TracePrimitive& primitive, const std::vector<uint8_t>& cells) const;
-    // Calls work(i) for every i below `count`, on the joiner's threads when there are several;
-    // false when memory ran out.
+    // Calls work(i) for every i below `count`, on the joiner's threads when there are several,
+    // each taking `atATime` items at a time; false when memory ran out.
     template <typename Work>
-    bool OnAllThreads(size_t count, Work work) const;
+    bool OnAllThreads(size_t count, Work work, size_t atATime = kPiecesAtATime) const;
     // Whether another stroke that meets a look across a small ring at a slant hides the ring there
     // (kHides) or leaves it bare (see RingPointAlong).
     enum class Slant { kBareOnSmallRings, kHides };
@@ -249,12 +269,38 @@ private:
     bool OtherVertexNear(size_t own, const Point2d& point, double reach) const;
     // Refused: the members and the runs' arc segments suggest this circle no more.
     void MarkTried(const std::vector<size_t>& members, const std::vector<Run>& runs);
+    // What the pieces near a circle say of it: the circle refitted to the pieces and runs on it,
+    // and whether they go round it. It reads only the pieces near the circle and the ink, so it
+    // may be worked out ahead on the threads, and holds as long as the pieces near stay the same.
+    enum class Verdict {
+        kNoRing,              // the ink does not go round the circle: nothing gathered
+        kRefused,             // the pieces do not go round it
+        kRefusedTillLastLook, // a circle settled on its ring whose pieces cover too little of it for now
+        kGoesRound,           // the members, and the runs unless the members alone go round it
+    };
+    struct Trial {
+        Verdict verdict = Verdict::kNoRing;
+        Circle start;        // where the pieces near were gathered
+        uint32_t change = 0; // the last change to the pieces before
+        Near near;
+        Circle circle;
+        std::vector<size_t> members;
+        std::vector<Run> runs;
+    };
+    Trial Evaluate(Circle circle, const InkLook& look, bool lastLook) const;
+    // Whether a piece was taken out or added in the cells the trial looked in since it was worked out.
+    bool ChangedNear(const Trial& trial) const;
+    // Whether the pieces near the trial's circle are still those it was worked out with.
+    bool StillHolds(const Trial& trial) const;
     // Gathers the pieces and runs on the circle, refits it to them and makes it when they go round;
     // 1 made, 0 not, -2 out of memory. Where a circle of the result already lies on that ring, the
     // pieces and runs are taken into it instead of making a second one. A circle settled on its ring
     // of ink whose pieces cover too little of it for a first look is kept for the last look, which
-    // asks less of them.
-    int TryCircle(TraceResult& result, Circle circle, const InkLook& look, bool lastLook = false);
+    // asks less of them. A trial worked out ahead (that still holds) is taken as it is.
+    int TryCircle(TraceResult& result, const Circle& circle, const InkLook& look, bool lastLook = false,
+                  const Trial* ahead = nullptr);
+    // Makes the circle of a trial that goes round, or marks what a refused one tried.
+    int Conclude(TraceResult& result, const Trial& trial, const InkLook& look);
     // Tries the circles kept for the last look (see TryCircle), then forgets them; the number made,
     // or -2 when memory ran out.
     int TryLastLooks(TraceResult& result);
@@ -280,8 +326,9 @@ private:
     // The vertices of the pieces by cells of the raster, made in one go for the pieces there at
     // the start, then added to for the parts that cutting runs out leaves.
     std::unique_ptr<VertexCells> cells_;
+    // Counts the changes to the pieces (one taken out, one added); the cells keep the last of theirs.
+    uint32_t changes_ = 0;
     std::unordered_map<int64_t, std::vector<Circle>> circles_; // by the cell of their centre (AddCircle)
     std::vector<InkLook> onInkLater_; // the circles for the last look
-    // Kept from one refit to the next, so that each refit does not allocate them anew.
-    mutable std::vector<Point2d> fitSamples_, fitClose_;
+    mutable std::mutex samplesMutex_; // hands a piece's samples over (Samples)
 };
