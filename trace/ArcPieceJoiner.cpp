@@ -456,29 +456,29 @@ void ArcPieceJoiner::JoinPieces(const FreeEnd& a, const FreeEnd& b, const Bend& 
 int ArcPieceJoiner::FindPartner(const std::vector<FreeEnd>& ends, const EndGrid& grid, size_t i, Bend& bend) const
 {
     const FreeEnd& a = ends[i];
-    int partner = -1;
-    double nearest = kMostGap;
+    // The ends that face this one, nearest first: the first that it bends into is its partner.
+    std::vector<std::pair<double, int>> facing;
     grid.ForEachNear(a.at, [&](int j) {
         const FreeEnd& b = ends[static_cast<size_t>(j)];
         if (!b.read || !b.polyline || b.polyline == a.polyline)
             return;
         // One of the pieces curves along the circle (see Bends).
         const double gap = TracePointDistance(a.at, b.at);
-        if (gap > nearest || (a.polyline->allStraight && b.polyline->allStraight))
+        if (gap > kMostGap || (a.polyline->allStraight && b.polyline->allStraight))
             return;
         const Point2d across(b.at.x - a.at.x, b.at.y - a.at.y);
         if (-Dot(a.outward, b.outward) < std::cos(kMostFacingTurn)
             || (gap > 1.0 && (Dot(across, a.outward) <= 0.0 || Dot(across, b.outward) >= 0.0
                               || !TurnsAlike(a, b, across, gap))))
             return;
-        Bend found;
-        if (Bends(a, b, found)) {
-            nearest = gap;
-            partner = j;
-            bend = found;
-        }
+        facing.emplace_back(gap, j);
     });
-    return partner;
+    std::sort(facing.begin(), facing.end());
+    for (const auto& [gap, j] : facing) {
+        if (Bends(a, ends[static_cast<size_t>(j)], bend))
+            return j;
+    }
+    return -1;
 }
 
 std::vector<TracePolyline*> ArcPieceJoiner::Join(const std::vector<TracePolyline*>& polylines)
