@@ -325,10 +325,9 @@ bool ArcPieceJoiner::Bends(const FreeEnd& a, const FreeEnd& b, Bend& bend) const
     double radius = 0.0;
     if (!ArcFromBulge(p, q, bend.bulge, centre, &radius))
         return false;
-    for (const Point2d& point : points) {
-        if (std::fabs(std::hypot(point.x - centre.x, point.y - centre.y) - radius) > kReach)
-            return false;
-    }
+    const Circle bent{centre, radius};
+    if (std::any_of(points.begin(), points.end(), [&](const Point2d& point) { return OffCircle(bent, point) > kReach; }))
+        return false;
     if (!InkAlongArc(p, q, bend.bulge))
         return false;
     const SegmentInkCheck::Stray stray = check_.Measure(p, q, bend.bulge);
