@@ -99,6 +99,9 @@ public:
     // runs of segments that crossings cut from one arc become one arc segment, on the ink where
     // it is given (TracePolyline::JoinArcRuns).
     bool BendRunsPastJogs(ProgressSink* sink, double radiusLimit, const TraceInk* ink);
+    // Centre line, once the circles are made: the pieces of one arc that crossings cut into
+    // separate polylines become one (ArcPieceJoiner).
+    void JoinArcPieces(const RasterImage& raster, const TraceInk& ink, double radiusLimit);
     bool Straighten(ProgressSink* sink);
     // Squares the polylines; with the ink, no squared segment leaves it (TracePolyline::TurnSegment).
     bool AdjustAngles(ProgressSink* sink, const TraceInk* ink = nullptr);

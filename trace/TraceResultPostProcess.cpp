@@ -7,6 +7,7 @@
 #include "raster/RasterImage.h"
 #include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
+#include "trace/ArcPieceJoiner.h"
 #include "trace/CirclePieceJoiner.h"
 #include "trace/EndpointIndex.h"
 #include "trace/SegmentInkCheck.h"
@@ -291,6 +292,8 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0
             && !JoinCirclePieces(sink, raster, CircleJoining::kLongArcs))
             return false;
+        if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && joinInk && CountPrimitives() > 0)
+            JoinArcPieces(raster, *joinInk, std::max(raster.Width(), raster.Height()));
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
         // The ink check runs before squaring, which then squares the segments it mended, and after
@@ -632,6 +635,12 @@ bool TraceResult::JoinCirclePieces(ProgressSink* sink, const RasterImage& raster
         return false;
     }
     return true;
+}
+
+void TraceResult::JoinArcPieces(const RasterImage& raster, const TraceInk& ink, double radiusLimit)
+{
+    for (TracePolyline* emptied : ArcPieceJoiner(raster, ink, radiusLimit).Join(Polylines()))
+        Delete(emptied);
 }
 
 bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit, const TraceInk* ink)

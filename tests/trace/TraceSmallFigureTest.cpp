@@ -1950,40 +1950,74 @@ TEST_F(TraceSmallFigureTest, AThinLineBendingInABarKeepsItsBend)
 
 namespace {
 
+// The circle from angle a0 over the sweep (raster terms), and how far from it a point may lie.
+struct ArcAlong {
+    double cx, cy, radius, a0, sweep, reach;
+};
+
+// The entity's polyline segments that lie along the arc (both ends and the middle within the reach
+// of it), or 1 for an arc entity.
+int EntitySegmentsAlongArc(const GxEntity* e, int32_t height, const ArcAlong& arc)
+{
+    const auto onArc = [&](double x, double row) {
+        const double dx = x - arc.cx, dy = row - arc.cy;
+        double a = std::atan2(dy, dx) - arc.a0;
+        a -= 2 * kPi * std::floor(a / (2 * kPi));
+        return std::fabs(std::hypot(dx, dy) - arc.radius) <= arc.reach && a <= arc.sweep + 0.01;
+    };
+    const auto* polyline = dynamic_cast<const GxPolyline*>(e);
+    if (!polyline)
+        return dynamic_cast<const GxArc*>(e) ? 1 : 0;
+    int count = 0;
+    const int32_t n = polyline->VertexCount();
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        const PolylineVertex* v = polyline->Vertex(i);
+        const PolylineVertex* w = polyline->Vertex(i + 1);
+        // The middle of the segment: off the chord's middle by the sagitta, on the bulge's side.
+        const double dx = w->x - v->x, dy = w->y - v->y;
+        const double sagitta = v->bulge * std::hypot(dx, dy) / 2;
+        const double length = std::max(std::hypot(dx, dy), 1e-9);
+        const double mx = (v->x + w->x) / 2 + dy / length * sagitta;
+        const double my = (v->y + w->y) / 2 - dx / length * sagitta;
+        const double rows = height - 1;
+        if (onArc(v->x, rows - v->y) && onArc(w->x, rows - w->y) && onArc(mx, rows - my))
+            ++count;
+    }
+    return count;
+}
+
 // The polyline segments and arcs of the output that lie along the circle from angle a0 over the
 // sweep (raster terms): both ends and the middle within the reach of it.
 int SegmentsAlongArc(DrawingDatabase& database, int32_t height, double cx, double cy, double radius, double a0,
                      double sweep, double reach)
 {
-    const auto onArc = [&](double x, double row) {
-        const double dx = x - cx, dy = row - cy;
-        double a = std::atan2(dy, dx) - a0;
-        a -= 2 * kPi * std::floor(a / (2 * kPi));
-        return std::fabs(std::hypot(dx, dy) - radius) <= reach && a <= sweep + 0.01;
-    };
     int count = 0;
-    for (GxEntity* e : database.CurrentBlock()->Entities()) {
-        const auto* polyline = dynamic_cast<const GxPolyline*>(e);
-        if (!polyline) {
-            count += dynamic_cast<const GxArc*>(e) ? 1 : 0;
-            continue;
-        }
-        const int32_t n = polyline->VertexCount();
-        for (int32_t i = 0; i + 1 < n; ++i) {
-            const PolylineVertex* v = polyline->Vertex(i);
-            const PolylineVertex* w = polyline->Vertex(i + 1);
-            // The middle of the segment: off the chord's middle by the sagitta, on the bulge's side.
-            const double dx = w->x - v->x, dy = w->y - v->y;
-            const double sagitta = v->bulge * std::hypot(dx, dy) / 2;
-            const double length = std::max(std::hypot(dx, dy), 1e-9);
-            const double mx = (v->x + w->x) / 2 + dy / length * sagitta;
-            const double my = (v->y + w->y) / 2 - dx / length * sagitta;
-            const double rows = height - 1;
-            if (onArc(v->x, rows - v->y) && onArc(w->x, rows - w->y) && onArc(mx, rows - my))
-                ++count;
-        }
-    }
+    for (GxEntity* e : database.CurrentBlock()->Entities())
+        count += EntitySegmentsAlongArc(e, height, {cx, cy, radius, a0, sweep, reach});
     return count;
+}
+
+// The entities of the output with a segment or arc along the circle (as SegmentsAlongArc).
+int EntitiesAlongArc(DrawingDatabase& database, int32_t height, const ArcAlong& arc)
+{
+    int count = 0;
+    for (GxEntity* e : database.CurrentBlock()->Entities())
+        count += EntitySegmentsAlongArc(e, height, arc) > 0;
+    return count;
+}
+
+// How far the drawn arc lies from the output at most, away from the crossings, where the skeleton
+// bends into the junctions, and from the arc's ends.
+double FarthestAwayFromCrossings(const TracedFigures& out, const std::vector<TracedPoint>& crossings,
+                                 const CrowdCurve& arc)
+{
+    const double ends = (arc.width / 2 + 3) / arc.radius;
+    double farthest = 0;
+    for (const TracedPoint& p : AlongArc(arc.cx, arc.cy, arc.radius, arc.a0 + ends, arc.sweep - 2 * ends)) {
+        if (TracedFigures::NearestDistance(crossings, p) > 6.0)
+            farthest = std::max(farthest, TracedFigures::NearestDistance(out.points, p));
+    }
+    return farthest;
 }
 
 struct CrossedArc {
@@ -2024,14 +2058,7 @@ TEST_F(TraceSmallFigureTest, WideArcsCrossedManyTimesBecomeFewSegmentsOnTheirInk
         const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
         ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
         EXPECT_LE(SegmentsAlongArc(tracer_.Database(), side, cx, cy, arc.radius, a0, sweep, 2.0), 2);
-        // Away from the crossings, where the skeleton bends into the junctions, and from the arc's ends.
-        const double ends = (arc.width / 2 + 3) / arc.radius;
-        double farthest = 0;
-        for (const TracedPoint& p : AlongArc(cx, cy, arc.radius, a0 + ends, sweep - 2 * ends)) {
-            if (TracedFigures::NearestDistance(crossings, p) > 6.0)
-                farthest = std::max(farthest, TracedFigures::NearestDistance(out.points, p));
-        }
-        EXPECT_LE(farthest, 1.0);
+        EXPECT_LE(FarthestAwayFromCrossings(out, crossings, {cx, cy, arc.radius, a0, sweep, arc.width}), 1.0);
     }
 }
 
@@ -2155,5 +2182,58 @@ TEST_F(TraceSmallFigureTest, AShortArmCrossedByAStrokeKeepsToItsInk)
                 }
             }
         }
+    }
+}
+
+namespace {
+
+// An arc in one quadrant crossed by strokes at even steps along it, each stroke's width and turn
+// from the arc's radius at its crossing taken in turn from the lists.
+struct QuadrantArc {
+    double radius, width;
+    int strokes;
+    double strokeWidths[3];
+    double strokeTurns[3]; // radians
+};
+
+} // namespace
+
+// Crossed at a slant by strokes wider than it, a quarter of a circle comes out in pieces between
+// the crossings, each ending free at a junction that the crossing stroke runs straight through. The
+// pieces that curve along one circle, with its ink across the gaps between them, become one
+// polyline: at most two entities and three segments along the arc, each arc segment's middle on the
+// drawn circle, and the drawn arc away from the crossings within a pixel and a half of the output.
+TEST_F(TraceSmallFigureTest, PiecesOfAnArcBetweenCrossingsBecomeOneArc)
+{
+    const QuadrantArc arcs[] = {{200, 2, 7, {4, 1, 4}, {1.15, 2.0, 1.3}},
+                                {230, 2, 6, {3, 5, 4}, {1.15, 2.0, 1.3}},
+                                {200, 4, 6, {4, 2, 4}, {0.6, 2.5, 1.2}}};
+    for (const QuadrantArc& arc : arcs) {
+        SCOPED_TRACE("radius " + std::to_string(arc.radius) + " width " + std::to_string(arc.width));
+        const double cx = 30, cy = 30, a0 = 0.0, sweep = std::numbers::pi / 2;
+        const auto side = static_cast<int32_t>(arc.radius + 70);
+        auto raster = BlankRaster(side, side);
+        DrawArc(*raster, cx, cy, arc.radius, a0, sweep, arc.width);
+        std::vector<TracedPoint> crossings;
+        for (int k = 1; k <= arc.strokes; ++k) {
+            const double a = a0 + sweep * k / (arc.strokes + 1), turn = arc.strokeTurns[k % 3];
+            const double px = cx + arc.radius * std::cos(a), py = cy + arc.radius * std::sin(a);
+            const double dx = 25 * std::cos(a + turn), dy = 25 * std::sin(a + turn);
+            DrawThickLine(*raster, px - dx, py - dy, px + dx, py + dy, arc.strokeWidths[k % 3]);
+            const std::vector<TracedPoint> along = AlongLine(px - dx, py - dy, px + dx, py + dy);
+            crossings.insert(crossings.end(), along.begin(), along.end());
+        }
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        const ArcAlong along{cx, cy, arc.radius, a0, sweep, 2.0};
+        EXPECT_LE(EntitiesAlongArc(tracer_.Database(), side, along), 2);
+        EXPECT_LE(SegmentsAlongArc(tracer_.Database(), side, cx, cy, arc.radius, a0, sweep, 2.0), 3);
+        const CrowdCurve curve{cx, cy, arc.radius, a0, sweep, arc.width};
+        for (const TracedPoint& middle : CurveMiddles(tracer_, side)) {
+            if (TracedFigures::NearestDistance(crossings, middle) > 6.0) {
+                EXPECT_LT(OffCurve(curve, middle.x, middle.y), 1.0) << middle.x << " " << middle.y;
+            }
+        }
+        EXPECT_LE(FarthestAwayFromCrossings(out, crossings, curve), 1.5);
     }
 }

@@ -1,0 +1,97 @@
+// Joins the pieces of one arc that the crossings of other strokes cut apart. At a crossing the
+// skeleton's junction may carry the crossing stroke on through and leave the arc's pieces on either
+// side with free ends: one arc comes out as a row of entities, arcs and chords of its circle. Two
+// free ends that face each other across a short gap, whose pieces keep to one circle on either side
+// (one of them curving along it on its own: two straight pieces meeting at a slant keep to some
+// circle too), with the ink going round that circle across the gap and all along the joined
+// stretch, are such pieces: their runs on the circle become one bulged segment of one polyline.
+//
+// Runs on the centre-line result once circles are made, in the tracer's pixel coordinates (y
+// upwards) against the binarised raster the trace was made from.
+#pragma once
+
+#include "drawing/Point2d.h"
+#include "trace/SegmentInkCheck.h"
+
+#include <cstdint>
+#include <vector>
+
+class RasterImage;
+class TraceInk;
+class TracePolyline;
+struct TraceVertex;
+
+class ArcPieceJoiner {
+public:
+    // radiusLimit: the largest radius arc fitting accepts. The raster and the ink must outlive the joiner.
+    ArcPieceJoiner(const RasterImage& raster, const TraceInk& ink, double radiusLimit);
+
+    // Joins such pieces of the polylines; the polylines emptied by a join (to be deleted).
+    std::vector<TracePolyline*> Join(const std::vector<TracePolyline*>& polylines);
+
+private:
+    // A free end of an open polyline and the direction leaving the polyline there.
+    struct FreeEnd {
+        TracePolyline* polyline = nullptr;
+        int end = 0; // 0 the start, 1 the end
+        Point2d at;
+        Point2d outward; // unit, once read
+        bool read = false;
+    };
+    struct Circle {
+        Point2d centre;
+        double radius = 0.0;
+    };
+    // The segments from a free end inward that keep to a circle.
+    struct Run {
+        TraceVertex* inner = nullptr; // the vertex where the run ends, away from the free end
+        int segments = 0;
+        double length = 0.0;
+        double widthLength = 0.0; // the segments' widths weighted by their lengths
+        double curvedLength = 0.0; // of the bulged segments among them
+    };
+    // The join of two ends: one bulged segment from a's inner run vertex to b's.
+    struct Bend {
+        Run a;
+        Run b;
+        double bulge = 0.0;
+    };
+
+    class EndGrid;
+
+    // How far the point lies off the circle; how far the straight segment from a to b strays from
+    // it at most.
+    static double OffCircle(const Circle& circle, const Point2d& p);
+    static double StraightOffCircle(const Circle& circle, const Point2d& a, const Point2d& b);
+
+    // The ends of the polylines that no other polyline's end meets, their directions not yet read.
+    std::vector<FreeEnd> FreeEnds(const std::vector<TracePolyline*>& polylines);
+    // Reads the directions of those ends (MakeEnd); an end too short to give one loses its polyline.
+    static void ReadDirections(std::vector<FreeEnd>& ends, const std::vector<size_t>& which);
+    // Whether the end was one of them (a joined polyline's far ends are).
+    bool WasFree(const FreeEnd& e) const;
+    // The nearest end (among those with a polyline) that end i bends into, and how; -1 for none.
+    int FindPartner(const std::vector<FreeEnd>& ends, const EndGrid& grid, size_t i, Bend& bend) const;
+    // The end of the polyline with its direction, read over a few pixels behind it; false for a
+    // polyline too short to give one.
+    static bool MakeEnd(TracePolyline* polyline, int end, FreeEnd& out);
+    // Whether the directions of the two ends turn alike to and from the chord between them, as
+    // tangents of one circle do.
+    static bool TurnsAlike(const FreeEnd& a, const FreeEnd& b, const Point2d& across, double gap);
+    // Whether the two ends are pieces of one arc (see above), and how they join.
+    bool Bends(const FreeEnd& a, const FreeEnd& b, Bend& bend) const;
+    // The run from the end inward that keeps to the circle; its samples, from the end inward, are
+    // appended to `samples` when given.
+    static Run RunOnCircle(const FreeEnd& e, const Circle& circle, std::vector<Point2d>* samples);
+    // Samples every couple of pixels along the polyline from the end inward, up to `length`, or
+    // along its whole segments until they are that long together.
+    static void SamplesFromEnd(const FreeEnd& e, double length, std::vector<Point2d>& samples, bool whole);
+    // Whether the ink lies along the arc from p to q with the bulge, every pixel.
+    bool InkAlongArc(const Point2d& p, const Point2d& q, double bulge) const;
+    static void JoinPieces(const FreeEnd& a, const FreeEnd& b, const Bend& bend);
+
+    const TraceInk& ink_;
+    SegmentInkCheck check_;
+    double radiusLimit_;
+    std::vector<uint64_t> freeAt_; // the positions of the free ends found at the start, sorted
+};
