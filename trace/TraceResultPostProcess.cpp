@@ -8,6 +8,7 @@
 #include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
 #include "trace/CirclePieceJoiner.h"
+#include "trace/CrossingRepairer.h"
 #include "trace/EndpointIndex.h"
 #include "trace/SegmentInkCheck.h"
 #include "trace/StraightPieceJoiner.h"
@@ -291,6 +292,11 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0
             && !JoinCirclePieces(sink, raster, CircleJoining::kLongArcs))
             return false;
+        // Straight strokes that the junctions of a crossing passed on to the wrong pieces are put
+        // back together, once no circle can take their pieces any more.
+        if (o.b_Connect && joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0)
+            for (TracePolyline* emptied : CrossingRepairer(*joinInk).Repair(Polylines()))
+                Delete(emptied);
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
         // The ink check runs before squaring, which then squares the segments it mended, and after
