@@ -61,7 +61,11 @@
 // on along it), the line segments by length and the tilted segments as a count.
 // KESP_TRACE_QUALITY_JOINTS names a file listing each such joint: cause ("same end" where the
 // shorter side ends its entity), place (x, row), both widths and lengths, the true width, the offset
-// from the chord and the turn in degrees.
+// from the chord and the turn in degrees. The entity breaks on lines are split by what the two
+// pieces do there: end (free) or carry on into another stroke (by the turn there) or along the line;
+// by the gap between their ends, whether another stroke is near, the border, and widths that differ.
+// KESP_TRACE_QUALITY_BREAKS names a file listing each break: kind, gap, place (x, row), the gap
+// along the line and the true width.
 // KESP_TRACE_QUALITY_MISMATCH names a file to which the outline benchmarks (ours and potrace's)
 // add where the filled result differs from the ink: how many of the mismatched pixels lie on the
 // ink's edge, how many by the size of the regions they form, and the largest regions with their
@@ -1170,6 +1174,98 @@ void PrintLineJoints(const std::vector<Primitive>& truth, const OutputGeometry& 
     print("line segments by length:", lengths);
 }
 
+// The entity breaks on true lines (KESP_TRACE_QUALITY_BREAKDOWN set), on stderr: going along each
+// true line, where one entity's segment on it is followed by another entity's, what the two pieces
+// do there: end (a free end) or carry on into a segment off the line (by its turn), whether their
+// widths differ, whether another stroke lies within the merge distance, whether the break lies at
+// the picture's border, and how far the two ends lie apart along the line (negative: overlap).
+// KESP_TRACE_QUALITY_BREAKS names a file listing each break: its kind and place (x, row).
+void PrintLineBreaks(const std::vector<Primitive>& truth, const OutputGeometry& out,
+                     const std::vector<int32_t>& segmentTruth, const TruthIndex& truthIndex)
+{
+    std::map<int32_t, std::vector<size_t>> byLine;
+    for (size_t s = 0; s < segmentTruth.size(); ++s) {
+        const int32_t on = segmentTruth[s];
+        if (on >= 0 && truth[static_cast<size_t>(on)].kind == Primitive::kLine && !truth[static_cast<size_t>(on)].glyph)
+            byLine[on].push_back(s);
+    }
+    const char* listPath = std::getenv("KESP_TRACE_QUALITY_BREAKS");
+    FILE* list = listPath ? std::fopen(listPath, "w") : nullptr;
+    std::map<std::string, int64_t> kinds;
+    const auto turnBucket = [](double degrees) {
+        return degrees < 5 ? "<5" : degrees < 20 ? "5-20" : degrees < 60 ? "20-60" : "60+";
+    };
+    for (auto& [line, segments] : byLine) {
+        const Primitive& p = truth[static_cast<size_t>(line)];
+        const double length = std::hypot(p.x1 - p.x0, p.y1 - p.y0);
+        if (length <= 0)
+            continue;
+        const double ux = (p.x1 - p.x0) / length, uy = (p.y1 - p.y0) / length;
+        const auto along = [&](double x, double y) { return (x - p.x0) * ux + (y - p.y0) * uy; };
+        const auto middle = [&](size_t s) {
+            const auto& e = out.segmentEnds[s];
+            return along((e[0] + e[2]) / 2, (e[1] + e[3]) / 2);
+        };
+        std::sort(segments.begin(), segments.end(), [&](size_t a, size_t b) { return middle(a) < middle(b); });
+        // What segment s does at its end toward `forward` (+1: up the line): the end's place along
+        // the line, and "free" or "on <turn>" by the segment that follows it in its entity.
+        const auto side = [&](size_t s, int forward, double& at, double& x, double& y) {
+            const auto& e = out.segmentEnds[s];
+            const bool endIsLast = (along(e[2], e[3]) - along(e[0], e[1])) * forward > 0;
+            x = endIsLast ? e[2] : e[0];
+            y = endIsLast ? e[3] : e[1];
+            at = along(x, y);
+            const size_t next = endIsLast ? s + 1 : s - 1;
+            const bool inRange = endIsLast ? next < out.segmentEntity.size() : s > 0;
+            const bool has = inRange && out.segmentEntity[next] == out.segmentEntity[s];
+            if (!has)
+                return std::string("free");
+            const auto& f = out.segmentEnds[next];
+            const double ox = endIsLast ? f[2] - f[0] : f[0] - f[2], oy = endIsLast ? f[3] - f[1] : f[1] - f[3];
+            const double ol = std::hypot(ox, oy);
+            const double cosine = ol > 0 ? std::clamp((ox * ux + oy * uy) * forward / ol, -1.0, 1.0) : 1.0;
+            const double turn = std::acos(cosine) * 180 / M_PI;
+            if (segmentTruth[next] == line)
+                return std::string("on along the line");
+            return std::string("on ") + turnBucket(turn);
+        };
+        for (size_t i = 0; i + 1 < segments.size(); ++i) {
+            const size_t a = segments[i], b = segments[i + 1];
+            if (out.segmentEntity[a] == out.segmentEntity[b])
+                continue;
+            double atA, atB, xa, ya, xb, yb;
+            std::string sa = side(a, +1, atA, xa, ya), sb = side(b, -1, atB, xb, yb);
+            if (sa > sb)
+                std::swap(sa, sb);
+            const double gap = atB - atA;
+            const char* gapBucket = gap < -6 ? "overlap 6+"
+                                    : gap < 2  ? "gap <2"
+                                    : gap < 8  ? "gap 2-8"
+                                    : gap < 30 ? "gap 8-30"
+                                               : "gap 30+";
+            const double x = (xa + xb) / 2, y = (ya + yb) / 2;
+            double self, other;
+            truthIndex.Nearest(x, y, self, other);
+            const bool crossing = other <= kMergeDistance + p.width / 2;
+            const bool border = truth_drawing::InsideBy(x, y) < p.width / 2 + 3;
+            const bool widths = std::fabs(out.segmentWidth[a] - out.segmentWidth[b]) > 0.5;
+            const std::string kind = sa + " / " + sb;
+            ++kinds[kind];
+            ++kinds[kind + ", " + gapBucket];
+            ++kinds[std::string(border ? "at the border" : crossing ? "another stroke near" : "apart") + ", " + kind];
+            if (widths)
+                ++kinds["widths differ by 0.5+, " + kind];
+            if (list)
+                std::fprintf(list, "%s,%s,%.1f,%.1f,%.1f,%g\n", kind.c_str(), gapBucket, x, y, gap, p.width);
+        }
+    }
+    if (list)
+        std::fclose(list);
+    std::fprintf(stderr, "entity breaks on lines by what the pieces do there:\n");
+    for (const auto& [kind, count] : kinds)
+        std::fprintf(stderr, "  %s: %lld\n", kind.c_str(), static_cast<long long>(count));
+}
+
 // How many other true strokes come within reach of a true curve's ink (its crossings and touches).
 int CrossingsOfCurve(const std::vector<Primitive>& truth, const Primitive& curve)
 {
@@ -1291,6 +1387,7 @@ void PrintBreakdown(const std::vector<Primitive>& truth, const OutputGeometry& o
         std::fprintf(stderr, ", %.3f of per truth\n", static_cast<double>(count) / all);
     }
     PrintLineJoints(truth, out, onTruth);
+    PrintLineBreaks(truth, out, onTruth, truthIndex);
     // The truth points as TruthToOutput takes them.
     std::map<std::string, int64_t> far;
     int64_t points = 0, farPoints = 0;

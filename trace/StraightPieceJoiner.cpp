@@ -1,12 +1,12 @@
 #include "trace/StraightPieceJoiner.h"
 
 #include "raster/RowBands.h"
+#include "trace/PointCellGrid.h"
 #include "trace/TraceInk.h"
 #include "trace/TracePolyline.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <unordered_set>
 
 namespace {
@@ -119,28 +119,9 @@ std::vector<TracePolyline*> StraightPieceJoiner::Join(const std::vector<TracePol
     std::vector<StraightEnd> ends;
     for (const std::vector<StraightEnd>& some : found)
         ends.insert(ends.end(), some.begin(), some.end());
-    double maxX = 0.0, maxY = 0.0;
-    double minX = std::numeric_limits<double>::max(), minY = std::numeric_limits<double>::max();
-    for (const StraightEnd& e : ends) {
-        minX = std::min(minX, e.at.x), minY = std::min(minY, e.at.y);
-        maxX = std::max(maxX, e.at.x), maxY = std::max(maxY, e.at.y);
-    }
     if (ends.size() < 2)
         return {};
-    const auto column = [&](double x) { return static_cast<int>((x - minX) / kCell); };
-    const auto row = [&](double y) { return static_cast<int>((y - minY) / kCell); };
-    const int columns = column(maxX) + 1, rows = row(maxY) + 1;
-    // The ends by cell: those of cell k are order[first[k]] .. order[first[k + 1] - 1].
-    const auto cellOf = [&](const Point2d& p) { return static_cast<size_t>(row(p.y)) * columns + column(p.x); };
-    std::vector<int> first(static_cast<size_t>(columns) * rows + 1, 0);
-    for (const StraightEnd& e : ends)
-        ++first[cellOf(e.at) + 1];
-    for (size_t k = 1; k < first.size(); ++k)
-        first[k] += first[k - 1];
-    std::vector<int> order(ends.size());
-    std::vector<int> filled(first.begin(), first.end() - 1);
-    for (size_t i = 0; i < ends.size(); ++i)
-        order[static_cast<size_t>(filled[cellOf(ends[i].at)]++)] = static_cast<int>(i);
+    const PointCellGrid grid(ends, [](const StraightEnd& e) { return e.at; }, kCell);
 
     // Each end's partner: the nearest end that continues it. The ends are looked at on their own,
     // bands of them at once.
@@ -148,24 +129,14 @@ std::vector<TracePolyline*> StraightPieceJoiner::Join(const std::vector<TracePol
     const auto findPartner = [&](size_t i) {
         const StraightEnd& a = ends[i];
         const Point2d reach(a.at.x + kMostGap * a.outward.x, a.at.y + kMostGap * a.outward.y);
-        const int c0 = std::max(0, column(std::min(a.at.x, reach.x) - kMostOffLine));
-        const int c1 = std::min(columns - 1, column(std::max(a.at.x, reach.x) + kMostOffLine));
-        const int r0 = std::max(0, row(std::min(a.at.y, reach.y) - kMostOffLine));
-        const int r1 = std::min(rows - 1, row(std::max(a.at.y, reach.y) + kMostOffLine));
         double nearest = kMostGap;
-        for (int r = r0; r <= r1; ++r) {
-            for (int c = c0; c <= c1; ++c) {
-                const size_t k = static_cast<size_t>(r) * columns + c;
-                for (int n = first[k]; n < first[k + 1]; ++n) {
-                    const int j = order[static_cast<size_t>(n)];
-                    const double gap = TracePointDistance(a.at, ends[j].at);
-                    if (gap <= nearest && Continues(a, ends[j])) {
-                        nearest = gap;
-                        partner[i] = j;
-                    }
-                }
+        grid.ForEachNear(a.at, reach, kMostOffLine, [&](int j) {
+            const double gap = TracePointDistance(a.at, ends[j].at);
+            if (gap <= nearest && Continues(a, ends[j])) {
+                nearest = gap;
+                partner[i] = j;
             }
-        }
+        });
     };
     const auto endCount = static_cast<int32_t>(ends.size());
     const int32_t endBands = RowBands::Count(endCount, 0, kLeastPerBand);

@@ -9,6 +9,7 @@
 #include "shell/ProgressSink.h"
 #include "trace/ArcPieceJoiner.h"
 #include "trace/CirclePieceJoiner.h"
+#include "trace/CrossingRepairer.h"
 #include "trace/EndpointIndex.h"
 #include "trace/SegmentInkCheck.h"
 #include "trace/StraightPieceJoiner.h"
@@ -292,6 +293,12 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0
             && !JoinCirclePieces(sink, raster, CircleJoining::kLongArcs))
             return false;
+        // Straight strokes that the junctions of a crossing passed on to the wrong pieces are put
+        // back together, once no circle can take their pieces any more.
+        if (o.b_Connect && joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0) {
+            for (TracePolyline* emptied : CrossingRepairer(*joinInk).Repair(Polylines()))
+                Delete(emptied);
+        }
         if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && joinInk && CountPrimitives() > 0)
             JoinArcPieces(raster, *joinInk, std::max(raster.Width(), raster.Height()));
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))

@@ -1525,6 +1525,30 @@ void ExpectOneSegmentOnTheLine(FigureTracer& tracer, const RasterImage& raster, 
     EXPECT_EQ(onTheLine, 1);
 }
 
+// Traces the figure by centre line: each drawn stroke lies along one entity, every vertex of which
+// keeps within a pixel and a half and half the stroke's width of its axis.
+void ExpectEachStrokeOneEntityOnItsAxis(FigureTracer& tracer, const RasterImage& raster,
+                                        std::span<const DrawnStroke> drawn)
+{
+    const TracedFigures out = tracer.Trace(raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    const std::vector<std::vector<TracedPoint>> entities = TracedVertices(tracer, raster.Height());
+    for (const DrawnStroke& s : drawn) {
+        SCOPED_TRACE("the line drawn from " + std::to_string(s.from.x) + "," + std::to_string(s.from.y));
+        const std::vector<TracedPoint> axis = AlongLine(s.from.x, s.from.y, s.to.x, s.to.y);
+        const auto onAxis = [&](const TracedPoint& v) { return TracedFigures::NearestDistance(axis, v) <= 3.0; };
+        int onTheLine = 0;
+        for (const std::vector<TracedPoint>& vertices : entities) {
+            if (std::count_if(vertices.begin(), vertices.end(), onAxis) < 2)
+                continue;
+            ++onTheLine;
+            for (const TracedPoint& v : vertices)
+                EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.5 + s.width / 2) << v.x << "," << v.y;
+        }
+        EXPECT_EQ(onTheLine, 1);
+    }
+}
+
 // A drawn line and the strokes crossing it.
 struct CrossedLine {
     const char* name;
@@ -1773,23 +1797,34 @@ TEST_F(TraceSmallFigureTest, ALineCrossedByTwoStrokesCloseTogetherRunsStraightOn
                                      StrokeThrough({60, 100 + c.gap}, c.degrees, 50, c.strokeWidth)};
         for (const DrawnStroke& s : drawn)
             DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
-        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
-        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
-        const std::vector<std::vector<TracedPoint>> entities = TracedVertices(tracer_, raster->Height());
-        for (const DrawnStroke& s : drawn) {
-            SCOPED_TRACE("the line drawn from " + std::to_string(s.from.x) + "," + std::to_string(s.from.y));
-            const std::vector<TracedPoint> axis = AlongLine(s.from.x, s.from.y, s.to.x, s.to.y);
-            const auto onAxis = [&](const TracedPoint& v) { return TracedFigures::NearestDistance(axis, v) <= 3.0; };
-            int onTheLine = 0;
-            for (const std::vector<TracedPoint>& vertices : entities) {
-                if (std::count_if(vertices.begin(), vertices.end(), onAxis) < 2)
-                    continue;
-                ++onTheLine;
-                for (const TracedPoint& v : vertices)
-                    EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.5 + s.width / 2) << v.x << "," << v.y;
-            }
-            EXPECT_EQ(onTheLine, 1);
-        }
+        ExpectEachStrokeOneEntityOnItsAxis(tracer_, *raster, drawn);
+    }
+}
+
+// Thin lines crossed close together by two thick strokes at different angles, off the
+// picture's centre: the junctions of such a knot may pass the line's run on to a crossing stroke,
+// so that the line comes out of it joined to that stroke, while its run on the far side ends free
+// or turns onto another crossing stroke. Every drawn stroke still comes out as one entity on its
+// axis, the line as one straight segment.
+TEST_F(TraceSmallFigureTest, ALineCrossedInAKnotOfThickStrokesRunsStraightThrough)
+{
+    const CrossedLine cases[] = {
+        {"two strokes, 4 px at -59 degrees, 5 px at -46 degrees 7 px on",
+         {{53.6, 5.5}, {33.8, 194.5}, 1.0},
+         {StrokeThrough({44.4, 94.0}, -59, 45, 4.0), StrokeThrough({43.6, 101.0}, -46, 45, 5.0)}},
+        {"two 5 px strokes, at 64 and 41 degrees 7 px apart",
+         {{46.9, 5.2}, {59.7, 194.8}, 1.0},
+         {StrokeThrough({52.9, 94.0}, 64, 45, 5.0), StrokeThrough({53.4, 100.9}, 41, 45, 5.0)}},
+    };
+    for (const CrossedLine& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto raster = BlankRaster(100, 200);
+        std::vector<DrawnStroke> drawn{c.line};
+        drawn.insert(drawn.end(), c.crossing.begin(), c.crossing.end());
+        for (const DrawnStroke& s : drawn)
+            DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
+        ExpectEachStrokeOneEntityOnItsAxis(tracer_, *raster, drawn);
+        ExpectOneSegmentOnTheLine(tracer_, *raster, c.line);
     }
 }
 

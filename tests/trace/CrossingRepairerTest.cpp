@@ -1,0 +1,151 @@
+#include "RasterArt.h"
+#include "TracePolylineSupport.h"
+
+#include "trace/CrossingRepairer.h"
+#include "trace/TraceInk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 200, kHeight = 100;
+
+// Polylines in the tracer's terms (y up from the last row) and the ink drawn under them.
+class CrossingRepairerTest : public ::testing::Test {
+protected:
+    CrossingRepairerTest() : raster_(BlankRaster(kWidth, kHeight)) {}
+
+    void DrawInk(XY from, XY to, double width)
+    {
+        DrawThickLine(*raster_, from.x, kHeight - 1 - from.y, to.x, kHeight - 1 - to.y, width);
+    }
+    TracePolyline* Add(const std::vector<XY>& points, double width = 2.0)
+    {
+        polylines_.push_back(PolylineOf(points, width));
+        return polylines_.back().get();
+    }
+    std::vector<TracePolyline*> Repair()
+    {
+        std::vector<TracePolyline*> all;
+        for (const auto& p : polylines_)
+            all.push_back(p.get());
+        const TraceInk ink(*raster_);
+        return CrossingRepairer(ink).Repair(all);
+    }
+    static std::vector<XY> Points(const TracePolyline& polyline)
+    {
+        std::vector<XY> points;
+        for (const TraceVertex* v : VerticesOf(polyline))
+            points.push_back({v->x, v->y});
+        return points;
+    }
+    // Whether every vertex lies within `reach` of the drawn segment from a to b.
+    static bool AllNear(const TracePolyline& polyline, XY a, XY b, double reach)
+    {
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        for (const XY& p : Points(polyline)) {
+            const double along = ((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / (length * length);
+            const double t = std::clamp(along, 0.0, 1.0);
+            if (std::hypot(a.x + t * (b.x - a.x) - p.x, a.y + t * (b.y - a.y) - p.y) > reach)
+                return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<RasterImage> raster_;
+    std::vector<std::unique_ptr<TracePolyline>> polylines_;
+};
+
+// A line along y = 50 and a 4 px stroke crossing it at about 63 degrees: the junction passed the
+// line's left run on to the crossing stroke, and the right run ends free just past the crossing.
+// The line is put back together straight through, and the turned-off piece stays on the stroke.
+TEST_F(CrossingRepairerTest, ARunPassedOnToACrossingStrokeGoesOnStraightToItsFreeEnd)
+{
+    DrawInk({10, 50}, {190, 50}, 2.0);
+    DrawInk({75, 0}, {125, 100}, 4.0);
+    TracePolyline* passedOn = Add({{10, 50}, {60, 50.3}, {98, 50}, {112, 75}});
+    TracePolyline* freeRun = Add({{104, 50}, {150, 49.8}, {190, 50}});
+    EXPECT_TRUE(Repair().empty());
+    // One of the two runs along the whole line, the other on the crossing stroke alone.
+    TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.5) ? passedOn : freeRun;
+    TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
+    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
+    EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
+    EXPECT_TRUE(AllNear(*turnedOff, {75, 0}, {125, 100}, 2.0));
+    EXPECT_EQ(turnedOff->GetVertexCount(), 2);
+}
+
+// Two crossing strokes whose junction paired the wrong runs: one polyline runs along the line and
+// turns up the crossing stroke, the other comes up the crossing stroke and turns along the line.
+// Their tails are swapped: each polyline then lies along one drawn stroke.
+TEST_F(CrossingRepairerTest, RunsPairedWrongAtACrossingAreSwapped)
+{
+    DrawInk({10, 50}, {190, 50}, 2.0);
+    DrawInk({80, 10}, {120, 90}, 4.0);
+    TracePolyline* first = Add({{10, 50}, {98, 50}, {120, 90}});
+    TracePolyline* second = Add({{80, 10}, {102, 50}, {190, 50}});
+    EXPECT_TRUE(Repair().empty());
+    const bool firstRunsThrough = AllNear(*first, {10, 50}, {190, 50}, 0.5);
+    TracePolyline* through = firstRunsThrough ? first : second;
+    TracePolyline* crossing = firstRunsThrough ? second : first;
+    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
+    EXPECT_TRUE(AllNear(*crossing, {80, 10}, {120, 90}, 2.5));
+    EXPECT_NEAR(std::hypot(crossing->First()->x - crossing->Last()->x, crossing->First()->y - crossing->Last()->y),
+                std::hypot(40.0, 80.0), 0.01);
+}
+
+// What is left alone: a run that meets the line's end in the knot but leaves its line by a degree
+// and a half (another stroke), a gap of paper between the two runs, and a piece that two runs
+// continue equally well (a line ending in the knot beside another line through it).
+TEST_F(CrossingRepairerTest, RunsThatDoNotContinueEachOtherAreLeftAlone)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<XY>> polylines;
+        std::vector<std::vector<XY>> ink; // from, to
+        double crossingWidth;
+    };
+    const double off = 86 * std::tan(1.5 * std::numbers::pi / 180);
+    const Case cases[] = {
+        {"a degree and a half off",
+         {{{10, 50}, {98, 50}, {110, 75}}, {{104, 50}, {190, 50 + off}}},
+         {{{10, 50}, {98, 50}}, {{104, 50}, {190, 50 + off}}, {{98, 50}, {104, 50}}},
+         4.0},
+        {"paper between the runs",
+         {{{10, 50}, {98, 50}, {104, 75}}, {{106, 50}, {190, 50}}},
+         {{{10, 50}, {98, 50}}, {{106, 50}, {190, 50}}},
+         1.0},
+        {"two runs end where the piece begins",
+         {{{10, 50}, {97, 50}}, {{10, 51.2}, {97, 51.2}}, {{104, 51.2}, {190, 51.2}}},
+         {{{10, 50}, {97, 50}}, {{10, 51.2}, {190, 51.2}}},
+         4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raster_ = BlankRaster(kWidth, kHeight);
+        polylines_.clear();
+        for (const std::vector<XY>& segment : c.ink)
+            DrawInk(segment[0], segment[1], 2.0);
+        DrawInk({90, 30}, {110, 75}, c.crossingWidth);
+        std::vector<std::vector<XY>> before;
+        for (const std::vector<XY>& points : c.polylines)
+            before.push_back(Points(*Add(points)));
+        EXPECT_TRUE(Repair().empty());
+        for (size_t i = 0; i < polylines_.size(); ++i) {
+            const std::vector<XY> after = Points(*polylines_[i]);
+            ASSERT_EQ(after.size(), before[i].size());
+            for (size_t k = 0; k < after.size(); ++k) {
+                EXPECT_EQ(after[k].x, before[i][k].x);
+                EXPECT_EQ(after[k].y, before[i][k].y);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+// Mends straight strokes that the junctions of a crossing passed on to the wrong pieces. Where
+// several strokes cross close together, a thin stroke's run may come out of the crossing joined to
+// a crossing stroke (the polyline turns sharply there), while the run that goes on straight on the
+// far side ends free, or turns onto another crossing stroke itself; pieces freed later (a ring's
+// pieces taken into its circle) leave the same free ends facing each other across a stroke. Two
+// such places whose straight runs lie on one line, face each other across ink and carry the same
+// width are put back together: the runs are joined into one polyline that goes straight through,
+// and what lay beyond the turns (the pieces of the crossing strokes) goes into the other one.
+#pragma once
+
+#include "trace/TraceGeometry.h"
+
+#include <vector>
+
+class TraceInk;
+class TracePolyline;
+struct TraceVertex;
+
+class CrossingRepairer {
+public:
+    explicit CrossingRepairer(const TraceInk& ink) : ink_(ink) {}
+
+    // Mends such places among the open polylines; the polylines emptied (to be deleted).
+    std::vector<TracePolyline*> Repair(const std::vector<TracePolyline*>& polylines);
+
+private:
+    // Where a straight run of a polyline stops: at a free end, or at a vertex where the polyline
+    // turns sharply away from the run's line.
+    struct RunEnd {
+        TracePolyline* polyline = nullptr;
+        const TraceVertex* vertex = nullptr; // where the run stops
+        bool forward = false; // the run lies before the vertex (it is reached going along next links)
+        bool turns = false;   // the polyline goes on past the vertex
+        Point2d at;           // the vertex
+        Point2d behind;       // where the run ends away from the vertex
+        Point2d outward;      // unit direction of the run, leaving it at the vertex
+        double width = 0.0;   // the run's width
+    };
+
+    static std::vector<RunEnd> GatherRunEnds(const std::vector<TracePolyline*>& polylines);
+    // Of each place, the index of the place it continues into, or -1.
+    std::vector<int> FindPartners(const std::vector<RunEnd>& ends) const;
+    static void FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>& out);
+    static bool ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out);
+    bool Continues(const RunEnd& a, const RunEnd& b) const;
+    static void Rejoin(const RunEnd& a, const RunEnd& b, std::vector<TracePolyline*>& emptied);
+
+    const TraceInk& ink_;
+};
