@@ -21,6 +21,9 @@ constexpr double kStraightness = 1.5;
 // line by this angle or more.
 constexpr double kTailReach = 8.0;
 constexpr double kLeastTurn = 20.0 * kTracePi / 180.0;
+// What lay past the turn on one side alone, shorter than this, is the end of the run that thinning
+// bent into the crossing's ink, which the crossing stroke's own trace covers: it goes.
+constexpr double kLongestHook = kTailReach;
 // Two runs lie on one line: within this angle of each other, each end within this distance of
 // the other's line, and the far end of each run within the drift of the other's line (over a
 // long run, a degree and a half off drifts farther: such a run is another stroke).
@@ -64,6 +67,14 @@ std::vector<VertexValues> ValuesOf(const TracePolyline& polyline, const TraceVer
         values.push_back({v->x, v->y, v->startWidth, v->endWidth, v->bulge});
     }
     return values;
+}
+
+double PathLength(const std::vector<VertexValues>& values)
+{
+    double length = 0.0;
+    for (size_t i = 1; i < values.size(); ++i)
+        length += std::hypot(values[i].x - values[i - 1].x, values[i].y - values[i - 1].y);
+    return length;
 }
 
 void Rebuild(TracePolyline& polyline, const std::vector<VertexValues>& values)
@@ -211,8 +222,11 @@ void CrossingRepairer::Rejoin(const RunEnd& a, const RunEnd& b, std::vector<Trac
         beyond.back().startWidth = valuesB[atB - 1].startWidth;
         beyond.back().bulge = 0.0;
     }
+    const bool pastBoth = atB > 0 && atA + 1 < valuesA.size();
     if (atA + 1 < valuesA.size())
         beyond.insert(beyond.end(), valuesA.begin() + static_cast<std::ptrdiff_t>(atA), valuesA.end());
+    if (!pastBoth && PathLength(beyond) < kLongestHook)
+        beyond.clear();
     a.polyline->corners.insert(a.polyline->corners.end(), b.polyline->corners.begin(), b.polyline->corners.end());
     Rebuild(*a.polyline, through);
     Rebuild(*b.polyline, beyond);
