@@ -54,13 +54,6 @@ double Dot(const Point2d& a, const Point2d& b)
     return a.x * b.x + a.y * b.y;
 }
 
-// The signed turn about the centre from one point to the next (positive counter-clockwise).
-double TurnAbout(const Point2d& centre, const Point2d& p, const Point2d& q)
-{
-    const double ax = p.x - centre.x, ay = p.y - centre.y, bx = q.x - centre.x, by = q.y - centre.y;
-    return std::atan2(ax * by - ay * bx, ax * bx + ay * by);
-}
-
 // Appends points about kSampleStep apart along the segment that starts at s, from `from` (s or its
 // successor) towards the other end, `from` left out: the whole segment, that end included, or the
 // points within `most` pixels along it.
@@ -174,22 +167,6 @@ private:
     std::unordered_map<int64_t, std::vector<int>> added_;
 };
 
-double ArcPieceJoiner::OffCircle(const Circle& circle, const Point2d& p)
-{
-    return std::fabs(std::hypot(p.x - circle.centre.x, p.y - circle.centre.y) - circle.radius);
-}
-
-double ArcPieceJoiner::StraightOffCircle(const Circle& circle, const Point2d& a, const Point2d& b)
-{
-    // The distance from the centre along a line only falls, then rises: the segment strays most at
-    // an end or where it passes nearest to the centre.
-    const double dx = b.x - a.x, dy = b.y - a.y, squared = dx * dx + dy * dy;
-    const double t = squared > 0.0
-                         ? std::clamp(((circle.centre.x - a.x) * dx + (circle.centre.y - a.y) * dy) / squared, 0.0, 1.0)
-                         : 0.0;
-    return std::max({OffCircle(circle, a), OffCircle(circle, b), OffCircle(circle, Point2d(a.x + t * dx, a.y + t * dy))});
-}
-
 bool ArcPieceJoiner::TurnsAlike(const FreeEnd& a, const FreeEnd& b, const Point2d& across, double gap)
 {
     // On a circle the chord between two points turns from the tangent at the first as far as the
@@ -230,10 +207,10 @@ ArcPieceJoiner::Run ArcPieceJoiner::RunOnCircle(const FreeEnd& e, const Circle& 
         segment.clear();
         AppendSegmentSamples(s, e.end == 0, segment);
         // A straight segment is measured where it strays most, an arc segment at its samples.
-        const bool keeps = s->StartsStraight()
-                               ? StraightOffCircle(circle, Point2d(s->x, s->y), Point2d(s->next->x, s->next->y)) <= kReach
-                               : std::all_of(segment.begin(), segment.end(),
-                                             [&](const Point2d& p) { return OffCircle(circle, p) <= kReach; });
+        const auto near = [&](const Point2d& p) { return TraceOffCircle(circle.centre, circle.radius, p) <= kReach; };
+        const Point2d from(s->x, s->y), to(s->next->x, s->next->y);
+        const bool keeps = s->StartsStraight() ? TraceSegmentOffCircle(circle.centre, circle.radius, from, to) <= kReach
+                                               : std::all_of(segment.begin(), segment.end(), near);
         if (!keeps)
             break;
         const double length = SegmentLength(s);
@@ -307,7 +284,7 @@ bool ArcPieceJoiner::Bends(const FreeEnd& a, const FreeEnd& b, Bend& bend) const
     points.insert(points.end(), runB.begin(), runB.end());
     double sweep = 0.0;
     for (size_t i = 1; i < points.size(); ++i)
-        sweep += TurnAbout(circle.centre, points[i - 1], points[i]);
+        sweep += TraceTurnAbout(circle.centre, points[i - 1], points[i]);
     if (std::fabs(sweep) > kMostSweep || circle.radius * (1.0 - std::cos(sweep / 2.0)) < kLeastBow)
         return false;
     // Both ends leave their pieces along the circle, the way it goes round.
@@ -325,8 +302,8 @@ bool ArcPieceJoiner::Bends(const FreeEnd& a, const FreeEnd& b, Bend& bend) const
     double radius = 0.0;
     if (!ArcFromBulge(p, q, bend.bulge, centre, &radius))
         return false;
-    const Circle bent{centre, radius};
-    if (std::any_of(points.begin(), points.end(), [&](const Point2d& point) { return OffCircle(bent, point) > kReach; }))
+    const auto off = [&](const Point2d& point) { return TraceOffCircle(centre, radius, point) > kReach; };
+    if (std::any_of(points.begin(), points.end(), off))
         return false;
     if (!InkAlongArc(p, q, bend.bulge))
         return false;

@@ -59,11 +59,6 @@ private:
 
     class EndGrid;
 
-    // How far the point lies off the circle; how far the straight segment from a to b strays from
-    // it at most.
-    static double OffCircle(const Circle& circle, const Point2d& p);
-    static double StraightOffCircle(const Circle& circle, const Point2d& a, const Point2d& b);
-
     // The ends of the polylines that no other polyline's end meets, their directions not yet read.
     std::vector<FreeEnd> FreeEnds(const std::vector<TracePolyline*>& polylines);
     // Reads the directions of those ends (MakeEnd); an end too short to give one loses its polyline.

@@ -2,6 +2,7 @@
 
 #include "raster/RowBands.h"
 #include "trace/PointCellGrid.h"
+#include "trace/TraceGeometry.h"
 #include "trace/TraceInk.h"
 #include "trace/TracePolyline.h"
 
@@ -46,11 +47,6 @@ constexpr int kRounds = 2;
 constexpr int32_t kLeastPerBand = 512;
 // Cells of the grid the places are looked up in.
 constexpr double kCell = 64.0;
-
-double DistanceFromLine(const Point2d& p, const Point2d& a, const Point2d& direction)
-{
-    return std::fabs(direction.x * (p.y - a.y) - direction.y * (p.x - a.x));
-}
 
 // A vertex's values, to build polylines anew from.
 struct VertexValues {
@@ -128,7 +124,7 @@ bool CrossingRepairer::ReadRun(const TraceVertex* vertex, bool forward, const Tr
         }
         if (v == far)
             break;
-        if (DistanceFromLine(Point2d(v->x, v->y), at, outward) > kStraightness)
+        if (TraceDistanceFromLine(Point2d(v->x, v->y), at, outward) > kStraightness)
             return false;
     }
     out.at = at;
@@ -182,10 +178,10 @@ bool CrossingRepairer::Continues(const RunEnd& a, const RunEnd& b) const
 {
     // Each run lies along the other's line all its length: a run that meets the other's end but
     // leaves its line by a degree or two is another stroke.
-    if (a.polyline == b.polyline || DistanceFromLine(b.at, a.at, a.outward) > kMostOffLine
-        || DistanceFromLine(a.at, b.at, b.outward) > kMostOffLine
-        || DistanceFromLine(b.behind, a.at, a.outward) > kMostDrift
-        || DistanceFromLine(a.behind, b.at, b.outward) > kMostDrift)
+    if (a.polyline == b.polyline || TraceDistanceFromLine(b.at, a.at, a.outward) > kMostOffLine
+        || TraceDistanceFromLine(a.at, b.at, b.outward) > kMostOffLine
+        || TraceDistanceFromLine(b.behind, a.at, a.outward) > kMostDrift
+        || TraceDistanceFromLine(a.behind, b.at, b.outward) > kMostDrift)
         return false;
     const double gap = TracePointDistance(a.at, b.at);
     const double ahead = (b.at.x - a.at.x) * a.outward.x + (b.at.y - a.at.y) * a.outward.y;

@@ -2,6 +2,7 @@
 
 #include "raster/RowBands.h"
 #include "trace/PointCellGrid.h"
+#include "trace/TraceGeometry.h"
 #include "trace/TraceInk.h"
 #include "trace/TracePolyline.h"
 
@@ -31,11 +32,6 @@ constexpr int32_t kLeastPerBand = 512;
 // Cells of the grid the ends are looked up in.
 constexpr double kCell = 64.0;
 
-double DistanceFromLine(const Point2d& p, const Point2d& a, const Point2d& direction)
-{
-    return std::fabs(direction.x * (p.y - a.y) - direction.y * (p.x - a.x));
-}
-
 } // namespace
 
 bool StraightPieceJoiner::FindStraightEnd(TracePolyline* polyline, int end, StraightEnd& out)
@@ -59,7 +55,7 @@ bool StraightPieceJoiner::FindStraightEnd(TracePolyline* polyline, int end, Stra
         return false;
     const Point2d outward((at.x - behind.x) / length, (at.y - behind.y) / length);
     for (const TraceVertex* v = inward(e); v != far; v = inward(v)) {
-        if (DistanceFromLine(Point2d(v->x, v->y), at, outward) > kStraightness)
+        if (TraceDistanceFromLine(Point2d(v->x, v->y), at, outward) > kStraightness)
             return false;
     }
     out = {polyline, end, at, behind, outward};
@@ -68,8 +64,8 @@ bool StraightPieceJoiner::FindStraightEnd(TracePolyline* polyline, int end, Stra
 
 bool StraightPieceJoiner::Continues(const StraightEnd& a, const StraightEnd& b) const
 {
-    if (a.polyline == b.polyline || DistanceFromLine(b.at, a.at, a.outward) > kMostOffLine
-        || DistanceFromLine(a.at, b.at, b.outward) > kMostOffLine)
+    if (a.polyline == b.polyline || TraceDistanceFromLine(b.at, a.at, a.outward) > kMostOffLine
+        || TraceDistanceFromLine(a.at, b.at, b.outward) > kMostOffLine)
         return false;
     const double gap = TracePointDistance(a.at, b.at);
     const double ahead = (b.at.x - a.at.x) * a.outward.x + (b.at.y - a.at.y) * a.outward.y;

@@ -53,6 +53,31 @@ double TracePointDistance(const Point2d& p, const Point2d& q)
     return std::sqrt(dx * dx + dy * dy);
 }
 
+double TraceDistanceFromLine(const Point2d& p, const Point2d& a, const Point2d& direction)
+{
+    return std::fabs(direction.x * (p.y - a.y) - direction.y * (p.x - a.x));
+}
+
+double TraceTurnAbout(const Point2d& centre, const Point2d& p, const Point2d& q)
+{
+    const double ax = p.x - centre.x, ay = p.y - centre.y, bx = q.x - centre.x, by = q.y - centre.y;
+    return std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+}
+
+double TraceOffCircle(const Point2d& centre, double radius, const Point2d& p)
+{
+    return std::fabs(std::hypot(p.x - centre.x, p.y - centre.y) - radius);
+}
+
+double TraceSegmentOffCircle(const Point2d& centre, double radius, const Point2d& a, const Point2d& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, squared = dx * dx + dy * dy;
+    const double t =
+        squared > 0.0 ? std::clamp(((centre.x - a.x) * dx + (centre.y - a.y) * dy) / squared, 0.0, 1.0) : 0.0;
+    return std::max({TraceOffCircle(centre, radius, a), TraceOffCircle(centre, radius, b),
+                     TraceOffCircle(centre, radius, Point2d(a.x + t * dx, a.y + t * dy))});
+}
+
 double AngleBetween(double ax, double ay, double bx, double by)
 {
     const double lengthA = std::sqrt(ax * ax + ay * ay);

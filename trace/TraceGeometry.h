@@ -37,6 +37,19 @@ bool IntersectTraceLines(const Point2d& p1, const Point2d& p2, const Point2d& p3
 // The distance of two points, 0 when both coordinates differ by less than 1e-5.
 double TracePointDistance(const Point2d& p, const Point2d& q);
 
+// The distance of a point from the line through `a` along the unit vector `direction`.
+double TraceDistanceFromLine(const Point2d& p, const Point2d& a, const Point2d& direction);
+
+// The signed turn about the centre from one point to the next (positive counter-clockwise).
+double TraceTurnAbout(const Point2d& centre, const Point2d& p, const Point2d& q);
+
+// How far a point lies off the circle.
+double TraceOffCircle(const Point2d& centre, double radius, const Point2d& p);
+
+// How far the straight segment from a to b strays from the circle at most: at an end, or where it
+// passes nearest to the centre (the distance from the centre along a line only falls, then rises).
+double TraceSegmentOffCircle(const Point2d& centre, double radius, const Point2d& a, const Point2d& b);
+
 // The angle between two vectors in [0, pi]; a zero vector is used as it is.
 double AngleBetween(double ax, double ay, double bx, double by);
 

@@ -34,37 +34,12 @@ constexpr double kInkStep = 1.0;
 // The run turns less than this round its circle: a bulged segment of a whole turn has no chord.
 constexpr double kMostSweep = 1.9 * kTracePi;
 
-// The signed turn about the centre from one point to the next.
-double TurnAbout(const Point2d& centre, const Point2d& p, const Point2d& q)
-{
-    const double ax = p.x - centre.x, ay = p.y - centre.y, bx = q.x - centre.x, by = q.y - centre.y;
-    return std::atan2(ax * by - ay * bx, ax * bx + ay * by);
-}
-
 // The circle a run of segments keeps to, and how far it turns round it (positive counter-clockwise).
 struct RunArc {
     Point2d centre;
     double radius = 0.0;
     double sweep = 0.0;
 };
-
-// How far a point lies off the circle.
-double OffCircle(const RunArc& arc, const Point2d& p)
-{
-    const double dx = p.x - arc.centre.x, dy = p.y - arc.centre.y;
-    return std::fabs(std::sqrt(dx * dx + dy * dy) - arc.radius);
-}
-
-// How far the straight segment from a to b strays from the circle at most: at an end, or where it
-// passes nearest to the centre (the distance from the centre along a line only falls, then rises).
-double StraightOffCircle(const RunArc& arc, const Point2d& a, const Point2d& b)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double squared = dx * dx + dy * dy;
-    const double t =
-        squared > 0.0 ? std::clamp(((arc.centre.x - a.x) * dx + (arc.centre.y - a.y) * dy) / squared, 0.0, 1.0) : 0.0;
-    return std::max({OffCircle(arc, a), OffCircle(arc, b), OffCircle(arc, Point2d(a.x + t * dx, a.y + t * dy))});
-}
 
 // The point halfway along the segment from v to its successor.
 Point2d SegmentMiddle(const TraceVertex& v)
@@ -357,7 +332,7 @@ private:
         circleOff = 0.0;
         chordOff = 0.0;
         for (const Point2d& p : points_) {
-            const double off = OffCircle(arc, p);
+            const double off = TraceOffCircle(arc.centre, arc.radius, p);
             circleOff += off * off;
             double nearest = 1e30;
             for (int k = from; k < to; ++k) {
@@ -400,7 +375,8 @@ private:
         for (int k = from; k < to; ++k) {
             const TraceVertex* v = Vertex(k);
             const Point2d a(v->x, v->y), b(v->next->x, v->next->y);
-            if (OffCircle(arc, a) > kInkEndMove || StraightOffCircle(arc, a, b) > reach)
+            if (TraceOffCircle(arc.centre, arc.radius, a) > kInkEndMove
+                || TraceSegmentOffCircle(arc.centre, arc.radius, a, b) > reach)
                 return false;
         }
         return true;
@@ -488,7 +464,7 @@ private:
         double sweep = 0.0;
         for (int k = from; k < to; ++k) {
             const TraceVertex& v = *Vertex(k);
-            sweep += TurnAbout(arc.centre, Point2d(v.x, v.y), Point2d(v.next->x, v.next->y));
+            sweep += TraceTurnAbout(arc.centre, Point2d(v.x, v.y), Point2d(v.next->x, v.next->y));
         }
         return sweep;
     }
@@ -500,9 +476,10 @@ private:
         for (int k = from; k < to; ++k) {
             const TraceVertex& v = *Vertex(k);
             const Point2d a(v.x, v.y), b(v.next->x, v.next->y);
+            const auto offArc = [&arc](const Point2d& p) { return TraceOffCircle(arc.centre, arc.radius, p); };
             const double off = std::fabs(v.bulge) >= 1e-5
-                                   ? std::max({OffCircle(arc, a), OffCircle(arc, b), OffCircle(arc, SegmentMiddle(v))})
-                                   : StraightOffCircle(arc, a, b);
+                                   ? std::max({offArc(a), offArc(b), offArc(SegmentMiddle(v))})
+                                   : TraceSegmentOffCircle(arc.centre, arc.radius, a, b);
             most = std::max(most, off);
         }
         return most;
