@@ -413,10 +413,7 @@ void ArcPieceJoiner::JoinPieces(const FreeEnd& a, const FreeEnd& b, const Bend& 
 {
     TracePolyline* into = a.polyline;
     TracePolyline* from = b.polyline;
-    if (a.end == 0)
-        into->Reverse();
-    if (b.end == 1)
-        from->Reverse();
+    TracePolyline::FaceForJoin(*into, a.end, *from, b.end);
     while (into->Last() != bend.a.inner)
         into->RemoveVertex(into->Last());
     while (from->First() != bend.b.inner)

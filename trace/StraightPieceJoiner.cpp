@@ -81,10 +81,7 @@ void StraightPieceJoiner::JoinPieces(const StraightEnd& a, const StraightEnd& b)
 {
     TracePolyline* into = a.polyline;
     TracePolyline* from = b.polyline;
-    if (a.end == 0)
-        into->Reverse();
-    if (b.end == 1)
-        from->Reverse();
+    TracePolyline::FaceForJoin(*into, a.end, *from, b.end);
     // The join is a segment of the stroke: it takes the width of the run before it.
     TraceVertex* last = into->Last();
     last->startWidth = last->prev->startWidth;

@@ -422,6 +422,14 @@ void TracePolyline::Reverse()
     selectedEnd = selectedEnd == 0 ? 1 : 0;
 }
 
+void TracePolyline::FaceForJoin(TracePolyline& into, int intoEnd, TracePolyline& from, int fromEnd)
+{
+    if (intoEnd == 0)
+        into.Reverse();
+    if (fromEnd == 1)
+        from.Reverse();
+}
+
 void TracePolyline::RemoveAllVertices()
 {
     ClearFlattened();

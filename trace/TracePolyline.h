@@ -58,6 +58,9 @@ public:
     void TakeVertices(TracePolyline& other);
     // Runs the other way round; every segment keeps its width and arc. Toggles the selected end.
     void Reverse();
+    // Turns two polylines about to be joined end to end: `into` so that its end `intoEnd` (0 the
+    // first vertex, 1 the last) comes last, `from` so that its end `fromEnd` comes first.
+    static void FaceForJoin(TracePolyline& into, int intoEnd, TracePolyline& from, int fromEnd);
     void RemoveAllVertices();
     void ClearFlattened();
     // Appends a point with both widths w to the flattened ring; null without memory.
