@@ -78,6 +78,10 @@ constexpr double kMostCentringMove = 3.0;
 constexpr double kWiderThanStroke = 2.0;
 constexpr int kLeastCentringSamples = 8;
 constexpr int kMostCentringSamples = 32;
+// A corner slides along its other segment onto an end segment's ink line only where the two turn
+// by this much (the sine of the turn, about 60 degrees): along a shallower turn it would slide
+// far, and the corner is more likely a bend of the stroke than a junction's.
+constexpr double kLeastCornerSine = 0.87;
 // A segment turns into an end that stays only where that leaves a stretch this long to turn in.
 constexpr double kLeastBend = 3.0;
 
@@ -143,6 +147,31 @@ bool FitInkLine(const TraceInk& ink, const Point2d& from, const Point2d& to, dou
     line.atFrom = (so - slope * st) / samples;
     line.atTo = line.atFrom + slope;
     return true;
+}
+
+// How far a corner slides along the chord of its segment to `beyond` to come onto the ink's line
+// of the end segment that ends at it; nought where the segments turn too little, or the corner
+// would move farther than an end may or pass the segment's middle. Sliding along its own chord
+// keeps that segment's line; a bulged one keeps its bulge, which only a long chord takes unchanged.
+double CornerSlideOntoInkLine(const TraceVertex& corner, const TraceVertex& beyond, const InkLine& line)
+{
+    const double length = std::hypot(beyond.x - corner.x, beyond.y - corner.y);
+    const bool straight = (corner.next == &beyond ? corner : beyond).StartsStraight();
+    if (length < 1e-9 || (!straight && length < kLeastCentredLength))
+        return 0.0;
+    const double across = ((beyond.x - corner.x) * line.normal.x + (beyond.y - corner.y) * line.normal.y) / length;
+    if (std::fabs(across) < kLeastCornerSine)
+        return 0.0;
+    const double slide = line.atFrom / across;
+    return std::fabs(slide) <= std::min(kMostCentringMove, length / 2) ? slide : 0.0;
+}
+
+// Moves the corner by `slide` along the chord to `beyond`.
+void SlideCorner(TraceVertex& corner, const TraceVertex& beyond, double slide)
+{
+    const double length = std::hypot(beyond.x - corner.x, beyond.y - corner.y);
+    corner.x += slide * (beyond.x - corner.x) / length;
+    corner.y += slide * (beyond.y - corner.y) / length;
 }
 
 // Whether two neighbouring segments' widths may become one segment's, as straightening allows.
@@ -475,8 +504,19 @@ void TracePolyline::CentreEndsOnInk(const TraceInk& ink, bool moveStart, bool mo
             continue;
         const bool endMoves = atStart ? moveStart : moveEnd;
         const bool pivotMoves = endMoves && GetVertexCount() == 2 && (atStart ? moveEnd : moveStart);
-        if (!pivotMoves && std::fabs(line.atFrom) > kLeastCentringMove)
-            continue; // the ink's line does not run through the pivot: not a leaning end
+        // Where the pivot lies off the ink's line too and is a sharp corner, the junction it sits
+        // in drew it aside as well: a free end moves onto the line, and the corner slides along its
+        // other segment onto it.
+        if (!pivotMoves && std::fabs(line.atFrom) > kLeastCentringMove) {
+            const bool endCentres = endMoves && GetVertexCount() > 2 && std::fabs(line.atTo) >= kLeastCentringMove
+                && std::fabs(line.atTo) <= kMostCentringMove;
+            const double slide
+                = endCentres ? CornerSlideOntoInkLine(*pivot, atStart ? *pivot->next : *pivot->prev, line) : 0.0;
+            if (slide == 0.0)
+                continue; // the ink's line does not run through the pivot: not a leaning end
+            SlideCorner(*pivot, atStart ? *pivot->next : *pivot->prev, slide);
+            line.atFrom = 0.0;
+        }
         const double move = pivotMoves ? line.atTo : line.atTo - line.atFrom;
         if (std::fabs(move) < kLeastCentringMove || std::fabs(move) > kMostCentringMove)
             continue;

@@ -2272,3 +2272,45 @@ TEST_F(TraceSmallFigureTest, PiecesOfAnArcBetweenCrossingsBecomeOneArc)
         EXPECT_LE(FarthestAwayFromCrossings(out, crossings, curve), 1.5);
     }
 }
+
+// A wide slanted stroke between a corner, where its trace turns into a crossing stroke, and a ring
+// it crosses, in a corner of a dense drawing: thinning draws both the corner and the end aside into
+// their junctions, and the straight segment between them would lean off the stroke's axis along
+// its whole length. It keeps to the axis.
+TEST_F(TraceSmallFigureTest, AStrokeBetweenACornerAndARingStaysOnItsAxis)
+{
+    const CrowdCurve curves[] = {{95.38, 87.14, 74.48, 0.0, 2 * std::numbers::pi, 5.0},
+                                 {364.38, 428.86, 308.96, 1.9676, 3.2401, 3.0}};
+    const CrowdStroke others[] = {
+        {674.30, 86.09, -605.59, 109.92, 5.0}, {176.41, 165.63, 296.34, 159.69, 5.0},
+        {680.33, 51.05, -185.22, 124.70, 5.0}, {225.83, -718.23, 225.83, 1063.52, 2.0},
+        {24.90, -51.31, 24.90, 191.65, 4.0},   {-264.24, 0.45, 67.45, 95.64, 4.0},
+        {-128.48, 87.14, 319.25, 87.14, 1.0},  {95.38, -87.54, 95.38, 261.82, 3.0},
+        {193.25, 91.14, 23.39, 20.71, 1.0},    {165.83, 176.55, 19.14, 2.61, 1.0},
+        {-168.62, -491.55, 21.33, 164.76, 2.0}, {58.55, 142.26, 56.44, 147.39, 1.0},
+        {56.44, 147.39, 64.38, 148.44, 1.0},   {64.38, 148.44, 54.38, 137.72, 1.0},
+    };
+    const CrowdStroke stroke{-7.77, -0.78, 129.42, 218.33, 5.0};
+    auto raster = BlankRaster(270, 200);
+    std::vector<TracedPoint> truth;
+    DrawCrowd(*raster, curves, others, truth);
+    DrawCrowd(*raster, {}, std::span(&stroke, 1), truth);
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    const std::vector<TracedPoint> axis = AlongLine(stroke.x0, stroke.y0, stroke.x1, stroke.y1);
+    const auto offAxis = [&](const TracedPoint& p) { return TracedFigures::NearestDistance(axis, p); };
+    int alongTheStroke = 0;
+    for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
+        for (size_t i = 1; i < vertices.size(); ++i) {
+            const TracedPoint &a = vertices[i - 1], &b = vertices[i];
+            const std::vector<TracedPoint> along = AlongLine(a.x, a.y, b.x, b.y);
+            if (std::hypot(b.x - a.x, b.y - a.y) < 30.0
+                || !std::all_of(along.begin(), along.end(), [&](const TracedPoint& p) { return offAxis(p) <= 3.5; }))
+                continue;
+            ++alongTheStroke;
+            for (const TracedPoint& p : along)
+                EXPECT_LE(offAxis(p), 1.0) << "segment " << a.x << "," << a.y << " - " << b.x << "," << b.y;
+        }
+    }
+    EXPECT_GE(alongTheStroke, 2);
+}
