@@ -46,8 +46,8 @@ constexpr double kWidthShare = 0.3;
 // How far off the ink a pixel centre may be for the join still to run on the ink.
 constexpr double kInkReach = 1.0;
 // Rounds of mending at most: a polyline that several crossings passed on wrongly is mended at
-// one of them a round.
-constexpr int kRounds = 2;
+// one of them a round, and a short piece between crossings joins the runs on either side in turn.
+constexpr int kRounds = 3;
 // Fewer polylines than this to a band cost more in threads than they save.
 constexpr int32_t kLeastPerBand = 512;
 // Cells of the grid the places are looked up in.
