@@ -106,19 +106,22 @@ void Rebuild(TracePolyline& polyline, const std::vector<VertexValues>& values)
 } // namespace
 
 bool CrossingRepairer::ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out,
-                               bool mayBePiece)
+                               bool atFreeEnd)
 {
     const auto inward = [forward](const TraceVertex* v) { return forward ? v->prev : v->next; };
     const auto fromVertex = [vertex](const TraceVertex* v) {
         return (v->x - vertex->x) * (v->x - vertex->x) + (v->y - vertex->y) * (v->y - vertex->y);
     };
+    // Where the polyline goes on past the vertex, a short segment next to it (thinning's step into
+    // the crossing) is read on into the long one beyond.
     const TraceVertex* far = inward(vertex);
-    while (far != stop && fromVertex(inward(far)) <= kMostRun * kMostRun)
+    while (far != stop
+           && (fromVertex(inward(far)) <= kMostRun * kMostRun || (!atFreeEnd && fromVertex(far) < kLeastRun * kLeastRun)))
         far = inward(far);
     const Point2d at(vertex->x, vertex->y), behind(far->x, far->y);
     const double length = TracePointDistance(at, behind);
     const bool piece = length < kLeastRun;
-    if (piece && !(mayBePiece && far == stop && length >= kLeastPiece))
+    if (piece && !(atFreeEnd && far == stop && length >= kLeastPiece))
         return false;
     const Point2d outward((at.x - behind.x) / length, (at.y - behind.y) / length);
     // The segment that starts at v, taken toward the vertex or away from it. The run's width is

@@ -47,8 +47,9 @@ private:
     std::vector<int> FindPartners(const std::vector<RunEnd>& ends) const;
     static void FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>& out);
     static bool ReadFreeEndRun(const TraceVertex* end, bool forward, const TraceVertex* stop, RunEnd& out);
+    // The run behind the vertex; at a free end it may be the whole polyline, shorter than a run.
     static bool ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out,
-                        bool mayBePiece = false);
+                        bool atFreeEnd = false);
     static bool OnOneLine(const RunEnd& a, const RunEnd& b);
     static bool PieceOnRunsLine(const RunEnd& run, const RunEnd& piece);
     static bool LiesBeyondPiece(const RunEnd& from, const RunEnd& piece, const RunEnd& other);

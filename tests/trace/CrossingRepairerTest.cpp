@@ -81,6 +81,22 @@ TEST_F(CrossingRepairerTest, ARunPassedOnToACrossingStrokeGoesOnStraightToItsFre
     EXPECT_EQ(turnedOff->GetVertexCount(), 2);
 }
 
+// As above, but thinning stepped into the crossing: a 6 px segment before the turn, the line's long
+// one behind it reaching past the length a run is read to. The run is read on into the long segment.
+TEST_F(CrossingRepairerTest, ARunWithAShortStepBeforeItsTurnIsReadOnIntoItsLongSegment)
+{
+    DrawInk({10, 50}, {190, 50}, 2.0);
+    DrawInk({75, 0}, {125, 100}, 4.0);
+    TracePolyline* passedOn = Add({{10, 50}, {92, 50.3}, {98, 50}, {112, 75}});
+    TracePolyline* freeRun = Add({{104, 50}, {190, 50}});
+    EXPECT_TRUE(Repair().empty());
+    TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.5) ? passedOn : freeRun;
+    TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
+    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
+    EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
+    EXPECT_TRUE(AllNear(*turnedOff, {75, 0}, {125, 100}, 2.0));
+}
+
 // Two crossing strokes whose junction paired the wrong runs: one polyline runs along the line and
 // turns up the crossing stroke, the other comes up the crossing stroke and turns along the line.
 // Their tails are swapped: each polyline then lies along one drawn stroke.
