@@ -16,6 +16,9 @@ namespace {
 // up to this far, every vertex within the pixel grid of the line it gives and the half pixel that
 // thinning wobbles by.
 constexpr double kLeastRun = 25.0;
+// A shorter piece, a whole polyline with both ends free, is the stretch of a stroke between two
+// close crossings: it is joined to a run whose line it lies on all its length, at least this long.
+constexpr double kLeastPiece = 3.0;
 constexpr double kMostRun = 80.0;
 constexpr double kStraightness = 1.5;
 // A polyline turns off the run where the piece past the vertex, read this far, leaves the run's
@@ -25,6 +28,9 @@ constexpr double kLeastTurn = 20.0 * kTracePi / 180.0;
 // What lay past the turn on one side alone, shorter than this, is the end of the run that thinning
 // bent into the crossing's ink, which the crossing stroke's own trace covers: it goes.
 constexpr double kLongestHook = kTailReach;
+// A free end that thinning bent into the crossing's ink by less than a turn leaves the run's line
+// by more than its straightness: the run is read from the vertex before such a hook.
+constexpr double kLongestEndHook = kLongestHook;
 // Two runs lie on one line: within this angle of each other, each end within this distance of
 // the other's line, and the far end of each run within the drift of the other's line (over a
 // long run, a degree and a half off drifts farther: such a run is another stroke).
@@ -41,8 +47,8 @@ constexpr double kWidthShare = 0.3;
 // How far off the ink a pixel centre may be for the join still to run on the ink.
 constexpr double kInkReach = 1.0;
 // Rounds of mending at most: a polyline that several crossings passed on wrongly is mended at
-// one of them a round.
-constexpr int kRounds = 2;
+// one of them a round, and a short piece between crossings joins the runs on either side in turn.
+constexpr int kRounds = 3;
 // Fewer polylines than this to a band cost more in threads than they save.
 constexpr int32_t kLeastPerBand = 512;
 // Cells of the grid the places are looked up in.
@@ -95,18 +101,23 @@ void Rebuild(TracePolyline& polyline, const std::vector<VertexValues>& values)
 
 } // namespace
 
-bool CrossingRepairer::ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out)
+bool CrossingRepairer::ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out,
+                               bool atFreeEnd)
 {
     const auto inward = [forward](const TraceVertex* v) { return forward ? v->prev : v->next; };
     const auto fromVertex = [vertex](const TraceVertex* v) {
         return (v->x - vertex->x) * (v->x - vertex->x) + (v->y - vertex->y) * (v->y - vertex->y);
     };
+    // Where the polyline goes on past the vertex, a short segment next to it (thinning's step into
+    // the crossing) is read on into the long one beyond.
     const TraceVertex* far = inward(vertex);
-    while (far != stop && fromVertex(inward(far)) <= kMostRun * kMostRun)
+    while (far != stop
+           && (fromVertex(inward(far)) <= kMostRun * kMostRun || (!atFreeEnd && fromVertex(far) < kLeastRun * kLeastRun)))
         far = inward(far);
     const Point2d at(vertex->x, vertex->y), behind(far->x, far->y);
     const double length = TracePointDistance(at, behind);
-    if (length < kLeastRun)
+    const bool piece = length < kLeastRun;
+    if (piece && !(atFreeEnd && far == stop && length >= kLeastPiece))
         return false;
     const Point2d outward((at.x - behind.x) / length, (at.y - behind.y) / length);
     // The segment that starts at v, taken toward the vertex or away from it. The run's width is
@@ -127,11 +138,30 @@ bool CrossingRepairer::ReadRun(const TraceVertex* vertex, bool forward, const Tr
         if (TraceDistanceFromLine(Point2d(v->x, v->y), at, outward) > kStraightness)
             return false;
     }
+    out.piece = piece;
     out.at = at;
     out.behind = behind;
     out.outward = outward;
     out.forward = forward;
     out.vertex = vertex;
+    return true;
+}
+
+bool CrossingRepairer::ReadFreeEndRun(const TraceVertex* end, bool forward, const TraceVertex* stop, RunEnd& out)
+{
+    out.hooked = false;
+    if (ReadRun(end, forward, stop, out, true))
+        return true;
+    // The run up to the vertex before a short hook; a hook that turns off the run by a turn's angle
+    // is read as a turn.
+    const TraceVertex* beforeHook = forward ? end->prev : end->next;
+    const double hx = end->x - beforeHook->x, hy = end->y - beforeHook->y;
+    const double hook = std::hypot(hx, hy);
+    if (beforeHook == stop || hook <= 0.0 || hook > kLongestEndHook || !ReadRun(beforeHook, forward, stop, out))
+        return false;
+    if ((out.outward.x * hx + out.outward.y * hy) / hook <= std::cos(kLeastTurn))
+        return false;
+    out.hooked = true;
     return true;
 }
 
@@ -143,10 +173,12 @@ void CrossingRepairer::FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>&
     const TraceVertex* last = polyline->Last();
     RunEnd run;
     run.polyline = polyline;
-    if (ReadRun(last, true, first, run))
+    if (ReadFreeEndRun(last, true, first, run))
         out.push_back(run);
-    if (ReadRun(first, false, last, run))
+    if (ReadFreeEndRun(first, false, last, run))
         out.push_back(run);
+    run.hooked = false;
+    run.piece = false;
     // The vertices where the polyline turns sharply off a straight run on either side. Where it
     // turns by little between the neighbouring vertices, the sharp turn, if any, lies at the next.
     const double quickTurn = std::cos(kLeastTurn / 2);
@@ -174,21 +206,49 @@ void CrossingRepairer::FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>&
     }
 }
 
-bool CrossingRepairer::Continues(const RunEnd& a, const RunEnd& b) const
+bool CrossingRepairer::OnOneLine(const RunEnd& a, const RunEnd& b)
 {
     // Each run lies along the other's line all its length: a run that meets the other's end but
     // leaves its line by a degree or two is another stroke.
-    if (a.polyline == b.polyline || TraceDistanceFromLine(b.at, a.at, a.outward) > kMostOffLine
+    if (TraceDistanceFromLine(b.at, a.at, a.outward) > kMostOffLine
         || TraceDistanceFromLine(a.at, b.at, b.outward) > kMostOffLine
         || TraceDistanceFromLine(b.behind, a.at, a.outward) > kMostDrift
         || TraceDistanceFromLine(a.behind, b.at, b.outward) > kMostDrift)
         return false;
-    const double gap = TracePointDistance(a.at, b.at);
-    const double ahead = (b.at.x - a.at.x) * a.outward.x + (b.at.y - a.at.y) * a.outward.y;
-    if (gap > kMostGap || ahead < -kMostOverlap)
-        return false;
     const double facing = -(a.outward.x * b.outward.x + a.outward.y * b.outward.y);
-    if (facing < std::cos(kMostTurn))
+    return facing >= std::cos(kMostTurn);
+}
+
+bool CrossingRepairer::PieceOnRunsLine(const RunEnd& run, const RunEnd& piece)
+{
+    // A piece's own direction tells little over a few pixels: both its ends lie on the run's line,
+    // and it points back at the run.
+    return TraceDistanceFromLine(piece.at, run.at, run.outward) <= kMostOffLine
+        && TraceDistanceFromLine(piece.behind, run.at, run.outward) <= kMostOffLine
+        && run.outward.x * piece.outward.x + run.outward.y * piece.outward.y < 0.0;
+}
+
+bool CrossingRepairer::LiesBeyondPiece(const RunEnd& from, const RunEnd& piece, const RunEnd& other)
+{
+    const auto along = [&from](const Point2d& p) {
+        return (p.x - from.at.x) * from.outward.x + (p.y - from.at.y) * from.outward.y;
+    };
+    const double pieceEnds = along(piece.behind);
+    const double otherStarts = along(other.at);
+    return otherStarts >= pieceEnds - kMostOverlap;
+}
+
+bool CrossingRepairer::Continues(const RunEnd& a, const RunEnd& b) const
+{
+    if (a.polyline == b.polyline || (a.piece && b.piece))
+        return false;
+    const RunEnd& run = a.piece ? b : a;
+    const RunEnd& other = a.piece ? a : b;
+    if (other.piece ? !PieceOnRunsLine(run, other) : !OnOneLine(a, b))
+        return false;
+    const double gap = TracePointDistance(a.at, b.at);
+    const double ahead = (other.at.x - run.at.x) * run.outward.x + (other.at.y - run.at.y) * run.outward.y;
+    if (gap > kMostGap || ahead < -kMostOverlap)
         return false;
     const double wider = std::max(a.width, b.width);
     if (std::fabs(a.width - b.width) > std::max(1.0, kWidthShare * wider))
@@ -204,14 +264,18 @@ void CrossingRepairer::Rejoin(const RunEnd& a, const RunEnd& b, std::vector<Trac
     if (b.forward)
         b.polyline->Reverse();
     size_t atA = 0, atB = 0;
-    const std::vector<VertexValues> valuesA = ValuesOf(*a.polyline, a.vertex, atA);
+    std::vector<VertexValues> valuesA = ValuesOf(*a.polyline, a.vertex, atA);
     const std::vector<VertexValues> valuesB = ValuesOf(*b.polyline, b.vertex, atB);
     // The runs joined straight through: the join takes the width of the run before it.
     std::vector<VertexValues> through(valuesA.begin(), valuesA.begin() + static_cast<std::ptrdiff_t>(atA) + 1);
     through.back().startWidth = a.width;
     through.back().bulge = 0.0;
     through.insert(through.end(), valuesB.begin() + static_cast<std::ptrdiff_t>(atB), valuesB.end());
-    // What lay past the turns, joined across the crossing's ink.
+    // What lay past the turns, joined across the crossing's ink; a free end's hook goes.
+    if (b.hooked)
+        atB = 0;
+    if (a.hooked)
+        valuesA.resize(atA + 1);
     std::vector<VertexValues> beyond;
     if (atB > 0) {
         beyond.assign(valuesB.begin(), valuesB.begin() + static_cast<std::ptrdiff_t>(atB) + 1);
@@ -260,17 +324,23 @@ std::vector<int> CrossingRepairer::FindPartners(const std::vector<RunEnd>& ends)
         const Point2d reach(a.at.x + kMostGap * a.outward.x, a.at.y + kMostGap * a.outward.y);
         double nearest = kMostGap;
         bool ambiguous = false;
+        std::vector<int> others; // every place that continues it
         grid.ForEachNear(a.at, reach, kMostOffLine + kMostOverlap, [&](int j) {
             if (!Continues(a, ends[j]))
                 return;
-            const int had = partner[i];
-            ambiguous = ambiguous || (had >= 0 && ends[had].polyline != ends[j].polyline);
             const double gap = TracePointDistance(a.at, ends[j].at);
-            if (had < 0 || gap < nearest) {
+            if (partner[i] < 0 || gap < nearest) {
                 nearest = gap;
                 partner[i] = j;
             }
+            others.push_back(j);
         });
+        // A piece before the places beyond it is the one to take.
+        const int best = partner[i];
+        for (const int j : others) {
+            if (ends[j].polyline != ends[best].polyline && !(ends[best].piece && LiesBeyondPiece(a, ends[best], ends[j])))
+                ambiguous = true;
+        }
         if (ambiguous)
             partner[i] = -1;
     };

@@ -6,6 +6,9 @@
 // such places whose straight runs lie on one line, face each other across ink and carry the same
 // width are put back together: the runs are joined into one polyline that goes straight through,
 // and what lay beyond the turns (the pieces of the crossing strokes) goes into the other one.
+// Between two close crossings the stroke's stretch may be left a polyline of its own, too short to
+// give a line: it joins a run whose line it lies on all its length. A free end that thinning bent
+// into the crossing's ink, by less than a turn, is read without that hook, which goes.
 #pragma once
 
 #include "trace/TraceGeometry.h"
@@ -31,6 +34,8 @@ private:
         const TraceVertex* vertex = nullptr; // where the run stops
         bool forward = false; // the run lies before the vertex (it is reached going along next links)
         bool turns = false;   // the polyline goes on past the vertex
+        bool hooked = false;  // it goes on past the vertex only by the free end's short hook, which goes
+        bool piece = false;   // the run is a whole polyline shorter than a run, between two crossings
         Point2d at;           // the vertex
         Point2d behind;       // where the run ends away from the vertex
         Point2d outward;      // unit direction of the run, leaving it at the vertex
@@ -41,7 +46,13 @@ private:
     // Of each place, the index of the place it continues into, or -1.
     std::vector<int> FindPartners(const std::vector<RunEnd>& ends) const;
     static void FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>& out);
-    static bool ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out);
+    static bool ReadFreeEndRun(const TraceVertex* end, bool forward, const TraceVertex* stop, RunEnd& out);
+    // The run behind the vertex; at a free end it may be the whole polyline, shorter than a run.
+    static bool ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out,
+                        bool atFreeEnd = false);
+    static bool OnOneLine(const RunEnd& a, const RunEnd& b);
+    static bool PieceOnRunsLine(const RunEnd& run, const RunEnd& piece);
+    static bool LiesBeyondPiece(const RunEnd& from, const RunEnd& piece, const RunEnd& other);
     bool Continues(const RunEnd& a, const RunEnd& b) const;
     static void Rejoin(const RunEnd& a, const RunEnd& b, std::vector<TracePolyline*>& emptied);
 

@@ -81,6 +81,22 @@ TEST_F(CrossingRepairerTest, ARunPassedOnToACrossingStrokeGoesOnStraightToItsFre
     EXPECT_EQ(turnedOff->GetVertexCount(), 2);
 }
 
+// As above, but thinning stepped into the crossing: a 6 px segment before the turn, the line's long
+// one behind it reaching past the length a run is read to. The run is read on into the long segment.
+TEST_F(CrossingRepairerTest, ARunWithAShortStepBeforeItsTurnIsReadOnIntoItsLongSegment)
+{
+    DrawInk({10, 50}, {190, 50}, 2.0);
+    DrawInk({75, 0}, {125, 100}, 4.0);
+    TracePolyline* passedOn = Add({{10, 50}, {92, 50.3}, {98, 50}, {112, 75}});
+    TracePolyline* freeRun = Add({{104, 50}, {190, 50}});
+    EXPECT_TRUE(Repair().empty());
+    TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.5) ? passedOn : freeRun;
+    TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
+    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
+    EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
+    EXPECT_TRUE(AllNear(*turnedOff, {75, 0}, {125, 100}, 2.0));
+}
+
 // Two crossing strokes whose junction paired the wrong runs: one polyline runs along the line and
 // turns up the crossing stroke, the other comes up the crossing stroke and turns along the line.
 // Their tails are swapped: each polyline then lies along one drawn stroke.
@@ -98,6 +114,41 @@ TEST_F(CrossingRepairerTest, RunsPairedWrongAtACrossingAreSwapped)
     EXPECT_TRUE(AllNear(*crossing, {80, 10}, {120, 90}, 2.5));
     EXPECT_NEAR(std::hypot(crossing->First()->x - crossing->Last()->x, crossing->First()->y - crossing->Last()->y),
                 std::hypot(40.0, 80.0), 0.01);
+}
+
+// A line along y = 50 crossed by two strokes 20 px apart: thinning left the stretch between them a
+// polyline of its own, too short to give a line, with both ends free. It goes into the runs on
+// either side, and the line comes out as one polyline.
+TEST_F(CrossingRepairerTest, AShortPieceBetweenTwoCloseCrossingsJoinsTheRunsOnEitherSide)
+{
+    DrawInk({10, 50}, {190, 50}, 2.0);
+    DrawInk({80, 10}, {95, 90}, 4.0);
+    DrawInk({118, 10}, {100, 90}, 5.0);
+    Add({{10, 50}, {50, 50.2}, {84, 50}});
+    Add({{94, 50.4}, {105, 50}});
+    Add({{116, 50}, {150, 49.8}, {190, 50}});
+    EXPECT_EQ(Repair().size(), 2u);
+    const auto through = std::find_if(polylines_.begin(), polylines_.end(),
+                                      [](const auto& p) { return p->GetVertexCount() >= 2; });
+    ASSERT_NE(through, polylines_.end());
+    EXPECT_TRUE(AllNear(**through, {10, 50}, {190, 50}, 0.5));
+    EXPECT_NEAR(std::fabs((*through)->First()->x - (*through)->Last()->x), 180.0, 0.01);
+}
+
+// A line's free end that thinning bent into a crossing stroke's ink by 16 degrees, less than a turn,
+// leaves the run's line by more than its straightness. The hook goes, and the run is joined to the
+// one beyond the crossing.
+TEST_F(CrossingRepairerTest, AFreeEndHookedIntoTheCrossingIsJoinedWithoutItsHook)
+{
+    DrawInk({10, 50}, {190, 50}, 2.0);
+    DrawInk({96, 10}, {112, 90}, 5.0);
+    TracePolyline* hooked = Add({{10, 50}, {60, 50.2}, {96, 50}, {103, 52}});
+    TracePolyline* beyond = Add({{109, 50}, {150, 49.8}, {190, 50}});
+    const std::vector<TracePolyline*> emptied = Repair();
+    ASSERT_EQ(emptied.size(), 1u);
+    TracePolyline* through = emptied.front() == beyond ? hooked : beyond;
+    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
+    EXPECT_EQ(through->GetVertexCount(), 6);
 }
 
 // What is left alone: a run that meets the line's end in the knot but leaves its line by a degree
@@ -121,6 +172,10 @@ TEST_F(CrossingRepairerTest, RunsThatDoNotContinueEachOtherAreLeftAlone)
          {{{10, 50}, {98, 50}, {104, 75}}, {{106, 50}, {190, 50}}},
          {{{10, 50}, {98, 50}}, {{106, 50}, {190, 50}}},
          1.0},
+        {"a short piece beside the line",
+         {{{10, 50}, {97, 50}}, {{103, 52.5}, {115, 52.5}}},
+         {{{10, 50}, {97, 50}}, {{103, 52.5}, {115, 52.5}}, {{97, 50}, {103, 52.5}}},
+         4.0},
         {"two runs end where the piece begins",
          {{{10, 50}, {97, 50}}, {{10, 51.2}, {97, 51.2}}, {{104, 51.2}, {190, 51.2}}},
          {{{10, 50}, {97, 50}}, {{10, 51.2}, {190, 51.2}}},

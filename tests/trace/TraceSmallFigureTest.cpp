@@ -1569,6 +1569,56 @@ void ExpectEachLineOneSegment(FigureTracer& tracer, std::span<const CrossedLine>
     }
 }
 
+// A line whose end lies just past a crossing stroke, or next to two strokes crossing close together:
+// thinning leaves the few pixels of the line past the crossing a polyline of their own with both
+// ends free, too short to give a line of their own. They go into the line, which comes out as one
+// segment on its axis, every vertex within a pixel of it.
+TEST_F(TraceSmallFigureTest, ALinesShortPiecePastACrossingJoinsTheLine)
+{
+    struct Figure {
+        const char* name;
+        CrowdStroke line;
+        std::vector<CrowdStroke> others;
+    };
+    const Figure figures[] = {
+        {"a 5 px line starting across a 2 px line, beside a 2 px upright",
+         {51.9, 51.3, 130.0, 128.8, 5.0},
+         {{-10.0, 56.1, 130.0, 56.1, 2.0}, {63.9, 130.0, 63.9, -10.0, 2.0}}},
+        {"a 1 px line starting across a 5 px upright",
+         {55.7, 57.8, 130.0, 106.85, 1.0},
+         {{59.9, -10.0, 59.9, 130.0, 5.0}}},
+        {"a 3 px line starting across two uprights, one ending there, and a 1 px line",
+         {51.0, 45.7, 90.7, 108.3, 3.0},
+         {{61.9, 130.0, 61.9, -10.0, 5.0}, {61.4, -10.0, 61.4, 45.2, 4.0}, {-10.0, 58.63, 130.0, 51.55, 1.0}}},
+    };
+    for (const Figure& figure : figures) {
+        SCOPED_TRACE(figure.name);
+        auto raster = BlankRaster(120, 120);
+        std::vector<TracedPoint> truth;
+        DrawCrowd(*raster, {}, std::span(&figure.line, 1), truth);
+        DrawCrowd(*raster, {}, figure.others, truth);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        const CrowdStroke& line = figure.line;
+        const std::vector<TracedPoint> axis = AlongLine(line.x0, line.y0, line.x1, line.y1);
+        const auto near = [&](const TracedPoint& v) { return TracedFigures::NearestDistance(axis, v) <= 3.0; };
+        int segments = 0;
+        for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
+            const auto onLine = std::count_if(vertices.begin(), vertices.end(), near);
+            if (onLine < 2)
+                continue;
+            segments += static_cast<int>(onLine) - 1;
+            for (const TracedPoint& v : vertices) {
+                if (near(v)) {
+                    EXPECT_LE(TracedFigures::NearestDistance(axis, v), 1.0) << v.x << "," << v.y;
+                }
+            }
+        }
+        EXPECT_EQ(segments, 1);
+        EXPECT_LE(out.FarthestFrom(truth), 1.0);
+    }
+}
+
 // A straight stroke that touches a thick circle cut by other strokes: where the two run together,
 // the skeleton of the line lies along the ring for a while, and may bend into it at the junctions.
 // The whole line stays traced along its axis, none of it cut out as a piece of the circle, and the
