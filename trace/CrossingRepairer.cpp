@@ -111,8 +111,10 @@ bool CrossingRepairer::ReadRun(const TraceVertex* vertex, bool forward, const Tr
     // Where the polyline goes on past the vertex, a short segment next to it (thinning's step into
     // the crossing) is read on into the long one beyond.
     const TraceVertex* far = inward(vertex);
-    while (far != stop
-           && (fromVertex(inward(far)) <= kMostRun * kMostRun || (!atFreeEnd && fromVertex(far) < kLeastRun * kLeastRun)))
+    const auto readsOn = [&](const TraceVertex* v) {
+        return fromVertex(inward(v)) <= kMostRun * kMostRun || (!atFreeEnd && fromVertex(v) < kLeastRun * kLeastRun);
+    };
+    while (far != stop && readsOn(far))
         far = inward(far);
     const Point2d at(vertex->x, vertex->y), behind(far->x, far->y);
     const double length = TracePointDistance(at, behind);
@@ -338,7 +340,8 @@ std::vector<int> CrossingRepairer::FindPartners(const std::vector<RunEnd>& ends)
         // A piece before the places beyond it is the one to take.
         const int best = partner[i];
         for (const int j : others) {
-            if (ends[j].polyline != ends[best].polyline && !(ends[best].piece && LiesBeyondPiece(a, ends[best], ends[j])))
+            const bool beyondPiece = ends[best].piece && LiesBeyondPiece(a, ends[best], ends[j]);
+            if (ends[j].polyline != ends[best].polyline && !beyondPiece)
                 ambiguous = true;
         }
         if (ambiguous)
