@@ -44,6 +44,18 @@ constexpr double kLeastRadius = 8.0;
 constexpr double kMostSweep = 1.9 * kTracePi;
 // How far from an ink pixel's centre the arc's points may lie.
 constexpr double kInkReach = 1.0;
+// A polyline turns off a run where the piece past the vertex, read this far, leaves the
+// run's direction by this angle or more; past one turn alone, a piece shorter than that is the
+// run's end that thinning bent into the crossing's ink, which the crossing stroke's trace covers.
+constexpr double kTailReach = 8.0;
+constexpr double kLeastTurn = 20.0 * kTracePi / 180.0;
+constexpr double kLongestHook = kTailReach;
+// A run that turns off is joined only to a run of its width: within a pixel, or this share of the
+// wider for wide strokes (the crossing stroke may be the one that goes on along the circle).
+constexpr double kWidthShare = 0.3;
+// And the joined arc keeps a little closer to its runs: a run that turns off may be another
+// stroke's piece that keeps to the circle over a short stretch, off it by a pixel and more.
+constexpr double kTurnReach = 1.4;
 // Joins in turn: each round joins a polyline once, so that a row of pieces takes a few rounds.
 constexpr int kMostRounds = 8;
 // Fewer ends than this to a band cost more in threads than they save.
@@ -135,6 +147,58 @@ bool IsOpen(const TracePolyline& polyline)
     return !polyline.closed && polyline.GetVertexCount() >= 2;
 }
 
+// A vertex's values, to build polylines anew from.
+struct VertexValues {
+    double x, y, startWidth, endWidth, bulge;
+};
+
+std::vector<VertexValues> ValuesOf(const TracePolyline& polyline)
+{
+    std::vector<VertexValues> values;
+    const TraceVertex* v = polyline.First();
+    for (int32_t i = 0; i < polyline.GetVertexCount(); ++i, v = v->next)
+        values.push_back({v->x, v->y, v->startWidth, v->endWidth, v->bulge});
+    return values;
+}
+
+size_t IndexOf(const TracePolyline& polyline, const TraceVertex* vertex)
+{
+    size_t index = 0;
+    for (const TraceVertex* v = polyline.First(); v != vertex; v = v->next)
+        ++index;
+    return index;
+}
+
+double PathLength(const std::vector<VertexValues>& values)
+{
+    double length = 0.0;
+    for (size_t i = 1; i < values.size(); ++i)
+        length += std::hypot(values[i].x - values[i - 1].x, values[i].y - values[i - 1].y);
+    return length;
+}
+
+void Rebuild(TracePolyline& polyline, const std::vector<VertexValues>& values)
+{
+    polyline.RemoveAllVertices();
+    polyline.closed = false;
+    polyline.ringCircle = TraceRingCircle();
+    bool straight = true;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const VertexValues& v = values[i];
+        const int32_t before = polyline.GetVertexCount();
+        polyline.AddPoint(v.x, v.y, v.startWidth);
+        if (polyline.GetVertexCount() == before)
+            continue; // the same point again
+        TraceVertex* added = polyline.Last();
+        added->endWidth = v.endWidth;
+        added->bulge = i + 1 < values.size() ? v.bulge : 0.0;
+        straight = straight && added->StartsStraight();
+    }
+    polyline.allStraight = straight;
+    if (!straight)
+        polyline.Flatten(TracePolyline::kFlattenPieces);
+}
+
 } // namespace
 
 // The ends by cells of kMostGap pixels: those there at the start in a sorted list, those a join
@@ -207,7 +271,7 @@ ArcPieceJoiner::ArcPieceJoiner(const RasterImage& raster, const TraceInk& ink, d
 void ArcPieceJoiner::SamplesFromEnd(const FreeEnd& e, double length, std::vector<Point2d>& samples, bool whole)
 {
     const TracePolyline& polyline = *e.polyline;
-    const TraceVertex* v = e.end == 0 ? polyline.First() : polyline.Last();
+    const TraceVertex* v = e.vertex;
     const TraceVertex* stop = e.end == 0 ? polyline.Last() : polyline.First();
     double walked = 0.0;
     while (v != stop && walked < length) {
@@ -221,7 +285,7 @@ void ArcPieceJoiner::SamplesFromEnd(const FreeEnd& e, double length, std::vector
 ArcPieceJoiner::Run ArcPieceJoiner::RunOnCircle(const FreeEnd& e, const Circle& circle, std::vector<Point2d>* samples)
 {
     const TracePolyline& polyline = *e.polyline;
-    TraceVertex* v = e.end == 0 ? polyline.First() : polyline.Last();
+    TraceVertex* v = e.vertex;
     const TraceVertex* stop = e.end == 0 ? polyline.Last() : polyline.First();
     Run run;
     std::vector<Point2d> segment;
@@ -298,6 +362,11 @@ bool ArcPieceJoiner::Bends(const FreeEnd& a, const FreeEnd& b, Bend& bend) const
     // slant keep to some circle as well, over a short enough stretch.
     if (bend.a.curvedLength < kLeastRun && bend.b.curvedLength < kLeastRun)
         return false;
+    if (a.turns || b.turns) {
+        const double widthA = bend.a.widthLength / bend.a.length, widthB = bend.b.widthLength / bend.b.length;
+        if (std::fabs(widthA - widthB) > std::max(1.0, kWidthShare * std::max(widthA, widthB)))
+            return false;
+    }
     if (circle.radius < kLeastRadius || circle.radius > radiusLimit_)
         return false;
     // The points in order along the joined arc: a's run from its inner end out, then b's run in.
@@ -326,7 +395,8 @@ bool ArcPieceJoiner::Bends(const FreeEnd& a, const FreeEnd& b, Bend& bend) const
     if (!ArcFromBulge(p, q, bend.bulge, centre, &radius))
         return false;
     const Circle bent{centre, radius};
-    if (std::any_of(points.begin(), points.end(), [&](const Point2d& point) { return OffCircle(bent, point) > kReach; }))
+    const double reach = a.turns || b.turns ? kTurnReach : kReach;
+    if (std::any_of(points.begin(), points.end(), [&](const Point2d& point) { return OffCircle(bent, point) > reach; }))
         return false;
     if (!InkAlongArc(p, q, bend.bulge))
         return false;
@@ -338,8 +408,16 @@ bool ArcPieceJoiner::MakeEnd(TracePolyline* polyline, int end, FreeEnd& out)
 {
     out.polyline = polyline;
     out.end = end;
-    const TraceVertex* v = end == 0 ? polyline->First() : polyline->Last();
-    const TraceVertex* stop = end == 0 ? polyline->Last() : polyline->First();
+    out.vertex = end == 0 ? polyline->First() : polyline->Last();
+    out.turns = false;
+    return ReadOutward(out);
+}
+
+bool ArcPieceJoiner::ReadOutward(FreeEnd& out)
+{
+    const int end = out.end;
+    const TraceVertex* v = out.vertex;
+    const TraceVertex* stop = end == 0 ? out.polyline->Last() : out.polyline->First();
     out.at = Point2d(v->x, v->y);
     // The point kDirectionLength along the polyline from the end, or its other end.
     Point2d from = out.at;
@@ -409,6 +487,7 @@ std::vector<ArcPieceJoiner::FreeEnd> ArcPieceJoiner::FreeEnds(const std::vector<
         FreeEnd e;
         e.polyline = all[i].polyline;
         e.end = all[i].end;
+        e.vertex = e.end == 0 ? e.polyline->First() : e.polyline->Last();
         e.at = all[i].at;
         ends.push_back(e);
         freeAt_.push_back(all[i].key); // in order
@@ -425,7 +504,7 @@ void ArcPieceJoiner::ReadDirections(std::vector<FreeEnd>& ends, const std::vecto
         const int32_t last = RowBands::Start(band + 1, bands, 0, count);
         for (int32_t k = RowBands::Start(band, bands, 0, count); k < last; ++k) {
             FreeEnd& e = ends[which[static_cast<size_t>(k)]];
-            if (!MakeEnd(e.polyline, e.end, e))
+            if (!ReadOutward(e))
                 e.polyline = nullptr;
             e.read = true;
         }
@@ -450,6 +529,98 @@ void ArcPieceJoiner::JoinPieces(const FreeEnd& a, const FreeEnd& b, const Bend& 
     into->TakeVertices(*from);
     into->allStraight = false;
     into->Flatten(TracePolyline::kFlattenPieces);
+}
+
+bool ArcPieceJoiner::JoinThroughTurns(const FreeEnd& a, const FreeEnd& b, const Bend& bend)
+{
+    // a's polyline as [.. a's inner vertex, its run, a's vertex, past the turn ..], b's as
+    // [past the turn .., b's vertex, its run, b's inner vertex ..].
+    TracePolyline* into = a.polyline;
+    TracePolyline* from = b.polyline;
+    if (a.end == 0)
+        into->Reverse();
+    if (b.end == 1)
+        from->Reverse();
+    const std::vector<VertexValues> valuesA = ValuesOf(*into);
+    const std::vector<VertexValues> valuesB = ValuesOf(*from);
+    const size_t innerA = IndexOf(*into, bend.a.inner), atA = IndexOf(*into, a.vertex);
+    const size_t innerB = IndexOf(*from, bend.b.inner), atB = IndexOf(*from, b.vertex);
+    std::vector<VertexValues> through(valuesA.begin(), valuesA.begin() + static_cast<std::ptrdiff_t>(innerA) + 1);
+    through.back().bulge = bend.bulge;
+    through.back().startWidth = (bend.a.widthLength + bend.b.widthLength) / (bend.a.length + bend.b.length);
+    through.insert(through.end(), valuesB.begin() + static_cast<std::ptrdiff_t>(innerB), valuesB.end());
+    // What lay past the turns, joined across the crossing's ink.
+    std::vector<VertexValues> beyond;
+    if (atB > 0) {
+        beyond.assign(valuesB.begin(), valuesB.begin() + static_cast<std::ptrdiff_t>(atB) + 1);
+        beyond.back().startWidth = valuesB[atB - 1].startWidth;
+        beyond.back().bulge = 0.0;
+    }
+    const bool pastBoth = atB > 0 && atA + 1 < valuesA.size();
+    if (atA + 1 < valuesA.size())
+        beyond.insert(beyond.end(), valuesA.begin() + static_cast<std::ptrdiff_t>(atA), valuesA.end());
+    if (!pastBoth && PathLength(beyond) < kLongestHook)
+        beyond.clear();
+    into->corners.insert(into->corners.end(), from->corners.begin(), from->corners.end());
+    Rebuild(*into, through);
+    Rebuild(*from, beyond);
+    return from->GetVertexCount() < 2;
+}
+
+void ArcPieceJoiner::FindTurnsOffRuns(TracePolyline* polyline, std::vector<FreeEnd>& out)
+{
+    if (!IsOpen(*polyline))
+        return;
+    TraceVertex* first = polyline->First();
+    TraceVertex* last = polyline->Last();
+    // Where two straight segments turn by little at the vertex, the sharp turn, if any, lies at
+    // the next.
+    const double quickTurn = std::cos(kLeastTurn / 2.0);
+    for (TraceVertex* v = first->next; v != last; v = v->next) {
+        if (v->prev->StartsStraight() && v->StartsStraight()) {
+            const double ax = v->x - v->prev->x, ay = v->y - v->prev->y;
+            const double bx = v->next->x - v->x, by = v->next->y - v->y;
+            if (ax * bx + ay * by > quickTurn * std::hypot(ax, ay) * std::hypot(bx, by))
+                continue;
+        }
+        // The run leaves the vertex along next links (end 0) or prev links (1); the piece past
+        // the turn the other way.
+        for (int end = 0; end < 2; ++end) {
+            FreeEnd e;
+            e.polyline = polyline;
+            e.end = end;
+            e.vertex = v;
+            e.turns = true;
+            if (!ReadOutward(e))
+                continue;
+            const TraceVertex* tailEnd = end == 0 ? first : last;
+            const TraceVertex* t = end == 0 ? v->prev : v->next;
+            while (t != tailEnd && std::hypot(t->x - v->x, t->y - v->y) < kTailReach)
+                t = end == 0 ? t->prev : t->next;
+            const double tx = t->x - v->x, ty = t->y - v->y, tail = std::hypot(tx, ty);
+            if (tail <= 0.0 || (e.outward.x * tx + e.outward.y * ty) / tail > std::cos(kLeastTurn))
+                continue;
+            e.read = true;
+            out.push_back(e);
+        }
+    }
+}
+
+std::vector<ArcPieceJoiner::FreeEnd> ArcPieceJoiner::TurnsOffRuns(const std::vector<TracePolyline*>& polylines)
+{
+    // Each polyline's turns are read on their own: bands of polylines at once, gathered in order.
+    const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    std::vector<std::vector<FreeEnd>> found(static_cast<size_t>(bands));
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
+            FindTurnsOffRuns(polylines[static_cast<size_t>(i)], found[static_cast<size_t>(band)]);
+    });
+    std::vector<FreeEnd> turns;
+    for (const std::vector<FreeEnd>& some : found)
+        turns.insert(turns.end(), some.begin(), some.end());
+    return turns;
 }
 
 int ArcPieceJoiner::FindPartner(const std::vector<FreeEnd>& ends, const EndGrid& grid, size_t i, Bend& bend) const
@@ -483,6 +654,8 @@ int ArcPieceJoiner::FindPartner(const std::vector<FreeEnd>& ends, const EndGrid&
 std::vector<TracePolyline*> ArcPieceJoiner::Join(const std::vector<TracePolyline*>& polylines)
 {
     std::vector<FreeEnd> ends = FreeEnds(polylines);
+    const std::vector<FreeEnd> turns = TurnsOffRuns(polylines);
+    ends.insert(ends.end(), turns.begin(), turns.end());
     EndGrid grid(ends);
     // Only the ends near a curved piece's end can take part in a join: their directions are read.
     std::vector<uint8_t> near(ends.size(), 0);
@@ -496,7 +669,7 @@ std::vector<TracePolyline*> ArcPieceJoiner::Join(const std::vector<TracePolyline
     }
     std::vector<size_t> read;
     for (size_t i = 0; i < ends.size(); ++i) {
-        if (near[i])
+        if (near[i] && !ends[i].read)
             read.push_back(i);
     }
     ReadDirections(ends, read);
@@ -560,10 +733,14 @@ std::vector<TracePolyline*> ArcPieceJoiner::Join(const std::vector<TracePolyline
                 active[i] = active[static_cast<size_t>(j)] = 1;
                 continue;
             }
-            JoinPieces(a, b, bends[i]);
             joined.insert(a.polyline);
             joined.insert(b.polyline);
-            emptied.push_back(b.polyline);
+            if (!a.turns && !b.turns) {
+                JoinPieces(a, b, bends[i]);
+                emptied.push_back(b.polyline);
+            } else if (JoinThroughTurns(a, b, bends[i])) {
+                emptied.push_back(b.polyline);
+            }
         }
         if (joined.empty())
             break;
