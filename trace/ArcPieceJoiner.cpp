@@ -5,6 +5,7 @@
 #include "trace/TraceGeometry.h"
 #include "trace/TraceInk.h"
 #include "trace/TracePolyline.h"
+#include "trace/TraceVertexValues.h"
 
 #include <algorithm>
 #include <atomic>
@@ -145,58 +146,6 @@ double SignedTurn(const Point2d& a, const Point2d& b)
 bool IsOpen(const TracePolyline& polyline)
 {
     return !polyline.closed && polyline.GetVertexCount() >= 2;
-}
-
-// A vertex's values, to build polylines anew from.
-struct VertexValues {
-    double x, y, startWidth, endWidth, bulge;
-};
-
-std::vector<VertexValues> ValuesOf(const TracePolyline& polyline)
-{
-    std::vector<VertexValues> values;
-    const TraceVertex* v = polyline.First();
-    for (int32_t i = 0; i < polyline.GetVertexCount(); ++i, v = v->next)
-        values.push_back({v->x, v->y, v->startWidth, v->endWidth, v->bulge});
-    return values;
-}
-
-size_t IndexOf(const TracePolyline& polyline, const TraceVertex* vertex)
-{
-    size_t index = 0;
-    for (const TraceVertex* v = polyline.First(); v != vertex; v = v->next)
-        ++index;
-    return index;
-}
-
-double PathLength(const std::vector<VertexValues>& values)
-{
-    double length = 0.0;
-    for (size_t i = 1; i < values.size(); ++i)
-        length += std::hypot(values[i].x - values[i - 1].x, values[i].y - values[i - 1].y);
-    return length;
-}
-
-void Rebuild(TracePolyline& polyline, const std::vector<VertexValues>& values)
-{
-    polyline.RemoveAllVertices();
-    polyline.closed = false;
-    polyline.ringCircle = TraceRingCircle();
-    bool straight = true;
-    for (size_t i = 0; i < values.size(); ++i) {
-        const VertexValues& v = values[i];
-        const int32_t before = polyline.GetVertexCount();
-        polyline.AddPoint(v.x, v.y, v.startWidth);
-        if (polyline.GetVertexCount() == before)
-            continue; // the same point again
-        TraceVertex* added = polyline.Last();
-        added->endWidth = v.endWidth;
-        added->bulge = i + 1 < values.size() ? v.bulge : 0.0;
-        straight = straight && added->StartsStraight();
-    }
-    polyline.allStraight = straight;
-    if (!straight)
-        polyline.Flatten(TracePolyline::kFlattenPieces);
 }
 
 } // namespace
@@ -541,16 +490,16 @@ bool ArcPieceJoiner::JoinThroughTurns(const FreeEnd& a, const FreeEnd& b, const 
         into->Reverse();
     if (b.end == 1)
         from->Reverse();
-    const std::vector<VertexValues> valuesA = ValuesOf(*into);
-    const std::vector<VertexValues> valuesB = ValuesOf(*from);
-    const size_t innerA = IndexOf(*into, bend.a.inner), atA = IndexOf(*into, a.vertex);
-    const size_t innerB = IndexOf(*from, bend.b.inner), atB = IndexOf(*from, b.vertex);
-    std::vector<VertexValues> through(valuesA.begin(), valuesA.begin() + static_cast<std::ptrdiff_t>(innerA) + 1);
+    const std::vector<TraceVertexValues> valuesA = VertexValuesOf(*into);
+    const std::vector<TraceVertexValues> valuesB = VertexValuesOf(*from);
+    const size_t innerA = VertexIndexOf(*into, bend.a.inner), atA = VertexIndexOf(*into, a.vertex);
+    const size_t innerB = VertexIndexOf(*from, bend.b.inner), atB = VertexIndexOf(*from, b.vertex);
+    std::vector<TraceVertexValues> through(valuesA.begin(), valuesA.begin() + static_cast<std::ptrdiff_t>(innerA) + 1);
     through.back().bulge = bend.bulge;
     through.back().startWidth = (bend.a.widthLength + bend.b.widthLength) / (bend.a.length + bend.b.length);
     through.insert(through.end(), valuesB.begin() + static_cast<std::ptrdiff_t>(innerB), valuesB.end());
     // What lay past the turns, joined across the crossing's ink.
-    std::vector<VertexValues> beyond;
+    std::vector<TraceVertexValues> beyond;
     if (atB > 0) {
         beyond.assign(valuesB.begin(), valuesB.begin() + static_cast<std::ptrdiff_t>(atB) + 1);
         beyond.back().startWidth = valuesB[atB - 1].startWidth;
@@ -559,11 +508,15 @@ bool ArcPieceJoiner::JoinThroughTurns(const FreeEnd& a, const FreeEnd& b, const 
     const bool pastBoth = atB > 0 && atA + 1 < valuesA.size();
     if (atA + 1 < valuesA.size())
         beyond.insert(beyond.end(), valuesA.begin() + static_cast<std::ptrdiff_t>(atA), valuesA.end());
-    if (!pastBoth && PathLength(beyond) < kLongestHook)
+    if (!pastBoth && VertexPathLength(beyond) < kLongestHook)
         beyond.clear();
     into->corners.insert(into->corners.end(), from->corners.begin(), from->corners.end());
-    Rebuild(*into, through);
-    Rebuild(*from, beyond);
+    RebuildFromValues(*into, through);
+    RebuildFromValues(*from, beyond);
+    for (TracePolyline* polyline : {into, from}) {
+        if (!polyline->allStraight)
+            polyline->Flatten(TracePolyline::kFlattenPieces);
+    }
     return from->GetVertexCount() < 2;
 }
 
