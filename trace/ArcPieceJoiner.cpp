@@ -527,10 +527,17 @@ void ArcPieceJoiner::FindTurnsOffRuns(TracePolyline* polyline, std::vector<FreeE
     TraceVertex* first = polyline->First();
     TraceVertex* last = polyline->Last();
     // Where two straight segments turn by little at the vertex, the sharp turn, if any, lies at
-    // the next.
+    // the next. A vertex within a hook's length of an end is taken whatever the turn there: a run
+    // whose end thinning bent into a crossing's ink, at a slant, keeps to its circle up to it.
     const double quickTurn = std::cos(kLeastTurn / 2.0);
+    double length = 0.0;
+    for (const TraceVertex* w = first; w != last; w = w->next)
+        length += std::hypot(w->next->x - w->x, w->next->y - w->y);
+    double fromFirst = 0.0;
     for (TraceVertex* v = first->next; v != last; v = v->next) {
-        if (v->prev->StartsStraight() && v->StartsStraight()) {
+        fromFirst += std::hypot(v->x - v->prev->x, v->y - v->prev->y);
+        const bool hookBefore = fromFirst < kLongestHook, hookAfter = length - fromFirst < kLongestHook;
+        if (!hookBefore && !hookAfter && v->prev->StartsStraight() && v->StartsStraight()) {
             const double ax = v->x - v->prev->x, ay = v->y - v->prev->y;
             const double bx = v->next->x - v->x, by = v->next->y - v->y;
             if (ax * bx + ay * by > quickTurn * std::hypot(ax, ay) * std::hypot(bx, by))
@@ -551,7 +558,8 @@ void ArcPieceJoiner::FindTurnsOffRuns(TracePolyline* polyline, std::vector<FreeE
             while (t != tailEnd && std::hypot(t->x - v->x, t->y - v->y) < kTailReach)
                 t = end == 0 ? t->prev : t->next;
             const double tx = t->x - v->x, ty = t->y - v->y, tail = std::hypot(tx, ty);
-            if (tail <= 0.0 || (e.outward.x * tx + e.outward.y * ty) / tail > std::cos(kLeastTurn))
+            const bool hook = end == 0 ? hookBefore : hookAfter;
+            if (tail <= 0.0 || (!hook && (e.outward.x * tx + e.outward.y * ty) / tail > std::cos(kLeastTurn)))
                 continue;
             e.read = true;
             out.push_back(e);

@@ -110,7 +110,8 @@ TEST(ArcPieceJoiner, JoinsPiecesOfOneCircleAndNoOtherCurve)
 // The pieces of one circle across a stroke whose junction passed one or both of them on into the
 // stroke: the turning polylines are cut at the turn and the runs joined into one arc segment, as
 // free ends are. What lay past the turns stays a polyline of its own (both halves of the crossing
-// stroke as one), and a stub past one turn alone goes. A piece of another circle stays apart.
+// stroke as one), and a stub past one turn alone goes, as does a hook that bends a free end off the
+// circle by less than a turn. A piece of another circle stays apart.
 TEST(ArcPieceJoiner, JoinsPiecesThatTurnIntoTheCrossingStroke)
 {
     // The crossing stroke runs from lower left to upper right through the gap round the top.
@@ -126,10 +127,13 @@ TEST(ArcPieceJoiner, JoinsPiecesThatTurnIntoTheCrossingStroke)
     const Point2d none(0, 0);
     const Point2d leftTurn = Curve{200}.At(-10), rightTurn = Curve{200}.At(10);
     const Point2d stub(leftTurn.x - 1, leftTurn.y - 4);
+    // The right piece's end bent down at a slant into the crossing over a few pixels.
+    const Point2d hook(rightTurn.x - 7 * std::cos(0.25), rightTurn.y - 7 * std::sin(0.25));
     const Case cases[] = {
         {"the left piece turns down the stroke", 200, lowerEnd, none, true, {leftTurn, lowerEnd}},
         {"both turn, into either half", 200, lowerEnd, upperEnd, true, {upperEnd, rightTurn, leftTurn, lowerEnd}},
         {"a stub past the turn", 200, stub, none, true, {}},
+        {"a hook at the free end", 200, none, hook, true, {}},
         {"the right piece on a smaller circle", 110, lowerEnd, none, false, {}},
     };
     for (const Case& c : cases) {
@@ -140,6 +144,7 @@ TEST(ArcPieceJoiner, JoinsPiecesThatTurnIntoTheCrossingStroke)
         DrawCurve(*raster, right, 0, 150, 2.0);
         DrawThickLine(*raster, lowerEnd.x, kHeight - 1 - lowerEnd.y, upperEnd.x, kHeight - 1 - upperEnd.y, 2.0);
         DrawThickLine(*raster, leftTurn.x, kHeight - 1 - leftTurn.y, stub.x, kHeight - 1 - stub.y, 2.0);
+        DrawThickLine(*raster, rightTurn.x, kHeight - 1 - rightTurn.y, hook.x, kHeight - 1 - hook.y, 2.0);
         std::unique_ptr<TracePolyline> a = Piece(left, -140, -10, 30);
         std::unique_ptr<TracePolyline> b = Piece(right, 10, 140, 30);
         if (c.leftTail.x != 0)
