@@ -5,6 +5,7 @@
 #include "trace/TraceGeometry.h"
 #include "trace/TraceInk.h"
 #include "trace/TracePolyline.h"
+#include "trace/TraceVertexValues.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +45,18 @@ constexpr double kLeastRadius = 8.0;
 constexpr double kMostSweep = 1.9 * kTracePi;
 // How far from an ink pixel's centre the arc's points may lie.
 constexpr double kInkReach = 1.0;
+// A polyline turns off a run where the piece past the vertex, read this far, leaves the
+// run's direction by this angle or more; past one turn alone, a piece shorter than that is the
+// run's end that thinning bent into the crossing's ink, which the crossing stroke's trace covers.
+constexpr double kTailReach = 8.0;
+constexpr double kLeastTurn = 20.0 * kTracePi / 180.0;
+constexpr double kLongestHook = kTailReach;
+// A run that turns off is joined only to a run of its width: within a pixel, or this share of the
+// wider for wide strokes (the crossing stroke may be the one that goes on along the circle).
+constexpr double kWidthShare = 0.3;
+// And the joined arc keeps a little closer to its runs: a run that turns off may be another
+// stroke's piece that keeps to the circle over a short stretch, off it by a pixel and more.
+constexpr double kTurnReach = 1.4;
 // Joins in turn: each round joins a polyline once, so that a row of pieces takes a few rounds.
 constexpr int kMostRounds = 8;
 // Fewer ends than this to a band cost more in threads than they save.
@@ -184,7 +197,7 @@ ArcPieceJoiner::ArcPieceJoiner(const RasterImage& raster, const TraceInk& ink, d
 void ArcPieceJoiner::SamplesFromEnd(const FreeEnd& e, double length, std::vector<Point2d>& samples, bool whole)
 {
     const TracePolyline& polyline = *e.polyline;
-    const TraceVertex* v = e.end == 0 ? polyline.First() : polyline.Last();
+    const TraceVertex* v = e.vertex;
     const TraceVertex* stop = e.end == 0 ? polyline.Last() : polyline.First();
     double walked = 0.0;
     while (v != stop && walked < length) {
@@ -198,7 +211,7 @@ void ArcPieceJoiner::SamplesFromEnd(const FreeEnd& e, double length, std::vector
 ArcPieceJoiner::Run ArcPieceJoiner::RunOnCircle(const FreeEnd& e, const Circle& circle, std::vector<Point2d>* samples)
 {
     const TracePolyline& polyline = *e.polyline;
-    TraceVertex* v = e.end == 0 ? polyline.First() : polyline.Last();
+    TraceVertex* v = e.vertex;
     const TraceVertex* stop = e.end == 0 ? polyline.Last() : polyline.First();
     Run run;
     std::vector<Point2d> segment;
@@ -275,6 +288,11 @@ bool ArcPieceJoiner::Bends(const FreeEnd& a, const FreeEnd& b, Bend& bend) const
     // slant keep to some circle as well, over a short enough stretch.
     if (bend.a.curvedLength < kLeastRun && bend.b.curvedLength < kLeastRun)
         return false;
+    if (a.turns || b.turns) {
+        const double widthA = bend.a.widthLength / bend.a.length, widthB = bend.b.widthLength / bend.b.length;
+        if (std::fabs(widthA - widthB) > std::max(1.0, kWidthShare * std::max(widthA, widthB)))
+            return false;
+    }
     if (circle.radius < kLeastRadius || circle.radius > radiusLimit_)
         return false;
     // The points in order along the joined arc: a's run from its inner end out, then b's run in.
@@ -302,7 +320,8 @@ bool ArcPieceJoiner::Bends(const FreeEnd& a, const FreeEnd& b, Bend& bend) const
     double radius = 0.0;
     if (!ArcFromBulge(p, q, bend.bulge, centre, &radius))
         return false;
-    const auto off = [&](const Point2d& point) { return TraceOffCircle(centre, radius, point) > kReach; };
+    const double reach = a.turns || b.turns ? kTurnReach : kReach;
+    const auto off = [&](const Point2d& point) { return TraceOffCircle(centre, radius, point) > reach; };
     if (std::any_of(points.begin(), points.end(), off))
         return false;
     if (!InkAlongArc(p, q, bend.bulge))
@@ -315,8 +334,16 @@ bool ArcPieceJoiner::MakeEnd(TracePolyline* polyline, int end, FreeEnd& out)
 {
     out.polyline = polyline;
     out.end = end;
-    const TraceVertex* v = end == 0 ? polyline->First() : polyline->Last();
-    const TraceVertex* stop = end == 0 ? polyline->Last() : polyline->First();
+    out.vertex = end == 0 ? polyline->First() : polyline->Last();
+    out.turns = false;
+    return ReadOutward(out);
+}
+
+bool ArcPieceJoiner::ReadOutward(FreeEnd& out)
+{
+    const int end = out.end;
+    const TraceVertex* v = out.vertex;
+    const TraceVertex* stop = end == 0 ? out.polyline->Last() : out.polyline->First();
     out.at = Point2d(v->x, v->y);
     // The point kDirectionLength along the polyline from the end, or its other end.
     Point2d from = out.at;
@@ -380,12 +407,14 @@ std::vector<ArcPieceJoiner::FreeEnd> ArcPieceJoiner::FreeEnds(const std::vector<
     std::sort(all.begin(), all.end(), [](const At& a, const At& b) { return a.key < b.key; });
     std::vector<FreeEnd> ends;
     for (size_t i = 0; i < all.size(); ++i) {
-        const bool alone = (i == 0 || all[i - 1].key != all[i].key) && (i + 1 == all.size() || all[i + 1].key != all[i].key);
+        const bool alone =
+            (i == 0 || all[i - 1].key != all[i].key) && (i + 1 == all.size() || all[i + 1].key != all[i].key);
         if (!alone)
             continue;
         FreeEnd e;
         e.polyline = all[i].polyline;
         e.end = all[i].end;
+        e.vertex = e.end == 0 ? e.polyline->First() : e.polyline->Last();
         e.at = all[i].at;
         ends.push_back(e);
         freeAt_.push_back(all[i].key); // in order
@@ -402,7 +431,7 @@ void ArcPieceJoiner::ReadDirections(std::vector<FreeEnd>& ends, const std::vecto
         const int32_t last = RowBands::Start(band + 1, bands, 0, count);
         for (int32_t k = RowBands::Start(band, bands, 0, count); k < last; ++k) {
             FreeEnd& e = ends[which[static_cast<size_t>(k)]];
-            if (!MakeEnd(e.polyline, e.end, e))
+            if (!ReadOutward(e))
                 e.polyline = nullptr;
             e.read = true;
         }
@@ -424,6 +453,97 @@ void ArcPieceJoiner::JoinPieces(const FreeEnd& a, const FreeEnd& b, const Bend& 
     into->TakeVertices(*from);
     into->allStraight = false;
     into->Flatten(TracePolyline::kFlattenPieces);
+}
+
+bool ArcPieceJoiner::JoinThroughTurns(const FreeEnd& a, const FreeEnd& b, const Bend& bend)
+{
+    // a's polyline as [.. a's inner vertex, its run, a's vertex, past the turn ..], b's as
+    // [past the turn .., b's vertex, its run, b's inner vertex ..].
+    TracePolyline* into = a.polyline;
+    TracePolyline* from = b.polyline;
+    TracePolyline::FaceForJoin(*into, a.end, *from, b.end);
+    const std::vector<TraceVertexValues> valuesA = VertexValuesOf(*into);
+    const std::vector<TraceVertexValues> valuesB = VertexValuesOf(*from);
+    const size_t innerA = VertexIndexOf(*into, bend.a.inner), atA = VertexIndexOf(*into, a.vertex);
+    const size_t innerB = VertexIndexOf(*from, bend.b.inner), atB = VertexIndexOf(*from, b.vertex);
+    std::vector<TraceVertexValues> through(valuesA.begin(), valuesA.begin() + static_cast<std::ptrdiff_t>(innerA) + 1);
+    through.back().bulge = bend.bulge;
+    through.back().startWidth = (bend.a.widthLength + bend.b.widthLength) / (bend.a.length + bend.b.length);
+    through.insert(through.end(), valuesB.begin() + static_cast<std::ptrdiff_t>(innerB), valuesB.end());
+    // What lay past the turns, joined across the crossing's ink.
+    const std::vector<TraceVertexValues> beyond = ValuesPastTurns(valuesA, atA, valuesB, atB, kLongestHook);
+    into->corners.insert(into->corners.end(), from->corners.begin(), from->corners.end());
+    RebuildFromValues(*into, through);
+    RebuildFromValues(*from, beyond);
+    for (TracePolyline* polyline : {into, from}) {
+        if (!polyline->allStraight)
+            polyline->Flatten(TracePolyline::kFlattenPieces);
+    }
+    return from->GetVertexCount() < 2;
+}
+
+void ArcPieceJoiner::FindTurnsOffRuns(TracePolyline* polyline, std::vector<FreeEnd>& out)
+{
+    if (!IsOpen(*polyline))
+        return;
+    TraceVertex* first = polyline->First();
+    TraceVertex* last = polyline->Last();
+    // Where two straight segments turn by little at the vertex, the sharp turn, if any, lies at
+    // the next. A vertex within a hook's length of an end is taken whatever the turn there: a run
+    // whose end thinning bent into a crossing's ink, at a slant, keeps to its circle up to it.
+    const double quickTurn = std::cos(kLeastTurn / 2.0);
+    double length = 0.0;
+    for (const TraceVertex* w = first; w != last; w = w->next)
+        length += std::hypot(w->next->x - w->x, w->next->y - w->y);
+    double fromFirst = 0.0;
+    for (TraceVertex* v = first->next; v != last; v = v->next) {
+        fromFirst += std::hypot(v->x - v->prev->x, v->y - v->prev->y);
+        const bool hookBefore = fromFirst < kLongestHook, hookAfter = length - fromFirst < kLongestHook;
+        if (!hookBefore && !hookAfter && v->prev->StartsStraight() && v->StartsStraight()) {
+            const double ax = v->x - v->prev->x, ay = v->y - v->prev->y;
+            const double bx = v->next->x - v->x, by = v->next->y - v->y;
+            if (ax * bx + ay * by > quickTurn * std::hypot(ax, ay) * std::hypot(bx, by))
+                continue;
+        }
+        // The run leaves the vertex along next links (end 0) or prev links (1); the piece past
+        // the turn the other way.
+        for (int end = 0; end < 2; ++end) {
+            FreeEnd e;
+            e.polyline = polyline;
+            e.end = end;
+            e.vertex = v;
+            e.turns = true;
+            if (!ReadOutward(e))
+                continue;
+            const TraceVertex* tailEnd = end == 0 ? first : last;
+            const TraceVertex* t = end == 0 ? v->prev : v->next;
+            while (t != tailEnd && std::hypot(t->x - v->x, t->y - v->y) < kTailReach)
+                t = end == 0 ? t->prev : t->next;
+            const double tx = t->x - v->x, ty = t->y - v->y, tail = std::hypot(tx, ty);
+            const bool hook = end == 0 ? hookBefore : hookAfter;
+            if (tail <= 0.0 || (!hook && (e.outward.x * tx + e.outward.y * ty) / tail > std::cos(kLeastTurn)))
+                continue;
+            e.read = true;
+            out.push_back(e);
+        }
+    }
+}
+
+std::vector<ArcPieceJoiner::FreeEnd> ArcPieceJoiner::TurnsOffRuns(const std::vector<TracePolyline*>& polylines)
+{
+    // Each polyline's turns are read on their own: bands of polylines at once, gathered in order.
+    const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    std::vector<std::vector<FreeEnd>> found(static_cast<size_t>(bands));
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
+            FindTurnsOffRuns(polylines[static_cast<size_t>(i)], found[static_cast<size_t>(band)]);
+    });
+    std::vector<FreeEnd> turns;
+    for (const std::vector<FreeEnd>& some : found)
+        turns.insert(turns.end(), some.begin(), some.end());
+    return turns;
 }
 
 int ArcPieceJoiner::FindPartner(const std::vector<FreeEnd>& ends, const EndGrid& grid, size_t i, Bend& bend) const
@@ -457,6 +577,8 @@ int ArcPieceJoiner::FindPartner(const std::vector<FreeEnd>& ends, const EndGrid&
 std::vector<TracePolyline*> ArcPieceJoiner::Join(const std::vector<TracePolyline*>& polylines)
 {
     std::vector<FreeEnd> ends = FreeEnds(polylines);
+    const std::vector<FreeEnd> turns = TurnsOffRuns(polylines);
+    ends.insert(ends.end(), turns.begin(), turns.end());
     EndGrid grid(ends);
     // Only the ends near a curved piece's end can take part in a join: their directions are read.
     std::vector<uint8_t> near(ends.size(), 0);
@@ -470,7 +592,7 @@ std::vector<TracePolyline*> ArcPieceJoiner::Join(const std::vector<TracePolyline
     }
     std::vector<size_t> read;
     for (size_t i = 0; i < ends.size(); ++i) {
-        if (near[i])
+        if (near[i] && !ends[i].read)
             read.push_back(i);
     }
     ReadDirections(ends, read);
@@ -534,10 +656,14 @@ std::vector<TracePolyline*> ArcPieceJoiner::Join(const std::vector<TracePolyline
                 active[i] = active[static_cast<size_t>(j)] = 1;
                 continue;
             }
-            JoinPieces(a, b, bends[i]);
             joined.insert(a.polyline);
             joined.insert(b.polyline);
-            emptied.push_back(b.polyline);
+            if (!a.turns && !b.turns) {
+                JoinPieces(a, b, bends[i]);
+                emptied.push_back(b.polyline);
+            } else if (JoinThroughTurns(a, b, bends[i])) {
+                emptied.push_back(b.polyline);
+            }
         }
         if (joined.empty())
             break;

@@ -5,6 +5,10 @@
 // (one of them curving along it on its own: two straight pieces meeting at a slant keep to some
 // circle too), with the ink going round that circle across the gap and all along the joined
 // stretch, are such pieces: their runs on the circle become one bulged segment of one polyline.
+// The junction may as well have passed a piece on into the crossing stroke: its polyline turns off
+// the circle there. Such a turn faces the other piece as a free end would; once joined, what lay
+// past the turns (the crossing stroke's pieces) goes on as a polyline of its own, and a stub past
+// one turn alone, the run's end that thinning bent into the crossing's ink, goes.
 //
 // Runs on the centre-line result once circles are made, in the tracer's pixel coordinates (y
 // upwards) against the binarised raster the trace was made from.
@@ -30,10 +34,13 @@ public:
     std::vector<TracePolyline*> Join(const std::vector<TracePolyline*>& polylines);
 
 private:
-    // A free end of an open polyline and the direction leaving the polyline there.
+    // A free end of an open polyline, or a vertex where it turns off a run, and the direction
+    // leaving the run there.
     struct FreeEnd {
         TracePolyline* polyline = nullptr;
-        int end = 0; // 0 the start, 1 the end
+        int end = 0; // the run lies after the vertex (0, as at the start) or before it (1)
+        TraceVertex* vertex = nullptr;
+        bool turns = false; // the polyline goes on past the vertex
         Point2d at;
         Point2d outward; // unit, once read
         bool read = false;
@@ -61,6 +68,10 @@ private:
 
     // The ends of the polylines that no other polyline's end meets, their directions not yet read.
     std::vector<FreeEnd> FreeEnds(const std::vector<TracePolyline*>& polylines);
+    // The vertices where the polylines turn sharply off a run, read: a run that keeps to a circle
+    // with a curved piece facing it is known only once the two are fitted (see Bends).
+    static std::vector<FreeEnd> TurnsOffRuns(const std::vector<TracePolyline*>& polylines);
+    static void FindTurnsOffRuns(TracePolyline* polyline, std::vector<FreeEnd>& out);
     // Reads the directions of those ends (MakeEnd); an end too short to give one loses its polyline.
     static void ReadDirections(std::vector<FreeEnd>& ends, const std::vector<size_t>& which);
     // Whether the end was one of them (a joined polyline's far ends are).
@@ -70,6 +81,8 @@ private:
     // The end of the polyline with its direction, read over a few pixels behind it; false for a
     // polyline too short to give one.
     static bool MakeEnd(TracePolyline* polyline, int end, FreeEnd& out);
+    // The direction leaving the run at e's vertex, read the same way.
+    static bool ReadOutward(FreeEnd& e);
     // Whether the directions of the two ends turn alike to and from the chord between them, as
     // tangents of one circle do.
     static bool TurnsAlike(const FreeEnd& a, const FreeEnd& b, const Point2d& across, double gap);
@@ -84,6 +97,9 @@ private:
     // Whether the ink lies along the arc from p to q with the bulge, every pixel.
     bool InkAlongArc(const Point2d& p, const Point2d& q, double bulge) const;
     static void JoinPieces(const FreeEnd& a, const FreeEnd& b, const Bend& bend);
+    // The same where one or both pieces turn off: the polylines cut at the turns, the runs joined,
+    // what lay past the turns left in b's polyline; whether b's polyline was emptied.
+    static bool JoinThroughTurns(const FreeEnd& a, const FreeEnd& b, const Bend& bend);
 
     const TraceInk& ink_;
     SegmentInkCheck check_;

@@ -5,6 +5,7 @@
 #include "trace/TraceGeometry.h"
 #include "trace/TraceInk.h"
 #include "trace/TracePolyline.h"
+#include "trace/TraceVertexValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,51 +54,6 @@ constexpr int kRounds = 3;
 constexpr int32_t kLeastPerBand = 512;
 // Cells of the grid the places are looked up in.
 constexpr double kCell = 64.0;
-
-// A vertex's values, to build polylines anew from.
-struct VertexValues {
-    double x, y, startWidth, endWidth, bulge;
-};
-
-std::vector<VertexValues> ValuesOf(const TracePolyline& polyline, const TraceVertex* mark, size_t& markAt)
-{
-    std::vector<VertexValues> values;
-    const TraceVertex* v = polyline.First();
-    for (int32_t i = 0; i < polyline.GetVertexCount(); ++i, v = v->next) {
-        if (v == mark)
-            markAt = values.size();
-        values.push_back({v->x, v->y, v->startWidth, v->endWidth, v->bulge});
-    }
-    return values;
-}
-
-double PathLength(const std::vector<VertexValues>& values)
-{
-    double length = 0.0;
-    for (size_t i = 1; i < values.size(); ++i)
-        length += std::hypot(values[i].x - values[i - 1].x, values[i].y - values[i - 1].y);
-    return length;
-}
-
-void Rebuild(TracePolyline& polyline, const std::vector<VertexValues>& values)
-{
-    polyline.RemoveAllVertices();
-    polyline.closed = false;
-    polyline.ringCircle = TraceRingCircle();
-    bool straight = true;
-    for (size_t i = 0; i < values.size(); ++i) {
-        const VertexValues& v = values[i];
-        const int32_t before = polyline.GetVertexCount();
-        polyline.AddPoint(v.x, v.y, v.startWidth);
-        if (polyline.GetVertexCount() == before)
-            continue; // the same point again
-        TraceVertex* added = polyline.Last();
-        added->endWidth = v.endWidth;
-        added->bulge = i + 1 < values.size() ? v.bulge : 0.0;
-        straight = straight && added->StartsStraight();
-    }
-    polyline.allStraight = straight;
-}
 
 } // namespace
 
@@ -265,33 +221,22 @@ void CrossingRepairer::Rejoin(const RunEnd& a, const RunEnd& b, std::vector<Trac
         a.polyline->Reverse();
     if (b.forward)
         b.polyline->Reverse();
-    size_t atA = 0, atB = 0;
-    std::vector<VertexValues> valuesA = ValuesOf(*a.polyline, a.vertex, atA);
-    const std::vector<VertexValues> valuesB = ValuesOf(*b.polyline, b.vertex, atB);
+    const size_t atA = VertexIndexOf(*a.polyline, a.vertex), atB = VertexIndexOf(*b.polyline, b.vertex);
+    std::vector<TraceVertexValues> valuesA = VertexValuesOf(*a.polyline);
+    const std::vector<TraceVertexValues> valuesB = VertexValuesOf(*b.polyline);
     // The runs joined straight through: the join takes the width of the run before it.
-    std::vector<VertexValues> through(valuesA.begin(), valuesA.begin() + static_cast<std::ptrdiff_t>(atA) + 1);
+    std::vector<TraceVertexValues> through(valuesA.begin(), valuesA.begin() + static_cast<std::ptrdiff_t>(atA) + 1);
     through.back().startWidth = a.width;
     through.back().bulge = 0.0;
     through.insert(through.end(), valuesB.begin() + static_cast<std::ptrdiff_t>(atB), valuesB.end());
     // What lay past the turns, joined across the crossing's ink; a free end's hook goes.
-    if (b.hooked)
-        atB = 0;
     if (a.hooked)
         valuesA.resize(atA + 1);
-    std::vector<VertexValues> beyond;
-    if (atB > 0) {
-        beyond.assign(valuesB.begin(), valuesB.begin() + static_cast<std::ptrdiff_t>(atB) + 1);
-        beyond.back().startWidth = valuesB[atB - 1].startWidth;
-        beyond.back().bulge = 0.0;
-    }
-    const bool pastBoth = atB > 0 && atA + 1 < valuesA.size();
-    if (atA + 1 < valuesA.size())
-        beyond.insert(beyond.end(), valuesA.begin() + static_cast<std::ptrdiff_t>(atA), valuesA.end());
-    if (!pastBoth && PathLength(beyond) < kLongestHook)
-        beyond.clear();
+    const size_t pastB = b.hooked ? 0 : atB;
+    const std::vector<TraceVertexValues> beyond = ValuesPastTurns(valuesA, atA, valuesB, pastB, kLongestHook);
     a.polyline->corners.insert(a.polyline->corners.end(), b.polyline->corners.begin(), b.polyline->corners.end());
-    Rebuild(*a.polyline, through);
-    Rebuild(*b.polyline, beyond);
+    RebuildFromValues(*a.polyline, through);
+    RebuildFromValues(*b.polyline, beyond);
     if (b.polyline->GetVertexCount() < 2)
         emptied.push_back(b.polyline);
 }

@@ -106,3 +106,91 @@ TEST(ArcPieceJoiner, JoinsPiecesOfOneCircleAndNoOtherCurve)
         EXPECT_LT(std::hypot(middle.x - 210, middle.y - 220), 0.5) << middle.x << " " << middle.y;
     }
 }
+
+// The pieces of one circle across a stroke whose junction passed one or both of them on into the
+// stroke: the turning polylines are cut at the turn and the runs joined into one arc segment, as
+// free ends are. What lay past the turns stays a polyline of its own (both halves of the crossing
+// stroke as one), and a stub past one turn alone goes, as does a hook that bends a free end off the
+// circle by less than a turn. A piece of another circle stays apart.
+TEST(ArcPieceJoiner, JoinsPiecesThatTurnIntoTheCrossingStroke)
+{
+    // The crossing stroke runs from lower left to upper right through the gap round the top.
+    const Point2d lowerEnd(196, 180), upperEnd(224, 260);
+    struct Case {
+        const char* name;
+        double secondRadius;
+        Point2d leftTail;  // where the left piece goes on to past its turn, or nowhere (0, 0)
+        Point2d rightTail; // the same for the right piece
+        bool joined;
+        std::vector<Point2d> beyond; // the polyline that lay past the turns, if one stays
+    };
+    const Point2d none(0, 0);
+    const Point2d leftTurn = Curve{200}.At(-10), rightTurn = Curve{200}.At(10);
+    const Point2d stub(leftTurn.x - 1, leftTurn.y - 4);
+    // The right piece's end bent down at a slant into the crossing over a few pixels.
+    const Point2d hook(rightTurn.x - 7 * std::cos(0.25), rightTurn.y - 7 * std::sin(0.25));
+    const Case cases[] = {
+        {"the left piece turns down the stroke", 200, lowerEnd, none, true, {leftTurn, lowerEnd}},
+        {"both turn, into either half", 200, lowerEnd, upperEnd, true, {upperEnd, rightTurn, leftTurn, lowerEnd}},
+        {"a stub past the turn", 200, stub, none, true, {}},
+        {"a hook at the free end", 200, none, hook, true, {}},
+        {"the right piece on a smaller circle", 110, lowerEnd, none, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Curve left{200}, right{c.secondRadius};
+        auto raster = BlankRaster(kWidth, kHeight);
+        DrawCurve(*raster, left, -150, 0, 2.0);
+        DrawCurve(*raster, right, 0, 150, 2.0);
+        DrawThickLine(*raster, lowerEnd.x, kHeight - 1 - lowerEnd.y, upperEnd.x, kHeight - 1 - upperEnd.y, 2.0);
+        DrawThickLine(*raster, leftTurn.x, kHeight - 1 - leftTurn.y, stub.x, kHeight - 1 - stub.y, 2.0);
+        DrawThickLine(*raster, rightTurn.x, kHeight - 1 - rightTurn.y, hook.x, kHeight - 1 - hook.y, 2.0);
+        std::unique_ptr<TracePolyline> a = Piece(left, -140, -10, 30);
+        std::unique_ptr<TracePolyline> b = Piece(right, 10, 140, 30);
+        if (c.leftTail.x != 0)
+            a->AddPoint(c.leftTail.x, c.leftTail.y, 2.0);
+        if (c.rightTail.x != 0)
+            b->PrependPoint(c.rightTail.x, c.rightTail.y, 2.0);
+        const int before = a->GetVertexCount() + b->GetVertexCount();
+        const TraceInk ink(*raster);
+        const std::vector<TracePolyline*> emptied = ArcPieceJoiner(*raster, ink, 1000).Join({a.get(), b.get()});
+        if (!c.joined) {
+            EXPECT_TRUE(emptied.empty());
+            EXPECT_EQ(a->GetVertexCount() + b->GetVertexCount(), before);
+            continue;
+        }
+        // One polyline is the arc from one far end round the drawn circle to the other.
+        const TracePolyline* arc = nullptr;
+        const TracePolyline* other = nullptr;
+        for (const TracePolyline* polyline : {a.get(), b.get()}) {
+            const bool onArc = polyline->GetVertexCount() == 2 && !polyline->First()->StartsStraight();
+            (onArc ? arc : other) = polyline;
+        }
+        ASSERT_NE(arc, nullptr);
+        const TraceVertex* first = arc->First();
+        const Point2d from(first->x, first->y), to(first->next->x, first->next->y);
+        EXPECT_LT(std::min(std::hypot(from.x - left.At(-140).x, from.y - left.At(-140).y),
+                           std::hypot(to.x - left.At(-140).x, to.y - left.At(-140).y)), 0.01);
+        EXPECT_LT(std::min(std::hypot(from.x - left.At(140).x, from.y - left.At(140).y),
+                           std::hypot(to.x - left.At(140).x, to.y - left.At(140).y)), 0.01);
+        const double chord = std::hypot(to.x - from.x, to.y - from.y), sagitta = first->bulge * chord / 2;
+        const Point2d middle((from.x + to.x) / 2 + (to.y - from.y) / chord * sagitta,
+                             (from.y + to.y) / 2 - (to.x - from.x) / chord * sagitta);
+        EXPECT_LT(std::hypot(middle.x - 210, middle.y - 220), 0.5) << middle.x << " " << middle.y;
+        // The other is what lay past the turns, in either direction, or emptied.
+        if (c.beyond.empty()) {
+            ASSERT_EQ(emptied.size(), 1u);
+            EXPECT_EQ(emptied[0], other);
+            EXPECT_LT(other->GetVertexCount(), 2);
+            continue;
+        }
+        EXPECT_TRUE(emptied.empty());
+        ASSERT_EQ(other->GetVertexCount(), static_cast<int32_t>(c.beyond.size()));
+        const bool reversed = std::hypot(other->First()->x - c.beyond[0].x, other->First()->y - c.beyond[0].y) > 0.01;
+        const TraceVertex* v = reversed ? other->Last() : other->First();
+        for (const Point2d& p : c.beyond) {
+            EXPECT_LT(std::hypot(v->x - p.x, v->y - p.y), 0.01) << v->x << " " << v->y;
+            v = reversed ? v->prev : v->next;
+        }
+    }
+}

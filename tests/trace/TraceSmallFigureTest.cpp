@@ -492,6 +492,51 @@ TEST_F(TraceSmallFigureTest, CirclesCutManyTimesStayOneCircle)
     }
 }
 
+// An arc that strokes cross, the junctions passing its pieces on into them at some crossings: the
+// pieces are still joined round the arc, which comes out as one curved segment on its ink.
+TEST_F(TraceSmallFigureTest, CrossedArcsComeOutAsOneCurvedSegment)
+{
+    struct Case {
+        double radius, width;
+        Crossing crossing;
+    };
+    const Case cases[] = {
+        {40, 2,
+         {"a grid",
+          {{-0.6, -1.6, -0.6, 1.6}, {0.1, -1.6, 0.12, 1.6}, {0.7, -1.6, 0.7, 1.6}, {-1.6, -0.5, 1.6, -0.5},
+           {-1.6, 0.3, 1.6, 0.32}, {-1.6, 0.8, 1.6, 0.8}}}},
+        {60, 2,
+         {"pairs crossing on the ring",
+          {{-1.4, -0.2, -0.2, -1.4}, {-1.3, -1.0, -0.4, 0.2}, {1.4, -0.3, 0.3, 1.5}, {1.2, 1.1, 0.5, -0.1},
+           {-0.9, 1.5, -1.1, -0.2}, {-1.5, 0.9, 0.2, 0.3}}}},
+        {60, 3, {"three strokes", {{-1.5, 0.3, 1.5, 0.9}, {-1.5, -0.9, 1.5, -0.2}, {0.2, -1.5, 0.9, 1.5}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("radius " + std::to_string(c.radius) + " width " + std::to_string(c.width) + " " + c.crossing.name);
+        const double cx = 1.7 * c.radius + 10.3, cy = 1.6 * c.radius + 8.6;
+        auto raster = BlankRaster(static_cast<int32_t>(3.4 * c.radius + 22), static_cast<int32_t>(3.2 * c.radius + 19));
+        const double a0 = 1.25 * kPi, sweep = 1.5 * kPi;
+        DrawArc(*raster, cx, cy, c.radius, a0, sweep, c.width);
+        std::vector<TracedPoint> truth = AlongArc(cx, cy, c.radius, a0, sweep);
+        const std::vector<TracedPoint> arc = truth;
+        for (const CrossingStroke& stroke : c.crossing.strokes) {
+            const double x0 = cx + stroke.fromX * c.radius, y0 = cy + stroke.fromY * c.radius;
+            const double x1 = cx + stroke.toX * c.radius, y1 = cy + stroke.toY * c.radius;
+            DrawThickLine(*raster, x0, y0, x1, y1, c.width);
+            const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
+            truth.insert(truth.end(), line.begin(), line.end());
+        }
+
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        // The strokes are straight: the one curve is the arc, whole.
+        EXPECT_EQ(out.arcs + out.bulgedSegments, 1);
+        EXPECT_LE(out.FarthestFrom(truth), 2 * c.width + 1.0);
+        for (size_t i = 0; i < arc.size(); i += 8)
+            EXPECT_LE(TracedFigures::NearestDistance(out.points, arc[i]), 2 * c.width + 1.0);
+    }
+}
+
 struct CrowdCurve {
     double cx, cy, radius, a0, sweep, width;
 };
