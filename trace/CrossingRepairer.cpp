@@ -22,6 +22,10 @@ constexpr double kLeastRun = 25.0;
 constexpr double kLeastPiece = 3.0;
 constexpr double kMostRun = 80.0;
 constexpr double kStraightness = 1.5;
+// A free end's last segment, shorter than a run, is read on into the long segment beyond the most
+// run only when it lies within this distance of the line they give: bent off it by more, it is
+// thinning's hook into a crossing, which would tilt the run's line.
+constexpr double kEndOnLine = 0.5;
 // A polyline turns off the run where the piece past the vertex, read this far, leaves the run's
 // line by this angle or more.
 constexpr double kTailReach = 8.0;
@@ -66,12 +70,20 @@ bool CrossingRepairer::ReadRun(const TraceVertex* vertex, bool forward, const Tr
     };
     // Where the polyline goes on past the vertex, a short segment next to it (thinning's step into
     // the crossing) is read on into the long one beyond.
+    // At a free end too, the last segment before a long one is read on into it, when on its line.
     const TraceVertex* far = inward(vertex);
+    bool readPastRun = false;
     const auto readsOn = [&](const TraceVertex* v) {
-        return fromVertex(inward(v)) <= kMostRun * kMostRun || (!atFreeEnd && fromVertex(v) < kLeastRun * kLeastRun);
+        if (fromVertex(inward(v)) <= kMostRun * kMostRun)
+            return true;
+        if (fromVertex(v) >= kLeastRun * kLeastRun)
+            return false;
+        readPastRun = readPastRun || atFreeEnd;
+        return true;
     };
     while (far != stop && readsOn(far))
         far = inward(far);
+    const double straightness = readPastRun ? kEndOnLine : kStraightness;
     const Point2d at(vertex->x, vertex->y), behind(far->x, far->y);
     const double length = TracePointDistance(at, behind);
     const bool piece = length < kLeastRun;
@@ -93,7 +105,7 @@ bool CrossingRepairer::ReadRun(const TraceVertex* vertex, bool forward, const Tr
         }
         if (v == far)
             break;
-        if (TraceDistanceFromLine(Point2d(v->x, v->y), at, outward) > kStraightness)
+        if (TraceDistanceFromLine(Point2d(v->x, v->y), at, outward) > straightness)
             return false;
     }
     out.piece = piece;

@@ -18,6 +18,10 @@ constexpr double kLeastRun = 30.0;
 // half pixel that thinning wobbles by.
 constexpr double kMostRun = 80.0;
 constexpr double kStraightness = 1.5;
+// A free end's last segment, shorter than a run, is read on into the long segment beyond the most
+// run only when it lies within this distance of the line they give: bent off it by more, it is
+// thinning's hook into a crossing, which would tilt the run's line.
+constexpr double kEndOnLine = 0.5;
 // Two strokes at 2 degrees run together for about the sum of their widths over the sine of the
 // angle: up to this far for the widest strokes.
 constexpr double kMostGap = 300.0;
@@ -46,16 +50,26 @@ bool StraightPieceJoiner::FindStraightEnd(TracePolyline* polyline, int end, Stra
     const auto fromEnd = [e](const TraceVertex* v) {
         return (v->x - e->x) * (v->x - e->x) + (v->y - e->y) * (v->y - e->y);
     };
+    // Where the next vertex lies past the most run, a run still too short is read on to it, when
+    // the vertices before lie on its line.
     const TraceVertex* far = inward(e);
-    while (far != stop && fromEnd(inward(far)) <= kMostRun * kMostRun)
+    bool readPastRun = false;
+    while (far != stop) {
+        if (fromEnd(inward(far)) > kMostRun * kMostRun) {
+            if (fromEnd(far) >= kLeastRun * kLeastRun)
+                break;
+            readPastRun = true;
+        }
         far = inward(far);
+    }
+    const double straightness = readPastRun ? kEndOnLine : kStraightness;
     const Point2d at(e->x, e->y), behind(far->x, far->y);
     const double length = TracePointDistance(at, behind);
     if (length < kLeastRun)
         return false;
     const Point2d outward((at.x - behind.x) / length, (at.y - behind.y) / length);
     for (const TraceVertex* v = inward(e); v != far; v = inward(v)) {
-        if (TraceDistanceFromLine(Point2d(v->x, v->y), at, outward) > kStraightness)
+        if (TraceDistanceFromLine(Point2d(v->x, v->y), at, outward) > straightness)
             return false;
     }
     out = {polyline, end, at, behind, outward};

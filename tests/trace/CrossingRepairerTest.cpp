@@ -151,6 +151,40 @@ TEST_F(CrossingRepairerTest, AFreeEndHookedIntoTheCrossingIsJoinedWithoutItsHook
     EXPECT_EQ(through->GetVertexCount(), 6);
 }
 
+// A free end whose last segment, 12 px, is shorter than a run and the segment before it reaches past
+// the length a run is read to. On the long segment's line, the run is read on into it and joined
+// across the crossing; bent 1.5 px off it (a hook too long to drop), it would tilt the run's line,
+// and the pieces are left alone.
+TEST_F(CrossingRepairerTest, AFreeEndsShortLastSegmentIsReadOnIntoTheLongOneOnlyOnItsLine)
+{
+    struct Case {
+        const char* name;
+        double endY; // of the free end, 12 px past the long segment's end at (88, 50)
+        bool joined;
+    };
+    const Case cases[] = {{"on the line", 50.2, true}, {"bent off it", 51.5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raster_ = BlankRaster(kWidth, kHeight);
+        polylines_.clear();
+        DrawInk({2, 50}, {190, 50}, 2.0);
+        DrawInk({100, 10}, {112, 90}, 5.0);
+        TracePolyline* shortEnd = Add({{2, 50}, {88, 50}, {100, c.endY}});
+        TracePolyline* beyond = Add({{113, 50}, {150, 49.8}, {190, 50}});
+        const std::vector<TracePolyline*> emptied = Repair();
+        if (!c.joined) {
+            EXPECT_TRUE(emptied.empty());
+            EXPECT_EQ(shortEnd->GetVertexCount(), 3);
+            EXPECT_EQ(beyond->GetVertexCount(), 3);
+            continue;
+        }
+        ASSERT_EQ(emptied.size(), 1u);
+        TracePolyline* through = emptied.front() == beyond ? shortEnd : beyond;
+        EXPECT_TRUE(AllNear(*through, {2, 50}, {190, 50}, 0.5));
+        EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 188.0, 0.01);
+    }
+}
+
 // What is left alone: a run that meets the line's end in the knot but leaves its line by a degree
 // and a half (another stroke), a gap of paper between the two runs, and a piece that two runs
 // continue equally well (a line ending in the knot beside another line through it).
