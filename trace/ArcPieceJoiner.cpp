@@ -57,10 +57,9 @@ constexpr double kWidthShare = 0.3;
 // And the joined arc keeps a little closer to its runs: a run that turns off may be another
 // stroke's piece that keeps to the circle over a short stretch, off it by a pixel and more.
 constexpr double kTurnReach = 1.4;
-// A run of one polyline's segments becomes one segment only where the samples keep this close to
-// it, and this close on the average (a fit that only just keeps to them would shift the curved
-// pieces off their ink).
-constexpr double kMergeReach = 1.0;
+// A run of one polyline's segments becomes one segment only where its samples keep within kReach
+// of it, and this close on the average: a fit that only just keeps to them would shift the curved
+// pieces off their ink.
 constexpr double kMeanMergeOff = 0.35;
 // Joins in turn: each round joins a polyline once, so that a row of pieces takes a few rounds.
 constexpr int kMostRounds = 8;
@@ -599,7 +598,7 @@ double ArcPieceJoiner::BulgeOverRun(const std::vector<TraceVertexValues>& values
         return 0.0;
     const auto keepsTo = [&](const Point2d& centre, double radius) {
         return std::all_of(points.begin(), points.end(),
-                           [&](const Point2d& point) { return TraceOffCircle(centre, radius, point) <= kMergeReach; });
+                           [&](const Point2d& point) { return TraceOffCircle(centre, radius, point) <= kReach; });
     };
     if (!keepsTo(circle.centre, circle.radius))
         return 0.0;
