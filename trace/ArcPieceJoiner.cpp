@@ -57,6 +57,10 @@ constexpr double kWidthShare = 0.3;
 // And the joined arc keeps a little closer to its runs: a run that turns off may be another
 // stroke's piece that keeps to the circle over a short stretch, off it by a pixel and more.
 constexpr double kTurnReach = 1.4;
+// A run of one polyline's segments becomes one segment only where its samples keep within kReach
+// of it, and this close on the average: a fit that only just keeps to them would shift the curved
+// pieces off their ink.
+constexpr double kMeanMergeOff = 0.35;
 // Joins in turn: each round joins a polyline once, so that a row of pieces takes a few rounds.
 constexpr int kMostRounds = 8;
 // Fewer ends than this to a band cost more in threads than they save.
@@ -572,6 +576,135 @@ int ArcPieceJoiner::FindPartner(const std::vector<FreeEnd>& ends, const EndGrid&
             return j;
     }
     return -1;
+}
+
+double ArcPieceJoiner::BulgeOverRun(const std::vector<TraceVertexValues>& values,
+                                    const std::vector<std::vector<Point2d>>& samples, size_t first, size_t last) const
+{
+    double narrowest = std::numeric_limits<double>::max(), widest = 0.0;
+    for (size_t k = first; k <= last; ++k) {
+        narrowest = std::min(narrowest, values[k].startWidth);
+        widest = std::max(widest, values[k].startWidth);
+    }
+    if (widest - narrowest > std::max(1.0, kWidthShare * widest))
+        return 0.0;
+    const Point2d p(values[first].x, values[first].y), q(values[last + 1].x, values[last + 1].y);
+    std::vector<Point2d> points{p};
+    for (size_t k = first; k <= last; ++k)
+        points.insert(points.end(), samples[k].begin(), samples[k].end());
+    Circle circle;
+    if (!FitTraceCircle(points, circle.centre, circle.radius) || circle.radius < kLeastRadius
+        || circle.radius > radiusLimit_)
+        return 0.0;
+    const auto keepsTo = [&](const Point2d& centre, double radius) {
+        return std::all_of(points.begin(), points.end(),
+                           [&](const Point2d& point) { return TraceOffCircle(centre, radius, point) <= kReach; });
+    };
+    if (!keepsTo(circle.centre, circle.radius))
+        return 0.0;
+    double sweep = 0.0;
+    for (size_t i = 1; i < points.size(); ++i)
+        sweep += TraceTurnAbout(circle.centre, points[i - 1], points[i]);
+    if (std::fabs(sweep) > kMostSweep)
+        return 0.0;
+    // The one segment runs from p to q: its own circle keeps to the samples as well, on the whole
+    // closer than at the worst sample.
+    const double bulge = std::tan(sweep / 4.0);
+    Point2d centre;
+    double radius = 0.0;
+    if (!ArcFromBulge(p, q, bulge, centre, &radius) || !keepsTo(centre, radius))
+        return 0.0;
+    double off = 0.0;
+    for (const Point2d& point : points)
+        off += TraceOffCircle(centre, radius, point);
+    if (off > kMeanMergeOff * static_cast<double>(points.size()))
+        return 0.0;
+    return bulge;
+}
+
+void ArcPieceJoiner::MergeRunsOnCircle(TracePolyline& polyline) const
+{
+    if (!IsOpen(polyline) || polyline.allStraight || polyline.GetVertexCount() < 3)
+        return;
+    const std::vector<TraceVertexValues> values = VertexValuesOf(polyline);
+    const size_t segments = values.size() - 1;
+    std::vector<std::vector<Point2d>> samples(segments);
+    std::vector<double> lengths(segments, 0.0);
+    std::vector<uint8_t> curved(segments, 0), corner(segments, 0);
+    const TraceVertex* s = polyline.First();
+    for (size_t k = 0; k < segments; ++k, s = s->next) {
+        AppendSegmentSamples(s, true, samples[k]);
+        lengths[k] = SegmentLength(s);
+        curved[k] = !s->StartsStraight();
+        for (const Point2d& c : polyline.corners)
+            corner[k] = corner[k] || TracePointDistance(c, Point2d(s->x, s->y)) == 0.0;
+    }
+    // The run starts and ends with segments that curve along the circle on their own: between
+    // them lie the pieces between crossings, or arcs of the same circle. A straight piece at a
+    // run's end may as well be a crossing stroke's, or an end that thinning bent into a junction:
+    // the arc through its far vertex would leave the curved piece's ink. The joined arc bows off
+    // its chord and lies on the ink, as a join across a crossing does.
+    const auto accepts = [&](size_t first, size_t last, double bulge) {
+        if (!curved[first] || !curved[last])
+            return false;
+        const Point2d p(values[first].x, values[first].y), q(values[last + 1].x, values[last + 1].y);
+        if (std::fabs(bulge) * TracePointDistance(p, q) / 2.0 < kLeastBow || !InkAlongArc(p, q, bulge))
+            return false;
+        const SegmentInkCheck::Stray stray = check_.Measure(p, q, bulge);
+        return stray.paper == 0 && stray.off <= SegmentInkCheck::kMostOff;
+    };
+    std::vector<TraceVertexValues> merged{values.front()};
+    bool changed = false;
+    for (size_t i = 0; i < segments;) {
+        // The longest run from segment i that keeps to one circle, then the longest of it that joins.
+        size_t longest = i;
+        if (curved[i]) {
+            for (size_t j = i + 1; j < segments && !corner[j] && BulgeOverRun(values, samples, i, j) != 0.0; ++j)
+                longest = j;
+        }
+        size_t taken = i;
+        double bulge = 0.0;
+        for (size_t j = longest; j > i; --j) {
+            if (!curved[j])
+                continue;
+            bulge = BulgeOverRun(values, samples, i, j);
+            if (accepts(i, j, bulge)) {
+                taken = j;
+                break;
+            }
+        }
+        if (taken == i) {
+            merged.push_back(values[++i]);
+            continue;
+        }
+        double length = 0.0, widthLength = 0.0;
+        for (size_t k = i; k <= taken; ++k) {
+            length += lengths[k];
+            widthLength += values[k].startWidth * lengths[k];
+        }
+        merged.back().bulge = bulge;
+        merged.back().startWidth = widthLength / length;
+        i = taken + 1;
+        merged.push_back(values[i]);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    RebuildFromValues(polyline, merged);
+    if (!polyline.allStraight)
+        polyline.Flatten(TracePolyline::kFlattenPieces);
+}
+
+void ArcPieceJoiner::MergeRunsOnCircles(const std::vector<TracePolyline*>& polylines) const
+{
+    // Each polyline on its own, bands of them at once.
+    const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
+            MergeRunsOnCircle(*polylines[static_cast<size_t>(i)]);
+    });
 }
 
 std::vector<TracePolyline*> ArcPieceJoiner::Join(const std::vector<TracePolyline*>& polylines)

@@ -9,6 +9,10 @@
 // the circle there. Such a turn faces the other piece as a free end would; once joined, what lay
 // past the turns (the crossing stroke's pieces) goes on as a polyline of its own, and a stub past
 // one turn alone, the run's end that thinning bent into the crossing's ink, goes.
+// Once joined, a polyline may still carry one arc as a row of segments: its arcs with the short
+// chords between close crossings that arc fitting left between them, and small hooks where a
+// crossing was mended. Such a run, from one arc to another, that keeps to one circle, with the ink
+// round it and the widths alike, becomes one bulged segment.
 //
 // Runs on the centre-line result once circles are made, in the tracer's pixel coordinates (y
 // upwards) against the binarised raster the trace was made from.
@@ -24,6 +28,7 @@ class RasterImage;
 class TraceInk;
 class TracePolyline;
 struct TraceVertex;
+struct TraceVertexValues;
 
 class ArcPieceJoiner {
 public:
@@ -32,6 +37,9 @@ public:
 
     // Joins such pieces of the polylines; the polylines emptied by a join (to be deleted).
     std::vector<TracePolyline*> Join(const std::vector<TracePolyline*>& polylines);
+    // Makes each run of a polyline's segments that keeps to one circle between two of its arcs,
+    // with the ink round it and the widths alike, one bulged segment (see above).
+    void MergeRunsOnCircles(const std::vector<TracePolyline*>& polylines) const;
 
 private:
     // A free end of an open polyline, or a vertex where it turns off a run, and the direction
@@ -100,6 +108,13 @@ private:
     // The same where one or both pieces turn off: the polylines cut at the turns, the runs joined,
     // what lay past the turns left in b's polyline; whether b's polyline was emptied.
     static bool JoinThroughTurns(const FreeEnd& a, const FreeEnd& b, const Bend& bend);
+    // The same for one polyline, built anew where a run was merged.
+    void MergeRunsOnCircle(TracePolyline& polyline) const;
+    // The bulge of one segment from segment `first`'s start to segment `last`'s end that keeps to
+    // their samples (`samples[k]`: segment k's, its end included, after its start); 0 when
+    // they keep to no circle together.
+    double BulgeOverRun(const std::vector<TraceVertexValues>& values, const std::vector<std::vector<Point2d>>& samples,
+                        size_t first, size_t last) const;
 
     const TraceInk& ink_;
     SegmentInkCheck check_;

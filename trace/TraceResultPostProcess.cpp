@@ -646,8 +646,10 @@ bool TraceResult::JoinCirclePieces(ProgressSink* sink, const RasterImage& raster
 
 void TraceResult::JoinArcPieces(const RasterImage& raster, const TraceInk& ink, double radiusLimit)
 {
-    for (TracePolyline* emptied : ArcPieceJoiner(raster, ink, radiusLimit).Join(Polylines()))
+    ArcPieceJoiner joiner(raster, ink, radiusLimit);
+    for (TracePolyline* emptied : joiner.Join(Polylines()))
         Delete(emptied);
+    joiner.MergeRunsOnCircles(Polylines());
 }
 
 bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit, const TraceInk* ink)

@@ -537,6 +537,48 @@ TEST_F(TraceSmallFigureTest, CrossedArcsComeOutAsOneCurvedSegment)
     }
 }
 
+// An arc crossed by a row of strokes close together, each at its own slant: between the crossings
+// the arc's polyline runs as short chords, which come out with the arcs on either side as one curved
+// segment on its ink; the straight strokes keep no curve.
+TEST_F(TraceSmallFigureTest, ArcsCrossedByARowOfStrokesComeOutAsOneCurvedSegment)
+{
+    struct Case {
+        const char* name;
+        double radius, width, gap; // the gap between neighbouring strokes along the arc, px
+        int strokes;
+    };
+    const Case cases[] = {
+        {"a tighter arc", 150, 2, 20, 5},
+        {"a wide arc", 320, 2, 20, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double cx = 30.5, cy = 20.3, a0 = 0.15 * kPi, sweep = 0.3 * kPi;
+        auto raster = BlankRaster(static_cast<int32_t>(c.radius + 80), static_cast<int32_t>(c.radius + 70));
+        DrawArc(*raster, cx, cy, c.radius, a0, sweep, c.width);
+        std::vector<TracedPoint> truth = AlongArc(cx, cy, c.radius, a0, sweep);
+        const std::vector<TracedPoint> arc = truth;
+        // The strokes cross the arc round its middle, each at a slant to the radius there.
+        for (int k = 0; k < c.strokes; ++k) {
+            const double at = a0 + sweep * 0.45 + (k - c.strokes / 2.0) * c.gap / c.radius;
+            const double px = cx + c.radius * std::cos(at), py = cy + c.radius * std::sin(at);
+            const double dir = at + 0.35 + 0.08 * k;
+            const double x0 = px - 35 * std::cos(dir), y0 = py - 35 * std::sin(dir);
+            const double x1 = px + 30 * std::cos(dir), y1 = py + 30 * std::sin(dir);
+            DrawThickLine(*raster, x0, y0, x1, y1, c.width);
+            const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
+            truth.insert(truth.end(), line.begin(), line.end());
+        }
+
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        EXPECT_EQ(out.arcs + out.bulgedSegments, 1);
+        EXPECT_LE(out.FarthestFrom(truth), 2 * c.width + 1.0);
+        for (size_t i = 0; i < arc.size(); i += 8)
+            EXPECT_LE(TracedFigures::NearestDistance(out.points, arc[i]), 2 * c.width + 1.0);
+    }
+}
+
 struct CrowdCurve {
     double cx, cy, radius, a0, sweep, width;
 };
