@@ -793,6 +793,9 @@ constexpr double kLeastHookedRun = 24.0;
 // A junction slides this far at most onto the run's line: farther, the piece that bends into it is
 // more likely a third stroke's than a bend that thinning drew.
 constexpr double kMostJunctionSlide = 3.0;
+// A hook inside a polyline reaches this far at most: a little farther than an end's, as it runs on
+// through the crossing's ink to the junction where the polyline turns off.
+constexpr double kLongestInnerHook = 14.0;
 
 } // namespace
 
@@ -872,7 +875,7 @@ bool TracePolyline::DropHookIntoJunction(const TraceInk& ink, TraceVertex* hook,
         return false;
     const Point2d j = PositionOf(junction), h = PositionOf(hook), r = PositionOf(run), o = PositionOf(onward);
     const double hookLength = TracePointDistance(h, j), runLength = TracePointDistance(r, h);
-    if (hookLength > kLongestEndHook || runLength < kLeastHookedRun || runLength <= 2.0 * hookLength
+    if (hookLength > kLongestInnerHook || runLength < kLeastHookedRun || runLength <= 2.0 * hookLength
         || AngleBetween(h.x - r.x, h.y - r.y, j.x - h.x, j.y - h.y) > kSteepestEndHook)
         return false;
     // The junction slides along the segment on from it onto the run's line: that segment keeps its
