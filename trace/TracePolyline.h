@@ -11,6 +11,7 @@
 #include "trace/TracePrimitive.h"
 #include "trace/TraceVertex.h"
 
+#include <functional>
 #include <vector>
 
 class RasterImage;
@@ -121,6 +122,16 @@ public:
     // the stroke (as DropJointsOnStraightInk asks) and the stroke's ink goes on along it (a short
     // arm of the stroke's own leaves it). An end that meets another figure must not be given.
     void DropEndHookIntoJunction(const TraceInk& ink, bool atStart);
+    // Drops the joints inside an open polyline where thinning bent a straight stroke into a junction
+    // at which the polyline turns off into another stroke: a short piece (the hook) between the
+    // stroke's run and the junction, inside the crossing's ink. The junction's vertex slides along
+    // the segment on from it (which keeps its line, the other stroke's) onto the run's line, where
+    // that line runs down the middle of the stroke and the segment still keeps on the ink. A
+    // junction that meets another figure (isFree false) stays. Whether any joint went.
+    bool DropHooksIntoJunctions(const TraceInk& ink, const std::function<bool(const TraceVertex*)>& isFree);
+    // The same for the hook from `hook` to its next vertex (forward) or its previous one.
+    bool DropHookIntoJunction(const TraceInk& ink, TraceVertex* hook, bool forward,
+                              const std::function<bool(const TraceVertex*)>& isFree);
     // The farthest vertex after `from` that DropJointsOnStraightInk may join it to; null for none.
     TraceVertex* FindStraightInkRun(TraceVertex* from, const TraceInk& ink) const;
 

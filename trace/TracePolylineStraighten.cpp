@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -786,6 +787,15 @@ constexpr double kSteepestEndHook = kTracePi / 3.0;
 // The line on to across from the end stays on the stroke's ink within a pixel (the stairs of a
 // slanted stroke's edges).
 constexpr double kOwnInkReach = 1.0;
+// A run that bends into a junction inside a polyline is this long at least: the straight pieces of
+// a small circle's arc are shorter.
+constexpr double kLeastHookedRun = 24.0;
+// A junction slides this far at most onto the run's line: farther, the piece that bends into it is
+// more likely a third stroke's than a bend that thinning drew.
+constexpr double kMostJunctionSlide = 3.0;
+// A hook inside a polyline reaches this far at most: a little farther than an end's, as it runs on
+// through the crossing's ink to the junction where the polyline turns off.
+constexpr double kLongestInnerHook = 14.0;
 
 } // namespace
 
@@ -820,6 +830,82 @@ void TracePolyline::DropEndHookIntoJunction(const TraceInk& ink, bool atStart)
     (atStart ? end : run)->startWidth = width;
     end->x = onRun.x;
     end->y = onRun.y;
+}
+
+bool TracePolyline::DropHooksIntoJunctions(const TraceInk& ink, const std::function<bool(const TraceVertex*)>& isFree)
+{
+    if (closed || GetVertexCount() < 4)
+        return false;
+    // A moved junction is no hook nor run of another drop: drops one after another would eat a
+    // polyline's bends one by one.
+    std::vector<const TraceVertex*> moved;
+    const auto wasMoved = [&moved](const TraceVertex* v) {
+        return std::find(moved.begin(), moved.end(), v) != moved.end();
+    };
+    for (TraceVertex* hook = First()->next; hook != Last(); hook = hook->next) {
+        if (wasMoved(hook))
+            continue;
+        for (const bool forward : {true, false}) {
+            TraceVertex* run = forward ? hook->prev : hook->next;
+            TraceVertex* junction = forward ? hook->next : hook->prev;
+            if (wasMoved(run) || wasMoved(junction) || !DropHookIntoJunction(ink, hook, forward, isFree))
+                continue;
+            moved.push_back(junction);
+            hook = forward ? junction : run;
+            break;
+        }
+        if (hook == Last())
+            break;
+    }
+    return !moved.empty();
+}
+
+bool TracePolyline::DropHookIntoJunction(const TraceInk& ink, TraceVertex* hook, bool forward,
+                                         const std::function<bool(const TraceVertex*)>& isFree)
+{
+    TraceVertex* run = forward ? hook->prev : hook->next;
+    TraceVertex* junction = forward ? hook->next : hook->prev;
+    TraceVertex* onward = forward ? junction->next : junction->prev;
+    if (!run || !junction || !onward)
+        return false;
+    // The run, the hook and the segment on from the junction are straight: a bulged segment would
+    // change its shape with its end.
+    if (!(forward ? run : hook)->StartsStraight() || !(forward ? hook : junction)->StartsStraight()
+        || !(forward ? junction : onward)->StartsStraight() || !isFree(junction))
+        return false;
+    const Point2d j = PositionOf(junction), h = PositionOf(hook), r = PositionOf(run), o = PositionOf(onward);
+    const double hookLength = TracePointDistance(h, j), runLength = TracePointDistance(r, h);
+    if (hookLength > kLongestInnerHook || runLength < kLeastHookedRun || runLength <= 2.0 * hookLength
+        || AngleBetween(h.x - r.x, h.y - r.y, j.x - h.x, j.y - h.y) > kSteepestEndHook)
+        return false;
+    // The junction slides along the segment on from it onto the run's line: that segment keeps its
+    // line, the other stroke's (a short one's line tells little).
+    const double onwardLength = TracePointDistance(j, o);
+    if (onwardLength < kLeastInkChord)
+        return false;
+    const Point2d along((h.x - r.x) / runLength, (h.y - r.y) / runLength);
+    const Point2d towards((o.x - j.x) / onwardLength, (o.y - j.y) / onwardLength);
+    const double sine = along.x * towards.y - along.y * towards.x;
+    if (std::fabs(sine) < kLeastCornerSine / 2.0)
+        return false;
+    const double slide = ((j.x - h.x) * along.y - (j.y - h.y) * along.x) / sine;
+    const Point2d onRun(j.x + slide * towards.x, j.y + slide * towards.y);
+    const double onwards = (onRun.x - h.x) * along.x + (onRun.y - h.y) * along.y;
+    if (onwards <= 0.0 || std::fabs(slide) > kMostJunctionSlide || slide > onwardLength / 2.0)
+        return false;
+    // As at a free end: the run's line runs down the middle of the stroke up to the new junction;
+    // the junction lay, and lies, in another stroke's ink; and the segment on from it keeps on the
+    // ink from where it starts now.
+    const InkAlongChord chord(ink, r, onRun);
+    if (!chord.RunsDownTheMiddle() || !chord.CrossedAt(j) || !chord.CrossedAt(onRun)
+        || !ink.Along(h, onRun, kOwnInkReach) || !ink.Along(onRun, o, kOwnInkReach))
+        return false;
+    const double width = (forward ? run : hook)->startWidth;
+    RemoveVertex(hook);
+    (forward ? run : junction)->startWidth = width;
+    junction->x = onRun.x;
+    junction->y = onRun.y;
+    return true;
 }
 
 void TracePolyline::DropJointsOnStraightInk(const TraceInk& ink)

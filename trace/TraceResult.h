@@ -117,7 +117,8 @@ public:
     bool RoundWidths(ProgressSink* sink, double pixelsPerMetre);
     // Centre line, once the widths are final: drops the hooks that thinning bent the free ends of
     // straight strokes into junctions with (TracePolyline::DropEndHookIntoJunction), then the joints
-    // of polylines that their strokes' ink does not bend (TracePolyline::DropJointsOnStraightInk).
+    // of polylines that their strokes' ink does not bend (TracePolyline::DropJointsOnStraightInk),
+    // then the hooks into junctions inside polylines (TracePolyline::DropHooksIntoJunctions).
     void DropJointsOnStraightInk(const TraceInk& ink);
     // Moves every polyline segment onto the middle of its stroke; not one of the passes of a trace.
     bool CorrectAllSegments(ProgressSink* sink, const RasterImage& raster);

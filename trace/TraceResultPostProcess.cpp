@@ -785,13 +785,18 @@ void TraceResult::CentreEndsOnInk(const TraceInk& ink)
 void TraceResult::DropJointsOnStraightInk(const TraceInk& ink)
 {
     // The free ends bent into junctions first: the segments that replace their hooks may then take
-    // part in the runs.
-    PolylineBands(Polylines()).Run([&](TracePolyline& polyline, bool startFree, bool endFree) {
+    // part in the runs. The hooks into junctions inside a polyline go after the runs (a run through
+    // the junction keeps the straighter line), and the runs that they leave straight join after.
+    PolylineBands bands(Polylines());
+    const auto isFree = [&bands](const TraceVertex* v) { return bands.IsFree(v); };
+    bands.Run([&](TracePolyline& polyline, bool startFree, bool endFree) {
         if (startFree)
             polyline.DropEndHookIntoJunction(ink, true);
         if (endFree)
             polyline.DropEndHookIntoJunction(ink, false);
         polyline.DropJointsOnStraightInk(ink);
+        if (polyline.DropHooksIntoJunctions(ink, isFree))
+            polyline.DropJointsOnStraightInk(ink);
     });
 }
 

@@ -369,3 +369,46 @@ TEST_F(TraceStraighten, ALeaningEndSegmentIsCentredOnItsInk)
         ExpectPoints(*polyline, expected, 0.3);
     }
 }
+
+// A 3 px line along y = 60 meets a 7 px stroke that runs down from it round x = 80, and the polyline
+// turns off the line into that stroke through a short hook that thinning bent into the junction.
+// The hook goes: the junction slides along the segment on down the stroke onto the line. It stays
+// where the junction meets another figure, or would have to slide farther than a thick stroke's
+// half width.
+TEST_F(TraceStraighten, AHookIntoAJunctionInsideAPolylineGoes)
+{
+    struct Case {
+        const char* name;
+        XY junction;
+        bool free;
+        bool drops;
+    };
+    const Case cases[] = {
+        {"a hook 2.5 px off the line", {79, 57.5}, true, true},
+        {"the junction meets another figure", {79, 57.5}, false, false},
+        {"a hook 4.5 px off the line", {79, 55.5}, true, false},
+    };
+    auto raster = BlankRaster(120, 120);
+    for (int32_t x = 0; x < 120; ++x) {
+        for (int32_t y = 59; y <= 61; ++y)
+            SetInkPixel(*raster, x, 119 - y, true);
+    }
+    for (int32_t x = 77; x <= 83; ++x) {
+        for (int32_t y = 0; y <= 61; ++y)
+            SetInkPixel(*raster, x, 119 - y, true);
+    }
+    const TraceInk ink(*raster);
+    const XY run{5, 60}, hook{74, 60}, onward{80, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto polyline = PolylineOf({run, hook, c.junction, onward}, 3.0);
+        const bool dropped = polyline->DropHooksIntoJunctions(ink, [&](const TraceVertex*) { return c.free; });
+        EXPECT_EQ(dropped, c.drops);
+        // On the line, where the segment down the stroke met it.
+        const double slid = c.junction.x + (60 - c.junction.y) * (onward.x - c.junction.x) / (onward.y - c.junction.y);
+        ExpectPoints(*polyline,
+                     c.drops ? Points{{run.x, run.y}, {slid, 60}, {onward.x, onward.y}}
+                             : Points{{run.x, run.y}, {hook.x, hook.y}, {c.junction.x, c.junction.y}, {onward.x, onward.y}},
+                     1e-6);
+    }
+}
