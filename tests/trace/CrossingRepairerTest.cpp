@@ -64,37 +64,36 @@ protected:
 
 // A line along y = 50 and a 4 px stroke crossing it at about 63 degrees: the junction passed the
 // line's left run on to the crossing stroke, and the right run ends free just past the crossing.
-// The line is put back together straight through, and the turned-off piece stays on the stroke.
+// The line is put back together straight through, and the turned-off piece stays on the stroke;
+// also where thinning stepped into the crossing (a 6 px segment before the turn, the line's long
+// one behind it reaching past the length a run is read to): the run is read on into that segment.
 TEST_F(CrossingRepairerTest, ARunPassedOnToACrossingStrokeGoesOnStraightToItsFreeEnd)
 {
-    DrawInk({10, 50}, {190, 50}, 2.0);
-    DrawInk({75, 0}, {125, 100}, 4.0);
-    TracePolyline* passedOn = Add({{10, 50}, {60, 50.3}, {98, 50}, {112, 75}});
-    TracePolyline* freeRun = Add({{104, 50}, {150, 49.8}, {190, 50}});
-    EXPECT_TRUE(Repair().empty());
-    // One of the two runs along the whole line, the other on the crossing stroke alone.
-    TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.5) ? passedOn : freeRun;
-    TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
-    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
-    EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
-    EXPECT_TRUE(AllNear(*turnedOff, {75, 0}, {125, 100}, 2.0));
-    EXPECT_EQ(turnedOff->GetVertexCount(), 2);
-}
-
-// As above, but thinning stepped into the crossing: a 6 px segment before the turn, the line's long
-// one behind it reaching past the length a run is read to. The run is read on into the long segment.
-TEST_F(CrossingRepairerTest, ARunWithAShortStepBeforeItsTurnIsReadOnIntoItsLongSegment)
-{
-    DrawInk({10, 50}, {190, 50}, 2.0);
-    DrawInk({75, 0}, {125, 100}, 4.0);
-    TracePolyline* passedOn = Add({{10, 50}, {92, 50.3}, {98, 50}, {112, 75}});
-    TracePolyline* freeRun = Add({{104, 50}, {190, 50}});
-    EXPECT_TRUE(Repair().empty());
-    TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.5) ? passedOn : freeRun;
-    TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
-    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
-    EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
-    EXPECT_TRUE(AllNear(*turnedOff, {75, 0}, {125, 100}, 2.0));
+    struct Case {
+        const char* name;
+        std::vector<XY> passedOn, freeRun;
+    };
+    const Case cases[] = {
+        {"vertices all along", {{10, 50}, {60, 50.3}, {98, 50}, {112, 75}}, {{104, 50}, {150, 49.8}, {190, 50}}},
+        {"a short step before the turn", {{10, 50}, {92, 50.3}, {98, 50}, {112, 75}}, {{104, 50}, {190, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raster_ = BlankRaster(kWidth, kHeight);
+        polylines_.clear();
+        DrawInk({10, 50}, {190, 50}, 2.0);
+        DrawInk({75, 0}, {125, 100}, 4.0);
+        TracePolyline* passedOn = Add(c.passedOn);
+        TracePolyline* freeRun = Add(c.freeRun);
+        EXPECT_TRUE(Repair().empty());
+        // One of the two runs along the whole line, the other on the crossing stroke alone.
+        TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.5) ? passedOn : freeRun;
+        TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
+        EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
+        EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
+        EXPECT_TRUE(AllNear(*turnedOff, {75, 0}, {125, 100}, 2.0));
+        EXPECT_EQ(turnedOff->GetVertexCount(), 2);
+    }
 }
 
 // Two crossing strokes whose junction paired the wrong runs: one polyline runs along the line and

@@ -26,7 +26,21 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-class TraceSmallFigureTest : public FigureTraceTest {};
+class TraceSmallFigureTest : public FigureTraceTest {
+protected:
+    // An arc crossed by straight strokes traces as one curve, the arc whole: the output keeps near
+    // every drawn centre line (`truth`, the arc's and the strokes') and meets the arc all along.
+    void ExpectOneCurveOnTheArc(const RasterImage& raster, const std::vector<TracedPoint>& truth,
+                                const std::vector<TracedPoint>& arc, double width)
+    {
+        const TracedFigures out = tracer_.Trace(raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        EXPECT_EQ(out.arcs + out.bulgedSegments, 1);
+        EXPECT_LE(out.FarthestFrom(truth), 2 * width + 1.0);
+        for (size_t i = 0; i < arc.size(); i += 8)
+            EXPECT_LE(TracedFigures::NearestDistance(out.points, arc[i]), 2 * width + 1.0);
+    }
+};
 
 // Points every half pixel along the closed polygon.
 std::vector<TracedPoint> AlongPolygon(const std::vector<TracedPoint>& corners)
@@ -527,13 +541,7 @@ TEST_F(TraceSmallFigureTest, CrossedArcsComeOutAsOneCurvedSegment)
             truth.insert(truth.end(), line.begin(), line.end());
         }
 
-        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
-        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
-        // The strokes are straight: the one curve is the arc, whole.
-        EXPECT_EQ(out.arcs + out.bulgedSegments, 1);
-        EXPECT_LE(out.FarthestFrom(truth), 2 * c.width + 1.0);
-        for (size_t i = 0; i < arc.size(); i += 8)
-            EXPECT_LE(TracedFigures::NearestDistance(out.points, arc[i]), 2 * c.width + 1.0);
+        ExpectOneCurveOnTheArc(*raster, truth, arc, c.width);
     }
 }
 
@@ -570,12 +578,7 @@ TEST_F(TraceSmallFigureTest, ArcsCrossedByARowOfStrokesComeOutAsOneCurvedSegment
             truth.insert(truth.end(), line.begin(), line.end());
         }
 
-        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
-        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
-        EXPECT_EQ(out.arcs + out.bulgedSegments, 1);
-        EXPECT_LE(out.FarthestFrom(truth), 2 * c.width + 1.0);
-        for (size_t i = 0; i < arc.size(); i += 8)
-            EXPECT_LE(TracedFigures::NearestDistance(out.points, arc[i]), 2 * c.width + 1.0);
+        ExpectOneCurveOnTheArc(*raster, truth, arc, c.width);
     }
 }
 
