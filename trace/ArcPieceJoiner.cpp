@@ -572,10 +572,31 @@ int ArcPieceJoiner::FindPartner(const std::vector<FreeEnd>& ends, const EndGrid&
     });
     std::sort(facing.begin(), facing.end());
     for (const auto& [gap, j] : facing) {
-        if (Bends(a, ends[static_cast<size_t>(j)], bend))
+        const FreeEnd& b = ends[static_cast<size_t>(j)];
+        bend = Bend();
+        if (Bends(a, b, bend))
+            return j;
+        // One run may have kept to the circle while the other's end was drawn aside into the
+        // crossing: that run is read again past its first segment.
+        const bool aShort = bend.a.length < kLeastRun, bShort = bend.b.length < kLeastRun;
+        FreeEnd past;
+        if (aShort != bShort && PastHook(aShort ? a : b, past)
+            && (aShort ? Bends(past, b, bend) : Bends(a, past, bend)))
             return j;
     }
     return -1;
+}
+
+bool ArcPieceJoiner::PastHook(const FreeEnd& e, FreeEnd& out)
+{
+    if (e.turns || e.polyline->GetVertexCount() < 3)
+        return false;
+    const TraceVertex* hook = e.end == 0 ? e.vertex : e.vertex->prev;
+    if (!hook->StartsStraight() || SegmentLength(hook) >= kLeastRun)
+        return false;
+    out = e;
+    out.vertex = e.end == 0 ? e.vertex->next : e.vertex->prev;
+    return ReadOutward(out);
 }
 
 double ArcPieceJoiner::BulgeOverRun(const std::vector<TraceVertexValues>& values,

@@ -5,6 +5,9 @@
 // (one of them curving along it on its own: two straight pieces meeting at a slant keep to some
 // circle too), with the ink going round that circle across the gap and all along the joined
 // stretch, are such pieces: their runs on the circle become one bulged segment of one polyline.
+// Between close crossings a junction may draw a piece's free end aside into the crossing stroke's
+// ink, a short straight segment off the circle: where only that piece's run falls short, it is read
+// past that segment, which goes with the join.
 // The junction may as well have passed a piece on into the crossing stroke: its polyline turns off
 // the circle there. Such a turn faces the other piece as a free end would; once joined, what lay
 // past the turns (the crossing stroke's pieces) goes on as a polyline of its own, and a stub past
@@ -89,6 +92,9 @@ private:
     // The end of the polyline with its direction, read over a few pixels behind it; false for a
     // polyline too short to give one.
     static bool MakeEnd(TracePolyline* polyline, int end, FreeEnd& out);
+    // The free end moved past its first segment where that is a short straight one, the end that
+    // a junction drew aside into a crossing's ink (it goes with the join); false for none.
+    static bool PastHook(const FreeEnd& e, FreeEnd& out);
     // The direction leaving the run at e's vertex, read the same way.
     static bool ReadOutward(FreeEnd& e);
     // Whether the directions of the two ends turn alike to and from the chord between them, as
