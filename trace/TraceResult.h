@@ -102,6 +102,9 @@ public:
     // Centre line, once the circles are made: the pieces of one arc that crossings cut into
     // separate polylines become one (ArcPieceJoiner).
     void JoinArcPieces(const RasterImage& raster, const TraceInk& ink, double radiusLimit);
+    // Centre line, once the circles and arcs are made: the polylines that only trace a circle's
+    // stroke again go (CircleLeftoverFilter).
+    void DeleteCircleLeftovers();
     bool Straighten(ProgressSink* sink);
     // Squares the polylines; with the ink, no squared segment leaves it (TracePolyline::TurnSegment).
     bool AdjustAngles(ProgressSink* sink, const TraceInk* ink = nullptr);

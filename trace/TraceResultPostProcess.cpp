@@ -8,6 +8,7 @@
 #include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
 #include "trace/ArcPieceJoiner.h"
+#include "trace/CircleLeftoverFilter.h"
 #include "trace/CirclePieceJoiner.h"
 #include "trace/CrossingRepairer.h"
 #include "trace/EndpointIndex.h"
@@ -301,6 +302,8 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         }
         if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && joinInk && CountPrimitives() > 0)
             JoinArcPieces(raster, *joinInk, std::max(raster.Width(), raster.Height()));
+        if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0)
+            DeleteCircleLeftovers();
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
         // The ink check runs before squaring, which then squares the segments it mended, and after
@@ -650,6 +653,17 @@ void TraceResult::JoinArcPieces(const RasterImage& raster, const TraceInk& ink, 
     for (TracePolyline* emptied : joiner.Join(Polylines()))
         Delete(emptied);
     joiner.MergeRunsOnCircles(Polylines());
+}
+
+void TraceResult::DeleteCircleLeftovers()
+{
+    std::vector<const TraceCircle*> circles;
+    for (const TracePrimitive* p = first_; p; p = p->next) {
+        if (p->type == TracePrimitive::kCircle)
+            circles.push_back(static_cast<const TraceCircle*>(p));
+    }
+    for (TracePolyline* leftover : CircleLeftoverFilter::Leftovers(circles, Polylines()))
+        Delete(leftover);
 }
 
 bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit, const TraceInk* ink)

@@ -483,6 +483,38 @@ TEST_F(TraceSmallFigureTest, CrossedCirclesStayOneCircle)
     }
 }
 
+// A circle that two strokes cross close together, one of them slanted along the ring, and a third
+// far off: the short piece of ring between the two crossings, left out of the circle, would trace
+// the circle's ink a second time. The drawing comes out as its four figures.
+TEST_F(TraceSmallFigureTest, ACircleCrossedByTwoCloseStrokesLeavesNoPieceOfItsRing)
+{
+    const double radius = 55.0, width = 3.0;
+    const double cx = 1.6 * radius + 10.3, cy = 1.5 * radius + 8.6;
+    auto raster = BlankRaster(static_cast<int32_t>(3.2 * radius + 22), static_cast<int32_t>(3.0 * radius + 19));
+    DrawArc(*raster, cx, cy, radius, 0.0, 2 * kPi, width);
+    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, 0.0, 2 * kPi);
+    // Each stroke crosses the ring at `at` (radians round it), turned `tilt` off the radius there.
+    const auto stroke = [&](double at, double tilt) {
+        const double x = cx + radius * std::cos(at), y = cy + radius * std::sin(at);
+        const double dx = std::cos(at + tilt), dy = std::sin(at + tilt);
+        const double x0 = x - 1.4 * radius * dx, y0 = y - 1.4 * radius * dy;
+        const double x1 = x + 0.5 * radius * dx, y1 = y + 0.5 * radius * dy;
+        DrawThickLine(*raster, x0, y0, x1, y1, width);
+        const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
+        truth.insert(truth.end(), line.begin(), line.end());
+    };
+    stroke(0.7, 1.2);
+    stroke(1.05, 0.7);
+    stroke(3.5, 0.3);
+
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    ASSERT_EQ(out.circles.size(), 1u);
+    EXPECT_NEAR(out.circles[0].radius, radius, width / 2 + 1.0);
+    EXPECT_EQ(out.entities, 4);
+    EXPECT_LE(out.FarthestFrom(truth), 2 * width + 1.0);
+}
+
 // A large circle that many strokes cut, some of them crossing each other close to its ring: the
 // short arcs between the junctions suggest circles a few pixels off it, and the pieces bend into
 // the strokes at every junction.

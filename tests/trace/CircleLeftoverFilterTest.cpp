@@ -1,0 +1,77 @@
+#include "TracePolylineSupport.h"
+
+#include "trace/CircleLeftoverFilter.h"
+#include "trace/TraceCircle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A ring of 3 px ink round (40, 30), radius 20, with pieces laid along and across it.
+constexpr double kCentreX = 40.0, kCentreY = 30.0, kRadius = 20.0, kRingWidth = 3.0;
+
+XY OnRing(double degrees, double off = 0.0)
+{
+    const double a = degrees * std::numbers::pi / 180.0;
+    return {kCentreX + (kRadius + off) * std::cos(a), kCentreY + (kRadius + off) * std::sin(a)};
+}
+
+std::unique_ptr<TraceCircle> Ring()
+{
+    std::unique_ptr<TraceCircle> circle(MakeCircle(Point3d(kCentreX, kCentreY), kRadius));
+    circle->SetWidth(kRingWidth);
+    return circle;
+}
+
+struct PieceCase {
+    std::string name;
+    std::vector<XY> points;
+    double width;
+    double bulge; // of the first segment
+    bool goes;
+};
+
+TEST(CircleLeftoverFilterTest, OnlyPiecesWithinTheCirclesStrokeGo)
+{
+    // The bulge of a segment turning a third of the way round, counter-clockwise.
+    const double kThirdBulge = std::tan(2.0 * std::numbers::pi / 3.0 / 4.0);
+    const std::vector<PieceCase> cases = {
+        {"a short chord of the ring", {OnRing(20), OnRing(45)}, 3.0, 0.0, true},
+        {"a chord with its end drawn into a crossing's ink", {OnRing(20), OnRing(45), OnRing(48, 1.5)}, 3.0, 0.0,
+         true},
+        {"an arc along the ring, a third of it", {OnRing(100), OnRing(220)}, 3.0, kThirdBulge, true},
+        {"the same arc bulged the other way", {OnRing(100), OnRing(220)}, 3.0, -kThirdBulge, false},
+        {"a long chord that leaves the ring mid-way", {OnRing(20), OnRing(80)}, 3.0, 0.0, false},
+        {"a stroke across the ring", {OnRing(300, -6.0), OnRing(300, 6.0)}, 3.0, 0.0, false},
+        {"a thicker stroke along the ring", {OnRing(20), OnRing(45)}, 8.0, 0.0, false},
+        {"a piece longer than half the ring", {OnRing(0), OnRing(60), OnRing(120), OnRing(180), OnRing(200)}, 3.0,
+         0.0, false},
+    };
+    const std::unique_ptr<TraceCircle> ring = Ring();
+    for (const PieceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TracePolyline> piece = PolylineOf(c.points, c.width);
+        piece->First()->bulge = c.bulge;
+        const std::vector<TracePolyline*> gone = CircleLeftoverFilter::Leftovers({ring.get()}, {piece.get()});
+        EXPECT_EQ(gone.size(), c.goes ? 1u : 0u);
+    }
+}
+
+TEST(CircleLeftoverFilterTest, APieceWhoseEndMeetsAnotherStrokeStays)
+{
+    const std::unique_ptr<TraceCircle> ring = Ring();
+    const std::unique_ptr<TracePolyline> piece = PolylineOf({OnRing(20), OnRing(45)}, 3.0);
+    // A stroke leaving the ring outwards from the piece's second end, and one far off.
+    const std::unique_ptr<TracePolyline> stroke = PolylineOf({OnRing(45, 0.5), OnRing(45, 30.0)}, 3.0);
+    const std::unique_ptr<TracePolyline> apart = PolylineOf({{150.0, 10.0}, {170.0, 60.0}}, 3.0);
+    EXPECT_TRUE(CircleLeftoverFilter::Leftovers({ring.get()}, {piece.get(), apart.get()}).size() == 1u);
+    EXPECT_TRUE(CircleLeftoverFilter::Leftovers({ring.get()}, {piece.get(), stroke.get(), apart.get()}).empty());
+}
+
+} // namespace
