@@ -645,6 +645,12 @@ struct CrowdCurve {
 struct CrowdStroke {
     double x0, y0, x1, y1, width;
 };
+// A line traced among other strokes that cross or touch it.
+struct LineAmongStrokes {
+    const char* name;
+    CrowdStroke line;
+    std::vector<CrowdStroke> others;
+};
 
 // Draws the curves and strokes and adds the points along their centre lines to the truth that the
 // trace is held to.
@@ -1722,12 +1728,7 @@ void ExpectEachLineOneSegment(FigureTracer& tracer, std::span<const CrossedLine>
 // segment on its axis, every vertex within a pixel of it.
 TEST_F(TraceSmallFigureTest, ALinesShortPiecePastACrossingJoinsTheLine)
 {
-    struct Figure {
-        const char* name;
-        CrowdStroke line;
-        std::vector<CrowdStroke> others;
-    };
-    const Figure figures[] = {
+    const LineAmongStrokes figures[] = {
         {"a 5 px line starting across a 2 px line, beside a 2 px upright",
          {51.9, 51.3, 130.0, 128.8, 5.0},
          {{-10.0, 56.1, 130.0, 56.1, 2.0}, {63.9, 130.0, 63.9, -10.0, 2.0}}},
@@ -1738,7 +1739,7 @@ TEST_F(TraceSmallFigureTest, ALinesShortPiecePastACrossingJoinsTheLine)
          {51.0, 45.7, 90.7, 108.3, 3.0},
          {{61.9, 130.0, 61.9, -10.0, 5.0}, {61.4, -10.0, 61.4, 45.2, 4.0}, {-10.0, 58.63, 130.0, 51.55, 1.0}}},
     };
-    for (const Figure& figure : figures) {
+    for (const LineAmongStrokes& figure : figures) {
         SCOPED_TRACE(figure.name);
         auto raster = BlankRaster(120, 120);
         std::vector<TracedPoint> truth;
@@ -2340,12 +2341,7 @@ TEST_F(TraceSmallFigureTest, SlightlyBentStrokesCrossedManyTimesStayStraight)
 // its axis).
 TEST_F(TraceSmallFigureTest, ALinesPieceEndingInACrossingBarEndsOnItsAxis)
 {
-    struct Figure {
-        const char* name;
-        CrowdStroke line;
-        std::vector<CrowdStroke> others;
-    };
-    const Figure figures[] = {
+    const LineAmongStrokes figures[] = {
         {"a 1 px line across a 5 px bar, a 5 px stroke across both",
          {-8.0, 101.06, 128.0, 18.23, 1.0},
          {{-8.0, 54.57, 128.0, 54.57, 5.0}, {20.88, 50.62, 72.62, 128.0, 5.0}}},
@@ -2353,7 +2349,7 @@ TEST_F(TraceSmallFigureTest, ALinesPieceEndingInACrossingBarEndsOnItsAxis)
          {-8.0, 11.37, 128.0, 107.85, 2.0},
          {{-8.0, 54.03, 109.4, 54.03, 5.0}, {75.4, -8.0, 75.4, 126.69, 1.0}}},
     };
-    for (const Figure& figure : figures) {
+    for (const LineAmongStrokes& figure : figures) {
         SCOPED_TRACE(figure.name);
         auto raster = BlankRaster(120, 120);
         std::vector<TracedPoint> truth;
