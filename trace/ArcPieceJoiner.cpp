@@ -822,16 +822,17 @@ std::vector<TracePolyline*> ArcPieceJoiner::Join(const std::vector<TracePolyline
         if (joined.empty())
             break;
         const std::unordered_set<const TracePolyline*> gone(emptied.begin(), emptied.end());
+        // The joined polylines in the order of their ends, not of where they lie in memory: the
+        // ends they get next are looked at in that order, and so are the joins of later rounds.
         std::vector<TracePolyline*> into;
+        std::unordered_set<const TracePolyline*> taken;
         for (FreeEnd& e : ends) {
             if (!e.polyline || !joined.count(e.polyline))
                 continue;
-            if (!gone.count(e.polyline))
+            if (!gone.count(e.polyline) && taken.insert(e.polyline).second)
                 into.push_back(e.polyline);
             e.polyline = nullptr;
         }
-        std::sort(into.begin(), into.end());
-        into.erase(std::unique(into.begin(), into.end()), into.end());
         // A joined polyline keeps the far ends of its pieces, free as they were.
         for (TracePolyline* polyline : into) {
             for (int end = 0; end < 2; ++end) {
