@@ -24,6 +24,9 @@ constexpr double kMostGap = 40.0;
 // chord between them within kMostAsymmetry (read over a few pixels, an end's direction wavers).
 constexpr double kMostFacingTurn = 60.0 * kTracePi / 180.0;
 constexpr double kMostAsymmetry = 45.0 * kTracePi / 180.0;
+// Thinning leaves either end up to this far aside across the stroke: over a short gap the chord
+// between the ends turns by that much more, either way.
+constexpr double kEndSlack = 2.0;
 // Each end's direction keeps within this turn of the joined circle's tangent there.
 constexpr double kMostTangentTurn = 20.0 * kTracePi / 180.0;
 // The pieces are read at points this far apart along them.
@@ -190,7 +193,8 @@ bool ArcPieceJoiner::TurnsAlike(const FreeEnd& a, const FreeEnd& b, const Point2
     // tangent at the second turns from it.
     const Point2d chord(across.x / gap, across.y / gap);
     const Point2d into(-b.outward.x, -b.outward.y);
-    return std::fabs(SignedTurn(a.outward, chord) - SignedTurn(chord, into)) <= kMostAsymmetry;
+    const double slack = 2.0 * std::atan(kEndSlack / gap);
+    return std::fabs(SignedTurn(a.outward, chord) - SignedTurn(chord, into)) <= kMostAsymmetry + slack;
 }
 
 ArcPieceJoiner::ArcPieceJoiner(const RasterImage& raster, const TraceInk& ink, double radiusLimit)
@@ -822,16 +826,17 @@ std::vector<TracePolyline*> ArcPieceJoiner::Join(const std::vector<TracePolyline
         if (joined.empty())
             break;
         const std::unordered_set<const TracePolyline*> gone(emptied.begin(), emptied.end());
+        // The joined polylines in the order of their ends, not of where they lie in memory: the
+        // ends they get next are looked at in that order, and so are the joins of later rounds.
         std::vector<TracePolyline*> into;
+        std::unordered_set<const TracePolyline*> taken;
         for (FreeEnd& e : ends) {
             if (!e.polyline || !joined.count(e.polyline))
                 continue;
-            if (!gone.count(e.polyline))
+            if (!gone.count(e.polyline) && taken.insert(e.polyline).second)
                 into.push_back(e.polyline);
             e.polyline = nullptr;
         }
-        std::sort(into.begin(), into.end());
-        into.erase(std::unique(into.begin(), into.end()), into.end());
         // A joined polyline keeps the far ends of its pieces, free as they were.
         for (TracePolyline* polyline : into) {
             for (int end = 0; end < 2; ++end) {

@@ -639,6 +639,31 @@ TEST_F(TraceSmallFigureTest, ArcPiecesWithAnEndDrawnIntoACrossingComeOutAsOneCur
     ExpectOneCurveOnTheArc(*raster, truth, arc, width);
 }
 
+// An arc crossed by a row of strokes of two widths, close together, each at its own slant: at some
+// crossings thinning leaves the ends of the arc's pieces side by side across the gap rather than
+// in line. The pieces are still joined into one curved segment on the arc.
+TEST_F(TraceSmallFigureTest, ArcPiecesWithEndsSideBySideComeOutAsOneCurvedSegment)
+{
+    const double radius = 150, width = 2, gap = 18, cx = 30.5, cy = 20.3, a0 = 0.15 * kPi, sweep = 0.3 * kPi;
+    const int strokes = 5;
+    auto raster = BlankRaster(static_cast<int32_t>(radius + 80), static_cast<int32_t>(radius + 70));
+    DrawArc(*raster, cx, cy, radius, a0, sweep, width);
+    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, a0, sweep);
+    const std::vector<TracedPoint> arc = truth;
+    for (int k = 0; k < strokes; ++k) {
+        const double at = a0 + sweep * 0.45 + (k - strokes / 2.0) * gap / radius;
+        const double px = cx + radius * std::cos(at), py = cy + radius * std::sin(at);
+        const double dir = at + 0.25 + 0.13 * k;
+        const double x0 = px - 35 * std::cos(dir), y0 = py - 35 * std::sin(dir);
+        const double x1 = px + 30 * std::cos(dir), y1 = py + 30 * std::sin(dir);
+        DrawThickLine(*raster, x0, y0, x1, y1, 2.0 + (2 * k) % 4);
+        const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
+        truth.insert(truth.end(), line.begin(), line.end());
+    }
+
+    ExpectOneCurveOnTheArc(*raster, truth, arc, width);
+}
+
 struct CrowdCurve {
     double cx, cy, radius, a0, sweep, width;
 };
