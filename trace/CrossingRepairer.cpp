@@ -27,8 +27,10 @@ constexpr double kStraightness = 1.5;
 // thinning's hook into a crossing, which would tilt the run's line.
 constexpr double kEndOnLine = 0.5;
 // A polyline turns off the run where the piece past the vertex, read this far, leaves the run's
-// line by this angle or more.
+// line by this angle or more; at a shallow crossing the piece runs along the merged ink of the two
+// strokes first, and is read on as far again.
 constexpr double kTailReach = 8.0;
+constexpr double kFarTailReach = 2.0 * kTailReach;
 constexpr double kLeastTurn = 20.0 * kTracePi / 180.0;
 // What lay past the turn on one side alone, shorter than this, is the end of the run that thinning
 // bent into the crossing's ink, which the crossing stroke's own trace covers: it goes.
@@ -135,6 +137,27 @@ bool CrossingRepairer::ReadFreeEndRun(const TraceVertex* end, bool forward, cons
     return true;
 }
 
+bool CrossingRepairer::TurnsOff(const TraceVertex* vertex, const TraceVertex* tailEnd, bool forward, const RunEnd& run)
+{
+    // The piece past the vertex, read to its first vertex that far from it, leaves the run's line
+    // by a turn; where it turns by less, it may still run along the merged ink of a shallow
+    // crossing, and is read on once more.
+    const TraceVertex* t = vertex;
+    for (const double reach : {kTailReach, kFarTailReach}) {
+        while (t != tailEnd && std::hypot(t->x - vertex->x, t->y - vertex->y) < reach)
+            t = forward ? t->next : t->prev;
+        const double tx = t->x - vertex->x, ty = t->y - vertex->y;
+        const double tail = std::hypot(tx, ty);
+        if (tail <= 0.0)
+            return false;
+        if ((run.outward.x * tx + run.outward.y * ty) / tail <= std::cos(kLeastTurn))
+            return true;
+        if (t == tailEnd)
+            return false;
+    }
+    return false;
+}
+
 void CrossingRepairer::FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>& out)
 {
     if (polyline->closed || polyline->GetVertexCount() < 2)
@@ -159,15 +182,7 @@ void CrossingRepairer::FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>&
         if (lengths <= 0.0 || ax * bx + ay * by > quickTurn * lengths)
             continue;
         for (const bool forward : {true, false}) {
-            const TraceVertex* tailEnd = forward ? last : first;
-            const TraceVertex* t = forward ? v->next : v->prev;
-            while (t != tailEnd && std::hypot(t->x - v->x, t->y - v->y) < kTailReach)
-                t = forward ? t->next : t->prev;
-            const double tx = t->x - v->x, ty = t->y - v->y;
-            const double tail = std::hypot(tx, ty);
-            if (tail <= 0.0 || !ReadRun(v, forward, forward ? first : last, run))
-                continue;
-            if ((run.outward.x * tx + run.outward.y * ty) / tail > std::cos(kLeastTurn))
+            if (!ReadRun(v, forward, forward ? first : last, run) || !TurnsOff(v, forward ? last : first, forward, run))
                 continue;
             run.turns = true;
             out.push_back(run);

@@ -50,6 +50,8 @@ private:
     // The run behind the vertex; at a free end it may be the whole polyline, shorter than a run.
     static bool ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out,
                         bool atFreeEnd = false);
+    // Whether the polyline, going on past the vertex (toward tailEnd), turns off the run's line.
+    static bool TurnsOff(const TraceVertex* vertex, const TraceVertex* tailEnd, bool forward, const RunEnd& run);
     static bool OnOneLine(const RunEnd& a, const RunEnd& b);
     static bool PieceOnRunsLine(const RunEnd& run, const RunEnd& piece);
     static bool LiesBeyondPiece(const RunEnd& from, const RunEnd& piece, const RunEnd& other);

@@ -115,6 +115,25 @@ TEST_F(CrossingRepairerTest, RunsPairedWrongAtACrossingAreSwapped)
                 std::hypot(40.0, 80.0), 0.01);
 }
 
+// A line along y = 50 and a stroke crossing it at 32 degrees: the junction passed the line's left
+// run on to the crossing stroke through the merged ink of the shallow crossing, where the polyline
+// turns off by 15 degrees at first and by the stroke's angle only past the ink. The line is still
+// put back together straight through, and what lay past the turn stays on the crossing stroke.
+TEST_F(CrossingRepairerTest, ARunTurningOffGraduallyAtAShallowCrossingGoesOnStraight)
+{
+    DrawInk({10, 50}, {190, 50}, 2.0);
+    DrawInk({60, 24.5}, {150, 80.75}, 4.0);
+    TracePolyline* passedOn = Add({{10, 50}, {96, 50}, {105, 52.4}, {125, 65}});
+    TracePolyline* freeRun = Add({{108, 50}, {150, 49.8}, {190, 50}});
+    EXPECT_TRUE(Repair().empty());
+    TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.5) ? passedOn : freeRun;
+    TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
+    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
+    EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
+    EXPECT_TRUE(AllNear(*turnedOff, {60, 24.5}, {150, 80.75}, 3.0));
+    EXPECT_EQ(turnedOff->Last()->x, 125.0);
+}
+
 // A line along y = 50 crossed by two strokes 20 px apart: thinning left the stretch between them a
 // polyline of its own, too short to give a line, with both ends free. It goes into the runs on
 // either side, and the line comes out as one polyline.
