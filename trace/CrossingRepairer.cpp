@@ -35,6 +35,9 @@ constexpr double kLeastTurn = 20.0 * kTracePi / 180.0;
 // What lay past the turn on one side alone, shorter than this, is the end of the run that thinning
 // bent into the crossing's ink, which the crossing stroke's own trace covers: it goes.
 constexpr double kLongestHook = kTailReach;
+// A turn that the junction drew off the run's line, a short step from the run's last vertex, leaves
+// that vertex's run straight: the run is read from there.
+constexpr double kLongestStep = kLongestHook;
 // A free end that thinning bent into the crossing's ink by less than a turn leaves the run's line
 // by more than its straightness: the run is read from the vertex before such a hook.
 constexpr double kLongestEndHook = kLongestHook;
@@ -182,12 +185,22 @@ void CrossingRepairer::FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>&
         if (lengths <= 0.0 || ax * bx + ay * by > quickTurn * lengths)
             continue;
         for (const bool forward : {true, false}) {
-            if (!ReadRun(v, forward, forward ? first : last, run) || !TurnsOff(v, forward ? last : first, forward, run))
-                continue;
+            const TraceVertex* stop = forward ? first : last;
+            const TraceVertex* tailEnd = forward ? last : first;
+            run.stepped = false;
+            if (!ReadRun(v, forward, stop, run) || !TurnsOff(v, tailEnd, forward, run)) {
+                // The junction may have drawn the turn off the line by a short step from the run.
+                const TraceVertex* before = forward ? v->prev : v->next;
+                if (before == stop || std::hypot(v->x - before->x, v->y - before->y) > kLongestStep
+                    || !ReadRun(before, forward, stop, run) || !TurnsOff(before, tailEnd, forward, run))
+                    continue;
+                run.stepped = true;
+            }
             run.turns = true;
             out.push_back(run);
             run.turns = false;
         }
+        run.stepped = false;
     }
 }
 
@@ -256,11 +269,13 @@ void CrossingRepairer::Rejoin(const RunEnd& a, const RunEnd& b, std::vector<Trac
     through.back().startWidth = a.width;
     through.back().bulge = 0.0;
     through.insert(through.end(), valuesB.begin() + static_cast<std::ptrdiff_t>(atB), valuesB.end());
-    // What lay past the turns, joined across the crossing's ink; a free end's hook goes.
+    // What lay past the turns, joined across the crossing's ink; a free end's hook goes, and so does
+    // the step to a turn drawn off the line: the crossing stroke's piece starts at the turn.
     if (a.hooked)
         valuesA.resize(atA + 1);
-    const size_t pastB = b.hooked ? 0 : atB;
-    const std::vector<TraceVertexValues> beyond = ValuesPastTurns(valuesA, atA, valuesB, pastB, kLongestHook);
+    const size_t pastA = a.stepped ? atA + 1 : atA;
+    const size_t pastB = b.hooked ? 0 : b.stepped ? atB - 1 : atB;
+    const std::vector<TraceVertexValues> beyond = ValuesPastTurns(valuesA, pastA, valuesB, pastB, kLongestHook);
     a.polyline->corners.insert(a.polyline->corners.end(), b.polyline->corners.begin(), b.polyline->corners.end());
     RebuildFromValues(*a.polyline, through);
     RebuildFromValues(*b.polyline, beyond);

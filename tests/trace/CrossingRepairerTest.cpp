@@ -134,6 +134,25 @@ TEST_F(CrossingRepairerTest, ARunTurningOffGraduallyAtAShallowCrossingGoesOnStra
     EXPECT_EQ(turnedOff->Last()->x, 125.0);
 }
 
+// The junction drew the turn onto a 4 px stroke crossing at 63 degrees a short step off the line,
+// less than a turn from the line's last vertex, and the run read from the turn bends by more than
+// its straightness. The run is read from the vertex before the step; the line goes on straight
+// through, and the crossing stroke's piece starts at the turn, without the step.
+TEST_F(CrossingRepairerTest, ATurnDrawnAStepOffTheLineIsTakenFromTheVertexBeforeTheStep)
+{
+    DrawInk({10, 50}, {190, 50}, 2.0);
+    DrawInk({75.5, 0}, {125.5, 100}, 4.0);
+    TracePolyline* passedOn = Add({{10, 50}, {80, 49.3}, {92, 50}, {99.8, 51.3}, {104, 57}, {115, 79}});
+    TracePolyline* freeRun = Add({{106, 50}, {150, 49.8}, {190, 50}});
+    EXPECT_TRUE(Repair().empty());
+    TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.75) ? passedOn : freeRun;
+    TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
+    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.75));
+    EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
+    EXPECT_TRUE(AllNear(*turnedOff, {75.5, 0}, {125.5, 100}, 2.0));
+    EXPECT_EQ(turnedOff->GetVertexCount(), 3);
+}
+
 // A line along y = 50 crossed by two strokes 20 px apart: thinning left the stretch between them a
 // polyline of its own, too short to give a line, with both ends free. It goes into the runs on
 // either side, and the line comes out as one polyline.
