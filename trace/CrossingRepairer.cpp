@@ -35,9 +35,10 @@ constexpr double kLeastTurn = 20.0 * kTracePi / 180.0;
 // What lay past the turn on one side alone, shorter than this, is the end of the run that thinning
 // bent into the crossing's ink, which the crossing stroke's own trace covers: it goes.
 constexpr double kLongestHook = kTailReach;
-// A turn that the junction drew off the run's line, a short step from the run's last vertex, leaves
-// that vertex's run straight: the run is read from there.
-constexpr double kLongestStep = kLongestHook;
+// A turn that the junction drew off the run's line, a short step past the run's last vertex: the run
+// is read from that vertex, and the step goes. A longer step may trace the crossing stroke's own
+// ink, which its piece keeps.
+constexpr double kLongestStep = 5.0;
 // A free end that thinning bent into the crossing's ink by less than a turn leaves the run's line
 // by more than its straightness: the run is read from the vertex before such a hook.
 constexpr double kLongestEndHook = kLongestHook;
@@ -161,6 +162,19 @@ bool CrossingRepairer::TurnsOff(const TraceVertex* vertex, const TraceVertex* ta
     return false;
 }
 
+void CrossingRepairer::AddTurn(const RunEnd& run, std::vector<RunEnd>& out)
+{
+    // The run read at a turn and the same run read past a step from the next turn are one place;
+    // the step goes.
+    for (auto e = out.rbegin(); e != out.rend() && e->polyline == run.polyline; ++e) {
+        if (e->vertex == run.vertex && e->forward == run.forward && e->turns) {
+            e->stepped = e->stepped || run.stepped;
+            return;
+        }
+    }
+    out.push_back(run);
+}
+
 void CrossingRepairer::FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>& out)
 {
     if (polyline->closed || polyline->GetVertexCount() < 2)
@@ -197,7 +211,7 @@ void CrossingRepairer::FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>&
                 run.stepped = true;
             }
             run.turns = true;
-            out.push_back(run);
+            AddTurn(run, out);
             run.turns = false;
         }
         run.stepped = false;

@@ -49,6 +49,7 @@ private:
     // Of each place, the index of the place it continues into, or -1.
     std::vector<int> FindPartners(const std::vector<RunEnd>& ends) const;
     static void FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>& out);
+    static void AddTurn(const RunEnd& run, std::vector<RunEnd>& out);
     static bool ReadFreeEndRun(const TraceVertex* end, bool forward, const TraceVertex* stop, RunEnd& out);
     // The run behind the vertex; at a free end it may be the whole polyline, shorter than a run.
     static bool ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out,

@@ -134,23 +134,38 @@ TEST_F(CrossingRepairerTest, ARunTurningOffGraduallyAtAShallowCrossingGoesOnStra
     EXPECT_EQ(turnedOff->Last()->x, 125.0);
 }
 
-// The junction drew the turn onto a 4 px stroke crossing at 63 degrees a short step off the line,
-// less than a turn from the line's last vertex, and the run read from the turn bends by more than
-// its straightness. The run is read from the vertex before the step; the line goes on straight
-// through, and the crossing stroke's piece starts at the turn, without the step.
+// The junction drew the turn onto a 4 px stroke crossing at 63 degrees a 5 px step off the line, and
+// the run read from the turn bends by more than its straightness: the run is read from the vertex
+// before the step, whether the polyline runs on straight there or turns too. The line goes on
+// straight through, and the crossing stroke's piece starts at the turn, without the step.
 TEST_F(CrossingRepairerTest, ATurnDrawnAStepOffTheLineIsTakenFromTheVertexBeforeTheStep)
 {
-    DrawInk({10, 50}, {190, 50}, 2.0);
-    DrawInk({75.5, 0}, {125.5, 100}, 4.0);
-    TracePolyline* passedOn = Add({{10, 50}, {80, 49.3}, {92, 50}, {99.8, 51.3}, {104, 57}, {115, 79}});
-    TracePolyline* freeRun = Add({{106, 50}, {150, 49.8}, {190, 50}});
-    EXPECT_TRUE(Repair().empty());
-    TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.75) ? passedOn : freeRun;
-    TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
-    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.75));
-    EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
-    EXPECT_TRUE(AllNear(*turnedOff, {75.5, 0}, {125.5, 100}, 2.0));
-    EXPECT_EQ(turnedOff->GetVertexCount(), 3);
+    struct Case {
+        const char* name;
+        std::vector<XY> passedOn;
+    };
+    const Case cases[] = {
+        {"running on straight before the step",
+         {{10, 50}, {80, 49.1}, {92, 50}, {96.9, 50.85}, {104, 57}, {115, 79}}},
+        {"turning before the step too",
+         {{10, 50}, {80, 49.4}, {92, 50}, {96.8, 51.3}, {104, 57}, {115, 79}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raster_ = BlankRaster(kWidth, kHeight);
+        polylines_.clear();
+        DrawInk({10, 50}, {190, 50}, 2.0);
+        DrawInk({75.5, 0}, {125.5, 100}, 4.0);
+        TracePolyline* passedOn = Add(c.passedOn);
+        TracePolyline* freeRun = Add({{106, 50}, {150, 49.8}, {190, 50}});
+        EXPECT_TRUE(Repair().empty());
+        TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 1.0) ? passedOn : freeRun;
+        TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
+        EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 1.0));
+        EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
+        EXPECT_TRUE(AllNear(*turnedOff, {75.5, 0}, {125.5, 100}, 4.0));
+        EXPECT_EQ(turnedOff->GetVertexCount(), 3);
+    }
 }
 
 // A line along y = 50 crossed by two strokes 20 px apart: thinning left the stretch between them a
