@@ -53,8 +53,10 @@ constexpr double kMostDrift = 2.0;
 // overlap by a pixel or two along the line.
 constexpr double kMostGap = 40.0;
 constexpr double kMostOverlap = 2.0;
-// Widths alike: within a pixel, or this share of the wider for wide strokes.
+// Widths alike: within a pixel, or this share of the wider for wide strokes; or both no more than
+// 2 (a stroke one or two pixels wide measures 0 or 2 as the grid falls).
 constexpr double kWidthShare = 0.3;
+constexpr double kThinStroke = 2.0;
 // How far off the ink a pixel centre may be for the join still to run on the ink.
 constexpr double kInkReach = 1.0;
 // Rounds of mending at most: a polyline that several crossings passed on wrongly is mended at
@@ -263,7 +265,7 @@ bool CrossingRepairer::Continues(const RunEnd& a, const RunEnd& b) const
     if (gap > kMostGap || ahead < -kMostOverlap)
         return false;
     const double wider = std::max(a.width, b.width);
-    if (std::fabs(a.width - b.width) > std::max(1.0, kWidthShare * wider))
+    if (wider > kThinStroke && std::fabs(a.width - b.width) > std::max(1.0, kWidthShare * wider))
         return false;
     return ink_.Along(a.at, b.at, kInkReach);
 }

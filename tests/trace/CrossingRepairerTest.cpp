@@ -168,6 +168,31 @@ TEST_F(CrossingRepairerTest, ATurnDrawnAStepOffTheLineIsTakenFromTheVertexBefore
     }
 }
 
+// A stroke one or two pixels wide measures 0 or 2 as the pixel grid falls: runs of such widths are
+// one stroke's and are joined; a run of 3 beside one of 0 is another stroke's.
+TEST_F(CrossingRepairerTest, ThinRunsMeasuringZeroAndTwoAreJoined)
+{
+    struct Case {
+        double passedOnWidth, freeRunWidth;
+        bool joined;
+    };
+    const Case cases[] = {{0.0, 2.0, true}, {2.0, 0.0, true}, {0.0, 3.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.passedOnWidth << " and " << c.freeRunWidth);
+        raster_ = BlankRaster(kWidth, kHeight);
+        polylines_.clear();
+        DrawInk({10, 50}, {190, 50}, 2.0);
+        DrawInk({75, 0}, {125, 100}, 4.0);
+        TracePolyline* passedOn = Add({{10, 50}, {60, 50.3}, {98, 50}, {112, 75}}, c.passedOnWidth);
+        TracePolyline* freeRun = Add({{104, 50}, {150, 49.8}, {190, 50}}, c.freeRunWidth);
+        EXPECT_TRUE(Repair().empty());
+        const auto spansTheLine = [](const TracePolyline& p) {
+            return AllNear(p, {10, 50}, {190, 50}, 0.5) && std::fabs(p.First()->x - p.Last()->x) > 179.0;
+        };
+        EXPECT_EQ(spansTheLine(*passedOn) || spansTheLine(*freeRun), c.joined);
+    }
+}
+
 // A line along y = 50 crossed by two strokes 20 px apart: thinning left the stretch between them a
 // polyline of its own, too short to give a line, with both ends free. It goes into the runs on
 // either side, and the line comes out as one polyline.
