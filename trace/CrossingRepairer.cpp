@@ -27,12 +27,18 @@ constexpr double kStraightness = 1.5;
 // thinning's hook into a crossing, which would tilt the run's line.
 constexpr double kEndOnLine = 0.5;
 // A polyline turns off the run where the piece past the vertex, read this far, leaves the run's
-// line by this angle or more.
+// line by this angle or more; at a shallow crossing the piece runs along the merged ink of the two
+// strokes first, and is read on as far again.
 constexpr double kTailReach = 8.0;
+constexpr double kFarTailReach = 2.0 * kTailReach;
 constexpr double kLeastTurn = 20.0 * kTracePi / 180.0;
 // What lay past the turn on one side alone, shorter than this, is the end of the run that thinning
 // bent into the crossing's ink, which the crossing stroke's own trace covers: it goes.
 constexpr double kLongestHook = kTailReach;
+// A turn that the junction drew off the run's line, a short step past the run's last vertex: the run
+// is read from that vertex, and the step goes. A longer step may trace the crossing stroke's own
+// ink, which its piece keeps.
+constexpr double kLongestStep = 5.0;
 // A free end that thinning bent into the crossing's ink by less than a turn leaves the run's line
 // by more than its straightness: the run is read from the vertex before such a hook.
 constexpr double kLongestEndHook = kLongestHook;
@@ -47,8 +53,10 @@ constexpr double kMostDrift = 2.0;
 // overlap by a pixel or two along the line.
 constexpr double kMostGap = 40.0;
 constexpr double kMostOverlap = 2.0;
-// Widths alike: within a pixel, or this share of the wider for wide strokes.
+// Widths alike: within a pixel, or this share of the wider for wide strokes; or both no more than
+// 2 (a stroke one or two pixels wide measures 0 or 2 as the grid falls).
 constexpr double kWidthShare = 0.3;
+constexpr double kThinStroke = 2.0;
 // How far off the ink a pixel centre may be for the join still to run on the ink.
 constexpr double kInkReach = 1.0;
 // Rounds of mending at most: a polyline that several crossings passed on wrongly is mended at
@@ -135,6 +143,40 @@ bool CrossingRepairer::ReadFreeEndRun(const TraceVertex* end, bool forward, cons
     return true;
 }
 
+bool CrossingRepairer::TurnsOff(const TraceVertex* vertex, const TraceVertex* tailEnd, bool forward, const RunEnd& run)
+{
+    // The piece past the vertex, read to its first vertex that far from it, leaves the run's line
+    // by a turn; where it turns by less, it may still run along the merged ink of a shallow
+    // crossing, and is read on once more.
+    const TraceVertex* t = vertex;
+    for (const double reach : {kTailReach, kFarTailReach}) {
+        while (t != tailEnd && std::hypot(t->x - vertex->x, t->y - vertex->y) < reach)
+            t = forward ? t->next : t->prev;
+        const double tx = t->x - vertex->x, ty = t->y - vertex->y;
+        const double tail = std::hypot(tx, ty);
+        if (tail <= 0.0)
+            return false;
+        if ((run.outward.x * tx + run.outward.y * ty) / tail <= std::cos(kLeastTurn))
+            return true;
+        if (t == tailEnd)
+            return false;
+    }
+    return false;
+}
+
+void CrossingRepairer::AddTurn(const RunEnd& run, std::vector<RunEnd>& out)
+{
+    // The run read at a turn and the same run read past a step from the next turn are one place;
+    // the step goes.
+    for (auto e = out.rbegin(); e != out.rend() && e->polyline == run.polyline; ++e) {
+        if (e->vertex == run.vertex && e->forward == run.forward && e->turns) {
+            e->stepped = e->stepped || run.stepped;
+            return;
+        }
+    }
+    out.push_back(run);
+}
+
 void CrossingRepairer::FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>& out)
 {
     if (polyline->closed || polyline->GetVertexCount() < 2)
@@ -159,20 +201,22 @@ void CrossingRepairer::FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>&
         if (lengths <= 0.0 || ax * bx + ay * by > quickTurn * lengths)
             continue;
         for (const bool forward : {true, false}) {
+            const TraceVertex* stop = forward ? first : last;
             const TraceVertex* tailEnd = forward ? last : first;
-            const TraceVertex* t = forward ? v->next : v->prev;
-            while (t != tailEnd && std::hypot(t->x - v->x, t->y - v->y) < kTailReach)
-                t = forward ? t->next : t->prev;
-            const double tx = t->x - v->x, ty = t->y - v->y;
-            const double tail = std::hypot(tx, ty);
-            if (tail <= 0.0 || !ReadRun(v, forward, forward ? first : last, run))
-                continue;
-            if ((run.outward.x * tx + run.outward.y * ty) / tail > std::cos(kLeastTurn))
-                continue;
+            run.stepped = false;
+            if (!ReadRun(v, forward, stop, run) || !TurnsOff(v, tailEnd, forward, run)) {
+                // The junction may have drawn the turn off the line by a short step from the run.
+                const TraceVertex* before = forward ? v->prev : v->next;
+                if (before == stop || std::hypot(v->x - before->x, v->y - before->y) > kLongestStep
+                    || !ReadRun(before, forward, stop, run) || !TurnsOff(before, tailEnd, forward, run))
+                    continue;
+                run.stepped = true;
+            }
             run.turns = true;
-            out.push_back(run);
+            AddTurn(run, out);
             run.turns = false;
         }
+        run.stepped = false;
     }
 }
 
@@ -221,7 +265,7 @@ bool CrossingRepairer::Continues(const RunEnd& a, const RunEnd& b) const
     if (gap > kMostGap || ahead < -kMostOverlap)
         return false;
     const double wider = std::max(a.width, b.width);
-    if (std::fabs(a.width - b.width) > std::max(1.0, kWidthShare * wider))
+    if (wider > kThinStroke && std::fabs(a.width - b.width) > std::max(1.0, kWidthShare * wider))
         return false;
     return ink_.Along(a.at, b.at, kInkReach);
 }
@@ -241,11 +285,13 @@ void CrossingRepairer::Rejoin(const RunEnd& a, const RunEnd& b, std::vector<Trac
     through.back().startWidth = a.width;
     through.back().bulge = 0.0;
     through.insert(through.end(), valuesB.begin() + static_cast<std::ptrdiff_t>(atB), valuesB.end());
-    // What lay past the turns, joined across the crossing's ink; a free end's hook goes.
+    // What lay past the turns, joined across the crossing's ink; a free end's hook goes, and so does
+    // the step to a turn drawn off the line: the crossing stroke's piece starts at the turn.
     if (a.hooked)
         valuesA.resize(atA + 1);
-    const size_t pastB = b.hooked ? 0 : atB;
-    const std::vector<TraceVertexValues> beyond = ValuesPastTurns(valuesA, atA, valuesB, pastB, kLongestHook);
+    const size_t pastA = a.stepped ? atA + 1 : atA;
+    const size_t pastB = b.hooked ? 0 : b.stepped ? atB - 1 : atB;
+    const std::vector<TraceVertexValues> beyond = ValuesPastTurns(valuesA, pastA, valuesB, pastB, kLongestHook);
     a.polyline->corners.insert(a.polyline->corners.end(), b.polyline->corners.begin(), b.polyline->corners.end());
     RebuildFromValues(*a.polyline, through);
     RebuildFromValues(*b.polyline, beyond);

@@ -8,7 +8,9 @@
 // and what lay beyond the turns (the pieces of the crossing strokes) goes into the other one.
 // Between two close crossings the stroke's stretch may be left a polyline of its own, too short to
 // give a line: it joins a run whose line it lies on all its length. A free end that thinning bent
-// into the crossing's ink, by less than a turn, is read without that hook, which goes.
+// into the crossing's ink, by less than a turn, is read without that hook, which goes; so is a turn
+// that the junction drew a short step off the line. At a shallow crossing, where the polyline runs
+// along the merged ink of both strokes before it turns, the turn is read past that ink.
 #pragma once
 
 #include "trace/TraceGeometry.h"
@@ -36,6 +38,7 @@ private:
         bool turns = false;   // the polyline goes on past the vertex
         bool hooked = false;  // it goes on past the vertex only by the free end's short hook, which goes
         bool piece = false;   // the run is a whole polyline shorter than a run, between two crossings
+        bool stepped = false; // the polyline turns at the next vertex, a short step off the run's line
         Point2d at;           // the vertex
         Point2d behind;       // where the run ends away from the vertex
         Point2d outward;      // unit direction of the run, leaving it at the vertex
@@ -46,10 +49,13 @@ private:
     // Of each place, the index of the place it continues into, or -1.
     std::vector<int> FindPartners(const std::vector<RunEnd>& ends) const;
     static void FindRunEnds(TracePolyline* polyline, std::vector<RunEnd>& out);
+    static void AddTurn(const RunEnd& run, std::vector<RunEnd>& out);
     static bool ReadFreeEndRun(const TraceVertex* end, bool forward, const TraceVertex* stop, RunEnd& out);
     // The run behind the vertex; at a free end it may be the whole polyline, shorter than a run.
     static bool ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out,
                         bool atFreeEnd = false);
+    // Whether the polyline, going on past the vertex (toward tailEnd), turns off the run's line.
+    static bool TurnsOff(const TraceVertex* vertex, const TraceVertex* tailEnd, bool forward, const RunEnd& run);
     static bool OnOneLine(const RunEnd& a, const RunEnd& b);
     static bool PieceOnRunsLine(const RunEnd& run, const RunEnd& piece);
     static bool LiesBeyondPiece(const RunEnd& from, const RunEnd& piece, const RunEnd& other);

@@ -115,6 +115,84 @@ TEST_F(CrossingRepairerTest, RunsPairedWrongAtACrossingAreSwapped)
                 std::hypot(40.0, 80.0), 0.01);
 }
 
+// A line along y = 50 and a stroke crossing it at 32 degrees: the junction passed the line's left
+// run on to the crossing stroke through the merged ink of the shallow crossing, where the polyline
+// turns off by 15 degrees at first and by the stroke's angle only past the ink. The line is still
+// put back together straight through, and what lay past the turn stays on the crossing stroke.
+TEST_F(CrossingRepairerTest, ARunTurningOffGraduallyAtAShallowCrossingGoesOnStraight)
+{
+    DrawInk({10, 50}, {190, 50}, 2.0);
+    DrawInk({60, 24.5}, {150, 80.75}, 4.0);
+    TracePolyline* passedOn = Add({{10, 50}, {96, 50}, {105, 52.4}, {125, 65}});
+    TracePolyline* freeRun = Add({{108, 50}, {150, 49.8}, {190, 50}});
+    EXPECT_TRUE(Repair().empty());
+    TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.5) ? passedOn : freeRun;
+    TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
+    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
+    EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
+    EXPECT_TRUE(AllNear(*turnedOff, {60, 24.5}, {150, 80.75}, 3.0));
+    EXPECT_EQ(turnedOff->Last()->x, 125.0);
+}
+
+// The junction drew the turn onto a 4 px stroke crossing at 63 degrees a 5 px step off the line, and
+// the run read from the turn bends by more than its straightness: the run is read from the vertex
+// before the step, whether the polyline runs on straight there or turns too. The line goes on
+// straight through, and the crossing stroke's piece starts at the turn, without the step.
+TEST_F(CrossingRepairerTest, ATurnDrawnAStepOffTheLineIsTakenFromTheVertexBeforeTheStep)
+{
+    struct Case {
+        const char* name;
+        std::vector<XY> passedOn;
+    };
+    const Case cases[] = {
+        {"running on straight before the step",
+         {{10, 50}, {80, 49.1}, {92, 50}, {96.9, 50.85}, {104, 57}, {115, 79}}},
+        {"turning before the step too",
+         {{10, 50}, {80, 49.4}, {92, 50}, {96.8, 51.3}, {104, 57}, {115, 79}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raster_ = BlankRaster(kWidth, kHeight);
+        polylines_.clear();
+        DrawInk({10, 50}, {190, 50}, 2.0);
+        DrawInk({75.5, 0}, {125.5, 100}, 4.0);
+        TracePolyline* passedOn = Add(c.passedOn);
+        TracePolyline* freeRun = Add({{106, 50}, {150, 49.8}, {190, 50}});
+        EXPECT_TRUE(Repair().empty());
+        TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 1.0) ? passedOn : freeRun;
+        TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
+        EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 1.0));
+        EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
+        EXPECT_TRUE(AllNear(*turnedOff, {75.5, 0}, {125.5, 100}, 4.0));
+        EXPECT_EQ(turnedOff->GetVertexCount(), 3);
+    }
+}
+
+// A stroke one or two pixels wide measures 0 or 2 as the pixel grid falls: runs of such widths are
+// one stroke's and are joined; a run of 3 beside one of 0 is another stroke's.
+TEST_F(CrossingRepairerTest, ThinRunsMeasuringZeroAndTwoAreJoined)
+{
+    struct Case {
+        double passedOnWidth, freeRunWidth;
+        bool joined;
+    };
+    const Case cases[] = {{0.0, 2.0, true}, {2.0, 0.0, true}, {0.0, 3.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.passedOnWidth << " and " << c.freeRunWidth);
+        raster_ = BlankRaster(kWidth, kHeight);
+        polylines_.clear();
+        DrawInk({10, 50}, {190, 50}, 2.0);
+        DrawInk({75, 0}, {125, 100}, 4.0);
+        TracePolyline* passedOn = Add({{10, 50}, {60, 50.3}, {98, 50}, {112, 75}}, c.passedOnWidth);
+        TracePolyline* freeRun = Add({{104, 50}, {150, 49.8}, {190, 50}}, c.freeRunWidth);
+        EXPECT_TRUE(Repair().empty());
+        const auto spansTheLine = [](const TracePolyline& p) {
+            return AllNear(p, {10, 50}, {190, 50}, 0.5) && std::fabs(p.First()->x - p.Last()->x) > 179.0;
+        };
+        EXPECT_EQ(spansTheLine(*passedOn) || spansTheLine(*freeRun), c.joined);
+    }
+}
+
 // A line along y = 50 crossed by two strokes 20 px apart: thinning left the stretch between them a
 // polyline of its own, too short to give a line, with both ends free. It goes into the runs on
 // either side, and the line comes out as one polyline.
