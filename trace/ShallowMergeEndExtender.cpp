@@ -9,25 +9,28 @@
 
 namespace {
 
-// A segment (the end's or the other stroke's) is taken for its stroke's line only when it is this
-// long: the line of a shorter one, carried on into the merged ink, strays off the stroke by more
-// than the grid.
-constexpr double kLeastRun = 80.0;
-// Strokes meeting at a steeper angle merge over a few pixels, which the junctions handle; at a
-// shallower one the two inks run as one band so far that the end's own line tells little of where
-// the stroke goes in it.
+// An end segment is taken for its stroke's line only when it is this long: the line of a shorter
+// one, carried on into the merged ink, strays off the stroke by more than the grid.
+constexpr double kLeastRun = 70.0;
+// The line is carried on at most this share of the length it was read on, as its tilt carries it
+// off the stroke in proportion ...
+constexpr double kMostReachPerRun = 0.4;
+// ... and never farther than two strokes at a degree merge for.
+constexpr double kMostReach = 200.0;
+// Less is the grid's wobble at the fork.
+constexpr double kLeastReach = 4.0;
+// The other stroke's segment gives the line the end goes to when it is this long.
+constexpr double kLeastOtherRun = 8.0;
+// Strokes meeting at a steeper angle merge over a few pixels, which the junctions handle; lines
+// more nearly parallel meet nowhere near.
 constexpr double kMostSine = 0.5;   // 30 degrees
-constexpr double kLeastSine = 0.12; // 7 degrees
+constexpr double kLeastSine = 0.01; // about half a degree
 // The end lies in the other stroke's ink: its distance from the other's line at most the two half
 // widths and a pixel of the pixel grid.
 constexpr double kGridSlack = 1.0;
-// How far an end is carried on: less is the grid's wobble at the fork, and two strokes at the
-// least angle merge over at most about this far.
-constexpr double kLeastReach = 4.0;
-constexpr double kMostReach = 60.0;
 // How far off the ink a pixel centre may be for the carried end still to run on the ink.
 constexpr double kInkReach = 0.75;
-// The widest stroke looked for around an end.
+// The segments looked at for an end pass within this distance of it (the widest stroke).
 constexpr double kWidestStroke = 12.0;
 constexpr double kCell = 64.0;
 
@@ -48,6 +51,7 @@ bool ShallowMergeEndExtender::ReadFreeEnd(TracePolyline* polyline, bool atStart,
     out.at = Point2d(e->x, e->y);
     out.outward = Point2d((e->x - inner->x) / length, (e->y - inner->y) / length);
     out.width = segmentStart->startWidth;
+    out.run = length;
     return true;
 }
 
@@ -56,7 +60,7 @@ double ShallowMergeEndExtender::ReachInto(const FreeEnd& end, const Segment& seg
     if (segment.polyline == end.polyline)
         return -1.0;
     const double length = TracePointDistance(segment.a, segment.b);
-    if (length < kLeastRun)
+    if (length < kLeastOtherRun)
         return -1.0;
     const Point2d along((segment.b.x - segment.a.x) / length, (segment.b.y - segment.a.y) / length);
     const double sine = end.outward.x * along.y - end.outward.y * along.x;
@@ -67,7 +71,7 @@ double ShallowMergeEndExtender::ReachInto(const FreeEnd& end, const Segment& seg
     if (std::fabs(off) > (end.width + segment.width) / 2.0 + kGridSlack)
         return -1.0;
     const double reach = -off / sine;
-    if (reach < kLeastReach || reach > kMostReach)
+    if (reach < kLeastReach || reach > kMostReach || reach > kMostReachPerRun * end.run)
         return -1.0;
     const Point2d meet(end.at.x + reach * end.outward.x, end.at.y + reach * end.outward.y);
     const double on = (meet.x - segment.a.x) * along.x + (meet.y - segment.a.y) * along.y;
@@ -87,7 +91,7 @@ int ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines
         const TraceVertex* v = polyline->First();
         const int count = polyline->closed ? polyline->GetVertexCount() : polyline->GetVertexCount() - 1;
         for (int k = 0; k < count; ++k, v = v->next) {
-            if (v->StartsStraight() && std::hypot(v->next->x - v->x, v->next->y - v->y) >= kLeastRun)
+            if (v->StartsStraight() && std::hypot(v->next->x - v->x, v->next->y - v->y) >= kLeastOtherRun)
                 segments.push_back({polyline, Point2d(v->x, v->y), Point2d(v->next->x, v->next->y), v->startWidth});
         }
         if (polyline->closed)

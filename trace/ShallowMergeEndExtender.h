@@ -33,6 +33,7 @@ private:
         Point2d at;
         Point2d outward; // unit direction leaving the polyline at the end
         double width = 0.0;
+        double run = 0.0; // the end segment's length
         double reach = -1.0; // how far along the outward line the end goes; negative: stays
     };
     // A straight segment of another polyline that an end may run into.
