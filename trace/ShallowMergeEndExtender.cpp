@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -25,9 +26,10 @@ constexpr double kLeastOtherRun = 8.0;
 // more nearly parallel meet nowhere near.
 constexpr double kMostSine = 0.5;   // 30 degrees
 constexpr double kLeastSine = 0.01; // about half a degree
-// The end lies in the other stroke's ink: its distance from the other's line at most the two half
-// widths and a pixel of the pixel grid.
-constexpr double kGridSlack = 1.0;
+// The end lies near the other stroke: its distance from the other's line at most the two half
+// widths and this much, as thinning forks only once the inks have parted by a few pixels and the
+// end was trimmed back from the fork.
+constexpr double kForkSlack = 5.0;
 // How far off the ink a pixel centre may be for the carried end still to run on the ink.
 constexpr double kInkReach = 0.75;
 // The segments looked at for an end pass within this distance of it (the widest stroke).
@@ -55,29 +57,23 @@ bool ShallowMergeEndExtender::ReadFreeEnd(TracePolyline* polyline, bool atStart,
     return true;
 }
 
-double ShallowMergeEndExtender::ReachInto(const FreeEnd& end, const Segment& segment) const
+double ShallowMergeEndExtender::MeetingReach(const FreeEnd& end, const Segment& segment)
 {
     if (segment.polyline == end.polyline)
         return -1.0;
-    const double length = TracePointDistance(segment.a, segment.b);
-    if (length < kLeastOtherRun)
-        return -1.0;
-    const Point2d along((segment.b.x - segment.a.x) / length, (segment.b.y - segment.a.y) / length);
-    const double sine = end.outward.x * along.y - end.outward.y * along.x;
+    const double sine = end.outward.x * segment.along.y - end.outward.y * segment.along.x;
     if (std::fabs(sine) < kLeastSine || std::fabs(sine) > kMostSine)
         return -1.0;
     // The end's signed distance from the segment's line, and how far on its own line it meets it.
-    const double off = (end.at.x - segment.a.x) * along.y - (end.at.y - segment.a.y) * along.x;
-    if (std::fabs(off) > (end.width + segment.width) / 2.0 + kGridSlack)
+    const double off = (end.at.x - segment.a.x) * segment.along.y - (end.at.y - segment.a.y) * segment.along.x;
+    if (std::fabs(off) > (end.width + segment.width) / 2.0 + kForkSlack)
         return -1.0;
     const double reach = -off / sine;
     if (reach < kLeastReach || reach > kMostReach || reach > kMostReachPerRun * end.run)
         return -1.0;
-    const Point2d meet(end.at.x + reach * end.outward.x, end.at.y + reach * end.outward.y);
-    const double on = (meet.x - segment.a.x) * along.x + (meet.y - segment.a.y) * along.y;
-    if (on < 0.0 || on > length || !ink_.Along(end.at, meet, kInkReach))
-        return -1.0;
-    return reach;
+    const Point2d meet = end.At(reach);
+    const double on = (meet.x - segment.a.x) * segment.along.x + (meet.y - segment.a.y) * segment.along.y;
+    return on < 0.0 || on > segment.length ? -1.0 : reach;
 }
 
 int ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines,
@@ -91,8 +87,11 @@ int ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines
         const TraceVertex* v = polyline->First();
         const int count = polyline->closed ? polyline->GetVertexCount() : polyline->GetVertexCount() - 1;
         for (int k = 0; k < count; ++k, v = v->next) {
-            if (v->StartsStraight() && std::hypot(v->next->x - v->x, v->next->y - v->y) >= kLeastOtherRun)
-                segments.push_back({polyline, Point2d(v->x, v->y), Point2d(v->next->x, v->next->y), v->startWidth});
+            const double length = std::hypot(v->next->x - v->x, v->next->y - v->y);
+            if (!v->StartsStraight() || length < kLeastOtherRun)
+                continue;
+            const Point2d along((v->next->x - v->x) / length, (v->next->y - v->y) / length);
+            segments.push_back({polyline, Point2d(v->x, v->y), along, length, v->startWidth});
         }
         if (polyline->closed)
             continue;
@@ -104,33 +103,47 @@ int ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines
     }
     if (ends.empty())
         return 0;
-    // Each end goes to the nearest crossing of its line with a segment it merges with; the ends
-    // move only once every end has been read, so that the order of the polylines does not count.
+    // The segments each end's line meets as the geometry allows, by end and nearest first; the ink
+    // is read only until one of them is reached on it.
+    struct Meeting {
+        int end;
+        double reach;
+        int segment;
+        bool operator<(const Meeting& o) const
+        {
+            return end != o.end ? end < o.end : reach != o.reach ? reach < o.reach : segment < o.segment;
+        }
+    };
+    std::vector<Meeting> meetings;
     const PointCellGrid grid(ends, [](const FreeEnd& end) { return end.at; }, kCell);
-    for (const Segment& segment : segments) {
+    for (size_t s = 0; s < segments.size(); ++s) {
+        const Segment& segment = segments[s];
         // A long segment is looked along in pieces of a cell, not over the whole box it spans.
-        const int pieces = std::max(1, static_cast<int>(std::ceil(TracePointDistance(segment.a, segment.b) / kCell)));
-        const auto pointAt = [&segment, pieces](int k) {
-            const double t = static_cast<double>(k) / pieces;
-            return Point2d(segment.a.x + t * (segment.b.x - segment.a.x),
-                           segment.a.y + t * (segment.b.y - segment.a.y));
-        };
+        const int pieces = std::max(1, static_cast<int>(std::ceil(segment.length / kCell)));
+        const auto pointAt = [&segment, pieces](int k) { return segment.At(segment.length * k / pieces); };
         for (int k = 0; k < pieces; ++k) {
             grid.ForEachNear(pointAt(k), pointAt(k + 1), kWidestStroke, [&](int i) {
-                FreeEnd& end = ends[static_cast<size_t>(i)];
-                const double reach = ReachInto(end, segment);
-                if (reach >= 0.0 && (end.reach < 0.0 || reach < end.reach))
-                    end.reach = reach;
+                const double reach = MeetingReach(ends[static_cast<size_t>(i)], segment);
+                if (reach >= 0.0)
+                    meetings.push_back({i, reach, static_cast<int>(s)});
             });
         }
     }
+    std::sort(meetings.begin(), meetings.end());
     int moved = 0;
-    for (const FreeEnd& end : ends) {
-        // Whether the end meets another figure is asked last, of the few that would move.
-        if (end.reach < 0.0 || !isFree(end.vertex))
+    for (size_t m = 0; m < meetings.size(); ++m) {
+        const Meeting& meeting = meetings[m];
+        FreeEnd& end = ends[static_cast<size_t>(meeting.end)];
+        const bool again = m > 0 && meetings[m - 1].end == meeting.end && meetings[m - 1].segment == meeting.segment;
+        if (end.reach >= 0.0 || again || !ink_.Along(end.at, end.At(meeting.reach), kInkReach))
             continue;
-        end.vertex->x = end.at.x + end.reach * end.outward.x;
-        end.vertex->y = end.at.y + end.reach * end.outward.y;
+        end.reach = meeting.reach;
+        // Whether the end meets another figure is asked last, of the few that would move.
+        if (!isFree(end.vertex))
+            continue;
+        const Point2d to = end.At(end.reach);
+        end.vertex->x = to.x;
+        end.vertex->y = to.y;
         ++moved;
     }
     return moved;
