@@ -123,6 +123,9 @@ public:
     // of polylines that their strokes' ink does not bend (TracePolyline::DropJointsOnStraightInk),
     // then the hooks into junctions inside polylines (TracePolyline::DropHooksIntoJunctions).
     void DropJointsOnStraightInk(const TraceInk& ink);
+    // Centre line, last: carries the free ends that stop where their straight strokes run into
+    // others at a shallow angle on to those strokes' lines (ShallowMergeEndExtender).
+    void CarryEndsIntoShallowMerges(const TraceInk& ink);
     // Moves every polyline segment onto the middle of its stroke; not one of the passes of a trace.
     bool CorrectAllSegments(ProgressSink* sink, const RasterImage& raster);
 

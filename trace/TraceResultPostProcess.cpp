@@ -13,6 +13,7 @@
 #include "trace/CrossingRepairer.h"
 #include "trace/EndpointIndex.h"
 #include "trace/SegmentInkCheck.h"
+#include "trace/ShallowMergeEndExtender.h"
 #include "trace/StraightPieceJoiner.h"
 #include "trace/ShortLineFilter.h"
 #include "trace/TraceArc.h"
@@ -329,6 +330,8 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         }
         if (joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && o.GetTolerance() > 0.0 && CountPrimitives() > 0)
             DropJointsOnStraightInk(*joinInk);
+        if (o.b_Connect && joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0)
+            CarryEndsIntoShallowMerges(*joinInk);
         return true;
     } catch (...) {
         PostCode(sink, PROCESS_RESULT_EXCEPTION);
@@ -812,6 +815,13 @@ void TraceResult::DropJointsOnStraightInk(const TraceInk& ink)
         if (polyline.DropHooksIntoJunctions(ink, isFree))
             polyline.DropJointsOnStraightInk(ink);
     });
+}
+
+void TraceResult::CarryEndsIntoShallowMerges(const TraceInk& ink)
+{
+    const std::vector<TracePolyline*> polylines = Polylines();
+    const PolylineBands bands(polylines);
+    ShallowMergeEndExtender(ink).Extend(polylines, [&bands](const TraceVertex* v) { return bands.IsFree(v); });
 }
 
 void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<std::vector<Point2d>>& checked)

@@ -1529,6 +1529,39 @@ TEST_F(TraceSmallFigureTest, AStemMeetingItsBarAtAShallowAngleReachesTheBar)
     }
 }
 
+// A line that runs into the end of another at a shallow angle, the other ending just past where
+// they meet: their inks run together for tens of pixels, thinning forks where they part, and no
+// junction shows a bar to carry the line on to. The line is carried on along its own axis through
+// the merged ink to the other's, so that the whole of both drawn axes is traced.
+TEST_F(TraceSmallFigureTest, ALineRunningIntoAnotherAtAShallowAngleIsTracedUpToIt)
+{
+    struct Case {
+        double degrees, barWidth, lineWidth;
+    };
+    for (const Case& c : {Case{18.0, 1.0, 4.0}, Case{18.0, 5.0, 2.0}, Case{25.0, 3.0, 4.0}, Case{25.0, 5.0, 2.0}}) {
+        SCOPED_TRACE(std::to_string(c.degrees) + " degrees, widths " + std::to_string(c.barWidth) + " and "
+                     + std::to_string(c.lineWidth));
+        auto raster = BlankRaster(400, 300);
+        const double a = c.degrees * kPi / 180.0;
+        const double barY = 150.3, barFrom = 20.0, barTo = 260.0, meetX = 250.0, length = 200.0;
+        const TracedPoint lineFrom{meetX - length * std::cos(a), barY - length * std::sin(a)};
+        DrawThickLine(*raster, barFrom, barY, barTo, barY, c.barWidth);
+        DrawThickLine(*raster, lineFrom.x, lineFrom.y, meetX, barY, c.lineWidth);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        // Away from the free ends, which the trace may shorten by a pixel or two.
+        const double inset = 5.0;
+        EXPECT_LE(FarthestUntraced(out, AlongLine(lineFrom.x + inset * std::cos(a), lineFrom.y + inset * std::sin(a),
+                                                  meetX - inset * std::cos(a), barY - inset * std::sin(a))),
+                  1.0);
+        EXPECT_LE(FarthestUntraced(out, AlongLine(barFrom + inset, barY, barTo - inset, barY)), 1.0);
+        std::vector<TracedPoint> both = AlongLine(lineFrom.x, lineFrom.y, meetX, barY);
+        const std::vector<TracedPoint> bar = AlongLine(barFrom, barY, barTo, barY);
+        both.insert(both.end(), bar.begin(), bar.end());
+        EXPECT_LE(out.FarthestFrom(both), 1.0);
+    }
+}
+
 // A line crossing a drawn arc at the angle `at` round its centre, in the direction (radians, raster
 // terms) `half` pixels either way.
 struct ArcCrossing {

@@ -1,0 +1,150 @@
+#include "trace/ShallowMergeEndExtender.h"
+
+#include "trace/PointCellGrid.h"
+#include "trace/TraceInk.h"
+#include "trace/TracePolyline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// An end segment is taken for its stroke's line only when it is this long: the line of a shorter
+// one, carried on into the merged ink, strays off the stroke by more than the grid.
+constexpr double kLeastRun = 70.0;
+// The line is carried on at most this share of the length it was read on, as its tilt carries it
+// off the stroke in proportion ...
+constexpr double kMostReachPerRun = 0.4;
+// ... and never farther than two strokes at a degree merge for.
+constexpr double kMostReach = 200.0;
+// Less is the grid's wobble at the fork.
+constexpr double kLeastReach = 4.0;
+// The other stroke's segment gives the line the end goes to when it is this long.
+constexpr double kLeastOtherRun = 8.0;
+// Strokes meeting at a steeper angle merge over a few pixels, which the junctions handle; lines
+// more nearly parallel meet nowhere near.
+constexpr double kMostSine = 0.5;   // 30 degrees
+constexpr double kLeastSine = 0.01; // about half a degree
+// The end lies near the other stroke: its distance from the other's line at most the two half
+// widths and this much, as thinning forks only once the inks have parted by a few pixels and the
+// end was trimmed back from the fork.
+constexpr double kForkSlack = 5.0;
+// How far off the ink a pixel centre may be for the carried end still to run on the ink.
+constexpr double kInkReach = 0.75;
+// The segments looked at for an end pass within this distance of it (the widest stroke).
+constexpr double kWidestStroke = 12.0;
+constexpr double kCell = 64.0;
+
+} // namespace
+
+bool ShallowMergeEndExtender::ReadFreeEnd(TracePolyline* polyline, bool atStart, FreeEnd& out)
+{
+    TraceVertex* e = atStart ? polyline->First() : polyline->Last();
+    const TraceVertex* inner = atStart ? e->next : e->prev;
+    const TraceVertex* segmentStart = atStart ? e : inner;
+    if (!segmentStart->StartsStraight())
+        return false;
+    const double length = std::hypot(e->x - inner->x, e->y - inner->y);
+    if (length < kLeastRun)
+        return false;
+    out.vertex = e;
+    out.polyline = polyline;
+    out.at = Point2d(e->x, e->y);
+    out.outward = Point2d((e->x - inner->x) / length, (e->y - inner->y) / length);
+    out.width = segmentStart->startWidth;
+    out.run = length;
+    return true;
+}
+
+double ShallowMergeEndExtender::MeetingReach(const FreeEnd& end, const Segment& segment)
+{
+    if (segment.polyline == end.polyline)
+        return -1.0;
+    const double sine = end.outward.x * segment.along.y - end.outward.y * segment.along.x;
+    if (std::fabs(sine) < kLeastSine || std::fabs(sine) > kMostSine)
+        return -1.0;
+    // The end's signed distance from the segment's line, and how far on its own line it meets it.
+    const double off = (end.at.x - segment.a.x) * segment.along.y - (end.at.y - segment.a.y) * segment.along.x;
+    if (std::fabs(off) > (end.width + segment.width) / 2.0 + kForkSlack)
+        return -1.0;
+    const double reach = -off / sine;
+    if (reach < kLeastReach || reach > kMostReach || reach > kMostReachPerRun * end.run)
+        return -1.0;
+    const Point2d meet = end.At(reach);
+    const double on = (meet.x - segment.a.x) * segment.along.x + (meet.y - segment.a.y) * segment.along.y;
+    return on < 0.0 || on > segment.length ? -1.0 : reach;
+}
+
+int ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines,
+                                    const std::function<bool(const TraceVertex*)>& isFree) const
+{
+    std::vector<FreeEnd> ends;
+    std::vector<Segment> segments;
+    for (TracePolyline* polyline : polylines) {
+        if (polyline->GetVertexCount() < 2)
+            continue;
+        const TraceVertex* v = polyline->First();
+        const int count = polyline->closed ? polyline->GetVertexCount() : polyline->GetVertexCount() - 1;
+        for (int k = 0; k < count; ++k, v = v->next) {
+            const double length = std::hypot(v->next->x - v->x, v->next->y - v->y);
+            if (!v->StartsStraight() || length < kLeastOtherRun)
+                continue;
+            const Point2d along((v->next->x - v->x) / length, (v->next->y - v->y) / length);
+            segments.push_back({polyline, Point2d(v->x, v->y), along, length, v->startWidth});
+        }
+        if (polyline->closed)
+            continue;
+        for (const bool atStart : {true, false}) {
+            FreeEnd end;
+            if (ReadFreeEnd(polyline, atStart, end))
+                ends.push_back(end);
+        }
+    }
+    if (ends.empty())
+        return 0;
+    // The segments each end's line meets as the geometry allows, by end and nearest first; the ink
+    // is read only until one of them is reached on it.
+    struct Meeting {
+        int end;
+        double reach;
+        int segment;
+        bool operator<(const Meeting& o) const
+        {
+            return end != o.end ? end < o.end : reach != o.reach ? reach < o.reach : segment < o.segment;
+        }
+    };
+    std::vector<Meeting> meetings;
+    const PointCellGrid grid(ends, [](const FreeEnd& end) { return end.at; }, kCell);
+    for (size_t s = 0; s < segments.size(); ++s) {
+        const Segment& segment = segments[s];
+        // A long segment is looked along in pieces of a cell, not over the whole box it spans.
+        const int pieces = std::max(1, static_cast<int>(std::ceil(segment.length / kCell)));
+        const auto pointAt = [&segment, pieces](int k) { return segment.At(segment.length * k / pieces); };
+        for (int k = 0; k < pieces; ++k) {
+            grid.ForEachNear(pointAt(k), pointAt(k + 1), kWidestStroke, [&](int i) {
+                const double reach = MeetingReach(ends[static_cast<size_t>(i)], segment);
+                if (reach >= 0.0)
+                    meetings.push_back({i, reach, static_cast<int>(s)});
+            });
+        }
+    }
+    std::sort(meetings.begin(), meetings.end());
+    int moved = 0;
+    for (size_t m = 0; m < meetings.size(); ++m) {
+        const Meeting& meeting = meetings[m];
+        FreeEnd& end = ends[static_cast<size_t>(meeting.end)];
+        const bool again = m > 0 && meetings[m - 1].end == meeting.end && meetings[m - 1].segment == meeting.segment;
+        if (end.reach >= 0.0 || again || !ink_.Along(end.at, end.At(meeting.reach), kInkReach))
+            continue;
+        end.reach = meeting.reach;
+        // Whether the end meets another figure is asked last, of the few that would move.
+        if (!isFree(end.vertex))
+            continue;
+        const Point2d to = end.At(end.reach);
+        end.vertex->x = to.x;
+        end.vertex->y = to.y;
+        ++moved;
+    }
+    return moved;
+}
