@@ -103,8 +103,8 @@ public:
     // separate polylines become one (ArcPieceJoiner).
     void JoinArcPieces(const RasterImage& raster, const TraceInk& ink, double radiusLimit);
     // Centre line, once the circles and arcs are made: the polylines that only trace a circle's
-    // stroke again go (CircleLeftoverFilter).
-    void DeleteCircleLeftovers();
+    // stroke again go, and with the ink the runs at free ends that do (CircleLeftoverFilter).
+    void DeleteCircleLeftovers(const TraceInk* ink);
     bool Straighten(ProgressSink* sink);
     // Squares the polylines; with the ink, no squared segment leaves it (TracePolyline::TurnSegment).
     bool AdjustAngles(ProgressSink* sink, const TraceInk* ink = nullptr);

@@ -304,7 +304,7 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && joinInk && CountPrimitives() > 0)
             JoinArcPieces(raster, *joinInk, std::max(raster.Width(), raster.Height()));
         if (o.b_RecogniseCirArc && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0)
-            DeleteCircleLeftovers();
+            DeleteCircleLeftovers(joinInk);
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
         // The ink check runs before squaring, which then squares the segments it mended, and after
@@ -658,7 +658,7 @@ void TraceResult::JoinArcPieces(const RasterImage& raster, const TraceInk& ink, 
     joiner.MergeRunsOnCircles(Polylines());
 }
 
-void TraceResult::DeleteCircleLeftovers()
+void TraceResult::DeleteCircleLeftovers(const TraceInk* ink)
 {
     std::vector<const TraceCircle*> circles;
     for (const TracePrimitive* p = first_; p; p = p->next) {
@@ -667,6 +667,10 @@ void TraceResult::DeleteCircleLeftovers()
     }
     for (TracePolyline* leftover : CircleLeftoverFilter::Leftovers(circles, Polylines()))
         Delete(leftover);
+    if (!ink)
+        return;
+    for (const CircleLeftoverFilter::Run& run : CircleLeftoverFilter::EndRuns(circles, Polylines(), *ink))
+        CircleLeftoverFilter::CutOff(run);
 }
 
 bool TraceResult::BendRunsPastJogs(ProgressSink* sink, double radiusLimit, const TraceInk* ink)

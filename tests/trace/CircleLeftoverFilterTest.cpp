@@ -1,7 +1,9 @@
+#include "RasterArt.h"
 #include "TracePolylineSupport.h"
 
 #include "trace/CircleLeftoverFilter.h"
 #include "trace/TraceCircle.h"
+#include "trace/TraceInk.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,59 @@ TEST(CircleLeftoverFilterTest, APieceWhoseEndMeetsAnotherStrokeStays)
     const std::unique_ptr<TracePolyline> apart = PolylineOf({{150.0, 10.0}, {170.0, 60.0}}, 3.0);
     EXPECT_TRUE(CircleLeftoverFilter::Leftovers({ring.get()}, {piece.get(), apart.get()}).size() == 1u);
     EXPECT_TRUE(CircleLeftoverFilter::Leftovers({ring.get()}, {piece.get(), stroke.get(), apart.get()}).empty());
+}
+
+// A point `back` pixels back along the ring's tangent from the point at the angle, counter-clockwise
+// being forward.
+XY BackAlongTangent(double degrees, double back)
+{
+    const double a = degrees * std::numbers::pi / 180.0;
+    const XY on = OnRing(degrees);
+    return {on.x + back * std::sin(a), on.y - back * std::cos(a)};
+}
+
+struct EndRunCase {
+    std::string name;
+    std::vector<XY> points; // the last end free, the run towards it
+    double width;
+    bool meetsAnother; // another polyline's end lies at the free end
+    size_t keptVertices; // 0: no run is cut
+};
+
+TEST(CircleLeftoverFilterTest, OnlyRunsGoingOnAlongTheRingFromAJunctionAreCutOffAFreeEnd)
+{
+    const std::vector<EndRunCase> cases = {
+        {"a stroke from inside turning onto the ring", {OnRing(300, -15.0), OnRing(300), OnRing(330), OnRing(350)},
+         3.0, false, 2},
+        {"the same run with another stroke going on from its end",
+         {OnRing(300, -15.0), OnRing(300), OnRing(330), OnRing(350)}, 3.0, true, 0},
+        {"a stroke along the tangent going on round the ring",
+         {BackAlongTangent(300, 15.0), OnRing(300), OnRing(330), OnRing(350)}, 3.0, false, 0},
+        {"a run shorter than twice the stroke across", {OnRing(300, -15.0), OnRing(300), OnRing(320)}, 3.0, false, 0},
+        {"a thicker stroke along the ring", {OnRing(300, -15.0), OnRing(300), OnRing(330), OnRing(350)}, 8.0, false,
+         0},
+    };
+    const std::unique_ptr<TraceCircle> ring = Ring();
+    const auto raster = BlankRaster(100, 80);
+    const TraceInk ink(*raster);
+    for (const EndRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TracePolyline> stroke = PolylineOf(c.points, c.width);
+        const std::unique_ptr<TracePolyline> other = PolylineOf({c.points.back(), {95.0, 75.0}}, 3.0);
+        std::vector<TracePolyline*> polylines = {stroke.get()};
+        if (c.meetsAnother)
+            polylines.push_back(other.get());
+        const std::vector<CircleLeftoverFilter::Run> runs = CircleLeftoverFilter::EndRuns({ring.get()}, polylines, ink);
+        ASSERT_EQ(runs.size(), c.keptVertices > 0 ? 1u : 0u);
+        if (runs.empty())
+            continue;
+        CircleLeftoverFilter::CutOff(runs[0]);
+        const std::vector<XY> kept(c.points.begin(), c.points.begin() + static_cast<std::ptrdiff_t>(c.keptVertices));
+        Points expected;
+        for (const XY& p : kept)
+            expected.emplace_back(p.x, p.y);
+        ExpectPoints(*stroke, expected);
+    }
 }
 
 } // namespace

@@ -2565,3 +2565,68 @@ TEST_F(TraceSmallFigureTest, AStrokeBetweenACornerAndARingStaysOnItsAxis)
     }
     EXPECT_GE(alongTheStroke, 2);
 }
+
+namespace {
+
+// The polylines' segments (by their vertices) that run along the ring of the circle for more than
+// its stroke is wide: both ends on the ring, apart along it.
+int SegmentsAlongRing(FigureTracer& tracer, int32_t height, double cx, double cy, double radius, double width)
+{
+    const auto stray = [&](const TracedPoint& p) { return std::fabs(std::hypot(p.x - cx, p.y - cy) - radius); };
+    const auto angle = [&](const TracedPoint& p) { return std::atan2(p.y - cy, p.x - cx); };
+    int along = 0;
+    for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer, height)) {
+        for (size_t i = 1; i < vertices.size(); ++i) {
+            const TracedPoint &a = vertices[i - 1], &b = vertices[i];
+            const double apart = std::fabs(std::remainder(angle(b) - angle(a), 2 * kPi)) * radius;
+            along += stray(a) <= width / 2 + 1.5 && stray(b) <= width / 2 + 1.5 && apart >= width + 2;
+        }
+    }
+    return along;
+}
+
+// A circle cut by three strokes off its centre, one of them at a slant along the ring: connecting
+// carries a stroke on round the ring past its junction to a free end, which the circle leaves when
+// it takes the ring's pieces. That run is cut off at the junction; the strokes keep their ink, and
+// where they cross the ring they still reach it.
+TEST_F(TraceSmallFigureTest, AStrokeRunningOnAlongACirclesRingEndsAtItsJunction)
+{
+    const double radius = 46.3, width = 4.0;
+    const double cx = 1.6 * radius + 10.3, cy = 1.5 * radius + 8.6;
+    auto raster = BlankRaster(static_cast<int32_t>(3.2 * radius + 22), static_cast<int32_t>(3.0 * radius + 19));
+    DrawArc(*raster, cx, cy, radius, 0.0, 2 * kPi, width);
+    // Each stroke crosses the ring at `at` (radians round it), turned `tilt` off the radius there,
+    // from `inward` radii in to `outward` radii out.
+    struct Stroke {
+        double at, tilt, inward, outward;
+    };
+    const Stroke strokes[] = {{4.27, -0.58, 1.08, 0.60}, {3.38, 0.19, 0.78, 0.64}, {1.72, -0.86, 0.92, 0.62}};
+    std::vector<std::vector<TracedPoint>> lines;
+    for (const Stroke& stroke : strokes) {
+        const double x = cx + radius * std::cos(stroke.at), y = cy + radius * std::sin(stroke.at);
+        const double dx = std::cos(stroke.at + stroke.tilt), dy = std::sin(stroke.at + stroke.tilt);
+        const double x0 = x - stroke.inward * radius * dx, y0 = y - stroke.inward * radius * dy;
+        const double x1 = x + stroke.outward * radius * dx, y1 = y + stroke.outward * radius * dy;
+        DrawThickLine(*raster, x0, y0, x1, y1, width);
+        lines.push_back(AlongLine(x0, y0, x1, y1));
+    }
+    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, 0.0, 2 * kPi);
+    for (const std::vector<TracedPoint>& line : lines)
+        truth.insert(truth.end(), line.begin(), line.end());
+
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    ASSERT_EQ(out.circles.size(), 1u);
+    EXPECT_NEAR(out.circles[0].x, cx, width / 2 + 1.0);
+    EXPECT_NEAR(out.circles[0].y, cy, width / 2 + 1.0);
+    EXPECT_NEAR(out.circles[0].radius, radius, width / 2 + 1.0);
+    EXPECT_EQ(SegmentsAlongRing(tracer_, raster->Height(), cx, cy, radius, width), 0);
+    // Where two strokes cross, the skeleton bends over about their width.
+    EXPECT_LE(out.FarthestFrom(truth), 2 * width + 1.0);
+    for (const std::vector<TracedPoint>& line : lines) {
+        for (const TracedPoint& p : line)
+            EXPECT_LE(TracedFigures::NearestDistance(out.points, p), width + 1.0) << p.x << "," << p.y;
+    }
+}
+
+} // namespace
