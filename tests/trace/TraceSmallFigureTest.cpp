@@ -26,6 +26,32 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
+// Points every half pixel along an arc of the circle from angle a0 over the sweep (radians).
+std::vector<TracedPoint> AlongArc(double cx, double cy, double radius, double a0, double sweep)
+{
+    std::vector<TracedPoint> points;
+    const int n = std::max(8, static_cast<int>(std::fabs(sweep) * radius * 2));
+    for (int k = 0; k <= n; ++k)
+        points.push_back({cx + radius * std::cos(a0 + sweep * k / n), cy + radius * std::sin(a0 + sweep * k / n)});
+    return points;
+}
+
+void DrawArc(RasterImage& raster, double cx, double cy, double radius, double a0, double sweep, double width)
+{
+    const std::vector<TracedPoint> points = AlongArc(cx, cy, radius, a0, sweep);
+    for (size_t k = 1; k < points.size(); ++k)
+        DrawThickLine(raster, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, width);
+}
+
+std::vector<TracedPoint> AlongLine(double x0, double y0, double x1, double y1)
+{
+    std::vector<TracedPoint> points;
+    const int n = std::max(1, static_cast<int>(std::hypot(x1 - x0, y1 - y0) * 2));
+    for (int k = 0; k <= n; ++k)
+        points.push_back({x0 + (x1 - x0) * k / n, y0 + (y1 - y0) * k / n});
+    return points;
+}
+
 class TraceSmallFigureTest : public FigureTraceTest {
 protected:
     // An arc crossed by straight strokes traces as one curve, the arc whole: the output keeps near
@@ -39,6 +65,35 @@ protected:
         EXPECT_LE(out.FarthestFrom(truth), 2 * width + 1.0);
         for (size_t i = 0; i < arc.size(); i += 8)
             EXPECT_LE(TracedFigures::NearestDistance(out.points, arc[i]), 2 * width + 1.0);
+    }
+
+    // An arc in the first quadrant crossed round its middle by a row of straight strokes, `gap`
+    // apart along it, each at its own slant to the radius there (slant + k * slantStep) and of its
+    // own width; traced as one curve on the arc.
+    struct ArcCrossedByARow {
+        double radius, width, gap;
+        int strokes;
+        double slant, slantStep;
+        std::function<double(int)> strokeWidth;
+    };
+    void ExpectOneCurveOnTheArc(const ArcCrossedByARow& row)
+    {
+        const double cx = 30.5, cy = 20.3, a0 = 0.15 * kPi, sweep = 0.3 * kPi;
+        auto raster = BlankRaster(static_cast<int32_t>(row.radius + 80), static_cast<int32_t>(row.radius + 70));
+        DrawArc(*raster, cx, cy, row.radius, a0, sweep, row.width);
+        std::vector<TracedPoint> truth = AlongArc(cx, cy, row.radius, a0, sweep);
+        const std::vector<TracedPoint> arc = truth;
+        for (int k = 0; k < row.strokes; ++k) {
+            const double at = a0 + sweep * 0.45 + (k - row.strokes / 2.0) * row.gap / row.radius;
+            const double px = cx + row.radius * std::cos(at), py = cy + row.radius * std::sin(at);
+            const double dir = at + row.slant + row.slantStep * k;
+            const double x0 = px - 35 * std::cos(dir), y0 = py - 35 * std::sin(dir);
+            const double x1 = px + 30 * std::cos(dir), y1 = py + 30 * std::sin(dir);
+            DrawThickLine(*raster, x0, y0, x1, y1, row.strokeWidth(k));
+            const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
+            truth.insert(truth.end(), line.begin(), line.end());
+        }
+        ExpectOneCurveOnTheArc(*raster, truth, arc, row.width);
     }
 };
 
@@ -59,15 +114,6 @@ std::vector<TracedPoint> AlongPolygon(const std::vector<TracedPoint>& corners)
 std::vector<TracedPoint> SquareCorners(double x0, double y0, double side)
 {
     return {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
-}
-
-std::vector<TracedPoint> AlongLine(double x0, double y0, double x1, double y1)
-{
-    std::vector<TracedPoint> points;
-    const int n = std::max(1, static_cast<int>(std::hypot(x1 - x0, y1 - y0) * 2));
-    for (int k = 0; k <= n; ++k)
-        points.push_back({x0 + (x1 - x0) * k / n, y0 + (y1 - y0) * k / n});
-    return points;
 }
 
 // Squares of 4 to 40 pixels keep their four corners: a drawn square (centre line) and a filled one
@@ -288,22 +334,6 @@ TEST_F(TraceSmallFigureTest, ThickStrokesAreCoveredOnBothSidesInOutlineTracing)
     }
 }
 
-// Points every half pixel along an arc of the circle from angle a0 over the sweep (radians).
-std::vector<TracedPoint> AlongArc(double cx, double cy, double radius, double a0, double sweep)
-{
-    std::vector<TracedPoint> points;
-    const int n = std::max(8, static_cast<int>(std::fabs(sweep) * radius * 2));
-    for (int k = 0; k <= n; ++k)
-        points.push_back({cx + radius * std::cos(a0 + sweep * k / n), cy + radius * std::sin(a0 + sweep * k / n)});
-    return points;
-}
-
-void DrawArc(RasterImage& raster, double cx, double cy, double radius, double a0, double sweep, double width)
-{
-    const std::vector<TracedPoint> points = AlongArc(cx, cy, radius, a0, sweep);
-    for (size_t k = 1; k < points.size(); ++k)
-        DrawThickLine(raster, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, width);
-}
 
 struct OutlineFigure {
     std::string name;
@@ -593,24 +623,7 @@ TEST_F(TraceSmallFigureTest, ArcsCrossedByARowOfStrokesComeOutAsOneCurvedSegment
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const double cx = 30.5, cy = 20.3, a0 = 0.15 * kPi, sweep = 0.3 * kPi;
-        auto raster = BlankRaster(static_cast<int32_t>(c.radius + 80), static_cast<int32_t>(c.radius + 70));
-        DrawArc(*raster, cx, cy, c.radius, a0, sweep, c.width);
-        std::vector<TracedPoint> truth = AlongArc(cx, cy, c.radius, a0, sweep);
-        const std::vector<TracedPoint> arc = truth;
-        // The strokes cross the arc round its middle, each at a slant to the radius there.
-        for (int k = 0; k < c.strokes; ++k) {
-            const double at = a0 + sweep * 0.45 + (k - c.strokes / 2.0) * c.gap / c.radius;
-            const double px = cx + c.radius * std::cos(at), py = cy + c.radius * std::sin(at);
-            const double dir = at + 0.35 + 0.08 * k;
-            const double x0 = px - 35 * std::cos(dir), y0 = py - 35 * std::sin(dir);
-            const double x1 = px + 30 * std::cos(dir), y1 = py + 30 * std::sin(dir);
-            DrawThickLine(*raster, x0, y0, x1, y1, c.width);
-            const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
-            truth.insert(truth.end(), line.begin(), line.end());
-        }
-
-        ExpectOneCurveOnTheArc(*raster, truth, arc, c.width);
+        ExpectOneCurveOnTheArc({c.radius, c.width, c.gap, c.strokes, 0.35, 0.08, [&c](int) { return c.width; }});
     }
 }
 
@@ -619,24 +632,7 @@ TEST_F(TraceSmallFigureTest, ArcsCrossedByARowOfStrokesComeOutAsOneCurvedSegment
 // the circle; the pieces still come out as one curved segment on the arc.
 TEST_F(TraceSmallFigureTest, ArcPiecesWithAnEndDrawnIntoACrossingComeOutAsOneCurvedSegment)
 {
-    const double radius = 200, width = 4, gap = 16, cx = 30.5, cy = 20.3, a0 = 0.15 * kPi, sweep = 0.3 * kPi;
-    const int strokes = 7;
-    auto raster = BlankRaster(static_cast<int32_t>(radius + 80), static_cast<int32_t>(radius + 70));
-    DrawArc(*raster, cx, cy, radius, a0, sweep, width);
-    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, a0, sweep);
-    const std::vector<TracedPoint> arc = truth;
-    for (int k = 0; k < strokes; ++k) {
-        const double at = a0 + sweep * 0.45 + (k - strokes / 2.0) * gap / radius;
-        const double px = cx + radius * std::cos(at), py = cy + radius * std::sin(at);
-        const double dir = at + 0.35 + 0.08 * k;
-        const double x0 = px - 35 * std::cos(dir), y0 = py - 35 * std::sin(dir);
-        const double x1 = px + 30 * std::cos(dir), y1 = py + 30 * std::sin(dir);
-        DrawThickLine(*raster, x0, y0, x1, y1, 2.0 + k % 3);
-        const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
-        truth.insert(truth.end(), line.begin(), line.end());
-    }
-
-    ExpectOneCurveOnTheArc(*raster, truth, arc, width);
+    ExpectOneCurveOnTheArc({200, 4, 16, 7, 0.35, 0.08, [](int k) { return 2.0 + k % 3; }});
 }
 
 // An arc crossed by a row of strokes of two widths, close together, each at its own slant: at some
@@ -644,24 +640,7 @@ TEST_F(TraceSmallFigureTest, ArcPiecesWithAnEndDrawnIntoACrossingComeOutAsOneCur
 // in line. The pieces are still joined into one curved segment on the arc.
 TEST_F(TraceSmallFigureTest, ArcPiecesWithEndsSideBySideComeOutAsOneCurvedSegment)
 {
-    const double radius = 150, width = 2, gap = 18, cx = 30.5, cy = 20.3, a0 = 0.15 * kPi, sweep = 0.3 * kPi;
-    const int strokes = 5;
-    auto raster = BlankRaster(static_cast<int32_t>(radius + 80), static_cast<int32_t>(radius + 70));
-    DrawArc(*raster, cx, cy, radius, a0, sweep, width);
-    std::vector<TracedPoint> truth = AlongArc(cx, cy, radius, a0, sweep);
-    const std::vector<TracedPoint> arc = truth;
-    for (int k = 0; k < strokes; ++k) {
-        const double at = a0 + sweep * 0.45 + (k - strokes / 2.0) * gap / radius;
-        const double px = cx + radius * std::cos(at), py = cy + radius * std::sin(at);
-        const double dir = at + 0.25 + 0.13 * k;
-        const double x0 = px - 35 * std::cos(dir), y0 = py - 35 * std::sin(dir);
-        const double x1 = px + 30 * std::cos(dir), y1 = py + 30 * std::sin(dir);
-        DrawThickLine(*raster, x0, y0, x1, y1, 2.0 + (2 * k) % 4);
-        const std::vector<TracedPoint> line = AlongLine(x0, y0, x1, y1);
-        truth.insert(truth.end(), line.begin(), line.end());
-    }
-
-    ExpectOneCurveOnTheArc(*raster, truth, arc, width);
+    ExpectOneCurveOnTheArc({150, 2, 18, 5, 0.25, 0.13, [](int k) { return 2.0 + (2 * k) % 4; }});
 }
 
 struct CrowdCurve {
