@@ -13,6 +13,19 @@ namespace {
 // An end segment is taken for its stroke's line only when it is this long: the line of a shorter
 // one, carried on into the merged ink, strays off the stroke by more than the grid.
 constexpr double kLeastRun = 70.0;
+// A shorter end segment (one from a junction on the stroke to the fork, which thinning bends
+// towards the other stroke) goes on along the line of the straight run behind it instead, from its
+// end's foot on that line: the run's vertices keep within this of its chord, ...
+constexpr double kRunSlack = 1.0;
+// ... it is long enough to tell the stroke's line ...
+constexpr double kLeastRunBehind = 40.0;
+// ... the end lies this near its line (the fork pulls it aside by a few pixels at most; farther,
+// the end segment turns off the stroke), and the end segment is at least this long (shorter ones
+// are hooks, which the junction passes handle).
+constexpr double kMostEndOff = 4.0;
+constexpr double kLeastEndRun = 10.0;
+// The run behind is looked for over at most this many segments.
+constexpr int kMostRunSegments = 8;
 // The line is carried on at most this share of the length it was read on, as its tilt carries it
 // off the stroke in proportion ...
 constexpr double kMostReachPerRun = 0.4;
@@ -38,23 +51,71 @@ constexpr double kCell = 64.0;
 
 } // namespace
 
-bool ShallowMergeEndExtender::ReadFreeEnd(TracePolyline* polyline, bool atStart, FreeEnd& out)
+bool ShallowMergeEndExtender::ReadFreeEnd(const TracePolyline* polyline, bool atStart, FreeEnd& out)
 {
     TraceVertex* e = atStart ? polyline->First() : polyline->Last();
     const TraceVertex* inner = atStart ? e->next : e->prev;
     const TraceVertex* segmentStart = atStart ? e : inner;
     if (!segmentStart->StartsStraight())
         return false;
-    const double length = std::hypot(e->x - inner->x, e->y - inner->y);
-    if (length < kLeastRun)
-        return false;
+    const Point2d at(e->x, e->y);
+    const double length = TracePointDistance(at, Point2d(inner->x, inner->y));
     out.vertex = e;
     out.polyline = polyline;
-    out.at = Point2d(e->x, e->y);
-    out.outward = Point2d((e->x - inner->x) / length, (e->y - inner->y) / length);
     out.width = segmentStart->startWidth;
-    out.run = length;
+    if (length >= kLeastRun) {
+        out.at = at;
+        out.bent = at;
+        out.outward = Point2d((e->x - inner->x) / length, (e->y - inner->y) / length);
+        out.run = length;
+        return true;
+    }
+    if (length < kLeastEndRun)
+        return false;
+    Point2d from;
+    const double behind = StraightRunBehind(polyline, inner, atStart, from);
+    if (behind < kLeastRunBehind)
+        return false;
+    const Point2d direction((inner->x - from.x) / behind, (inner->y - from.y) / behind);
+    if (TraceDistanceFromLine(at, from, direction) > kMostEndOff)
+        return false;
+    // The end is laid on the run's line, at its foot.
+    const double along = (at.x - from.x) * direction.x + (at.y - from.y) * direction.y;
+    if (along <= behind)
+        return false;
+    out.at = Point2d(from.x + along * direction.x, from.y + along * direction.y);
+    out.outward = direction;
+    out.run = along;
+    out.bent = at;
     return true;
+}
+
+double ShallowMergeEndExtender::StraightRunBehind(const TracePolyline* polyline, const TraceVertex* inner,
+                                                 bool atStart, Point2d& from)
+{
+    const TraceVertex* stop = atStart ? polyline->Last() : polyline->First();
+    const Point2d a(inner->x, inner->y);
+    std::vector<Point2d> between;
+    double best = 0.0;
+    const TraceVertex* v = inner;
+    for (int k = 0; k < kMostRunSegments && v != stop; ++k) {
+        const TraceVertex* w = atStart ? v->next : v->prev;
+        if (!(atStart ? v : w)->StartsStraight())
+            break;
+        const Point2d b(w->x, w->y);
+        const double length = TracePointDistance(a, b);
+        if (length <= best)
+            break;
+        const Point2d direction((a.x - b.x) / length, (a.y - b.y) / length);
+        if (std::any_of(between.begin(), between.end(),
+                        [&](const Point2d& p) { return TraceDistanceFromLine(p, b, direction) > kRunSlack; }))
+            break;
+        best = length;
+        from = b;
+        between.push_back(b);
+        v = w;
+    }
+    return best;
 }
 
 double ShallowMergeEndExtender::MeetingReach(const FreeEnd& end, const Segment& segment)
@@ -66,6 +127,14 @@ double ShallowMergeEndExtender::MeetingReach(const FreeEnd& end, const Segment& 
         return -1.0;
     // The end's signed distance from the segment's line, and how far on its own line it meets it.
     const double off = (end.at.x - segment.a.x) * segment.along.y - (end.at.y - segment.a.y) * segment.along.x;
+    // An end segment bent off the run's line is taken for the fork's pull only where it bends
+    // towards this segment; bent away, the run's line leads off the stroke.
+    if (TracePointDistance(end.at, end.bent) > kRunSlack) {
+        const double bentOff =
+            (end.bent.x - segment.a.x) * segment.along.y - (end.bent.y - segment.a.y) * segment.along.x;
+        if (std::fabs(bentOff) >= std::fabs(off) || bentOff * off < 0.0)
+            return -1.0;
+    }
     if (std::fabs(off) > (end.width + segment.width) / 2.0 + kForkSlack)
         return -1.0;
     const double reach = -off / sine;

@@ -1511,21 +1511,35 @@ TEST_F(TraceSmallFigureTest, AStemMeetingItsBarAtAShallowAngleReachesTheBar)
 // A line that runs into the end of another at a shallow angle, the other ending just past where
 // they meet: their inks run together for tens of pixels, thinning forks where they part, and no
 // junction shows a bar to carry the line on to. The line is carried on along its own axis through
-// the merged ink to the other's, so that the whole of both drawn axes is traced.
+// the merged ink to the other's, so that the whole of both drawn axes is traced. A small ring
+// crossing the line `ringAt` pixels before the meeting leaves a vertex there, and the end segment
+// from it to the fork, bent towards the other's ink, is too short to carry the line on along: the
+// straight run behind it gives the line.
 TEST_F(TraceSmallFigureTest, ALineRunningIntoAnotherAtAShallowAngleIsTracedUpToIt)
 {
     struct Case {
-        double degrees, barWidth, lineWidth;
+        double degrees, barWidth, lineWidth, ringAt;
     };
-    for (const Case& c : {Case{18.0, 1.0, 4.0}, Case{18.0, 5.0, 2.0}, Case{25.0, 3.0, 4.0}, Case{25.0, 5.0, 2.0}}) {
+    for (const Case& c : {Case{18.0, 1.0, 4.0, 0.0}, Case{18.0, 5.0, 2.0, 0.0}, Case{25.0, 3.0, 4.0, 0.0},
+                          Case{25.0, 5.0, 2.0, 0.0}, Case{18.0, 5.0, 2.0, 60.0}, Case{25.0, 5.0, 2.0, 45.0}}) {
         SCOPED_TRACE(std::to_string(c.degrees) + " degrees, widths " + std::to_string(c.barWidth) + " and "
-                     + std::to_string(c.lineWidth));
+                     + std::to_string(c.lineWidth) + ", ring at " + std::to_string(c.ringAt));
         auto raster = BlankRaster(400, 300);
         const double a = c.degrees * kPi / 180.0;
         const double barY = 150.3, barFrom = 20.0, barTo = 260.0, meetX = 250.0, length = 200.0;
         const TracedPoint lineFrom{meetX - length * std::cos(a), barY - length * std::sin(a)};
         DrawThickLine(*raster, barFrom, barY, barTo, barY, c.barWidth);
         DrawThickLine(*raster, lineFrom.x, lineFrom.y, meetX, barY, c.lineWidth);
+        std::vector<TracedPoint> all = AlongLine(lineFrom.x, lineFrom.y, meetX, barY);
+        if (c.ringAt > 0.0) {
+            // Its centre lies off the line away from the bar, so that the ring keeps clear of it.
+            const double radius = 20.0, off = 8.0;
+            const TracedPoint centre{meetX - c.ringAt * std::cos(a) + off * std::sin(a),
+                                     barY - c.ringAt * std::sin(a) - off * std::cos(a)};
+            DrawArc(*raster, centre.x, centre.y, radius, 0.0, 2.0 * kPi, 1.0);
+            const std::vector<TracedPoint> ring = AlongArc(centre.x, centre.y, radius, 0.0, 2.0 * kPi);
+            all.insert(all.end(), ring.begin(), ring.end());
+        }
         const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
         ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
         // Away from the free ends, which the trace may shorten by a pixel or two.
@@ -1534,10 +1548,9 @@ TEST_F(TraceSmallFigureTest, ALineRunningIntoAnotherAtAShallowAngleIsTracedUpToI
                                                   meetX - inset * std::cos(a), barY - inset * std::sin(a))),
                   1.0);
         EXPECT_LE(FarthestUntraced(out, AlongLine(barFrom + inset, barY, barTo - inset, barY)), 1.0);
-        std::vector<TracedPoint> both = AlongLine(lineFrom.x, lineFrom.y, meetX, barY);
         const std::vector<TracedPoint> bar = AlongLine(barFrom, barY, barTo, barY);
-        both.insert(both.end(), bar.begin(), bar.end());
-        EXPECT_LE(out.FarthestFrom(both), 1.0);
+        all.insert(all.end(), bar.begin(), bar.end());
+        EXPECT_LE(out.FarthestFrom(all), 1.0);
     }
 }
 
