@@ -5,7 +5,9 @@
 // junction passes carry such an end on where the junction shows a plain T or crossing; among
 // other strokes close by it is left free. Such an end, with a long straight end segment, goes on
 // along that segment's line to the other stroke's segment, where the whole way lies on ink and is
-// short beside the end segment (the line's tilt carries it off the stroke in proportion).
+// short beside the end segment (the line's tilt carries it off the stroke in proportion). Where the
+// stroke's own other piece, as wide, already reaches back into the merged ink on that line, the end
+// would trace the stretch in front of that piece's free end twice: the two are joined instead.
 #pragma once
 
 #include "trace/TraceGeometry.h"
@@ -22,15 +24,15 @@ public:
     explicit ShallowMergeEndExtender(const TraceInk& ink) : ink_(ink) {}
 
     // Carries such ends of the open polylines on; isFree tells an end that meets no other figure.
-    // How many ends moved.
-    int Extend(const std::vector<TracePolyline*>& polylines,
-               const std::function<bool(const TraceVertex*)>& isFree) const;
+    // The polylines emptied by joins (to be deleted).
+    std::vector<TracePolyline*> Extend(const std::vector<TracePolyline*>& polylines,
+                                       const std::function<bool(const TraceVertex*)>& isFree) const;
 
 private:
     // An end with a long straight end segment (whether it is free is asked once it would move).
     struct FreeEnd {
         TraceVertex* vertex = nullptr;
-        const TracePolyline* polyline = nullptr;
+        TracePolyline* polyline = nullptr;
         Point2d at;
         Point2d outward; // unit direction leaving the polyline at the end
         double width = 0.0;
@@ -41,7 +43,8 @@ private:
     };
     // A straight segment of another polyline that an end may run into.
     struct Segment {
-        const TracePolyline* polyline = nullptr;
+        TracePolyline* polyline = nullptr;
+        TraceVertex* from = nullptr; // the vertex that starts it
         Point2d a;
         Point2d along; // unit direction
         double length = 0.0;
@@ -54,6 +57,16 @@ private:
     // How far along its outward line the end meets the segment, where the geometry makes that a
     // shallow merge of the two strokes (the ink is not read); negative where it does not.
     static double MeetingReach(const FreeEnd& end, const Segment& segment);
+    // Whether the segment lies on the end's line, within the limits of a straight join, and reaches
+    // out ahead of the end; nearest: how far along the line its nearer end lies.
+    static bool OnLineAhead(const FreeEnd& end, const Segment& segment, double& nearest);
+    // The segment's vertex nearer the end, where it ends its open polyline and the segment is as
+    // wide as the end's; else null.
+    static TraceVertex* PieceEnd(const FreeEnd& end, const Segment& segment);
+    // Joins the end's polyline to the other piece's end `to` by one straight segment.
+    static void JoinPieces(const FreeEnd& end, TracePolyline& other, TraceVertex* to);
+    // Removes the joint where it lies on the line between its neighbours' straight segments.
+    static void DropJointIfOnLine(TracePolyline& polyline, TraceVertex* joint);
 
     const TraceInk& ink_;
 };
