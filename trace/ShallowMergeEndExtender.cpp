@@ -35,10 +35,11 @@ constexpr double kInkReach = 0.75;
 // The segments looked at for an end pass within this distance of it (the widest stroke).
 constexpr double kWidestStroke = 12.0;
 constexpr double kCell = 64.0;
-// The stroke's other piece lies on the end's line as the straight joins take it: its segment
-// within this angle of the end segment and its nearer end within this distance of the line ...
+// The stroke's other piece lies on the end's line: its segment within the straight joins' angle of
+// the end segment and its nearer end within a pixel of the line (the joint then goes; farther off,
+// the piece is as likely a close stroke's) ...
 constexpr double kMostTurn = 2.0 * kTracePi / 180.0;
-constexpr double kMostOffLine = 2.0;
+constexpr double kMostOffLine = 1.0;
 // ... and, to be joined, as wide as the end's segment within the widths' rounding.
 constexpr double kMostWidthStep = 0.5;
 // A joint of the join that lies this near the line between its neighbours goes: the pieces are one
