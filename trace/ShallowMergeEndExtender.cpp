@@ -48,10 +48,20 @@ constexpr double kInkReach = 0.75;
 // The segments looked at for an end pass within this distance of it (the widest stroke).
 constexpr double kWidestStroke = 12.0;
 constexpr double kCell = 64.0;
+// The stroke's other piece lies on the end's line: its segment within the straight joins' angle of
+// the end segment and its nearer end within a pixel of the line (the joint then goes; farther off,
+// the piece is as likely a close stroke's) ...
+constexpr double kMostTurn = 2.0 * kTracePi / 180.0;
+constexpr double kMostOffLine = 1.0;
+// ... and, to be joined, as wide as the end's segment within the widths' rounding.
+constexpr double kMostWidthStep = 0.5;
+// A joint of the join that lies this near the line between its neighbours goes: the pieces are one
+// straight stroke.
+constexpr double kJointOnLine = 1.0;
 
 } // namespace
 
-bool ShallowMergeEndExtender::ReadFreeEnd(const TracePolyline* polyline, bool atStart, FreeEnd& out)
+bool ShallowMergeEndExtender::ReadFreeEnd(TracePolyline* polyline, bool atStart, FreeEnd& out)
 {
     TraceVertex* e = atStart ? polyline->First() : polyline->Last();
     const TraceVertex* inner = atStart ? e->next : e->prev;
@@ -145,7 +155,61 @@ double ShallowMergeEndExtender::MeetingReach(const FreeEnd& end, const Segment& 
     return on < 0.0 || on > segment.length ? -1.0 : reach;
 }
 
-int ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines,
+bool ShallowMergeEndExtender::OnLineAhead(const FreeEnd& end, const Segment& segment, double& nearest)
+{
+    if (segment.polyline == end.polyline)
+        return false;
+    const double sine = end.outward.x * segment.along.y - end.outward.y * segment.along.x;
+    if (std::fabs(sine) > std::sin(kMostTurn))
+        return false;
+    const Point2d b = segment.At(segment.length);
+    const auto ahead = [&end](const Point2d& p) {
+        return (p.x - end.at.x) * end.outward.x + (p.y - end.at.y) * end.outward.y;
+    };
+    const double atA = ahead(segment.a), atB = ahead(b);
+    if (std::max(atA, atB) <= 0.0)
+        return false;
+    const Point2d& near = atA < atB ? segment.a : b;
+    if (TraceDistanceFromLine(near, end.at, end.outward) > kMostOffLine)
+        return false;
+    nearest = std::min(atA, atB);
+    return true;
+}
+
+TraceVertex* ShallowMergeEndExtender::PieceEnd(const FreeEnd& end, const Segment& segment)
+{
+    const Point2d b = segment.At(segment.length);
+    const bool fromA = (segment.a.x - b.x) * end.outward.x + (segment.a.y - b.y) * end.outward.y < 0.0;
+    TraceVertex* near = fromA ? segment.from : segment.from->next;
+    const TracePolyline& other = *segment.polyline;
+    if (other.closed || (near != other.First() && near != other.Last()))
+        return nullptr;
+    return std::fabs(segment.width - end.width) <= kMostWidthStep ? near : nullptr;
+}
+
+void ShallowMergeEndExtender::DropJointIfOnLine(TracePolyline& polyline, TraceVertex* joint)
+{
+    const TraceVertex* before = joint->prev;
+    const TraceVertex* after = joint->next;
+    if (!before->StartsStraight() || !joint->StartsStraight())
+        return;
+    const double length = std::hypot(after->x - before->x, after->y - before->y);
+    const Point2d along((after->x - before->x) / length, (after->y - before->y) / length);
+    if (TraceDistanceFromLine(Point2d(joint->x, joint->y), Point2d(before->x, before->y), along) <= kJointOnLine)
+        polyline.RemoveVertex(joint);
+}
+
+void ShallowMergeEndExtender::JoinPieces(const FreeEnd& end, TracePolyline& other, TraceVertex* to)
+{
+    TracePolyline& into = *end.polyline;
+    TracePolyline::FaceForJoin(into, end.vertex == into.First() ? 0 : 1, other, to == other.First() ? 0 : 1);
+    // The join is a segment of the stroke: it takes the width of the run before it.
+    TraceVertex* last = into.Last();
+    last->startWidth = last->prev->startWidth;
+    into.TakeVertices(other);
+}
+
+std::vector<TracePolyline*> ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines,
                                     const std::function<bool(const TraceVertex*)>& isFree) const
 {
     std::vector<FreeEnd> ends;
@@ -153,14 +217,15 @@ int ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines
     for (TracePolyline* polyline : polylines) {
         if (polyline->GetVertexCount() < 2)
             continue;
-        const TraceVertex* v = polyline->First();
+        TraceVertex* v = polyline->First();
         const int count = polyline->closed ? polyline->GetVertexCount() : polyline->GetVertexCount() - 1;
         for (int k = 0; k < count; ++k, v = v->next) {
             const double length = std::hypot(v->next->x - v->x, v->next->y - v->y);
             if (!v->StartsStraight() || length < kLeastOtherRun)
                 continue;
             const Point2d along((v->next->x - v->x) / length, (v->next->y - v->y) / length);
-            segments.push_back({polyline, Point2d(v->x, v->y), along, length, v->startWidth});
+            segments.push_back({polyline, v, Point2d(v->x, v->y), along, length,
+                                v->startWidth});
         }
         if (polyline->closed)
             continue;
@@ -171,7 +236,7 @@ int ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines
         }
     }
     if (ends.empty())
-        return 0;
+        return {};
     // The segments each end's line meets as the geometry allows, by end and nearest first; the ink
     // is read only until one of them is reached on it.
     struct Meeting {
@@ -199,7 +264,38 @@ int ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines
         }
     }
     std::sort(meetings.begin(), meetings.end());
-    int moved = 0;
+    // The segments' points a cell apart at most, to find those lying along an end's way.
+    struct SegmentPoint {
+        int segment;
+        Point2d at;
+    };
+    std::vector<SegmentPoint> segmentPoints;
+    for (size_t s = 0; s < segments.size(); ++s) {
+        const int pieces = std::max(1, static_cast<int>(std::ceil(segments[s].length / kCell)));
+        for (int k = 0; k <= pieces; ++k)
+            segmentPoints.push_back({static_cast<int>(s), segments[s].At(segments[s].length * k / pieces)});
+    }
+    const PointCellGrid segmentGrid(segmentPoints, [](const SegmentPoint& p) { return p.at; }, kCell);
+    // The nearest segment of another piece on the end's line that reaches out ahead of the end
+    // before `reach`; -1 where none does.
+    const auto pieceOnLine = [&](const FreeEnd& end, double reach, double& nearest) {
+        int found = -1;
+        nearest = reach;
+        segmentGrid.ForEachNear(end.at, end.At(reach), kCell / 2.0 + kMostOffLine, [&](int i) {
+            const int s = segmentPoints[static_cast<size_t>(i)].segment;
+            double at = 0.0;
+            if (OnLineAhead(end, segments[static_cast<size_t>(s)], at) && at < nearest) {
+                nearest = at;
+                found = s;
+            }
+        });
+        return found;
+    };
+    std::vector<TracePolyline*> emptied;
+    std::vector<const TracePolyline*> joined;
+    const auto isJoined = [&joined](const TracePolyline* p) {
+        return std::find(joined.begin(), joined.end(), p) != joined.end();
+    };
     for (size_t m = 0; m < meetings.size(); ++m) {
         const Meeting& meeting = meetings[m];
         FreeEnd& end = ends[static_cast<size_t>(meeting.end)];
@@ -208,12 +304,28 @@ int ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines
             continue;
         end.reach = meeting.reach;
         // Whether the end meets another figure is asked last, of the few that would move.
-        if (!isFree(end.vertex))
+        if (isJoined(end.polyline) || !isFree(end.vertex))
             continue;
+        double nearest = 0.0;
+        const int piece = pieceOnLine(end, end.reach, nearest);
+        // The stroke's other piece already runs on along this line: the two are one stroke. (The
+        // vertices of a polyline joined before may be gone.)
+        if (piece >= 0 && !isJoined(segments[static_cast<size_t>(piece)].polyline)) {
+            const Segment& other = segments[static_cast<size_t>(piece)];
+            TraceVertex* to = PieceEnd(end, other);
+            if (to && nearest > 0.0 && isFree(to) && ink_.Along(end.at, Point2d(to->x, to->y), kInkReach)) {
+                JoinPieces(end, *other.polyline, to);
+                DropJointIfOnLine(*end.polyline, end.vertex);
+                DropJointIfOnLine(*end.polyline, to);
+                joined.push_back(end.polyline);
+                joined.push_back(other.polyline);
+                emptied.push_back(other.polyline);
+                continue;
+            }
+        }
         const Point2d to = end.At(end.reach);
         end.vertex->x = to.x;
         end.vertex->y = to.y;
-        ++moved;
     }
-    return moved;
+    return emptied;
 }

@@ -7,7 +7,9 @@
 // along that segment's line to the other stroke's segment, where the whole way lies on ink and is
 // short beside the end segment (the line's tilt carries it off the stroke in proportion). A short
 // end segment, as from a junction on the stroke to the fork, bends into the merged ink: such an
-// end goes on along the line of the straight run behind it instead.
+// end goes on along the line of the straight run behind it instead. Where the stroke's own other
+// piece, as wide, already reaches back into the merged ink on that line, the end would trace the
+// stretch in front of that piece's free end twice: the two are joined instead.
 #pragma once
 
 #include "trace/TraceGeometry.h"
@@ -24,15 +26,15 @@ public:
     explicit ShallowMergeEndExtender(const TraceInk& ink) : ink_(ink) {}
 
     // Carries such ends of the open polylines on; isFree tells an end that meets no other figure.
-    // How many ends moved.
-    int Extend(const std::vector<TracePolyline*>& polylines,
-               const std::function<bool(const TraceVertex*)>& isFree) const;
+    // The polylines emptied by joins (to be deleted).
+    std::vector<TracePolyline*> Extend(const std::vector<TracePolyline*>& polylines,
+                                       const std::function<bool(const TraceVertex*)>& isFree) const;
 
 private:
     // An end with a long straight end segment (whether it is free is asked once it would move).
     struct FreeEnd {
         TraceVertex* vertex = nullptr;
-        const TracePolyline* polyline = nullptr;
+        TracePolyline* polyline = nullptr;
         Point2d at;   // where its line is carried on from
         Point2d bent; // where the end vertex lies, off `at` when the line is the run's behind it
         Point2d outward; // unit direction leaving the polyline at the end
@@ -44,7 +46,8 @@ private:
     };
     // A straight segment of another polyline that an end may run into.
     struct Segment {
-        const TracePolyline* polyline = nullptr;
+        TracePolyline* polyline = nullptr;
+        TraceVertex* from = nullptr; // the vertex that starts it
         Point2d a;
         Point2d along; // unit direction
         double length = 0.0;
@@ -53,7 +56,7 @@ private:
         Point2d At(double distance) const { return Point2d(a.x + distance * along.x, a.y + distance * along.y); }
     };
 
-    static bool ReadFreeEnd(const TracePolyline* polyline, bool atStart, FreeEnd& out);
+    static bool ReadFreeEnd(TracePolyline* polyline, bool atStart, FreeEnd& out);
     // The length of the longest run of straight segments behind the end segment (from `inner` away
     // from the end) whose vertices keep near its chord; `from` its far end.
     static double StraightRunBehind(const TracePolyline* polyline, const TraceVertex* inner, bool atStart,
@@ -61,6 +64,16 @@ private:
     // How far along its outward line the end meets the segment, where the geometry makes that a
     // shallow merge of the two strokes (the ink is not read); negative where it does not.
     static double MeetingReach(const FreeEnd& end, const Segment& segment);
+    // Whether the segment lies on the end's line, within the limits of a straight join, and reaches
+    // out ahead of the end; nearest: how far along the line its nearer end lies.
+    static bool OnLineAhead(const FreeEnd& end, const Segment& segment, double& nearest);
+    // The segment's vertex nearer the end, where it ends its open polyline and the segment is as
+    // wide as the end's; else null.
+    static TraceVertex* PieceEnd(const FreeEnd& end, const Segment& segment);
+    // Joins the end's polyline to the other piece's end `to` by one straight segment.
+    static void JoinPieces(const FreeEnd& end, TracePolyline& other, TraceVertex* to);
+    // Removes the joint where it lies on the line between its neighbours' straight segments.
+    static void DropJointIfOnLine(TracePolyline& polyline, TraceVertex* joint);
 
     const TraceInk& ink_;
 };

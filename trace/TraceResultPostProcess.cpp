@@ -825,7 +825,10 @@ void TraceResult::CarryEndsIntoShallowMerges(const TraceInk& ink)
 {
     const std::vector<TracePolyline*> polylines = Polylines();
     const PolylineBands bands(polylines);
-    ShallowMergeEndExtender(ink).Extend(polylines, [&bands](const TraceVertex* v) { return bands.IsFree(v); });
+    const std::vector<TracePolyline*> emptied =
+        ShallowMergeEndExtender(ink).Extend(polylines, [&bands](const TraceVertex* v) { return bands.IsFree(v); });
+    for (TracePolyline* p : emptied)
+        Delete(p);
 }
 
 void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<std::vector<Point2d>>& checked)
