@@ -209,11 +209,9 @@ void ShallowMergeEndExtender::JoinPieces(const FreeEnd& end, TracePolyline& othe
     into.TakeVertices(other);
 }
 
-std::vector<TracePolyline*> ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines,
-                                    const std::function<bool(const TraceVertex*)>& isFree) const
+void ShallowMergeEndExtender::Gather(const std::vector<TracePolyline*>& polylines, std::vector<FreeEnd>& ends,
+                                     std::vector<Segment>& segments)
 {
-    std::vector<FreeEnd> ends;
-    std::vector<Segment> segments;
     for (TracePolyline* polyline : polylines) {
         if (polyline->GetVertexCount() < 2)
             continue;
@@ -224,8 +222,7 @@ std::vector<TracePolyline*> ShallowMergeEndExtender::Extend(const std::vector<Tr
             if (!v->StartsStraight() || length < kLeastOtherRun)
                 continue;
             const Point2d along((v->next->x - v->x) / length, (v->next->y - v->y) / length);
-            segments.push_back({polyline, v, Point2d(v->x, v->y), along, length,
-                                v->startWidth});
+            segments.push_back({polyline, v, Point2d(v->x, v->y), along, length, v->startWidth});
         }
         if (polyline->closed)
             continue;
@@ -235,19 +232,11 @@ std::vector<TracePolyline*> ShallowMergeEndExtender::Extend(const std::vector<Tr
                 ends.push_back(end);
         }
     }
-    if (ends.empty())
-        return {};
-    // The segments each end's line meets as the geometry allows, by end and nearest first; the ink
-    // is read only until one of them is reached on it.
-    struct Meeting {
-        int end;
-        double reach;
-        int segment;
-        bool operator<(const Meeting& o) const
-        {
-            return end != o.end ? end < o.end : reach != o.reach ? reach < o.reach : segment < o.segment;
-        }
-    };
+}
+
+std::vector<ShallowMergeEndExtender::Meeting> ShallowMergeEndExtender::Meetings(const std::vector<FreeEnd>& ends,
+                                                                                const std::vector<Segment>& segments)
+{
     std::vector<Meeting> meetings;
     const PointCellGrid grid(ends, [](const FreeEnd& end) { return end.at; }, kCell);
     for (size_t s = 0; s < segments.size(); ++s) {
@@ -264,33 +253,48 @@ std::vector<TracePolyline*> ShallowMergeEndExtender::Extend(const std::vector<Tr
         }
     }
     std::sort(meetings.begin(), meetings.end());
-    // The segments' points a cell apart at most, to find those lying along an end's way.
-    struct SegmentPoint {
-        int segment;
-        Point2d at;
-    };
-    std::vector<SegmentPoint> segmentPoints;
+    return meetings;
+}
+
+ShallowMergeEndExtender::SegmentsAlong::SegmentsAlong(const std::vector<Segment>& segments) : segments_(segments)
+{
     for (size_t s = 0; s < segments.size(); ++s) {
         const int pieces = std::max(1, static_cast<int>(std::ceil(segments[s].length / kCell)));
         for (int k = 0; k <= pieces; ++k)
-            segmentPoints.push_back({static_cast<int>(s), segments[s].At(segments[s].length * k / pieces)});
+            points_.push_back({static_cast<int>(s), segments[s].At(segments[s].length * k / pieces)});
     }
-    const PointCellGrid segmentGrid(segmentPoints, [](const SegmentPoint& p) { return p.at; }, kCell);
-    // The nearest segment of another piece on the end's line that reaches out ahead of the end
-    // before `reach`; -1 where none does.
-    const auto pieceOnLine = [&](const FreeEnd& end, double reach, double& nearest) {
-        int found = -1;
-        nearest = reach;
-        segmentGrid.ForEachNear(end.at, end.At(reach), kCell / 2.0 + kMostOffLine, [&](int i) {
-            const int s = segmentPoints[static_cast<size_t>(i)].segment;
-            double at = 0.0;
-            if (OnLineAhead(end, segments[static_cast<size_t>(s)], at) && at < nearest) {
-                nearest = at;
-                found = s;
-            }
-        });
-        return found;
-    };
+    grid_ = std::make_unique<PointCellGrid>(points_, [](const SegmentPoint& p) { return p.at; }, kCell);
+}
+
+ShallowMergeEndExtender::SegmentsAlong::~SegmentsAlong() = default;
+
+int ShallowMergeEndExtender::SegmentsAlong::PieceOnLine(const FreeEnd& end, double reach, double& nearest) const
+{
+    int found = -1;
+    nearest = reach;
+    grid_->ForEachNear(end.at, end.At(reach), kCell / 2.0 + kMostOffLine, [&](int i) {
+        const int s = points_[static_cast<size_t>(i)].segment;
+        double at = 0.0;
+        if (OnLineAhead(end, segments_[static_cast<size_t>(s)], at) && at < nearest) {
+            nearest = at;
+            found = s;
+        }
+    });
+    return found;
+}
+
+std::vector<TracePolyline*> ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines,
+                                                            const std::function<bool(const TraceVertex*)>& isFree) const
+{
+    std::vector<FreeEnd> ends;
+    std::vector<Segment> segments;
+    Gather(polylines, ends, segments);
+    if (ends.empty())
+        return {};
+    // The segments each end's line meets as the geometry allows, by end and nearest first; the ink
+    // is read only until one of them is reached on it.
+    const std::vector<Meeting> meetings = Meetings(ends, segments);
+    const SegmentsAlong along(segments);
     std::vector<TracePolyline*> emptied;
     std::vector<const TracePolyline*> joined;
     const auto isJoined = [&joined](const TracePolyline* p) {
@@ -307,7 +311,7 @@ std::vector<TracePolyline*> ShallowMergeEndExtender::Extend(const std::vector<Tr
         if (isJoined(end.polyline) || !isFree(end.vertex))
             continue;
         double nearest = 0.0;
-        const int piece = pieceOnLine(end, end.reach, nearest);
+        const int piece = along.PieceOnLine(end, end.reach, nearest);
         // The stroke's other piece already runs on along this line: the two are one stroke. (The
         // vertices of a polyline joined before may be gone.)
         if (piece >= 0 && !isJoined(segments[static_cast<size_t>(piece)].polyline)) {

@@ -15,8 +15,10 @@
 #include "trace/TraceGeometry.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class PointCellGrid;
 class TraceInk;
 class TracePolyline;
 struct TraceVertex;
@@ -56,6 +58,40 @@ private:
         Point2d At(double distance) const { return Point2d(a.x + distance * along.x, a.y + distance * along.y); }
     };
 
+    // A segment's meeting with an end's line, `reach` along it from the end.
+    struct Meeting {
+        int end;
+        double reach;
+        int segment;
+        bool operator<(const Meeting& o) const
+        {
+            return end != o.end ? end < o.end : reach != o.reach ? reach < o.reach : segment < o.segment;
+        }
+    };
+    // The segments, by points a cell apart at most, to find those lying along an end's way.
+    class SegmentsAlong {
+    public:
+        explicit SegmentsAlong(const std::vector<Segment>& segments);
+        ~SegmentsAlong();
+        // The nearest segment of another piece on the end's line that reaches out ahead of the end
+        // before `reach`, and how far along the line it does; -1 where none does.
+        int PieceOnLine(const FreeEnd& end, double reach, double& nearest) const;
+
+    private:
+        struct SegmentPoint {
+            int segment;
+            Point2d at;
+        };
+        const std::vector<Segment>& segments_;
+        std::vector<SegmentPoint> points_;
+        std::unique_ptr<PointCellGrid> grid_;
+    };
+
+    // The open polylines' ends that may be carried on, and every polyline's long straight segments.
+    static void Gather(const std::vector<TracePolyline*>& polylines, std::vector<FreeEnd>& ends,
+                       std::vector<Segment>& segments);
+    // Where the segments meet the ends' lines as the geometry allows, by end and nearest first.
+    static std::vector<Meeting> Meetings(const std::vector<FreeEnd>& ends, const std::vector<Segment>& segments);
     static bool ReadFreeEnd(TracePolyline* polyline, bool atStart, FreeEnd& out);
     // The length of the longest run of straight segments behind the end segment (from `inner` away
     // from the end) whose vertices keep near its chord; `from` its far end.

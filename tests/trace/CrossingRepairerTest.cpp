@@ -57,6 +57,19 @@ protected:
         }
         return true;
     }
+    // After the mend at a crossing of the line along y = 50 (x 10 to 190) with the stroke from
+    // `from` to `to`: one of the two polylines runs the whole line, within lineReach, and the other
+    // keeps to the crossing stroke, within strokeReach; that one is returned.
+    static const TracePolyline& ExpectLineThroughAndStrokeApart(const TracePolyline& a, const TracePolyline& b,
+                                                                double lineReach, XY from, XY to, double strokeReach)
+    {
+        const TracePolyline& through = AllNear(a, {10, 50}, {190, 50}, lineReach) ? a : b;
+        const TracePolyline& turnedOff = &through == &a ? b : a;
+        EXPECT_TRUE(AllNear(through, {10, 50}, {190, 50}, lineReach));
+        EXPECT_NEAR(std::fabs(through.First()->x - through.Last()->x), 180.0, 0.01);
+        EXPECT_TRUE(AllNear(turnedOff, from, to, strokeReach));
+        return turnedOff;
+    }
 
     std::unique_ptr<RasterImage> raster_;
     std::vector<std::unique_ptr<TracePolyline>> polylines_;
@@ -87,12 +100,9 @@ TEST_F(CrossingRepairerTest, ARunPassedOnToACrossingStrokeGoesOnStraightToItsFre
         TracePolyline* freeRun = Add(c.freeRun);
         EXPECT_TRUE(Repair().empty());
         // One of the two runs along the whole line, the other on the crossing stroke alone.
-        TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.5) ? passedOn : freeRun;
-        TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
-        EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
-        EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
-        EXPECT_TRUE(AllNear(*turnedOff, {75, 0}, {125, 100}, 2.0));
-        EXPECT_EQ(turnedOff->GetVertexCount(), 2);
+        const TracePolyline& turnedOff =
+            ExpectLineThroughAndStrokeApart(*passedOn, *freeRun, 0.5, {75, 0}, {125, 100}, 2.0);
+        EXPECT_EQ(turnedOff.GetVertexCount(), 2);
     }
 }
 
@@ -126,12 +136,9 @@ TEST_F(CrossingRepairerTest, ARunTurningOffGraduallyAtAShallowCrossingGoesOnStra
     TracePolyline* passedOn = Add({{10, 50}, {96, 50}, {105, 52.4}, {125, 65}});
     TracePolyline* freeRun = Add({{108, 50}, {150, 49.8}, {190, 50}});
     EXPECT_TRUE(Repair().empty());
-    TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 0.5) ? passedOn : freeRun;
-    TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
-    EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 0.5));
-    EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
-    EXPECT_TRUE(AllNear(*turnedOff, {60, 24.5}, {150, 80.75}, 3.0));
-    EXPECT_EQ(turnedOff->Last()->x, 125.0);
+    const TracePolyline& turnedOff =
+        ExpectLineThroughAndStrokeApart(*passedOn, *freeRun, 0.5, {60, 24.5}, {150, 80.75}, 3.0);
+    EXPECT_EQ(turnedOff.Last()->x, 125.0);
 }
 
 // The junction drew the turn onto a 4 px stroke crossing at 63 degrees a 5 px step off the line, and
@@ -159,12 +166,9 @@ TEST_F(CrossingRepairerTest, ATurnDrawnAStepOffTheLineIsTakenFromTheVertexBefore
         TracePolyline* passedOn = Add(c.passedOn);
         TracePolyline* freeRun = Add({{106, 50}, {150, 49.8}, {190, 50}});
         EXPECT_TRUE(Repair().empty());
-        TracePolyline* through = AllNear(*passedOn, {10, 50}, {190, 50}, 1.0) ? passedOn : freeRun;
-        TracePolyline* turnedOff = through == passedOn ? freeRun : passedOn;
-        EXPECT_TRUE(AllNear(*through, {10, 50}, {190, 50}, 1.0));
-        EXPECT_NEAR(std::fabs(through->First()->x - through->Last()->x), 180.0, 0.01);
-        EXPECT_TRUE(AllNear(*turnedOff, {75.5, 0}, {125.5, 100}, 4.0));
-        EXPECT_EQ(turnedOff->GetVertexCount(), 3);
+        const TracePolyline& turnedOff =
+            ExpectLineThroughAndStrokeApart(*passedOn, *freeRun, 1.0, {75.5, 0}, {125.5, 100}, 4.0);
+        EXPECT_EQ(turnedOff.GetVertexCount(), 3);
     }
 }
 
