@@ -284,7 +284,8 @@ int ShallowMergeEndExtender::SegmentsAlong::PieceOnLine(const FreeEnd& end, doub
 }
 
 std::vector<TracePolyline*> ShallowMergeEndExtender::Extend(const std::vector<TracePolyline*>& polylines,
-                                                            const std::function<bool(const TraceVertex*)>& isFree) const
+                                                            const std::function<bool(const TraceVertex*)>& isFree,
+                                                            std::vector<TracePolyline*>* changed) const
 {
     std::vector<FreeEnd> ends;
     std::vector<Segment> segments;
@@ -324,12 +325,16 @@ std::vector<TracePolyline*> ShallowMergeEndExtender::Extend(const std::vector<Tr
                 joined.push_back(end.polyline);
                 joined.push_back(other.polyline);
                 emptied.push_back(other.polyline);
+                if (changed)
+                    changed->push_back(end.polyline);
                 continue;
             }
         }
         const Point2d to = end.At(end.reach);
         end.vertex->x = to.x;
         end.vertex->y = to.y;
+        if (changed)
+            changed->push_back(end.polyline);
     }
     return emptied;
 }

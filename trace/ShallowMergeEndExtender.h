@@ -28,9 +28,11 @@ public:
     explicit ShallowMergeEndExtender(const TraceInk& ink) : ink_(ink) {}
 
     // Carries such ends of the open polylines on; isFree tells an end that meets no other figure.
-    // The polylines emptied by joins (to be deleted).
+    // The polylines emptied by joins (to be deleted); `changed`, when given, gets the others whose
+    // ends moved or that took in a piece.
     std::vector<TracePolyline*> Extend(const std::vector<TracePolyline*>& polylines,
-                                       const std::function<bool(const TraceVertex*)>& isFree) const;
+                                       const std::function<bool(const TraceVertex*)>& isFree,
+                                       std::vector<TracePolyline*>* changed = nullptr) const;
 
 private:
     // An end with a long straight end segment (whether it is free is asked once it would move).

@@ -35,6 +35,9 @@ constexpr double kInkReach = 1.0;
 constexpr int32_t kLeastPerBand = 512;
 // Cells of the grid the ends are looked up in.
 constexpr double kCell = 64.0;
+// The runs and the join become one segment when every vertex between the runs' far ends keeps
+// within this distance of it: the wobble of thinning, well inside any stroke.
+constexpr double kThroughReach = 1.0;
 
 } // namespace
 
@@ -43,16 +46,16 @@ bool StraightPieceJoiner::FindStraightEnd(TracePolyline* polyline, int end, Stra
     if (polyline->closed || polyline->IsDegenerate())
         return false;
     const bool atStart = end == 0;
-    const TraceVertex* e = atStart ? polyline->First() : polyline->Last();
+    TraceVertex* e = atStart ? polyline->First() : polyline->Last();
     const TraceVertex* stop = atStart ? polyline->Last() : polyline->First();
-    const auto inward = [atStart](const TraceVertex* v) { return atStart ? v->next : v->prev; };
+    const auto inward = [atStart](TraceVertex* v) { return atStart ? v->next : v->prev; };
     // Where the run ends: the last vertex within the most run of the end, at least the one after it.
     const auto fromEnd = [e](const TraceVertex* v) {
         return (v->x - e->x) * (v->x - e->x) + (v->y - e->y) * (v->y - e->y);
     };
     // Where the next vertex lies past the most run, a run still too short is read on to it, when
     // the vertices before lie on its line.
-    const TraceVertex* far = inward(e);
+    TraceVertex* far = inward(e);
     bool readPastRun = false;
     while (far != stop) {
         if (fromEnd(inward(far)) > kMostRun * kMostRun) {
@@ -68,11 +71,11 @@ bool StraightPieceJoiner::FindStraightEnd(TracePolyline* polyline, int end, Stra
     if (length < kLeastRun)
         return false;
     const Point2d outward((at.x - behind.x) / length, (at.y - behind.y) / length);
-    for (const TraceVertex* v = inward(e); v != far; v = inward(v)) {
+    for (TraceVertex* v = inward(e); v != far; v = inward(v)) {
         if (TraceDistanceFromLine(Point2d(v->x, v->y), at, outward) > straightness)
             return false;
     }
-    out = {polyline, end, at, behind, outward};
+    out = {polyline, end, at, behind, outward, far};
     return true;
 }
 
@@ -91,7 +94,7 @@ bool StraightPieceJoiner::Continues(const StraightEnd& a, const StraightEnd& b) 
     return ink_.Along(a.at, b.at, kInkReach);
 }
 
-void StraightPieceJoiner::JoinPieces(const StraightEnd& a, const StraightEnd& b)
+void StraightPieceJoiner::JoinPieces(const StraightEnd& a, const StraightEnd& b) const
 {
     TracePolyline* into = a.polyline;
     TracePolyline* from = b.polyline;
@@ -100,6 +103,25 @@ void StraightPieceJoiner::JoinPieces(const StraightEnd& a, const StraightEnd& b)
     TraceVertex* last = into->Last();
     last->startWidth = last->prev->startWidth;
     into->TakeVertices(*from);
+    if (seam_ == Seam::kOneSegmentThrough)
+        MakeOneSegmentThrough(*into, a, b);
+}
+
+// After the join, the path runs from a's far vertex through a's end and b's end to b's far vertex.
+void StraightPieceJoiner::MakeOneSegmentThrough(TracePolyline& joined, const StraightEnd& a, const StraightEnd& b)
+{
+    const Point2d from(a.far->x, a.far->y), to(b.far->x, b.far->y);
+    const double length = TracePointDistance(from, to);
+    const Point2d along((to.x - from.x) / length, (to.y - from.y) / length);
+    for (const TraceVertex* v = a.far; v != b.far; v = v->next) {
+        if (v->bulge != 0.0 || TraceDistanceFromLine(Point2d(v->next->x, v->next->y), from, along) > kThroughReach)
+            return;
+    }
+    // The segment is the longer run's stroke.
+    const bool aLonger = TracePointDistance(a.at, a.behind) >= TracePointDistance(b.at, b.behind);
+    const double width = aLonger ? a.far->startWidth : b.far->prev->startWidth;
+    joined.RemoveVerticesBetween(a.far, b.far);
+    a.far->startWidth = width;
 }
 
 std::vector<TracePolyline*> StraightPieceJoiner::Join(const std::vector<TracePolyline*>& polylines)
@@ -154,6 +176,7 @@ std::vector<TracePolyline*> StraightPieceJoiner::Join(const std::vector<TracePol
     });
 
     // Pieces whose ends take each other are joined, each polyline once.
+    joined_.clear();
     std::vector<TracePolyline*> emptied;
     std::unordered_set<const TracePolyline*> joined;
     const auto isJoined = [&](const TracePolyline* p) { return joined.count(p) != 0; };
@@ -167,6 +190,7 @@ std::vector<TracePolyline*> StraightPieceJoiner::Join(const std::vector<TracePol
         joined.insert(ends[i].polyline);
         joined.insert(ends[j].polyline);
         emptied.push_back(ends[j].polyline);
+        joined_.push_back(ends[i].polyline);
     }
     return emptied;
 }

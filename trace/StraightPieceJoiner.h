@@ -3,6 +3,10 @@
 // belongs to the other stroke, and the junctions at both of its ends leave this stroke's pieces
 // unjoined. Two free ends whose straight runs lie on one line and face each other across ink are
 // such pieces; they are joined by one straight segment.
+//
+// Joined once more at the end of the trace, after later passes cut pieces off at crossings and set
+// ends on their strokes' lines, the two runs and the segment between them become one segment
+// where they all keep within a pixel of it.
 #pragma once
 
 #include "trace/TraceGeometry.h"
@@ -11,13 +15,23 @@
 
 class TraceInk;
 class TracePolyline;
+struct TraceVertex;
 
 class StraightPieceJoiner {
 public:
-    explicit StraightPieceJoiner(const TraceInk& ink) : ink_(ink) {}
+    enum class Seam {
+        kSegmentBetween,   // the join is a segment of its own
+        kOneSegmentThrough // the runs and the join become one segment where they lie on it
+    };
 
-    // Joins such pieces of the polylines; the polylines emptied by a join (to be deleted).
+    explicit StraightPieceJoiner(const TraceInk& ink, Seam seam = Seam::kSegmentBetween) : ink_(ink), seam_(seam) {}
+
+    // Joins such pieces of the polylines; the polylines emptied by a join (to be deleted). Each
+    // polyline takes part in one join at most.
     std::vector<TracePolyline*> Join(const std::vector<TracePolyline*>& polylines);
+
+    // The polylines that took in another by the last Join.
+    const std::vector<TracePolyline*>& Joined() const { return joined_; }
 
 private:
     // A free end with a straight run behind it.
@@ -27,11 +41,15 @@ private:
         Point2d at;      // the end vertex
         Point2d behind;  // where the straight run behind it ends
         Point2d outward; // unit direction leaving the polyline at the end
+        TraceVertex* far = nullptr; // the vertex at `behind`
     };
 
     static bool FindStraightEnd(TracePolyline* polyline, int end, StraightEnd& out);
     bool Continues(const StraightEnd& a, const StraightEnd& b) const;
-    static void JoinPieces(const StraightEnd& a, const StraightEnd& b);
+    void JoinPieces(const StraightEnd& a, const StraightEnd& b) const;
+    static void MakeOneSegmentThrough(TracePolyline& joined, const StraightEnd& a, const StraightEnd& b);
 
     const TraceInk& ink_;
+    Seam seam_;
+    std::vector<TracePolyline*> joined_;
 };

@@ -123,9 +123,16 @@ public:
     // of polylines that their strokes' ink does not bend (TracePolyline::DropJointsOnStraightInk),
     // then the hooks into junctions inside polylines (TracePolyline::DropHooksIntoJunctions).
     void DropJointsOnStraightInk(const TraceInk& ink);
-    // Centre line, last: carries the free ends that stop where their straight strokes run into
-    // others at a shallow angle on to those strokes' lines (ShallowMergeEndExtender).
-    void CarryEndsIntoShallowMerges(const TraceInk& ink);
+    // Centre line: carries the free ends that stop where their straight strokes run into others at
+    // a shallow angle on to those strokes' lines (ShallowMergeEndExtender). `polylines` are the
+    // result's, and lose those emptied by joins; the polylines it changed.
+    std::vector<TracePolyline*> CarryEndsIntoShallowMerges(const TraceInk& ink, std::vector<TracePolyline*>& polylines);
+    // Centre line, last: joins the pieces of straight strokes that the passes after Connect line
+    // left facing each other across crossings, as one segment where they run straight through
+    // (StraightPieceJoiner), then drops the joints left on straight ink in the joined polylines
+    // and the `changed` ones. `polylines` are the result's, and lose those emptied by joins.
+    void JoinStraightPiecesLeftApart(const TraceInk& ink, std::vector<TracePolyline*>& polylines,
+                                     std::vector<TracePolyline*> changed);
     // Moves every polyline segment onto the middle of its stroke; not one of the passes of a trace.
     bool CorrectAllSegments(ProgressSink* sink, const RasterImage& raster);
 

@@ -223,6 +223,13 @@ bool WorkInBandsPassingOnThrows(const std::vector<Item*>& items, Work work)
     return done;
 }
 
+// Takes the polylines in `gone` out of `from`, which keeps its order.
+void EraseAll(std::vector<TracePolyline*>& from, std::vector<TracePolyline*> gone)
+{
+    std::sort(gone.begin(), gone.end());
+    std::erase_if(from, [&](TracePolyline* p) { return std::binary_search(gone.begin(), gone.end(), p); });
+}
+
 } // namespace
 
 template <typename Operation>
@@ -330,8 +337,11 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         }
         if (joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && o.GetTolerance() > 0.0 && CountPrimitives() > 0)
             DropJointsOnStraightInk(*joinInk);
-        if (o.b_Connect && joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0)
-            CarryEndsIntoShallowMerges(*joinInk);
+        if (o.b_Connect && joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0) {
+            std::vector<TracePolyline*> polylines = Polylines();
+            std::vector<TracePolyline*> carried = CarryEndsIntoShallowMerges(*joinInk, polylines);
+            JoinStraightPiecesLeftApart(*joinInk, polylines, std::move(carried));
+        }
         return true;
     } catch (...) {
         PostCode(sink, PROCESS_RESULT_EXCEPTION);
@@ -458,9 +468,7 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
         if (ink) {
             // The joins keep the order of the polylines and only empty some of them.
             const std::vector<TracePolyline*> emptied = StraightPieceJoiner(*ink).Join(polylines);
-            std::vector<TracePolyline*> gone = emptied;
-            std::sort(gone.begin(), gone.end());
-            std::erase_if(polylines, [&](TracePolyline* p) { return std::binary_search(gone.begin(), gone.end(), p); });
+            EraseAll(polylines, emptied);
             for (TracePolyline* p : emptied)
                 Delete(p);
         }
@@ -821,14 +829,44 @@ void TraceResult::DropJointsOnStraightInk(const TraceInk& ink)
     });
 }
 
-void TraceResult::CarryEndsIntoShallowMerges(const TraceInk& ink)
+std::vector<TracePolyline*> TraceResult::CarryEndsIntoShallowMerges(const TraceInk& ink,
+                                                                    std::vector<TracePolyline*>& polylines)
 {
-    const std::vector<TracePolyline*> polylines = Polylines();
     const PolylineBands bands(polylines);
-    const std::vector<TracePolyline*> emptied =
-        ShallowMergeEndExtender(ink).Extend(polylines, [&bands](const TraceVertex* v) { return bands.IsFree(v); });
+    std::vector<TracePolyline*> changed;
+    std::vector<TracePolyline*> emptied = ShallowMergeEndExtender(ink).Extend(
+        polylines, [&bands](const TraceVertex* v) { return bands.IsFree(v); }, &changed);
+    EraseAll(changed, emptied);
+    EraseAll(polylines, emptied);
     for (TracePolyline* p : emptied)
         Delete(p);
+    return changed;
+}
+
+void TraceResult::JoinStraightPiecesLeftApart(const TraceInk& ink, std::vector<TracePolyline*>& polylines,
+                                              std::vector<TracePolyline*> changed)
+{
+    // A polyline takes part in one join a round: a stroke left in three pieces needs two.
+    constexpr int kRounds = 2;
+    for (int round = 0; round < kRounds; ++round) {
+        StraightPieceJoiner joiner(ink, StraightPieceJoiner::Seam::kOneSegmentThrough);
+        std::vector<TracePolyline*> emptied = joiner.Join(polylines);
+        if (emptied.empty())
+            break;
+        changed.insert(changed.end(), joiner.Joined().begin(), joiner.Joined().end());
+        EraseAll(changed, emptied);
+        EraseAll(polylines, emptied);
+        for (TracePolyline* p : emptied)
+            Delete(p);
+    }
+    // The joins, and the ends carried on before them, may leave joints on straight ink. Each
+    // polyline on its own, bands of them at once.
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    WorkInBandsPassingOnThrows(changed, [&](TracePolyline* polyline, int32_t, double) {
+        polyline->DropJointsOnStraightInk(ink);
+        return true;
+    });
 }
 
 void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<std::vector<Point2d>>& checked)

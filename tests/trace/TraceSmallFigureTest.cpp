@@ -1921,6 +1921,30 @@ TEST_F(TraceSmallFigureTest, ALineCrossedCloseTogetherByThickStrokesComesOutAsOn
     ExpectEachLineOneSegment(tracer_, cases);
 }
 
+// A thin upright line running through the side of a small thick ring, where the ring's centre line
+// crosses both and two slanted strokes cross close by: the circle and crossing passes leave the
+// line in two pieces facing each other across the ring's ink. It comes out as one segment on its
+// drawn axis.
+TEST_F(TraceSmallFigureTest, ALineThroughTheSideOfACrossedRingComesOutAsOneSegment)
+{
+    struct Case {
+        double lineX, ringRadius;
+    };
+    for (const Case& c : {Case{99.91, 19.26}, Case{100.31, 19.46}}) {
+        SCOPED_TRACE("line at " + std::to_string(c.lineX) + ", ring radius " + std::to_string(c.ringRadius));
+        auto raster = BlankRaster(200, 200);
+        const DrawnStroke line{{c.lineX, 16.35}, {c.lineX, 246.83}, 1.0};
+        const DrawnStroke others[] = {{{-49.44, 95.67}, {216.43, 95.67}, 5.0},
+                                      {{352.15, 674.2}, {76.68, 50.62}, 2.0},
+                                      {{111.37, 142.09}, {33.27, 75.45}, 2.0}};
+        DrawThickLine(*raster, line.from.x, line.from.y, line.to.x, line.to.y, line.width);
+        for (const DrawnStroke& s : others)
+            DrawThickLine(*raster, s.from.x, s.from.y, s.to.x, s.to.y, s.width);
+        DrawArc(*raster, 83.5, 95.67, c.ringRadius, 0.0, 2.0 * kPi, 4.0);
+        ExpectOneSegmentOnTheLine(tracer_, *raster, line);
+    }
+}
+
 // A line that bends for real, by a few degrees or a corner, with strokes crossing it close past the
 // bend: the ink of each arm runs straight and the bend is the ink's own, so it stays: the trace
 // keeps to both arms' axes up to the corner (a chord across the bend would leave them by 6 pixels
