@@ -35,18 +35,36 @@ constexpr double kInkReach = 1.0;
 constexpr int32_t kLeastPerBand = 512;
 // Cells of the grid the ends are looked up in.
 constexpr double kCell = 64.0;
+// Late joins read a run past a free end's last segment this short at most, bent off the run:
+// thinning's hook into the crossing there, which the join drops.
+constexpr double kLongestEndHook = 8.0;
 // The runs and the join become one segment when every vertex between the runs' far ends keeps
 // within this distance of it: the wobble of thinning, well inside any stroke.
 constexpr double kThroughReach = 1.0;
 
 } // namespace
 
-bool StraightPieceJoiner::FindStraightEnd(TracePolyline* polyline, int end, StraightEnd& out)
+bool StraightPieceJoiner::FindStraightEnd(TracePolyline* polyline, int end, bool pastHook, StraightEnd& out)
 {
     if (polyline->closed || polyline->IsDegenerate())
         return false;
     const bool atStart = end == 0;
     TraceVertex* e = atStart ? polyline->First() : polyline->Last();
+    if (FindStraightRun(polyline, end, e, out))
+        return true;
+    if (!pastHook || polyline->GetVertexCount() < 3)
+        return false;
+    TraceVertex* beforeHook = atStart ? e->next : e->prev;
+    if (TracePointDistance(Point2d(e->x, e->y), Point2d(beforeHook->x, beforeHook->y)) > kLongestEndHook
+        || !FindStraightRun(polyline, end, beforeHook, out))
+        return false;
+    out.hook = e;
+    return true;
+}
+
+bool StraightPieceJoiner::FindStraightRun(TracePolyline* polyline, int end, TraceVertex* e, StraightEnd& out)
+{
+    const bool atStart = end == 0;
     const TraceVertex* stop = atStart ? polyline->Last() : polyline->First();
     const auto inward = [atStart](TraceVertex* v) { return atStart ? v->next : v->prev; };
     // Where the run ends: the last vertex within the most run of the end, at least the one after it.
@@ -98,6 +116,10 @@ void StraightPieceJoiner::JoinPieces(const StraightEnd& a, const StraightEnd& b)
 {
     TracePolyline* into = a.polyline;
     TracePolyline* from = b.polyline;
+    if (a.hook)
+        into->RemoveVertex(a.hook);
+    if (b.hook)
+        from->RemoveVertex(b.hook);
     TracePolyline::FaceForJoin(*into, a.end, *from, b.end);
     // The join is a segment of the stroke: it takes the width of the run before it.
     TraceVertex* last = into->Last();
@@ -135,12 +157,13 @@ std::vector<TracePolyline*> StraightPieceJoiner::Join(const std::vector<TracePol
         const int32_t size = RowBands::Start(band + 1, bands, 0, count) - RowBands::Start(band, bands, 0, count);
         found[static_cast<size_t>(band)].reserve(2 * static_cast<size_t>(size));
     }
+    const bool pastHooks = seam_ == Seam::kOneSegmentThrough;
     RowBands::Run(bands, [&](int32_t band) {
         const int32_t last = RowBands::Start(band + 1, bands, 0, count);
         for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i) {
             for (int end = 0; end < 2; ++end) {
                 StraightEnd straight;
-                if (FindStraightEnd(polylines[static_cast<size_t>(i)], end, straight))
+                if (FindStraightEnd(polylines[static_cast<size_t>(i)], end, pastHooks, straight))
                     found[static_cast<size_t>(band)].push_back(straight);
             }
         }

@@ -6,7 +6,8 @@
 //
 // Joined once more at the end of the trace, after later passes cut pieces off at crossings and set
 // ends on their strokes' lines, the two runs and the segment between them become one segment
-// where they all keep within a pixel of it.
+// where they all keep within a pixel of it; an end's run is then also read past a short hook at
+// the end, which the join drops.
 #pragma once
 
 #include "trace/TraceGeometry.h"
@@ -41,10 +42,14 @@ private:
         Point2d at;      // the end vertex
         Point2d behind;  // where the straight run behind it ends
         Point2d outward; // unit direction leaving the polyline at the end
-        TraceVertex* far = nullptr; // the vertex at `behind`
+        TraceVertex* far = nullptr;  // the vertex at `behind`
+        TraceVertex* hook = nullptr; // the polyline's end vertex, when `at` lies before it
     };
 
-    static bool FindStraightEnd(TracePolyline* polyline, int end, StraightEnd& out);
+    // The polyline's end as a straight end; read past a hook at the end when `pastHook`.
+    static bool FindStraightEnd(TracePolyline* polyline, int end, bool pastHook, StraightEnd& out);
+    // The straight run behind the vertex e, read from the polyline's end `end` inwards.
+    static bool FindStraightRun(TracePolyline* polyline, int end, TraceVertex* e, StraightEnd& out);
     bool Continues(const StraightEnd& a, const StraightEnd& b) const;
     void JoinPieces(const StraightEnd& a, const StraightEnd& b) const;
     static void MakeOneSegmentThrough(TracePolyline& joined, const StraightEnd& a, const StraightEnd& b);

@@ -48,29 +48,31 @@ TEST(StraightPieceJoinerTest, AShortLastSegmentIsReadOnIntoTheLongOneOnlyOnItsLi
     }
 }
 
-} // namespace
-
 // Joined at the end of the trace, two pieces of a line along y = 50 become one segment from the
 // far end of one run to the far end of the other, of the longer run's width, when every vertex
 // between keeps within a pixel of it; a vertex farther off (the left run bent 1.2 px) keeps the
-// pieces and the segment between them.
+// pieces and the segment between them. A hook at the left piece's end, bent into a crossing, is
+// read past and dropped.
 TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
 {
     struct Case {
         const char* name;
-        double bendY; // of the left run's middle vertex
+        std::vector<XY> left; // a run 75 px long
         Points joined;
     };
     const Case cases[] = {
-        {"within a pixel", 50.4, {{10, 50}, {150, 50}, {190, 50.2}}},
-        {"bent off it", 51.2, {{10, 50}, {50, 51.2}, {85, 50}, {100, 50.3}, {150, 50}, {190, 50.2}}},
+        {"within a pixel", {{10, 50}, {50, 50.4}, {85, 50}}, {{10, 50}, {150, 50}, {190, 50.2}}},
+        {"bent off it",
+         {{10, 50}, {50, 51.2}, {85, 50}},
+         {{10, 50}, {50, 51.2}, {85, 50}, {100, 50.3}, {150, 50}, {190, 50.2}}},
+        {"hooked at its end", {{10, 50}, {50, 50.4}, {85, 50}, {89, 54}}, {{10, 50}, {150, 50}, {190, 50.2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<RasterImage> raster = BlankRaster(kWidth, kHeight);
         DrawThickLine(*raster, 2, kHeight - 1 - 50, 195, kHeight - 1 - 50, 3.0);
-        // The left run is 75 px long; the right one is read 50 px, to the vertex at 150.
-        const std::unique_ptr<TracePolyline> left = PolylineOf({{10, 50}, {50, c.bendY}, {85, 50}}, 3.0);
+        const std::unique_ptr<TracePolyline> left = PolylineOf(c.left, 3.0);
+        // The right run is read 50 px, to the vertex at 150.
         const std::unique_ptr<TracePolyline> right = PolylineOf({{100, 50.3}, {150, 50}, {190, 50.2}}, 2.0);
         const TraceInk ink(*raster);
         StraightPieceJoiner joiner(ink, StraightPieceJoiner::Seam::kOneSegmentThrough);
@@ -86,3 +88,5 @@ TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
         EXPECT_EQ(WidthsOf(*through).back(), 0.0);
     }
 }
+
+} // namespace
