@@ -116,10 +116,8 @@ void StraightPieceJoiner::JoinPieces(const StraightEnd& a, const StraightEnd& b)
 {
     TracePolyline* into = a.polyline;
     TracePolyline* from = b.polyline;
-    if (a.hook)
-        into->RemoveVertex(a.hook);
-    if (b.hook)
-        from->RemoveVertex(b.hook);
+    DropHook(*into, a.hook);
+    DropHook(*from, b.hook);
     TracePolyline::FaceForJoin(*into, a.end, *from, b.end);
     // The join is a segment of the stroke: it takes the width of the run before it.
     TraceVertex* last = into->Last();
@@ -127,6 +125,19 @@ void StraightPieceJoiner::JoinPieces(const StraightEnd& a, const StraightEnd& b)
     into->TakeVertices(*from);
     if (seam_ == Seam::kOneSegmentThrough)
         MakeOneSegmentThrough(*into, a, b);
+}
+
+void StraightPieceJoiner::DropHook(TracePolyline& polyline, TraceVertex* hook)
+{
+    if (!hook)
+        return;
+    const bool atLast = hook == polyline.Last();
+    polyline.RemoveVertex(hook);
+    if (atLast) {
+        // The vertex before it ends the polyline now: it starts no segment.
+        polyline.Last()->bulge = 0.0;
+        polyline.Last()->startWidth = 0.0;
+    }
 }
 
 // After the join, the path runs from a's far vertex through a's end and b's end to b's far vertex.

@@ -52,6 +52,7 @@ private:
     static bool FindStraightRun(TracePolyline* polyline, int end, TraceVertex* e, StraightEnd& out);
     bool Continues(const StraightEnd& a, const StraightEnd& b) const;
     void JoinPieces(const StraightEnd& a, const StraightEnd& b) const;
+    static void DropHook(TracePolyline& polyline, TraceVertex* hook);
     static void MakeOneSegmentThrough(TracePolyline& joined, const StraightEnd& a, const StraightEnd& b);
 
     const TraceInk& ink_;

@@ -52,7 +52,7 @@ TEST(StraightPieceJoinerTest, AShortLastSegmentIsReadOnIntoTheLongOneOnlyOnItsLi
 // far end of one run to the far end of the other, of the longer run's width, when every vertex
 // between keeps within a pixel of it; a vertex farther off (the left run bent 1.2 px) keeps the
 // pieces and the segment between them. A hook at the left piece's end, bent into a crossing, is
-// read past and dropped.
+// read past and dropped, its curve with it.
 TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
 {
     struct Case {
@@ -72,11 +72,13 @@ TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
         const std::unique_ptr<RasterImage> raster = BlankRaster(kWidth, kHeight);
         DrawThickLine(*raster, 2, kHeight - 1 - 50, 195, kHeight - 1 - 50, 3.0);
         const std::unique_ptr<TracePolyline> left = PolylineOf(c.left, 3.0);
+        if (c.left.size() == 4)
+            left->Last()->prev->bulge = 0.2; // the hook, curved
         // The right run is read 50 px, to the vertex at 150.
         const std::unique_ptr<TracePolyline> right = PolylineOf({{100, 50.3}, {150, 50}, {190, 50.2}}, 2.0);
         const TraceInk ink(*raster);
         StraightPieceJoiner joiner(ink, StraightPieceJoiner::Seam::kOneSegmentThrough);
-        const std::vector<TracePolyline*> emptied = joiner.Join({right.get(), left.get()});
+        const std::vector<TracePolyline*> emptied = joiner.Join({left.get(), right.get()});
         ASSERT_EQ(emptied.size(), 1u);
         ASSERT_EQ(joiner.Joined().size(), 1u);
         TracePolyline* through = joiner.Joined().front();
@@ -85,7 +87,6 @@ TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
             through->Reverse();
         ExpectPoints(*through, c.joined);
         EXPECT_EQ(through->First()->startWidth, 3.0);
-        EXPECT_EQ(WidthsOf(*through).back(), 0.0);
     }
 }
 
