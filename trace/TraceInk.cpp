@@ -29,6 +29,11 @@ bool WithinReach(double dx, double dy, double reach)
 
 bool TraceInk::Near(const Point2d& point, double reach) const
 {
+    // The nearest pixel first: on a stroke it mostly is ink, and the square need not be read.
+    const auto nearestX = static_cast<int32_t>(std::lround(point.x));
+    const auto nearestY = static_cast<int32_t>(std::lround(point.y));
+    if (WithinReach(nearestX - point.x, nearestY - point.y, reach) && IsInk(nearestX, nearestY))
+        return true;
     const auto left = static_cast<int32_t>(std::ceil(point.x - reach));
     const auto right = static_cast<int32_t>(std::floor(point.x + reach));
     const auto bottom = static_cast<int32_t>(std::ceil(point.y - reach));
