@@ -41,6 +41,10 @@ constexpr double kLongestEndHook = 8.0;
 // The runs and the join become one segment when every vertex between the runs' far ends keeps
 // within this distance of it: the wobble of thinning, well inside any stroke.
 constexpr double kThroughReach = 1.0;
+// Late, two pieces that run on past each other's ends along one line (thinning traced the stroke
+// twice there) are joined too, by as much as a least run, where both runs keep to the one segment
+// that then replaces them.
+constexpr double kMostOverlap = kLeastRun;
 
 } // namespace
 
@@ -104,16 +108,49 @@ bool StraightPieceJoiner::Continues(const StraightEnd& a, const StraightEnd& b) 
         return false;
     const double gap = TracePointDistance(a.at, b.at);
     const double ahead = (b.at.x - a.at.x) * a.outward.x + (b.at.y - a.at.y) * a.outward.y;
-    if (gap > kMostGap || ahead <= 0.0)
+    if (gap > kMostGap || ahead <= -MostOverlap())
         return false;
     const double facing = -(a.outward.x * b.outward.x + a.outward.y * b.outward.y);
     if (facing < std::cos(kMostTurn))
         return false;
+    if (ahead <= 0.0 && !OnOneSegment(a, b))
+        return false;
     return ink_.Along(a.at, b.at, kInkReach);
+}
+
+double StraightPieceJoiner::MostOverlap() const
+{
+    return seam_ == Seam::kOneSegmentThrough ? kMostOverlap : 0.0;
+}
+
+bool StraightPieceJoiner::OnOneSegment(const StraightEnd& a, const StraightEnd& b)
+{
+    return RunOnChord(a, a, b) && RunOnChord(b, a, b);
+}
+
+bool StraightPieceJoiner::RunOnChord(const StraightEnd& run, const StraightEnd& a, const StraightEnd& b)
+{
+    const Point2d from(a.far->x, a.far->y), to(b.far->x, b.far->y);
+    const double length = TracePointDistance(from, to);
+    if (length <= 0.0)
+        return false;
+    const Point2d along((to.x - from.x) / length, (to.y - from.y) / length);
+    const bool towardLast = run.end == 1;
+    const TraceVertex* endVertex = towardLast ? run.polyline->Last() : run.polyline->First();
+    if (run.hook)
+        endVertex = towardLast ? endVertex->prev : endVertex->next;
+    for (const TraceVertex* v = run.far; v != endVertex; v = towardLast ? v->next : v->prev) {
+        const TraceVertex* next = towardLast ? v->next : v->prev;
+        const double bulge = towardLast ? v->bulge : next->bulge;
+        if (bulge != 0.0 || TraceDistanceFromLine(Point2d(next->x, next->y), from, along) > kThroughReach)
+            return false;
+    }
+    return true;
 }
 
 void StraightPieceJoiner::JoinPieces(const StraightEnd& a, const StraightEnd& b) const
 {
+    const bool oneSegment = seam_ == Seam::kOneSegmentThrough && OnOneSegment(a, b);
     TracePolyline* into = a.polyline;
     TracePolyline* from = b.polyline;
     DropHook(*into, a.hook);
@@ -123,8 +160,8 @@ void StraightPieceJoiner::JoinPieces(const StraightEnd& a, const StraightEnd& b)
     TraceVertex* last = into->Last();
     last->startWidth = last->prev->startWidth;
     into->TakeVertices(*from);
-    if (seam_ == Seam::kOneSegmentThrough)
-        MakeOneSegmentThrough(*into, a, b);
+    if (oneSegment)
+        MakeOneSegment(*into, a, b);
 }
 
 void StraightPieceJoiner::DropHook(TracePolyline& polyline, TraceVertex* hook)
@@ -141,15 +178,8 @@ void StraightPieceJoiner::DropHook(TracePolyline& polyline, TraceVertex* hook)
 }
 
 // After the join, the path runs from a's far vertex through a's end and b's end to b's far vertex.
-void StraightPieceJoiner::MakeOneSegmentThrough(TracePolyline& joined, const StraightEnd& a, const StraightEnd& b)
+void StraightPieceJoiner::MakeOneSegment(TracePolyline& joined, const StraightEnd& a, const StraightEnd& b)
 {
-    const Point2d from(a.far->x, a.far->y), to(b.far->x, b.far->y);
-    const double length = TracePointDistance(from, to);
-    const Point2d along((to.x - from.x) / length, (to.y - from.y) / length);
-    for (const TraceVertex* v = a.far; v != b.far; v = v->next) {
-        if (v->bulge != 0.0 || TraceDistanceFromLine(Point2d(v->next->x, v->next->y), from, along) > kThroughReach)
-            return;
-    }
     // The segment is the longer run's stroke.
     const bool aLonger = TracePointDistance(a.at, a.behind) >= TracePointDistance(b.at, b.behind);
     const double width = aLonger ? a.far->startWidth : b.far->prev->startWidth;
@@ -192,8 +222,9 @@ std::vector<TracePolyline*> StraightPieceJoiner::Join(const std::vector<TracePol
     const auto findPartner = [&](size_t i) {
         const StraightEnd& a = ends[i];
         const Point2d reach(a.at.x + kMostGap * a.outward.x, a.at.y + kMostGap * a.outward.y);
+        const Point2d back(a.at.x - MostOverlap() * a.outward.x, a.at.y - MostOverlap() * a.outward.y);
         double nearest = kMostGap;
-        grid.ForEachNear(a.at, reach, kMostOffLine, [&](int j) {
+        grid.ForEachNear(back, reach, kMostOffLine, [&](int j) {
             const double gap = TracePointDistance(a.at, ends[j].at);
             if (gap <= nearest && Continues(a, ends[j])) {
                 nearest = gap;

@@ -7,7 +7,8 @@
 // Joined once more at the end of the trace, after later passes cut pieces off at crossings and set
 // ends on their strokes' lines, the two runs and the segment between them become one segment
 // where they all keep within a pixel of it; an end's run is then also read past a short hook at
-// the end, which the join drops.
+// the end, which the join drops, and pieces that run on past each other's ends on that segment
+// are joined as well.
 #pragma once
 
 #include "trace/TraceGeometry.h"
@@ -51,9 +52,16 @@ private:
     // The straight run behind the vertex e, read from the polyline's end `end` inwards.
     static bool FindStraightRun(TracePolyline* polyline, int end, TraceVertex* e, StraightEnd& out);
     bool Continues(const StraightEnd& a, const StraightEnd& b) const;
+    // How far the two pieces may run on past each other's ends: late joins only.
+    double MostOverlap() const;
+    // Whether both runs keep within a pixel of the segment from a's far vertex to b's, unbulged.
+    static bool OnOneSegment(const StraightEnd& a, const StraightEnd& b);
+    // The same of one of them, `run` (a or b).
+    static bool RunOnChord(const StraightEnd& run, const StraightEnd& a, const StraightEnd& b);
     void JoinPieces(const StraightEnd& a, const StraightEnd& b) const;
     static void DropHook(TracePolyline& polyline, TraceVertex* hook);
-    static void MakeOneSegmentThrough(TracePolyline& joined, const StraightEnd& a, const StraightEnd& b);
+    // Replaces the joined runs, from a's far vertex to b's, by one segment.
+    static void MakeOneSegment(TracePolyline& joined, const StraightEnd& a, const StraightEnd& b);
 
     const TraceInk& ink_;
     Seam seam_;

@@ -52,13 +52,14 @@ TEST(StraightPieceJoinerTest, AShortLastSegmentIsReadOnIntoTheLongOneOnlyOnItsLi
 // far end of one run to the far end of the other, of the longer run's width, when every vertex
 // between keeps within a pixel of it; a vertex farther off (the left run bent 1.2 px) keeps the
 // pieces and the segment between them. A hook at the left piece's end, bent into a crossing, is
-// read past and dropped, its curve with it.
+// read past and dropped, its curve with it. Pieces that run on past each other's ends are joined
+// only where they become one segment.
 TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
 {
     struct Case {
         const char* name;
         std::vector<XY> left; // a run 75 px long
-        Points joined;
+        Points joined;        // none: not joined
     };
     const Case cases[] = {
         {"within a pixel", {{10, 50}, {50, 50.4}, {85, 50}}, {{10, 50}, {150, 50}, {190, 50.2}}},
@@ -66,6 +67,8 @@ TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
          {{10, 50}, {50, 51.2}, {85, 50}},
          {{10, 50}, {50, 51.2}, {85, 50}, {100, 50.3}, {150, 50}, {190, 50.2}}},
         {"hooked at its end", {{10, 50}, {50, 50.4}, {85, 50}, {89, 54}}, {{10, 50}, {150, 50}, {190, 50.2}}},
+        {"running on past the other's end", {{30, 50}, {60, 50.4}, {105, 50}}, {{30, 50}, {150, 50}, {190, 50.2}}},
+        {"running on past the other's end, bent off it", {{30, 50}, {60, 51.2}, {105, 50}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +82,12 @@ TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
         const TraceInk ink(*raster);
         StraightPieceJoiner joiner(ink, StraightPieceJoiner::Seam::kOneSegmentThrough);
         const std::vector<TracePolyline*> emptied = joiner.Join({left.get(), right.get()});
+        if (c.joined.empty()) {
+            EXPECT_TRUE(emptied.empty());
+            EXPECT_EQ(left->GetVertexCount(), 3);
+            EXPECT_EQ(right->GetVertexCount(), 3);
+            continue;
+        }
         ASSERT_EQ(emptied.size(), 1u);
         ASSERT_EQ(joiner.Joined().size(), 1u);
         TracePolyline* through = joiner.Joined().front();
