@@ -5,6 +5,7 @@
 #include "trace/TraceGeometry.h"
 #include "trace/TraceInk.h"
 #include "trace/TracePolyline.h"
+#include "trace/TraceVertexValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,23 @@ constexpr double kThroughReach = 1.0;
 // twice there) are joined too, by as much as a least run, where both runs keep to the one segment
 // that then replaces them.
 constexpr double kMostOverlap = kLeastRun;
+// A polyline turns off a run where what lies past the vertex, read this far along it, leaves the
+// run's line by more than the half pixel that thinning wobbles by; what lies past is then at least
+// that long (shorter, it is a hook at a free end).
+constexpr double kTailReach = kLongestEndHook;
+constexpr double kWobble = 0.5;
+
+// How far a segment from (x0, y0) to (x1, y1) bows off its chord: about the bulge times half the
+// chord, for the gentle bows that matter here.
+double Bow(double bulge, double x0, double y0, double x1, double y1)
+{
+    return std::fabs(bulge) * std::hypot(x1 - x0, y1 - y0) / 2.0;
+}
+
+double BowOfSegment(const TraceVertex& start)
+{
+    return Bow(start.bulge, start.x, start.y, start.next->x, start.next->y);
+}
 
 } // namespace
 
@@ -97,8 +115,75 @@ bool StraightPieceJoiner::FindStraightRun(TracePolyline* polyline, int end, Trac
         if (TraceDistanceFromLine(Point2d(v->x, v->y), at, outward) > straightness)
             return false;
     }
+    // Nor may a segment bow off the line between its vertices.
+    for (TraceVertex* v = e; v != far; v = inward(v)) {
+        const TraceVertex* start = atStart ? v : v->prev;
+        if (BowOfSegment(*start) > straightness)
+            return false;
+    }
     out = {polyline, end, at, behind, outward, far};
     return true;
+}
+
+void StraightPieceJoiner::FindTurns(TracePolyline* polyline, std::vector<StraightEnd>& out)
+{
+    if (polyline->closed || polyline->IsDegenerate() || polyline->GetVertexCount() < 3)
+        return;
+    for (TraceVertex* v = polyline->First()->next; v != polyline->Last(); v = v->next) {
+        for (int end = 0; end < 2; ++end) {
+            StraightEnd run;
+            if (!FindStraightRun(polyline, end, v, run))
+                continue;
+            // What lies past the vertex, away from the run, up to the first vertex a tail's reach
+            // away: the polyline turns where that leaves the run's line by more than the wobble.
+            const TraceVertex* tailEnd = end == 0 ? polyline->First() : polyline->Last();
+            const TraceVertex* t = v;
+            bool leaves = false;
+            do {
+                const TraceVertex* from = t;
+                t = end == 0 ? t->prev : t->next;
+                leaves = leaves || TraceDistanceFromLine(Point2d(t->x, t->y), run.at, run.outward) > kWobble
+                         || BowOfSegment(end == 0 ? *t : *from) > kWobble;
+            } while (t != tailEnd && std::hypot(t->x - v->x, t->y - v->y) < kTailReach);
+            if (!leaves || std::hypot(t->x - v->x, t->y - v->y) < kTailReach)
+                continue;
+            run.turn = v;
+            out.push_back(run);
+        }
+    }
+}
+
+std::vector<StraightPieceJoiner::StraightEnd> StraightPieceJoiner::FindEnds(
+    const std::vector<TracePolyline*>& polylines) const
+{
+    // Each polyline's ends are read on their own: bands of polylines at once, gathered in order.
+    const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    const bool late = seam_ == Seam::kOneSegmentThrough;
+    std::vector<std::vector<StraightEnd>> found(static_cast<size_t>(bands));
+    // Room for every free end ahead: a band's work must not throw.
+    for (int32_t band = 0; band < bands; ++band) {
+        const int32_t size = RowBands::Start(band + 1, bands, 0, count) - RowBands::Start(band, bands, 0, count);
+        found[static_cast<size_t>(band)].reserve(2 * static_cast<size_t>(size));
+    }
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i) {
+            for (int end = 0; end < 2; ++end) {
+                StraightEnd straight;
+                if (FindStraightEnd(polylines[static_cast<size_t>(i)], end, late, straight))
+                    found[static_cast<size_t>(band)].push_back(straight);
+            }
+        }
+    });
+    std::vector<StraightEnd> ends;
+    for (const std::vector<StraightEnd>& some : found)
+        ends.insert(ends.end(), some.begin(), some.end());
+    if (late) {
+        for (TracePolyline* polyline : polylines)
+            FindTurns(polyline, ends);
+    }
+    return ends;
 }
 
 bool StraightPieceJoiner::Continues(const StraightEnd& a, const StraightEnd& b) const
@@ -139,6 +224,8 @@ bool StraightPieceJoiner::RunOnChord(const StraightEnd& run, const StraightEnd& 
     const TraceVertex* endVertex = towardLast ? run.polyline->Last() : run.polyline->First();
     if (run.hook)
         endVertex = towardLast ? endVertex->prev : endVertex->next;
+    if (run.turn)
+        endVertex = run.turn;
     for (const TraceVertex* v = run.far; v != endVertex; v = towardLast ? v->next : v->prev) {
         const TraceVertex* next = towardLast ? v->next : v->prev;
         const double bulge = towardLast ? v->bulge : next->bulge;
@@ -162,6 +249,61 @@ void StraightPieceJoiner::JoinPieces(const StraightEnd& a, const StraightEnd& b)
     into->TakeVertices(*from);
     if (oneSegment)
         MakeOneSegment(*into, a, b);
+}
+
+bool StraightPieceJoiner::JoinAtTurn(const StraightEnd& a, const StraightEnd& b) const
+{
+    TracePolyline& cut = *b.polyline;
+    const std::vector<TraceVertexValues> values = VertexValuesOf(cut);
+    const auto at = static_cast<std::ptrdiff_t>(VertexIndexOf(cut, b.turn));
+    // The polyline's values up to the turn and from it on: the run and what lies past it.
+    std::vector<TraceVertexValues> after(values.begin() + at, values.end());
+    std::vector<TraceVertexValues> before(values.begin(), values.begin() + at + 1);
+    before.back().startWidth = values[static_cast<size_t>(at) - 1].startWidth;
+    const std::vector<TraceVertexValues>& run = b.end == 0 ? after : before;
+    std::vector<TraceVertexValues>& past = b.end == 0 ? before : after;
+    RebuildFromValues(cut, run);
+    StraightEnd piece;
+    if (!FindStraightRun(&cut, b.end, b.end == 0 ? cut.First() : cut.Last(), piece)) {
+        RebuildFromValues(cut, values); // not so: the run was read from these same vertices
+        return false;
+    }
+    JoinPieces(a, piece);
+    DropStretchOnLine(past, b.end == 0, a);
+    RebuildFromValues(cut, past);
+    if (!cut.allStraight)
+        cut.Flatten(TracePolyline::kFlattenPieces);
+    return cut.GetVertexCount() < 2;
+}
+
+void StraightPieceJoiner::DropStretchOnLine(std::vector<TraceVertexValues>& past, bool turnIsLast, const StraightEnd& a)
+{
+    // On the line, and no farther back along it than a's run: what a's piece covers.
+    const double runLength = TracePointDistance(a.at, a.behind);
+    const auto onLine = [&](const TraceVertexValues& v) {
+        const double along = (v.x - a.at.x) * a.outward.x + (v.y - a.at.y) * a.outward.y;
+        return along >= -runLength && TraceDistanceFromLine(Point2d(v.x, v.y), a.at, a.outward) <= kMostOffLine;
+    };
+    // How many vertices from the turn on lie on it, with straight segments between: all but the
+    // last of them go.
+    const auto straightOnLine = [&](size_t k) {
+        const TraceVertexValues& v = past[turnIsLast ? past.size() - 1 - k : k];
+        const TraceVertexValues& start = turnIsLast ? v : past[k - 1];
+        const TraceVertexValues& end = turnIsLast ? past[past.size() - k] : v;
+        return Bow(start.bulge, start.x, start.y, end.x, end.y) <= kMostOffLine && onLine(v);
+    };
+    size_t on = 1;
+    while (on < past.size() && straightOnLine(on))
+        ++on;
+    if (on == past.size()) {
+        past.clear();
+        return;
+    }
+    const auto dropped = static_cast<std::ptrdiff_t>(on - 1);
+    if (turnIsLast)
+        past.erase(past.end() - dropped, past.end());
+    else
+        past.erase(past.begin(), past.begin() + dropped);
 }
 
 void StraightPieceJoiner::DropHook(TracePolyline& polyline, TraceVertex* hook)
@@ -189,38 +331,19 @@ void StraightPieceJoiner::MakeOneSegment(TracePolyline& joined, const StraightEn
 
 std::vector<TracePolyline*> StraightPieceJoiner::Join(const std::vector<TracePolyline*>& polylines)
 {
-    // Each polyline's ends are read on their own: bands of polylines at once, gathered in order.
-    const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
-    // Room for every end ahead: a band's work must not throw.
-    std::vector<std::vector<StraightEnd>> found(static_cast<size_t>(bands));
-    for (int32_t band = 0; band < bands; ++band) {
-        const int32_t size = RowBands::Start(band + 1, bands, 0, count) - RowBands::Start(band, bands, 0, count);
-        found[static_cast<size_t>(band)].reserve(2 * static_cast<size_t>(size));
-    }
-    const bool pastHooks = seam_ == Seam::kOneSegmentThrough;
-    RowBands::Run(bands, [&](int32_t band) {
-        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i) {
-            for (int end = 0; end < 2; ++end) {
-                StraightEnd straight;
-                if (FindStraightEnd(polylines[static_cast<size_t>(i)], end, pastHooks, straight))
-                    found[static_cast<size_t>(band)].push_back(straight);
-            }
-        }
-    });
-    std::vector<StraightEnd> ends;
-    for (const std::vector<StraightEnd>& some : found)
-        ends.insert(ends.end(), some.begin(), some.end());
+    const std::vector<StraightEnd> ends = FindEnds(polylines);
+    joined_.clear();
     if (ends.size() < 2)
         return {};
     const PointCellGrid grid(ends, [](const StraightEnd& e) { return e.at; }, kCell);
 
-    // Each end's partner: the nearest end that continues it. The ends are looked at on their own,
-    // bands of them at once.
+    // Each free end's partner: the nearest end or turn that continues it. The ends are looked at
+    // on their own, bands of them at once.
     std::vector<int> partner(ends.size(), -1);
     const auto findPartner = [&](size_t i) {
         const StraightEnd& a = ends[i];
+        if (a.turn)
+            return;
         const Point2d reach(a.at.x + kMostGap * a.outward.x, a.at.y + kMostGap * a.outward.y);
         const Point2d back(a.at.x - MostOverlap() * a.outward.x, a.at.y - MostOverlap() * a.outward.y);
         double nearest = kMostGap;
@@ -239,22 +362,37 @@ std::vector<TracePolyline*> StraightPieceJoiner::Join(const std::vector<TracePol
         for (int32_t i = RowBands::Start(band, endBands, 0, endCount); i < last; ++i)
             findPartner(static_cast<size_t>(i));
     });
+    // A turn takes the nearest of the free ends that take it.
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const int j = partner[i];
+        if (j < 0 || !ends[static_cast<size_t>(j)].turn)
+            continue;
+        const int taken = partner[static_cast<size_t>(j)];
+        if (taken < 0 || TracePointDistance(ends[i].at, ends[static_cast<size_t>(j)].at)
+                             < TracePointDistance(ends[static_cast<size_t>(taken)].at, ends[static_cast<size_t>(j)].at))
+            partner[static_cast<size_t>(j)] = static_cast<int>(i);
+    }
 
     // Pieces whose ends take each other are joined, each polyline once.
-    joined_.clear();
     std::vector<TracePolyline*> emptied;
     std::unordered_set<const TracePolyline*> joined;
     const auto isJoined = [&](const TracePolyline* p) { return joined.count(p) != 0; };
     for (size_t i = 0; i < ends.size(); ++i) {
         const int j = partner[i];
-        if (j < 0 || partner[j] != static_cast<int>(i) || static_cast<size_t>(j) < i)
+        if (ends[i].turn || j < 0 || partner[static_cast<size_t>(j)] != static_cast<int>(i))
             continue;
-        if (isJoined(ends[i].polyline) || isJoined(ends[j].polyline))
+        const StraightEnd& b = ends[static_cast<size_t>(j)];
+        if ((!b.turn && static_cast<size_t>(j) < i) || isJoined(ends[i].polyline) || isJoined(b.polyline))
             continue;
-        JoinPieces(ends[i], ends[j]);
+        if (b.turn) {
+            if (JoinAtTurn(ends[i], b))
+                emptied.push_back(b.polyline);
+        } else {
+            JoinPieces(ends[i], b);
+            emptied.push_back(b.polyline);
+        }
         joined.insert(ends[i].polyline);
-        joined.insert(ends[j].polyline);
-        emptied.push_back(ends[j].polyline);
+        joined.insert(b.polyline);
         joined_.push_back(ends[i].polyline);
     }
     return emptied;

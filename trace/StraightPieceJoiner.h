@@ -8,7 +8,9 @@
 // ends on their strokes' lines, the two runs and the segment between them become one segment
 // where they all keep within a pixel of it; an end's run is then also read past a short hook at
 // the end, which the join drops, and pieces that run on past each other's ends on that segment
-// are joined as well.
+// are joined as well. A junction may also have carried a polyline on from the stroke's piece
+// into the crossing stroke: where a free end faces such a turn, the polyline is cut there, its
+// run joined to the free end's piece, and what lay past the turn stays a polyline of its own.
 #pragma once
 
 #include "trace/TraceGeometry.h"
@@ -18,6 +20,7 @@
 class TraceInk;
 class TracePolyline;
 struct TraceVertex;
+struct TraceVertexValues;
 
 class StraightPieceJoiner {
 public:
@@ -45,12 +48,19 @@ private:
         Point2d outward; // unit direction leaving the polyline at the end
         TraceVertex* far = nullptr;  // the vertex at `behind`
         TraceVertex* hook = nullptr; // the polyline's end vertex, when `at` lies before it
+        // Late joins: the vertex inside the polyline where it turns off the run (at `at`); the run
+        // lies after it (end 0, as at the start) or before it (1).
+        TraceVertex* turn = nullptr;
     };
 
     // The polyline's end as a straight end; read past a hook at the end when `pastHook`.
     static bool FindStraightEnd(TracePolyline* polyline, int end, bool pastHook, StraightEnd& out);
     // The straight run behind the vertex e, read from the polyline's end `end` inwards.
     static bool FindStraightRun(TracePolyline* polyline, int end, TraceVertex* e, StraightEnd& out);
+    // The vertices inside the polyline where it turns off a straight run, as ends of those runs.
+    static void FindTurns(TracePolyline* polyline, std::vector<StraightEnd>& out);
+    // The ends of the polylines: their free ends, then (late joins) their turns.
+    std::vector<StraightEnd> FindEnds(const std::vector<TracePolyline*>& polylines) const;
     bool Continues(const StraightEnd& a, const StraightEnd& b) const;
     // How far the two pieces may run on past each other's ends: late joins only.
     double MostOverlap() const;
@@ -59,6 +69,12 @@ private:
     // The same of one of them, `run` (a or b).
     static bool RunOnChord(const StraightEnd& run, const StraightEnd& a, const StraightEnd& b);
     void JoinPieces(const StraightEnd& a, const StraightEnd& b) const;
+    // Joins the free end a to the run before b's turn; what lay past the turn stays in b's
+    // polyline, less its stretch along a's line (a's piece traced twice); whether that emptied it.
+    bool JoinAtTurn(const StraightEnd& a, const StraightEnd& b) const;
+    // Drops the vertices of what lay past the turn (the last value where `turnIsLast`, else the
+    // first) that lie on a's line from the turn on, beside a's run; none left when that is all.
+    static void DropStretchOnLine(std::vector<TraceVertexValues>& past, bool turnIsLast, const StraightEnd& a);
     static void DropHook(TracePolyline& polyline, TraceVertex* hook);
     // Replaces the joined runs, from a's far vertex to b's, by one segment.
     static void MakeOneSegment(TracePolyline& joined, const StraightEnd& a, const StraightEnd& b);

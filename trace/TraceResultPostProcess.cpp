@@ -846,12 +846,13 @@ std::vector<TracePolyline*> TraceResult::CarryEndsIntoShallowMerges(const TraceI
 void TraceResult::JoinStraightPiecesLeftApart(const TraceInk& ink, std::vector<TracePolyline*>& polylines,
                                               std::vector<TracePolyline*> changed)
 {
-    // A polyline takes part in one join a round: a stroke left in three pieces needs two.
-    constexpr int kRounds = 2;
+    // A polyline takes part in one join a round: a stroke left in three pieces needs two, and a
+    // join at a turn leaves what lay past it with a free end that may face a piece of its own.
+    constexpr int kRounds = 3;
     for (int round = 0; round < kRounds; ++round) {
         StraightPieceJoiner joiner(ink, StraightPieceJoiner::Seam::kOneSegmentThrough);
         std::vector<TracePolyline*> emptied = joiner.Join(polylines);
-        if (emptied.empty())
+        if (joiner.Joined().empty())
             break;
         changed.insert(changed.end(), joiner.Joined().begin(), joiner.Joined().end());
         EraseAll(changed, emptied);

@@ -53,7 +53,8 @@ TEST(StraightPieceJoinerTest, AShortLastSegmentIsReadOnIntoTheLongOneOnlyOnItsLi
 // between keeps within a pixel of it; a vertex farther off (the left run bent 1.2 px) keeps the
 // pieces and the segment between them. A hook at the left piece's end, bent into a crossing, is
 // read past and dropped, its curve with it. Pieces that run on past each other's ends are joined
-// only where they become one segment.
+// where they become one segment; where they do not, the right piece's run is taken from the
+// vertex where it leaves the line (at 150), and its stretch beside the left piece goes.
 TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
 {
     struct Case {
@@ -68,7 +69,9 @@ TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
          {{10, 50}, {50, 51.2}, {85, 50}, {100, 50.3}, {150, 50}, {190, 50.2}}},
         {"hooked at its end", {{10, 50}, {50, 50.4}, {85, 50}, {89, 54}}, {{10, 50}, {150, 50}, {190, 50.2}}},
         {"running on past the other's end", {{30, 50}, {60, 50.4}, {105, 50}}, {{30, 50}, {150, 50}, {190, 50.2}}},
-        {"running on past the other's end, bent off it", {{30, 50}, {60, 51.2}, {105, 50}}, {}},
+        {"running on past the other's end, bent off it",
+         {{30, 50}, {60, 51.2}, {105, 50}},
+         {{30, 50}, {60, 51.2}, {105, 50}, {150, 50}, {190, 50.2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +99,51 @@ TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
             through->Reverse();
         ExpectPoints(*through, c.joined);
         EXPECT_EQ(through->First()->startWidth, 3.0);
+    }
+}
+
+// A junction carried the polyline on from the line's right piece into a crossing stroke, leaving
+// the left piece's end free and facing it: the polyline turns off the line at (100, 50), slanting
+// up into the crossing stroke or stepping across (a jog) to a parallel stroke 6 px above. Joined
+// at the end of the trace, the left piece takes the run past the turn, as one segment, and what
+// lay past the turn stays a polyline of its own, all of it where it curves away between vertices
+// on the line.
+TEST(StraightPieceJoinerTest, AFreeEndFacingATurnTakesTheRunPastIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<XY> turning; // past the turn, the turn, the run
+        Points past;             // what stays of it
+    };
+    const Case cases[] = {
+        {"slanting into a crossing stroke", {{60, 90}, {100, 50}, {190, 50}}, {{60, 90}, {100, 50}}},
+        {"stepping across to a parallel stroke", {{20, 56}, {97, 56}, {100, 50}, {190, 50}},
+         {{20, 56}, {97, 56}, {100, 50}}},
+        {"curving up and back onto the line", {{30, 50}, {100, 50}, {190, 50}}, {{30, 50}, {100, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<RasterImage> raster = BlankRaster(kWidth, kHeight);
+        DrawThickLine(*raster, 2, kHeight - 1 - 50, 195, kHeight - 1 - 50, 3.0);
+        DrawThickLine(*raster, c.turning[0].x, kHeight - 1 - c.turning[0].y, c.turning[1].x,
+                      kHeight - 1 - c.turning[1].y, 3.0);
+        const std::unique_ptr<TracePolyline> left = PolylineOf({{10, 50}, {50, 50.4}, {85, 50}}, 3.0);
+        const std::unique_ptr<TracePolyline> turning = PolylineOf(c.turning, 3.0);
+        const bool curving = c.turning.size() == 3 && c.turning[0].y == 50;
+        if (curving)
+            turning->First()->bulge = -0.3; // bowing 10 px up, its ends on the line
+        const TraceInk ink(*raster);
+        StraightPieceJoiner joiner(ink, StraightPieceJoiner::Seam::kOneSegmentThrough);
+        const std::vector<TracePolyline*> emptied = joiner.Join({left.get(), turning.get()});
+        EXPECT_TRUE(emptied.empty());
+        ASSERT_EQ(joiner.Joined().size(), 1u);
+        EXPECT_EQ(joiner.Joined().front(), left.get());
+        if (left->First()->x > left->Last()->x)
+            left->Reverse();
+        ExpectPoints(*left, {{10, 50}, {190, 50}});
+        ExpectPoints(*turning, c.past);
+        if (curving)
+            EXPECT_EQ(turning->First()->bulge, -0.3);
     }
 }
 

@@ -2543,7 +2543,8 @@ TEST_F(TraceSmallFigureTest, PiecesOfAnArcBetweenCrossingsBecomeOneArc)
 // A wide slanted stroke between a corner, where its trace turns into a crossing stroke, and a ring
 // it crosses, in a corner of a dense drawing: thinning draws both the corner and the end aside into
 // their junctions, and the straight segment between them would lean off the stroke's axis along
-// its whole length. It keeps to the axis.
+// its whole length. It keeps to the axis, and is traced along most of its length in the picture
+// (about 235 px), not left in pieces with gaps at the crossings.
 TEST_F(TraceSmallFigureTest, AStrokeBetweenACornerAndARingStaysOnItsAxis)
 {
     const CrowdCurve curves[] = {{95.38, 87.14, 74.48, 0.0, 2 * std::numbers::pi, 5.0},
@@ -2566,20 +2567,21 @@ TEST_F(TraceSmallFigureTest, AStrokeBetweenACornerAndARingStaysOnItsAxis)
     ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
     const std::vector<TracedPoint> axis = AlongLine(stroke.x0, stroke.y0, stroke.x1, stroke.y1);
     const auto offAxis = [&](const TracedPoint& p) { return TracedFigures::NearestDistance(axis, p); };
-    int alongTheStroke = 0;
+    double lengthAlong = 0.0;
     for (const std::vector<TracedPoint>& vertices : TracedVertices(tracer_, raster->Height())) {
         for (size_t i = 1; i < vertices.size(); ++i) {
             const TracedPoint &a = vertices[i - 1], &b = vertices[i];
             const std::vector<TracedPoint> along = AlongLine(a.x, a.y, b.x, b.y);
-            if (std::hypot(b.x - a.x, b.y - a.y) < 30.0
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            if (length < 30.0
                 || !std::all_of(along.begin(), along.end(), [&](const TracedPoint& p) { return offAxis(p) <= 3.5; }))
                 continue;
-            ++alongTheStroke;
+            lengthAlong += length;
             for (const TracedPoint& p : along)
                 EXPECT_LE(offAxis(p), 1.0) << "segment " << a.x << "," << a.y << " - " << b.x << "," << b.y;
         }
     }
-    EXPECT_GE(alongTheStroke, 2);
+    EXPECT_GE(lengthAlong, 200.0);
 }
 
 namespace {
