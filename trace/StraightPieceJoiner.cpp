@@ -39,6 +39,9 @@ constexpr double kCell = 64.0;
 // Late joins read a run past a free end's last segment this short at most, bent off the run:
 // thinning's hook into the crossing there, which the join drops.
 constexpr double kLongestEndHook = 8.0;
+// A longer last segment, shorter than a run, is read past as a hook too where it is straight and
+// its end keeps this close to the run's line: the stroke's end drawn aside into a crossing's ink.
+constexpr double kLongHookOffLine = 4.0;
 // The runs and the join become one segment when every vertex between the runs' far ends keeps
 // within this distance of it: the wobble of thinning, well inside any stroke.
 constexpr double kThroughReach = 1.0;
@@ -49,7 +52,7 @@ constexpr double kMostOverlap = kLeastRun;
 // A polyline turns off a run where what lies past the vertex, read this far along it, leaves the
 // run's line by more than the half pixel that thinning wobbles by; what lies past is then at least
 // that long (shorter, it is a hook at a free end).
-constexpr double kTailReach = kLongestEndHook;
+constexpr double kTailReach = 8.0;
 constexpr double kWobble = 0.5;
 
 // How far a segment from (x0, y0) to (x1, y1) bows off its chord: about the bulge times half the
@@ -77,8 +80,13 @@ bool StraightPieceJoiner::FindStraightEnd(TracePolyline* polyline, int end, bool
     if (!pastHook || polyline->GetVertexCount() < 3)
         return false;
     TraceVertex* beforeHook = atStart ? e->next : e->prev;
-    if (TracePointDistance(Point2d(e->x, e->y), Point2d(beforeHook->x, beforeHook->y)) > kLongestEndHook
-        || !FindStraightRun(polyline, end, beforeHook, out))
+    const double hook = TracePointDistance(Point2d(e->x, e->y), Point2d(beforeHook->x, beforeHook->y));
+    if (hook > kLeastRun || !FindStraightRun(polyline, end, beforeHook, out))
+        return false;
+    const bool longHookOnItsStroke =
+        BowOfSegment(atStart ? *e : *beforeHook) <= kWobble
+        && TraceDistanceFromLine(Point2d(e->x, e->y), out.at, out.outward) <= kLongHookOffLine;
+    if (hook > kLongestEndHook && !longHookOnItsStroke)
         return false;
     out.hook = e;
     return true;
@@ -346,10 +354,13 @@ std::vector<TracePolyline*> StraightPieceJoiner::Join(const std::vector<TracePol
             return;
         const Point2d reach(a.at.x + kMostGap * a.outward.x, a.at.y + kMostGap * a.outward.y);
         const Point2d back(a.at.x - MostOverlap() * a.outward.x, a.at.y - MostOverlap() * a.outward.y);
+        // Of a free end and a turn as near, the free end: a turn where a polyline's last segment
+        // begins is the same place as its end read past a hook, and the join drops the hook.
         double nearest = kMostGap;
         grid.ForEachNear(back, reach, kMostOffLine, [&](int j) {
             const double gap = TracePointDistance(a.at, ends[j].at);
-            if (gap <= nearest && Continues(a, ends[j])) {
+            const bool nearer = gap < nearest || (gap == nearest && (partner[i] < 0 || !ends[j].turn));
+            if (nearer && Continues(a, ends[j])) {
                 nearest = gap;
                 partner[i] = j;
             }

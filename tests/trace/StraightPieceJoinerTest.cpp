@@ -52,22 +52,33 @@ TEST(StraightPieceJoinerTest, AShortLastSegmentIsReadOnIntoTheLongOneOnlyOnItsLi
 // far end of one run to the far end of the other, of the longer run's width, when every vertex
 // between keeps within a pixel of it; a vertex farther off (the left run bent 1.2 px) keeps the
 // pieces and the segment between them. A hook at the left piece's end, bent into a crossing, is
-// read past and dropped, its curve with it. Pieces that run on past each other's ends are joined
-// where they become one segment; where they do not, the right piece's run is taken from the
-// vertex where it leaves the line (at 150), and its stretch beside the left piece goes.
+// read past and dropped, its curve with it; so is a longer one (12 px, its end 3 px off the line)
+// where it is straight. Where that one curves, it is kept, a polyline of its own: the left piece
+// turns off the line there, and the right piece takes its run. Pieces that run on past each
+// other's ends are joined where they become one segment; where they do not, the right piece's run
+// is taken from the vertex where it leaves the line (at 150), and its stretch beside the left
+// piece goes.
 TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
 {
     struct Case {
         const char* name;
         std::vector<XY> left; // a run 75 px long
         Points joined;        // none: not joined
+        double hookBulge = 0.0;
+        bool hookKept = false; // a polyline of its own, the left piece's run taken by the right
     };
     const Case cases[] = {
         {"within a pixel", {{10, 50}, {50, 50.4}, {85, 50}}, {{10, 50}, {150, 50}, {190, 50.2}}},
         {"bent off it",
          {{10, 50}, {50, 51.2}, {85, 50}},
          {{10, 50}, {50, 51.2}, {85, 50}, {100, 50.3}, {150, 50}, {190, 50.2}}},
-        {"hooked at its end", {{10, 50}, {50, 50.4}, {85, 50}, {89, 54}}, {{10, 50}, {150, 50}, {190, 50.2}}},
+        {"hooked at its end", {{10, 50}, {50, 50.4}, {85, 50}, {89, 54}}, {{10, 50}, {150, 50}, {190, 50.2}}, 0.2},
+        {"a longer hook, straight", {{10, 50}, {50, 50.4}, {85, 50}, {97, 53}}, {{10, 50}, {150, 50}, {190, 50.2}}},
+        {"a longer hook, curved",
+         {{10, 50}, {50, 50.4}, {85, 50}, {97, 53}},
+         {{10, 50}, {150, 50}, {190, 50.2}},
+         0.2,
+         true},
         {"running on past the other's end", {{30, 50}, {60, 50.4}, {105, 50}}, {{30, 50}, {150, 50}, {190, 50.2}}},
         {"running on past the other's end, bent off it",
          {{30, 50}, {60, 51.2}, {105, 50}},
@@ -78,8 +89,7 @@ TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
         const std::unique_ptr<RasterImage> raster = BlankRaster(kWidth, kHeight);
         DrawThickLine(*raster, 2, kHeight - 1 - 50, 195, kHeight - 1 - 50, 3.0);
         const std::unique_ptr<TracePolyline> left = PolylineOf(c.left, 3.0);
-        if (c.left.size() == 4)
-            left->Last()->prev->bulge = 0.2; // the hook, curved
+        left->Last()->prev->bulge = c.hookBulge;
         // The right run is read 50 px, to the vertex at 150.
         const std::unique_ptr<TracePolyline> right = PolylineOf({{100, 50.3}, {150, 50}, {190, 50.2}}, 2.0);
         const TraceInk ink(*raster);
@@ -87,14 +97,22 @@ TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
         const std::vector<TracePolyline*> emptied = joiner.Join({left.get(), right.get()});
         if (c.joined.empty()) {
             EXPECT_TRUE(emptied.empty());
-            EXPECT_EQ(left->GetVertexCount(), 3);
+            EXPECT_TRUE(joiner.Joined().empty());
+            EXPECT_EQ(left->GetVertexCount(), static_cast<int32_t>(c.left.size()));
             EXPECT_EQ(right->GetVertexCount(), 3);
             continue;
         }
-        ASSERT_EQ(emptied.size(), 1u);
         ASSERT_EQ(joiner.Joined().size(), 1u);
         TracePolyline* through = joiner.Joined().front();
-        EXPECT_NE(through, emptied.front());
+        TracePolyline* other = through == left.get() ? right.get() : left.get();
+        if (c.hookKept) {
+            EXPECT_TRUE(emptied.empty());
+            ExpectPoints(*other, {{85, 50}, {97, 53}});
+            EXPECT_EQ(other->First()->bulge, c.hookBulge);
+        } else {
+            ASSERT_EQ(emptied.size(), 1u);
+            EXPECT_EQ(emptied.front(), other);
+        }
         if (through->First()->x > through->Last()->x)
             through->Reverse();
         ExpectPoints(*through, c.joined);
