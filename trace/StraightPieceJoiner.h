@@ -7,10 +7,11 @@
 // Joined once more at the end of the trace, after later passes cut pieces off at crossings and set
 // ends on their strokes' lines, the two runs and the segment between them become one segment
 // where they all keep within a pixel of it; an end's run is then also read past a short hook at
-// the end, or a longer straight one close to the run's line, which the join drops, and pieces that run on past each other's ends on that segment
-// are joined as well. A junction may also have carried a polyline on from the stroke's piece
-// into the crossing stroke: where a free end faces such a turn, the polyline is cut there, its
-// run joined to the free end's piece, and what lay past the turn stays a polyline of its own.
+// the end, or a longer straight one close to the run's line, which the join drops, and pieces
+// that run on past each other's ends on that segment are joined as well. A junction may also have
+// carried a polyline on from the stroke's piece into the crossing stroke: where a free end faces
+// such a turn, the polyline is cut there, its run joined to the free end's piece, and what lay
+// past the turn stays a polyline of its own.
 #pragma once
 
 #include "trace/TraceGeometry.h"
