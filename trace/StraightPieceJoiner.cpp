@@ -36,7 +36,7 @@ constexpr double kInkReach = 1.0;
 constexpr int32_t kLeastPerBand = 512;
 // Cells of the grid the ends are looked up in.
 constexpr double kCell = 64.0;
-// Late joins read a run past a free end's last segment this short at most, bent off the run:
+// Late joins read a run past a free end's last segment this short, however it bends off the run:
 // thinning's hook into the crossing there, which the join drops.
 constexpr double kLongestEndHook = 8.0;
 // A longer last segment, shorter than a run, is read past as a hook too where it is straight and
@@ -312,6 +312,9 @@ void StraightPieceJoiner::DropStretchOnLine(std::vector<TraceVertexValues>& past
         past.erase(past.end() - dropped, past.end());
     else
         past.erase(past.begin(), past.begin() + dropped);
+    // What is left shorter than a hook is the end of a run that thinning bent into the ink there.
+    if (VertexPathLength(past) < kLongestEndHook)
+        past.clear();
 }
 
 void StraightPieceJoiner::DropHook(TracePolyline& polyline, TraceVertex* hook)

@@ -125,19 +125,20 @@ TEST(StraightPieceJoinerTest, LateJoinsMakeOneSegmentOnlyWhereTheRunsKeepToIt)
 // up into the crossing stroke or stepping across (a jog) to a parallel stroke 6 px above. Joined
 // at the end of the trace, the left piece takes the run past the turn, as one segment, and what
 // lay past the turn stays a polyline of its own, all of it where it curves away between vertices
-// on the line.
+// on the line; where all that is left of it beside the line is a stub shorter than a hook, it goes.
 TEST(StraightPieceJoinerTest, AFreeEndFacingATurnTakesTheRunPastIt)
 {
     struct Case {
         const char* name;
         std::vector<XY> turning; // past the turn, the turn, the run
-        Points past;             // what stays of it
+        Points past;             // what stays of it (none: it goes)
     };
     const Case cases[] = {
         {"slanting into a crossing stroke", {{60, 90}, {100, 50}, {190, 50}}, {{60, 90}, {100, 50}}},
         {"stepping across to a parallel stroke", {{20, 56}, {97, 56}, {100, 50}, {190, 50}},
          {{20, 56}, {97, 56}, {100, 50}}},
         {"curving up and back onto the line", {{30, 50}, {100, 50}, {190, 50}}, {{30, 50}, {100, 50}}},
+        {"bent off the line just before its end", {{92, 54}, {95, 51.6}, {97, 50.3}, {100, 50}, {190, 50}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +154,7 @@ TEST(StraightPieceJoinerTest, AFreeEndFacingATurnTakesTheRunPastIt)
         const TraceInk ink(*raster);
         StraightPieceJoiner joiner(ink, StraightPieceJoiner::Seam::kOneSegmentThrough);
         const std::vector<TracePolyline*> emptied = joiner.Join({left.get(), turning.get()});
-        EXPECT_TRUE(emptied.empty());
+        EXPECT_EQ(emptied, c.past.empty() ? std::vector<TracePolyline*>{turning.get()} : std::vector<TracePolyline*>{});
         ASSERT_EQ(joiner.Joined().size(), 1u);
         EXPECT_EQ(joiner.Joined().front(), left.get());
         if (left->First()->x > left->Last()->x)
