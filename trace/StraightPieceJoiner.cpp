@@ -164,33 +164,39 @@ void StraightPieceJoiner::FindTurns(TracePolyline* polyline, std::vector<Straigh
 std::vector<StraightPieceJoiner::StraightEnd> StraightPieceJoiner::FindEnds(
     const std::vector<TracePolyline*>& polylines) const
 {
-    // Each polyline's ends are read on their own: bands of polylines at once, gathered in order.
+    // Each polyline's ends (and, late, its turns) are read on their own: bands of polylines at
+    // once, gathered in order, free ends first.
     const auto count = static_cast<int32_t>(polylines.size());
     const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
     const bool late = seam_ == Seam::kOneSegmentThrough;
-    std::vector<std::vector<StraightEnd>> found(static_cast<size_t>(bands));
-    // Room for every free end ahead: a band's work must not throw.
+    std::vector<std::vector<StraightEnd>> found(static_cast<size_t>(bands)), turns(static_cast<size_t>(bands));
+    // Room for every free end and turn ahead: a band's work must not throw.
     for (int32_t band = 0; band < bands; ++band) {
-        const int32_t size = RowBands::Start(band + 1, bands, 0, count) - RowBands::Start(band, bands, 0, count);
-        found[static_cast<size_t>(band)].reserve(2 * static_cast<size_t>(size));
+        const int32_t first = RowBands::Start(band, bands, 0, count), last = RowBands::Start(band + 1, bands, 0, count);
+        found[static_cast<size_t>(band)].reserve(2 * static_cast<size_t>(last - first));
+        size_t inner = 0;
+        for (int32_t i = first; late && i < last; ++i)
+            inner += static_cast<size_t>(std::max(0, polylines[static_cast<size_t>(i)]->GetVertexCount() - 2));
+        turns[static_cast<size_t>(band)].reserve(2 * inner);
     }
     RowBands::Run(bands, [&](int32_t band) {
         const int32_t last = RowBands::Start(band + 1, bands, 0, count);
         for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i) {
+            TracePolyline* polyline = polylines[static_cast<size_t>(i)];
             for (int end = 0; end < 2; ++end) {
                 StraightEnd straight;
-                if (FindStraightEnd(polylines[static_cast<size_t>(i)], end, late, straight))
+                if (FindStraightEnd(polyline, end, late, straight))
                     found[static_cast<size_t>(band)].push_back(straight);
             }
+            if (late)
+                FindTurns(polyline, turns[static_cast<size_t>(band)]);
         }
     });
     std::vector<StraightEnd> ends;
     for (const std::vector<StraightEnd>& some : found)
         ends.insert(ends.end(), some.begin(), some.end());
-    if (late) {
-        for (TracePolyline* polyline : polylines)
-            FindTurns(polyline, ends);
-    }
+    for (const std::vector<StraightEnd>& some : turns)
+        ends.insert(ends.end(), some.begin(), some.end());
     return ends;
 }
 
