@@ -132,12 +132,14 @@ TEST(StraightPieceJoinerTest, AFreeEndFacingATurnTakesTheRunPastIt)
         const char* name;
         std::vector<XY> turning; // past the turn, the turn, the run
         Points past;             // what stays of it (none: it goes)
+        double pastBulge = 0.0;  // of its first segment
     };
     const Case cases[] = {
         {"slanting into a crossing stroke", {{60, 90}, {100, 50}, {190, 50}}, {{60, 90}, {100, 50}}},
         {"stepping across to a parallel stroke", {{20, 56}, {97, 56}, {100, 50}, {190, 50}},
          {{20, 56}, {97, 56}, {100, 50}}},
-        {"curving up and back onto the line", {{30, 50}, {100, 50}, {190, 50}}, {{30, 50}, {100, 50}}},
+        // Bowing 10 px up, its ends on the line.
+        {"curving up and back onto the line", {{30, 50}, {100, 50}, {190, 50}}, {{30, 50}, {100, 50}}, -0.3},
         {"bent off the line just before its end", {{92, 54}, {95, 51.6}, {97, 50.3}, {100, 50}, {190, 50}}, {}},
     };
     for (const Case& c : cases) {
@@ -148,9 +150,7 @@ TEST(StraightPieceJoinerTest, AFreeEndFacingATurnTakesTheRunPastIt)
                       kHeight - 1 - c.turning[1].y, 3.0);
         const std::unique_ptr<TracePolyline> left = PolylineOf({{10, 50}, {50, 50.4}, {85, 50}}, 3.0);
         const std::unique_ptr<TracePolyline> turning = PolylineOf(c.turning, 3.0);
-        const bool curving = c.turning.size() == 3 && c.turning[0].y == 50;
-        if (curving)
-            turning->First()->bulge = -0.3; // bowing 10 px up, its ends on the line
+        turning->First()->bulge = c.pastBulge;
         const TraceInk ink(*raster);
         StraightPieceJoiner joiner(ink, StraightPieceJoiner::Seam::kOneSegmentThrough);
         const std::vector<TracePolyline*> emptied = joiner.Join({left.get(), turning.get()});
@@ -161,8 +161,8 @@ TEST(StraightPieceJoinerTest, AFreeEndFacingATurnTakesTheRunPastIt)
             left->Reverse();
         ExpectPoints(*left, {{10, 50}, {190, 50}});
         ExpectPoints(*turning, c.past);
-        if (curving)
-            EXPECT_EQ(turning->First()->bulge, -0.3);
+        if (!c.past.empty())
+            EXPECT_EQ(turning->First()->bulge, c.pastBulge);
     }
 }
 
