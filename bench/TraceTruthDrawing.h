@@ -117,13 +117,16 @@ struct Recipe {
     int cutsMin, cutsMax; // strokes through each such circle
 };
 
-// From sparse to dense; the densest is the one the speed benchmarks trace.
+// From sparse to dense; the densest is the one the speed benchmarks trace. The two densest
+// recipes are drawn with a second seed too, so that the worst is not one lucky drawing.
 inline const std::vector<Recipe>& Recipes()
 {
     static const std::vector<Recipe> recipes = {
         {"sparse", 2121, 1000, 500, 420, 700, 0.5, 1, 3},
         {"mixed", 3301, 1300, 650, 500, 900, 0.7, 1, 5},
         {"cut circles", 4457, 1200, 900, 400, 800, 0.9, 3, 6},
+        {"cut circles b", 8881, 1200, 900, 400, 800, 0.9, 3, 6},
+        {"dense b", 7771, 2000, 1000, 700, 1000, 0.8, 2, 6},
         {"dense", 5923, 2000, 1000, 700, 1000, 0.8, 2, 6},
     };
     return recipes;
