@@ -104,6 +104,10 @@ constexpr double kLeastCloseFoundAllRound = 0.45;
 // between thick strokes crossing in a knot settle that way too, their middles off the circle
 // towards the corners.
 constexpr double kLeastCloseThroughSlants = 0.65;
+// A small ring looked at again where its first look did not settle (LookAgain) has this share of
+// the middles found within kRingCloseStray of the circle: a hole between seven thick strokes
+// crossing in a knot is as round as a ring otherwise.
+constexpr double kLeastCloseLookedAgain = 0.45;
 // Corners this close to an open end of a polyline, or of a run along a circle, are where the
 // skeleton turns into a junction.
 constexpr double kJunctionReach = 3.0;
@@ -137,8 +141,11 @@ constexpr double kSameCircle = 1.0;
 // of ink: two rings so close would have merged into one stroke.
 constexpr double kSameRing = 2.0;
 // A circle whose ring lies within this share of its radius of a circle already made (centres plus
-// radii) lies on that one's ink and the ink round it.
+// radii), and within kMostOverlapApart, lies on that one's ink and the ink round it. Two rings
+// further apart part by more than a stroke is wide somewhere round them, and each of their
+// pieces lies on its own ring there: two large circles that cross are both made.
 constexpr double kOverlap = 0.5;
+constexpr double kMostOverlapApart = 8.0;
 // Trials of candidate circles worked out ahead at a time: more keep the threads busier, fewer
 // are worked out again as the circles before them take their pieces. Trials to work out again are
 // shared out among the threads from this many on; fewer are not worth waking them for.
@@ -1301,10 +1308,10 @@ bool CirclePieceJoiner::RingIsRound(const Circle& circle, double leastShare) con
     return count.found > 0 && count.close >= leastShare * count.found;
 }
 
-bool CirclePieceJoiner::SmallRingIsRound(const Circle& circle) const
+bool CirclePieceJoiner::SmallRingIsRound(const Circle& circle, double leastClose) const
 {
     const RingCount count = CountRing(circle);
-    if (count.found == 0)
+    if (count.found == 0 || count.closely < leastClose * count.found)
         return false;
     return count.close >= kLeastRoundFromVertices * count.found
            || (count.found >= kLeastFoundAllRound * count.directions
@@ -1500,9 +1507,50 @@ CirclePieceJoiner::InkLook CirclePieceJoiner::LookAtInk(const Circle& circle, Sl
     return look;
 }
 
-CirclePieceJoiner::Trial CirclePieceJoiner::Evaluate(Circle circle, const InkLook& look, bool lastLook) const
+CirclePieceJoiner::Trial CirclePieceJoiner::Evaluate(const Circle& circle, const InkLook& look, bool lastLook) const
+{
+    Circle piecesFit;
+    const Trial trial = EvaluateFrom(circle, look, lastLook, piecesFit);
+    // A settled look is looked at again where the pieces it gathered refuse it, an unsettled one
+    // also where the ink does not go round its circle.
+    const bool refused = trial.verdict == Verdict::kRefused;
+    const bool lookAgain =
+        look.settled ? refused && piecesFit.radius > 0.0 : refused || trial.verdict == Verdict::kNoRing;
+    if (!lookAgain)
+        return trial;
+    const InkLook again = LookAgain(look, piecesFit);
+    if (!again.settled || SameCircle(again.onInk, trial.circle)
+        || (look.settled && SameCircle(again.onInk, look.onInk)))
+        return trial;
+    Circle secondFit;
+    Trial second = EvaluateFrom(again.onInk, again, lastLook, secondFit);
+    return second.verdict == Verdict::kRefused ? trial : second;
+}
+
+CirclePieceJoiner::InkLook CirclePieceJoiner::LookAgain(const InkLook& look, const Circle& piecesFit) const
+{
+    InkLook again;
+    if (look.settled) {
+        // The pieces gathered lie along their own ring, a pixel or two off the one the suggestion
+        // settled on: that ring, settled on from where they lie.
+        again.onInk = piecesFit;
+        again.settled = SettleOnInk(again.onInk) && InkGoesRound(again.onInk);
+        again.goesRound = again.settled;
+    } else if (InkGoesRound(look.onInk, kVertexLookAround, kVertexLeastInked)) {
+        // Too few looks across a small ring cut by many strokes found it to settle on, or its ink
+        // not all round the circle settled on: strokes that meet it at a slant hide it, as for
+        // the circles that vertices suggest, and it counts only where it is round.
+        again = LookAtInk(look.onInk, Slant::kHides);
+        again.settled = again.settled && SmallRingIsRound(again.onInk, kLeastCloseLookedAgain);
+    }
+    return again;
+}
+
+CirclePieceJoiner::Trial CirclePieceJoiner::EvaluateFrom(Circle circle, const InkLook& look, bool lastLook,
+                                                         Circle& piecesFit) const
 {
     Trial trial;
+    trial.look = look;
     // The ring of ink fixes the circle where it can, and the pieces on it only within a pixel;
     // else the suggested circle stands where the ink goes round it, and the pieces fix it.
     Circle onInk = look.onInk;
@@ -1526,6 +1574,7 @@ CirclePieceJoiner::Trial CirclePieceJoiner::Evaluate(Circle circle, const InkLoo
         Circle refitted = circle;
         if ((gathered.empty() && gatheredRuns.empty()) || !Refit(gathered, gatheredRuns, refitted))
             break;
+        piecesFit = refitted;
         // Pieces bent at the junctions may pull the fit off the ring the ink settled on: the ink holds then.
         const bool pulledOff = settled && !SameCircle(refitted, onInk);
         agreed = Apart(refitted, onInk) <= kSameRing;
@@ -1602,10 +1651,10 @@ bool CirclePieceJoiner::StillHolds(const Trial& trial) const
 int CirclePieceJoiner::TryCircle(TraceResult& result, const Circle& circle, const InkLook& look, bool lastLook,
                                  const Trial* ahead)
 {
-    return ahead ? Conclude(result, *ahead, look) : Conclude(result, Evaluate(circle, look, lastLook), look);
+    return ahead ? Conclude(result, *ahead) : Conclude(result, Evaluate(circle, look, lastLook));
 }
 
-int CirclePieceJoiner::Conclude(TraceResult& result, const Trial& trial, const InkLook& look)
+int CirclePieceJoiner::Conclude(TraceResult& result, const Trial& trial)
 {
     const Circle& circle = trial.circle;
     const std::vector<size_t>& members = trial.members;
@@ -1614,7 +1663,7 @@ int CirclePieceJoiner::Conclude(TraceResult& result, const Trial& trial, const I
     case Verdict::kNoRing:
         return 0;
     case Verdict::kRefusedTillLastLook:
-        onInkLater_.push_back(look);
+        onInkLater_.push_back(trial.look);
         MarkTried(members, runs);
         return 0;
     case Verdict::kRefused:
@@ -1627,7 +1676,7 @@ int CirclePieceJoiner::Conclude(TraceResult& result, const Trial& trial, const I
     // circle; what lies on it is taken into that one. Runs left to their polylines suggest it no more.
     const bool already = CircleAlready(circle);
     // Nor does a ring that lies round a circle already made, on its ink and the strokes beside it.
-    if (!already && CircleWithin(circle, std::min(kCellSide, kOverlap * circle.radius))) {
+    if (!already && CircleWithin(circle, std::min(kMostOverlapApart, kOverlap * circle.radius))) {
         MarkTried(members, runs);
         return 0;
     }

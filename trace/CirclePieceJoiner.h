@@ -236,8 +236,9 @@ private:
     // on the circle in enough of those.
     bool RingFoundAround(const Circle& circle) const;
     // Whether the middles of a small ring's ink lie on the circle in most of the directions where
-    // they are found, or in a few less where they are found nearly all round.
-    bool SmallRingIsRound(const Circle& circle) const;
+    // they are found, or in a few less where they are found nearly all round; and at least
+    // `leastClose` of those found within the pixels' rounding of it (kRingCloseStray).
+    bool SmallRingIsRound(const Circle& circle, double leastClose = 0.0) const;
     // Whether the middles of the ring's ink lie on the circle in most of the directions where they
     // are found, and within the pixels' rounding of it in many.
     bool RingIsCloseToCircle(const Circle& circle) const;
@@ -280,6 +281,7 @@ private:
     };
     struct Trial {
         Verdict verdict = Verdict::kNoRing;
+        InkLook look;        // the look at the ink it was worked out with
         Circle start;        // where the pieces near were gathered
         uint32_t change = 0; // the last change to the pieces before
         Near near;
@@ -287,7 +289,17 @@ private:
         std::vector<size_t> members;
         std::vector<Run> runs;
     };
-    Trial Evaluate(Circle circle, const InkLook& look, bool lastLook) const;
+    // A suggestion a pixel or two off its ring may settle beside it, or gather too few of its
+    // pieces to go round: where the trial is refused, or an unsettled look finds no ring, the
+    // ring is looked at again (LookAgain), and the trial worked out from there once more.
+    Trial Evaluate(const Circle& circle, const InkLook& look, bool lastLook) const;
+    // The trial from the circle and look; piecesFit the circle last fitted to the pieces gathered,
+    // left as it was when none were.
+    Trial EvaluateFrom(Circle circle, const InkLook& look, bool lastLook, Circle& piecesFit) const;
+    // The look again at a suggestion's ring: a settled look settles again from where the pieces
+    // gathered lie; an unsettled one, where the ink goes round the circle it settled towards,
+    // lets strokes at a slant hide the ring there, and holds only where the ring is round.
+    InkLook LookAgain(const InkLook& look, const Circle& piecesFit) const;
     // Whether a piece was taken out or added in the cells the trial looked in since it was worked out.
     bool ChangedNear(const Trial& trial) const;
     // Whether the pieces near the trial's circle are still those it was worked out with.
@@ -300,7 +312,7 @@ private:
     int TryCircle(TraceResult& result, const Circle& circle, const InkLook& look, bool lastLook = false,
                   const Trial* ahead = nullptr);
     // Makes the circle of a trial that goes round, or marks what a refused one tried.
-    int Conclude(TraceResult& result, const Trial& trial, const InkLook& look);
+    int Conclude(TraceResult& result, const Trial& trial);
     // Tries the circles kept for the last look (see TryCircle), then forgets them; the number made,
     // or -2 when memory ran out.
     int TryLastLooks(TraceResult& result);

@@ -905,7 +905,10 @@ TEST_F(TraceSmallFigureTest, SmallThickRingsCutManyTimesStayOneCircle)
 // a ring smaller than 14 px that meet a crossing stroke at a slant find it bare, and with three
 // strokes too few of them find the ring to settle on it; across the 17 px ring cut by seven
 // strokes and two curves the ring's ink is found nearly all round, but the strokes merging with
-// it pull a quarter of its middles off the circle. Each ring is still one circle entity on its ink.
+// it pull a quarter of its middles off the circle. The circles that the skeleton of the 9 px and
+// 10 px rings cut by five and six strokes suggests lie a pixel or more off them, where the ink
+// does not go round, or too few of the ring's pieces lie. Each ring is still one circle entity on
+// its ink.
 TEST_F(TraceSmallFigureTest, SmallRingsCutByStrokesAtUnevenAnglesStayOneCircle)
 {
     const RingInACrowd cases[] = {
@@ -930,6 +933,25 @@ TEST_F(TraceSmallFigureTest, SmallRingsCutByStrokesAtUnevenAnglesStayOneCircle)
           {-8.00, -5.85, 61.02, 71.00, 3.0},
           {21.29, 8.00, 13.00, 50.31, 4.0},
           {49.66, -8.00, 37.66, 71.00, 4.0}}},
+        {"radius 9.2, 3 px, five strokes and an arc",
+         49,
+         {23.68, 24.15, 9.17, 0, 2 * kPi, 3.0},
+         {{312.21, 162.17, 352.58, 0.6274, 4.6589, 5.0}},
+         {{160.71, 3.69, -141.37, 3.69, 5.0},
+          {-122.28, 24.15, 169.64, 24.15, 3.0},
+          {23.68, -84.91, 23.68, 133.21, 5.0},
+          {90.23, 100.95, -31.70, -61.06, 4.0},
+          {-80.17, 136.68, 137.13, -78.71, 1.0}}},
+        {"radius 10.2, 2 px, six strokes",
+         53,
+         {26.45, 25.56, 10.23, 0, 2 * kPi, 2.0},
+         {},
+         {{-21.22, 25.56, 74.12, 25.56, 2.0},
+          {26.45, -99.33, 26.45, 150.45, 1.0},
+          {10.13, -63.59, 30.02, 116.12, 3.0},
+          {8.98, 37.33, 47.34, 28.28, 5.0},
+          {251.46, 317.74, 47.49, 5.66, 4.0},
+          {40.69, 51.20, 689.45, 51.20, 5.0}}},
     };
     TraceRingsInACrowd(tracer_, cases);
 }
@@ -971,13 +993,36 @@ TEST_F(TraceSmallFigureTest, HolesBetweenThickStrokesCrossingInAKnotAreNoCircles
     }
 }
 
+// Two large circles whose rings cross, their centres 20 px and their radii 8 px apart: each ring
+// lies far from the other round most of its turn, where its own pieces lie. Both are circle
+// entities, each on its own ring.
+TEST_F(TraceSmallFigureTest, LargeCirclesWhoseRingsCrossAreBothMade)
+{
+    const CrowdCurve rings[] = {{100.35, 99.88, 71.94, 0, 2 * kPi, 3.0}, {117.45, 90.17, 63.52, 0, 2 * kPi, 1.0}};
+    auto raster = BlankRaster(201, 201);
+    std::vector<TracedPoint> truth;
+    DrawCrowd(*raster, rings, {}, truth);
+    const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+    ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    EXPECT_EQ(out.circles.size(), 2u);
+    for (const CrowdCurve& ring : rings) {
+        const auto onTheRing = [&](const TracedCircle& circle) {
+            return std::hypot(circle.x - ring.cx, circle.y - ring.cy) <= 1.0
+                   && std::fabs(circle.radius - ring.radius) <= 1.0;
+        };
+        EXPECT_EQ(std::count_if(out.circles.begin(), out.circles.end(), onTheRing), 1) << "radius " << ring.radius;
+    }
+}
+
 // Large thick circles that many strokes and other circles cut, corners of dense drawings: the
 // pieces of each ring between the crossings are short, and no circle fitted to them lies on the
 // ring. Once the runs past the crossings are joined, their arcs turn a tenth of the way round or
 // so, far less than half. On the first ring (cut some seventy times, one of the other circles
 // nearly its size) they cover most of it; on the second they cover little more than half of it,
-// as other strokes run along the ring for a while. Each ring is still one circle entity on its ink,
-// centre and radius within a pixel.
+// as other strokes run along the ring for a while. The third, cut thirteen times and crossed by a
+// circle of its width, has an arc of its skeleton suggest a circle that settles on its ring a
+// pixel and a half off, where too few of its pieces lie. Each ring is still one circle entity on
+// its ink, centre and radius within a pixel.
 TEST_F(TraceSmallFigureTest, LargeCirclesCutManyTimesStayOneCircle)
 {
     const RingInACrowd cases[] = {
@@ -1089,6 +1134,27 @@ TEST_F(TraceSmallFigureTest, LargeCirclesCutManyTimesStayOneCircle)
           {-35.29, 150.83, 336.69, 150.83, 5.0},
           {150.70, -38.60, 150.70, 340.27, 1.0},
           {47.54, 344.77, 43.86, -41.10, 4.0}}},
+        {"radius 36.1, 5 px",
+         107,
+         {53.00, 53.43, 36.10, 0, 2 * kPi, 5.0},
+         {{37.61, 155.79, 72.94, 0, 2 * kPi, 1.0},
+          {-3.32, -147.80, 185.67, 0, 2 * kPi, 3.0},
+          {10.74, 77.82, 58.76, 0, 2 * kPi, 5.0},
+          {254.04, 151.77, 223.12, 3.8608, 2.1026, 4.0}},
+         {{108.78, -240.57, 108.78, 1505.00, 2.0},
+          {-364.80, 782.83, 268.63, -552.90, 4.0},
+          {-543.26, 84.11, 623.91, 84.11, 3.0},
+          {-12.79, 53.43, 118.79, 53.43, 4.0},
+          {53.00, -125.92, 53.00, 232.78, 3.0},
+          {-72.30, 102.35, 151.55, -38.12, 2.0},
+          {37.61, 17.60, 37.61, 293.98, 5.0},
+          {105.00, 86.24, 4.83, 246.91, 4.0},
+          {-579.35, 46.78, 60.13, 46.78, 2.0},
+          {-470.80, -150.80, 28.24, 74.78, 3.0},
+          {-114.04, -393.07, 77.76, 108.80, 5.0},
+          {-82.91, 77.82, 104.40, 77.82, 4.0},
+          {10.74, -16.81, 10.74, 172.44, 1.0},
+          {149.59, 189.52, -97.81, -63.50, 4.0}}},
     };
     for (const RingInACrowd& c : cases) {
         SCOPED_TRACE(c.name);
