@@ -104,10 +104,6 @@ constexpr double kLeastCloseFoundAllRound = 0.45;
 // between thick strokes crossing in a knot settle that way too, their middles off the circle
 // towards the corners.
 constexpr double kLeastCloseThroughSlants = 0.65;
-// A small ring looked at again where its first look did not settle (LookAgain) has this share of
-// the middles found within kRingCloseStray of the circle: a hole between seven thick strokes
-// crossing in a knot is as round as a ring otherwise.
-constexpr double kLeastCloseLookedAgain = 0.45;
 // Corners this close to an open end of a polyline, or of a run along a circle, are where the
 // skeleton turns into a junction.
 constexpr double kJunctionReach = 3.0;
@@ -1539,9 +1535,11 @@ CirclePieceJoiner::InkLook CirclePieceJoiner::LookAgain(const InkLook& look, con
     } else if (InkGoesRound(look.onInk, kVertexLookAround, kVertexLeastInked)) {
         // Too few looks across a small ring cut by many strokes found it to settle on, or its ink
         // not all round the circle settled on: strokes that meet it at a slant hide it, as for
-        // the circles that vertices suggest, and it counts only where it is round.
+        // the circles that vertices suggest, and it counts only where it is round, and close to
+        // the circle as a ring drawn round it is (a hole between seven thick strokes crossing in
+        // a knot is as round as a ring otherwise).
         again = LookAtInk(look.onInk, Slant::kHides);
-        again.settled = again.settled && SmallRingIsRound(again.onInk, kLeastCloseLookedAgain);
+        again.settled = again.settled && SmallRingIsRound(again.onInk, kLeastCloseFoundAllRound);
     }
     return again;
 }
