@@ -283,20 +283,38 @@ bool StraightPieceJoiner::JoinAtTurn(const StraightEnd& a, const StraightEnd& b)
         return false;
     }
     JoinPieces(a, piece);
-    DropStretchOnLine(past, b.end == 0, a);
+    DropStretchOnLine(past, b.end == 0, run, a);
     RebuildFromValues(cut, past);
     if (!cut.allStraight)
         cut.Flatten(TracePolyline::kFlattenPieces);
     return cut.GetVertexCount() < 2;
 }
 
-void StraightPieceJoiner::DropStretchOnLine(std::vector<TraceVertexValues>& past, bool turnIsLast, const StraightEnd& a)
+void StraightPieceJoiner::DropStretchOnLine(std::vector<TraceVertexValues>& past, bool turnIsLast,
+                                            const std::vector<TraceVertexValues>& run, const StraightEnd& a)
 {
-    // On the line, and no farther back along it than a's run: what a's piece covers.
     const double runLength = TracePointDistance(a.at, a.behind);
+    const auto alongLine = [&](const TraceVertexValues& v) {
+        return (v.x - a.at.x) * a.outward.x + (v.y - a.at.y) * a.outward.y;
+    };
+    const auto nearLine = [&](const TraceVertexValues& v) {
+        return TraceDistanceFromLine(Point2d(v.x, v.y), a.at, a.outward) <= kMostOffLine;
+    };
+    // How far along a's line the join keeps the stroke: to the turn, and on along the run from it
+    // while the run keeps to the line. Farther on, a stretch of what lay past the turn is the rest
+    // of a stroke, not one traced twice.
+    double reach = alongLine(turnIsLast ? past.back() : past.front());
+    for (size_t k = 0; k < run.size(); ++k) {
+        const TraceVertexValues& v = run[turnIsLast ? k : run.size() - 1 - k];
+        if (!nearLine(v))
+            break;
+        reach = std::max(reach, alongLine(v));
+    }
+    // On the line, from no farther back along it than a's run to no farther on than the join reaches
+    // and a hook's length more (thinning overshoots the turn into the junction by a few pixels).
     const auto onLine = [&](const TraceVertexValues& v) {
-        const double along = (v.x - a.at.x) * a.outward.x + (v.y - a.at.y) * a.outward.y;
-        return along >= -runLength && TraceDistanceFromLine(Point2d(v.x, v.y), a.at, a.outward) <= kMostOffLine;
+        const double along = alongLine(v);
+        return along >= -runLength && along <= reach + kLongestEndHook && nearLine(v);
     };
     // How many vertices from the turn on lie on it, with straight segments between: all but the
     // last of them go.

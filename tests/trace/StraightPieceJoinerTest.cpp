@@ -166,4 +166,32 @@ TEST(StraightPieceJoinerTest, AFreeEndFacingATurnTakesTheRunPastIt)
     }
 }
 
+// A polyline along y = 50 that a junction carried past where a stroke slanting off the line
+// leaves it: it runs along the line from the right, overshoots to (90, 51) and turns back along
+// the slanting stroke, which keeps to the line up to (125, 51). The left piece's free end faces
+// that turn and takes the run back from it. What lay past the turn lies on the line too: beside
+// the run, up to (110, 50), it is the stroke traced twice; farther on it is the rest of the line,
+// beside nothing the join keeps, and stays.
+TEST(StraightPieceJoinerTest, WhatLiesOnTheLineBeyondATurnStays)
+{
+    const std::unique_ptr<RasterImage> raster = BlankRaster(kWidth, kHeight);
+    DrawThickLine(*raster, 2, kHeight - 1 - 50, 195, kHeight - 1 - 50, 3.0);
+    DrawThickLine(*raster, 120, kHeight - 1 - 51, 195, kHeight - 1 - 55, 2.0);
+    const std::unique_ptr<TracePolyline> left = PolylineOf({{10, 50}, {35, 50.4}, {60, 50}}, 3.0);
+    const std::unique_ptr<TracePolyline> turning =
+        PolylineOf({{190, 50}, {110, 50}, {90, 51}, {125, 51}, {190, 54.5}}, 3.0);
+    const TraceInk ink(*raster);
+    StraightPieceJoiner joiner(ink, StraightPieceJoiner::Seam::kOneSegmentThrough);
+    const std::vector<TracePolyline*> emptied = joiner.Join({left.get(), turning.get()});
+    EXPECT_TRUE(emptied.empty());
+    ASSERT_EQ(joiner.Joined().size(), 1u);
+    EXPECT_EQ(joiner.Joined().front(), left.get());
+    if (left->First()->x > left->Last()->x)
+        left->Reverse();
+    EXPECT_NEAR(left->First()->x, 10.0, 0.01);
+    EXPECT_NEAR(left->Last()->x, 190.0, 0.01);
+    EXPECT_NEAR(left->Last()->y, 54.5, 0.01);
+    ExpectPoints(*turning, {{190, 50}, {110, 50}});
+}
+
 } // namespace
