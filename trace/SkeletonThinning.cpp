@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+// Fewer rows than this to a band cost more in threads than they save.
+constexpr int32_t kLeastRowsForPairs = 256;
 
 // Neighbour codes whose pixel the second step removes: the 8-simple pixels with at least two ink
 // neighbours, except 96 (down-left and down), which stays.
@@ -330,6 +334,69 @@ void PostResult(ProgressSink* progress, uintptr_t code)
         progress->PostMsg(WM_CAD_PROCESS_RESULT, code, 0);
 }
 
+// ---- Lines two pixels to the row at 45 degrees ----
+
+// Whether row `row` (of `width` pixels) holds a run of exactly two ink pixels from x on.
+inline bool PairStartsAt(const uint8_t* row, int32_t width, int32_t x)
+{
+    const auto ink = [row, width](int32_t at) { return at >= 0 && at < width && ((row[at >> 3] >> (7 - (at & 7))) & 1); };
+    return ink(x) && ink(x + 1) && !ink(x - 1) && !ink(x + 2);
+}
+
+// The pixels x = 64 k .. 64 k + 63 of a row of `width` pixels, the leftmost in the top bit; none
+// outside the row.
+inline uint64_t RowWord(const uint8_t* row, int32_t width, int32_t k)
+{
+    const int32_t rowBytes = (width + 7) / 8;
+    if (k < 0 || 8 * k >= rowBytes)
+        return 0;
+    uint64_t word = 0;
+    if (8 * k + 8 <= rowBytes) {
+        std::memcpy(&word, row + 8 * k, sizeof(word));
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+    } else {
+        for (int32_t b = 8 * k; b < 8 * k + 8; ++b)
+            word = (word << 8) | (b < rowBytes ? row[b] : 0u);
+    }
+    const int32_t past = 64 * (k + 1) - width;
+    return past > 0 ? word & (~uint64_t{0} << past) : word;
+}
+
+// The pixels of a row's word that start a run of exactly two ink pixels, given the words before
+// and after it.
+inline uint64_t PairStarts(uint64_t before, uint64_t word, uint64_t after)
+{
+    const uint64_t left = (word >> 1) | (before << 63);
+    const uint64_t right = (word << 1) | (after >> 63);
+    const uint64_t twoRight = (word << 2) | (after >> 62);
+    return word & right & ~left & ~twoRight;
+}
+
+// Whether the line ends past the pair from x on in row y, looking on in the direction `onward` (1:
+// down, -1: up): no ink beside the pair in the next row, or a single pixel there with none beside
+// it in the row after (the tip, which the thinning takes off first).
+inline bool EndsPastPair(const RasterImage& raster, int32_t x, int32_t y, int32_t onward)
+{
+    const int32_t width = raster.Width(), height = raster.Height();
+    const auto inkBeside = [&](int32_t row, int32_t from, int32_t to, int32_t& at) {
+        int32_t count = 0;
+        if (row < 0 || row >= height)
+            return 0;
+        const uint8_t* bits = raster.Row(row);
+        for (int32_t p = std::max(0, from); p <= std::min(width - 1, to); ++p) {
+            if ((bits[p >> 3] >> (7 - (p & 7))) & 1) {
+                at = p;
+                ++count;
+            }
+        }
+        return count;
+    };
+    int32_t tip = 0;
+    const int32_t next = inkBeside(y + onward, x - 1, x + 2, tip);
+    return next == 0 || (next == 1 && inkBeside(y + 2 * onward, tip - 1, tip + 1, tip) == 0);
+}
+
 // ---- Second step ----
 
 // Bits of columns x - 1, x, x + 1 of a row as (left << 2) | (centre << 1) | right.
@@ -573,6 +640,70 @@ bool ZhangSuenCondition1(const uint8_t n[8])
 bool ZhangSuenCondition2(const uint8_t n[8])
 {
     return (n[0] & n[2] & n[6]) == 0 && (n[0] & n[4] & n[6]) == 0;
+}
+
+int64_t ThinDiagonalPairs(RasterImage* raster)
+{
+    if (!raster || raster->BitsPerPixel() != 1 || raster->Height() < 3)
+        return 0;
+    const int32_t width = raster->Width(), height = raster->Height();
+    const int32_t words = (width + 63) / 64;
+    const auto pairAt = [&](int32_t x, int32_t y) {
+        return y >= 0 && y < height && PairStartsAt(raster->Row(y), width, x);
+    };
+    // Each band looks at the staircases that start in its rows, on the raster as it stands; the
+    // pixels go once every band has decided. Without the memory for them, none goes: the thinning
+    // then works as it would have.
+    const int32_t bands = RowBands::Count(height, 0, kLeastRowsForPairs);
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> leaving(static_cast<size_t>(bands));
+    std::atomic<bool> noMemory{false};
+    RowBands::Run(bands, [&](int32_t band) {
+        std::vector<std::pair<int32_t, int32_t>>& goes = leaving[static_cast<size_t>(band)];
+        const int32_t last = RowBands::Start(band + 1, bands, 0, height);
+        try {
+            for (int32_t y = RowBands::Start(band, bands, 0, height); y < last; ++y) {
+                const uint8_t* row = raster->Row(y);
+                uint64_t before = 0, word = RowWord(row, width, 0);
+                for (int32_t k = 0; k < words; ++k) {
+                    const uint64_t after = RowWord(row, width, k + 1);
+                    uint64_t starts = word ? PairStarts(before, word, after) : 0;
+                    before = word;
+                    word = after;
+                    while (starts) {
+                        const int32_t bit = std::countl_zero(starts);
+                        starts &= ~(uint64_t{1} << (63 - bit));
+                        const int32_t x = 64 * k + bit;
+                        // The staircase that starts here, falling to the right (step 1) or the left.
+                        for (const int32_t step : {1, -1}) {
+                            if (pairAt(x - step, y - 1) || !pairAt(x + step, y + 1))
+                                continue;
+                            int32_t pairs = 2;
+                            while (pairAt(x + pairs * step, y + pairs))
+                                ++pairs;
+                            if (pairs < 3
+                                || !(EndsPastPair(*raster, x, y, -1)
+                                     || EndsPastPair(*raster, x + (pairs - 1) * step, y + pairs - 1, 1)))
+                                continue;
+                            // Each pair between the ends keeps the pixel that meets both pairs beside it.
+                            for (int32_t inner = 1; inner + 1 < pairs; ++inner)
+                                goes.emplace_back(x + inner * step + (step > 0 ? 0 : 1), y + inner);
+                        }
+                    }
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+        }
+    });
+    if (noMemory)
+        return 0;
+    int64_t removed = 0;
+    for (const auto& some : leaving) {
+        for (const auto& [x, y] : some)
+            raster->Row(y)[x >> 3] &= static_cast<uint8_t>(~(0x80u >> (x & 7)));
+        removed += static_cast<int64_t>(some.size());
+    }
+    return removed;
 }
 
 bool ZhangSuenRemovable(const uint8_t n[8], int subIteration)

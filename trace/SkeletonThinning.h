@@ -36,6 +36,15 @@ struct ThinningMemory {
     PackedBitmap before; // the second step's copy of the bitmap as a pass found it
 };
 
+// Before the first step: a line one pixel wide at 45 degrees that the raster draws two pixels to
+// the row (three rows or more of exactly two ink pixels, each pair a pixel on from the pair
+// before) and that ends free at either end keeps one pixel of each pair but those at its ends.
+// Zhang-Suen thinning takes such a staircase off a pair at a time from its free end, pass after
+// pass, until nothing of the line is left; one pixel wide, the line keeps its length. A staircase
+// between other strokes keeps its pairs, which the thinning makes one pixel wide as before, and
+// thicker strokes have wider rows. Returns the number of pixels removed.
+int64_t ThinDiagonalPairs(RasterImage* raster);
+
 // True when the step ran to the end; false on a cancel or when its working storage cannot be
 // allocated (the latter also posts code 2).
 bool ThinFirstStep(RasterImage* raster, ProgressSink* progress);

@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "trace/SkeletonThinning.h"
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -185,6 +186,54 @@ TEST(SkeletonThinning, OnePixelLinesAndLonePixelsStay)
     for (const auto& shape : shapes) {
         EXPECT_EQ(FirstStepOf(shape), shape);
         EXPECT_EQ(BothStepsOf(shape), shape);
+    }
+}
+
+// A line one pixel wide at 45 degrees that the raster draws two pixels to the row: the thinning
+// takes such a staircase off from a free end a pair at a time until nothing is left of it. Made one
+// pixel wide first, it keeps every row it had, within a pixel of where it was drawn; thicker
+// strokes and staircases without a free end are left to the thinning as they are.
+TEST(SkeletonThinning, ALineAt45DegreesTwoPixelsToTheRowKeepsItsLength)
+{
+    struct Case {
+        const char* name;
+        double x0, y0, x1, y1, width;
+        bool bars;     // a vertical bar at each end, so that neither end is free
+        bool thinned;  // whether pairs are made one pixel wide before the thinning
+    };
+    const Case cases[] = {
+        {"falling to the right", 40.5, 30, 140.5, 130, 1.0, false, true},
+        {"falling to the left", 160.5, 30, 60.5, 130, 1.0, false, true},
+        {"between two bars", 40.5, 30, 140.5, 130, 1.0, true, false},
+        {"three pixels wide", 40.5, 30, 140.5, 130, 3.0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto raster = BlankRaster(200, 170);
+        DrawThickLine(*raster, c.x0, c.y0, c.x1, c.y1, c.width);
+        if (c.bars) {
+            FillRect(*raster, static_cast<int32_t>(c.x0) - 3, 10, 3, 150);
+            FillRect(*raster, static_cast<int32_t>(c.x1) + 2, 10, 3, 150);
+        }
+        const auto drawn = Copy(*raster);
+        EXPECT_EQ(ThinDiagonalPairs(raster.get()) > 0, c.thinned);
+        if (!c.thinned) {
+            EXPECT_EQ(ArtFromRaster(*raster), ArtFromRaster(*drawn));
+            continue;
+        }
+        ASSERT_TRUE(ThinFirstStep(raster.get(), nullptr));
+        ASSERT_TRUE(ThinSecondStep(raster.get(), nullptr));
+        const double dx = c.x1 - c.x0, dy = c.y1 - c.y0, length = std::hypot(dx, dy);
+        for (int32_t y = static_cast<int32_t>(c.y0) + 2; y <= static_cast<int32_t>(c.y1) - 2; ++y) {
+            int32_t inRow = 0;
+            for (int32_t x = 0; x < raster->Width(); ++x) {
+                if (!IsInkPixel(*raster, x, y))
+                    continue;
+                ++inRow;
+                EXPECT_LE(std::fabs((x - c.x0) * dy - (y - c.y0) * dx) / length, 1.0) << x << "," << y;
+            }
+            EXPECT_GE(inRow, 1) << "row " << y;
+        }
     }
 }
 

@@ -1620,6 +1620,32 @@ TEST_F(TraceSmallFigureTest, ALineRunningIntoAnotherAtAShallowAngleIsTracedUpToI
     }
 }
 
+// A thin line at 45 degrees, drawn two pixels to the row, running from a free end into a bar: it
+// is traced whole up to the bar, as the bar is, falling to the right or to the left.
+TEST_F(TraceSmallFigureTest, AThinLineAt45DegreesIsTracedUpToTheBarItMeets)
+{
+    for (const double fall : {1.0, -1.0}) {
+        SCOPED_TRACE(fall > 0 ? "falling to the right" : "falling to the left");
+        auto raster = BlankRaster(300, 260);
+        const double barY = 200.3, barFrom = 30.0, barTo = 270.0, meetX = fall > 0 ? 200.8 : 100.2;
+        const TracedPoint lineFrom{meetX - fall * 120.0, barY - 120.0};
+        DrawThickLine(*raster, barFrom, barY, barTo, barY, 3.0);
+        DrawThickLine(*raster, lineFrom.x, lineFrom.y, meetX, barY, 1.0);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        // Away from the free end, which the trace may shorten by a pixel or two.
+        const double inset = 4.0;
+        EXPECT_LE(FarthestUntraced(out, AlongLine(lineFrom.x + fall * inset, lineFrom.y + inset, meetX - fall * inset,
+                                                  barY - inset)),
+                  1.0);
+        EXPECT_LE(FarthestUntraced(out, AlongLine(barFrom + inset, barY, barTo - inset, barY)), 1.0);
+        std::vector<TracedPoint> all = AlongLine(lineFrom.x, lineFrom.y, meetX, barY);
+        const std::vector<TracedPoint> bar = AlongLine(barFrom, barY, barTo, barY);
+        all.insert(all.end(), bar.begin(), bar.end());
+        EXPECT_LE(out.FarthestFrom(all), 1.0);
+    }
+}
+
 // A line crossing a drawn arc at the angle `at` round its centre, in the direction (radians, raster
 // terms) `half` pixels either way.
 struct ArcCrossing {
