@@ -20,7 +20,9 @@
 namespace {
 
 // Fewer rows than this to a band cost more in threads than they save.
-constexpr int32_t kLeastRowsForPairs = 256;
+constexpr int32_t kLeastRowsForDiagonals = 256;
+// Lines at 45 degrees up to 7 pixels wide: their rows hold up to 10 pixels.
+constexpr int32_t kWidestEvenDiagonalRun = 10;
 
 // Neighbour codes whose pixel the second step removes: the 8-simple pixels with at least two ink
 // neighbours, except 96 (down-left and down), which stays.
@@ -334,13 +336,24 @@ void PostResult(ProgressSink* progress, uintptr_t code)
         progress->PostMsg(WM_CAD_PROCESS_RESULT, code, 0);
 }
 
-// ---- Lines two pixels to the row at 45 degrees ----
+// ---- Lines at 45 degrees whose rows hold an even number of pixels ----
 
-// Whether row `row` (of `width` pixels) holds a run of exactly two ink pixels from x on.
-inline bool PairStartsAt(const uint8_t* row, int32_t width, int32_t x)
+inline bool InkAt(const RasterImage& raster, int32_t x, int32_t y)
 {
-    const auto ink = [row, width](int32_t at) { return at >= 0 && at < width && ((row[at >> 3] >> (7 - (at & 7))) & 1); };
-    return ink(x) && ink(x + 1) && !ink(x - 1) && !ink(x + 2);
+    return x >= 0 && y >= 0 && x < raster.Width() && y < raster.Height()
+           && ((raster.Row(y)[x >> 3] >> (7 - (x & 7))) & 1);
+}
+
+// Whether row y holds a run of exactly `length` ink pixels from x on.
+inline bool RunIs(const RasterImage& raster, int32_t x, int32_t y, int32_t length)
+{
+    if (y < 0 || y >= raster.Height() || InkAt(raster, x - 1, y) || InkAt(raster, x + length, y))
+        return false;
+    for (int32_t at = x; at < x + length; ++at) {
+        if (!InkAt(raster, at, y))
+            return false;
+    }
+    return true;
 }
 
 // The pixels x = 64 k .. 64 k + 63 of a row of `width` pixels, the leftmost in the top bit; none
@@ -363,38 +376,44 @@ inline uint64_t RowWord(const uint8_t* row, int32_t width, int32_t k)
     return past > 0 ? word & (~uint64_t{0} << past) : word;
 }
 
-// The pixels of a row's word that start a run of exactly two ink pixels, given the words before
-// and after it.
-inline uint64_t PairStarts(uint64_t before, uint64_t word, uint64_t after)
+// Whether the line ends past its row y, the run of `length` from x on, looking on in the direction
+// `onward` (1: down, -1: up): the ink beyond it there (the end's cap) is all found within `length`
+// + 2 rows and as far to either side, none of it going on past that box to another stroke.
+bool EndsPastRun(const RasterImage& raster, int32_t x, int32_t y, int32_t length, int32_t onward)
 {
-    const uint64_t left = (word >> 1) | (before << 63);
-    const uint64_t right = (word << 1) | (after >> 63);
-    const uint64_t twoRight = (word << 2) | (after >> 62);
-    return word & right & ~left & ~twoRight;
-}
-
-// Whether the line ends past the pair from x on in row y, looking on in the direction `onward` (1:
-// down, -1: up): no ink beside the pair in the next row, or a single pixel there with none beside
-// it in the row after (the tip, which the thinning takes off first).
-inline bool EndsPastPair(const RasterImage& raster, int32_t x, int32_t y, int32_t onward)
-{
-    const int32_t width = raster.Width(), height = raster.Height();
-    const auto inkBeside = [&](int32_t row, int32_t from, int32_t to, int32_t& at) {
-        int32_t count = 0;
-        if (row < 0 || row >= height)
-            return 0;
-        const uint8_t* bits = raster.Row(row);
-        for (int32_t p = std::max(0, from); p <= std::min(width - 1, to); ++p) {
-            if ((bits[p >> 3] >> (7 - (p & 7))) & 1) {
-                at = p;
-                ++count;
+    const int32_t reach = length + 2;
+    const int32_t left = x - reach, right = x + length - 1 + reach;
+    const int32_t boxWidth = right - left + 1;
+    std::vector<uint8_t> seen(static_cast<size_t>(boxWidth * reach), 0);
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    const auto visit = [&](int32_t px, int32_t py) {
+        const int32_t depth = (py - y) * onward; // 1 .. reach
+        if (depth < 1 || !InkAt(raster, px, py))
+            return true;
+        if (depth >= reach || px <= left || px >= right)
+            return false; // the ink goes on past the cap's box
+        uint8_t& mark = seen[static_cast<size_t>((depth - 1) * boxWidth + (px - left))];
+        if (!mark) {
+            mark = 1;
+            stack.emplace_back(px, py);
+        }
+        return true;
+    };
+    for (int32_t px = x - 1; px <= x + length; ++px) {
+        if (!visit(px, y + onward))
+            return false;
+    }
+    while (!stack.empty()) {
+        const auto [px, py] = stack.back();
+        stack.pop_back();
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                if ((dx || dy) && !visit(px + dx, py + dy))
+                    return false;
             }
         }
-        return count;
-    };
-    int32_t tip = 0;
-    const int32_t next = inkBeside(y + onward, x - 1, x + 2, tip);
-    return next == 0 || (next == 1 && inkBeside(y + 2 * onward, tip - 1, tip + 1, tip) == 0);
+    }
+    return true;
 }
 
 // ---- Second step ----
@@ -642,19 +661,16 @@ bool ZhangSuenCondition2(const uint8_t n[8])
     return (n[0] & n[2] & n[6]) == 0 && (n[0] & n[4] & n[6]) == 0;
 }
 
-int64_t ThinDiagonalPairs(RasterImage* raster)
+int64_t ThinEvenDiagonals(RasterImage* raster)
 {
     if (!raster || raster->BitsPerPixel() != 1 || raster->Height() < 3)
         return 0;
     const int32_t width = raster->Width(), height = raster->Height();
     const int32_t words = (width + 63) / 64;
-    const auto pairAt = [&](int32_t x, int32_t y) {
-        return y >= 0 && y < height && PairStartsAt(raster->Row(y), width, x);
-    };
     // Each band looks at the staircases that start in its rows, on the raster as it stands; the
     // pixels go once every band has decided. Without the memory for them, none goes: the thinning
     // then works as it would have.
-    const int32_t bands = RowBands::Count(height, 0, kLeastRowsForPairs);
+    const int32_t bands = RowBands::Count(height, 0, kLeastRowsForDiagonals);
     std::vector<std::vector<std::pair<int32_t, int32_t>>> leaving(static_cast<size_t>(bands));
     std::atomic<bool> noMemory{false};
     RowBands::Run(bands, [&](int32_t band) {
@@ -665,28 +681,38 @@ int64_t ThinDiagonalPairs(RasterImage* raster)
                 const uint8_t* row = raster->Row(y);
                 uint64_t before = 0, word = RowWord(row, width, 0);
                 for (int32_t k = 0; k < words; ++k) {
-                    const uint64_t after = RowWord(row, width, k + 1);
-                    uint64_t starts = word ? PairStarts(before, word, after) : 0;
-                    before = word;
+                    const uint64_t current = word, after = RowWord(row, width, k + 1);
+                    uint64_t starts = current & ~((current >> 1) | (before << 63)); // ink with white on its left
+                    before = current;
                     word = after;
                     while (starts) {
                         const int32_t bit = std::countl_zero(starts);
                         starts &= ~(uint64_t{1} << (63 - bit));
                         const int32_t x = 64 * k + bit;
+                        // The run's length: the ink from its start on, into the next word if need be.
+                        int32_t length = std::countl_one(current << bit);
+                        if (bit + length == 64)
+                            length += std::countl_one(after);
+                        if (length % 2 != 0 || length > kWidestEvenDiagonalRun)
+                            continue;
                         // The staircase that starts here, falling to the right (step 1) or the left.
                         for (const int32_t step : {1, -1}) {
-                            if (pairAt(x - step, y - 1) || !pairAt(x + step, y + 1))
+                            if (!RunIs(*raster, x + step, y + 1, length) || RunIs(*raster, x - step, y - 1, length))
                                 continue;
-                            int32_t pairs = 2;
-                            while (pairAt(x + pairs * step, y + pairs))
-                                ++pairs;
-                            if (pairs < 3
-                                || !(EndsPastPair(*raster, x, y, -1)
-                                     || EndsPastPair(*raster, x + (pairs - 1) * step, y + pairs - 1, 1)))
+                            int32_t rows = 2;
+                            while (RunIs(*raster, x + rows * step, y + rows, length))
+                                ++rows;
+                            if (rows < 3
+                                || !(EndsPastRun(*raster, x, y, length, -1)
+                                     || EndsPastRun(*raster, x + (rows - 1) * step, y + rows - 1, length, 1)))
                                 continue;
-                            // Each pair between the ends keeps the pixel that meets both pairs beside it.
-                            for (int32_t inner = 1; inner + 1 < pairs; ++inner)
-                                goes.emplace_back(x + inner * step + (step > 0 ? 0 : 1), y + inner);
+                            // Each row between the ends gives up a pixel: one pixel wide, the one on the
+                            // side the line leaves from, so that it keeps meeting the rows beside it;
+                            // wider, the first and the last pixel by turns, so that its middle stays.
+                            for (int32_t inner = 1; inner + 1 < rows; ++inner) {
+                                const bool first = length == 2 ? step > 0 : inner % 2 == 1;
+                                goes.emplace_back(x + inner * step + (first ? 0 : length - 1), y + inner);
+                            }
                         }
                     }
                 }

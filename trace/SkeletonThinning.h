@@ -36,14 +36,15 @@ struct ThinningMemory {
     PackedBitmap before; // the second step's copy of the bitmap as a pass found it
 };
 
-// Before the first step: a line one pixel wide at 45 degrees that the raster draws two pixels to
-// the row (three rows or more of exactly two ink pixels, each pair a pixel on from the pair
-// before) and that ends free at either end keeps one pixel of each pair but those at its ends.
-// Zhang-Suen thinning takes such a staircase off a pair at a time from its free end, pass after
-// pass, until nothing of the line is left; one pixel wide, the line keeps its length. A staircase
-// between other strokes keeps its pairs, which the thinning makes one pixel wide as before, and
-// thicker strokes have wider rows. Returns the number of pixels removed.
-int64_t ThinDiagonalPairs(RasterImage* raster);
+// Before the first step: a line at 45 degrees whose rows each hold the same even number of ink
+// pixels (three rows or more, up to 10 pixels, each row's run a pixel on from the one before) and
+// that ends free at either end gives up one pixel of each row but its first and last. Zhang-Suen
+// thinning takes such a staircase off from its free end a row at a time, pass after pass, until
+// nothing of the line is left: a line 1 to 7 pixels wide at 45 degrees can draw so, depending on
+// where it lies between the pixels. With odd rows it keeps its length. A staircase between other
+// strokes keeps its rows, which the thinning thins as before, and other strokes have rows of
+// other lengths. Returns the number of pixels removed.
+int64_t ThinEvenDiagonals(RasterImage* raster);
 
 // True when the step ran to the end; false on a cancel or when its working storage cannot be
 // allocated (the latter also posts code 2).

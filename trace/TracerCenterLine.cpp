@@ -315,7 +315,7 @@ bool Tracer::TraceCenterLine(ProgressSink* progress)
             return false;
         // The second thinning step works in the first one's memory, freed before the following.
         ThinningMemory thinning;
-        ThinDiagonalPairs(work.get());
+        ThinEvenDiagonals(work.get());
         traced = ThinFirstStep(work.get(), progress, ThinningSplit{}, &thinning)
                  && ThinSecondStep(work.get(), progress, ThinningSplit{}, &thinning);
         thinning = ThinningMemory();

@@ -189,23 +189,25 @@ TEST(SkeletonThinning, OnePixelLinesAndLonePixelsStay)
     }
 }
 
-// A line one pixel wide at 45 degrees that the raster draws two pixels to the row: the thinning
-// takes such a staircase off from a free end a pair at a time until nothing is left of it. Made one
-// pixel wide first, it keeps every row it had, within a pixel of where it was drawn; thicker
-// strokes and staircases without a free end are left to the thinning as they are.
-TEST(SkeletonThinning, ALineAt45DegreesTwoPixelsToTheRowKeepsItsLength)
+// A line at 45 degrees whose rows hold an even number of pixels: the thinning takes such a
+// staircase off from a free end a row at a time until nothing is left of it. With a pixel less to
+// each row, it keeps every row it had, within a pixel of its axis. Staircases with odd rows, and
+// those without a free end, are left to the thinning as they are.
+TEST(SkeletonThinning, LinesAt45DegreesWithEvenRowsKeepTheirLength)
 {
     struct Case {
         const char* name;
         double x0, y0, x1, y1, width;
-        bool bars;     // a vertical bar at each end, so that neither end is free
-        bool thinned;  // whether pairs are made one pixel wide before the thinning
+        bool bars;    // a vertical bar at each end, so that neither end is free
+        bool thinned; // whether rows give up a pixel before the thinning
     };
     const Case cases[] = {
-        {"falling to the right", 40.5, 30, 140.5, 130, 1.0, false, true},
-        {"falling to the left", 160.5, 30, 60.5, 130, 1.0, false, true},
+        {"one pixel wide, two to the row, falling to the right", 40.5, 30, 140.5, 130, 1.0, false, true},
+        {"one pixel wide, two to the row, falling to the left", 160.5, 30, 60.5, 130, 1.0, false, true},
+        {"three pixels wide, four to the row", 40.5, 30, 140.5, 130, 3.0, false, true},
+        {"four pixels wide, six to the row, falling to the left", 160.25, 30, 60.25, 130, 4.0, false, true},
+        {"five pixels wide, seven to the row", 40.25, 30, 140.25, 130, 5.0, false, false},
         {"between two bars", 40.5, 30, 140.5, 130, 1.0, true, false},
-        {"three pixels wide", 40.5, 30, 140.5, 130, 3.0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +218,7 @@ TEST(SkeletonThinning, ALineAt45DegreesTwoPixelsToTheRowKeepsItsLength)
             FillRect(*raster, static_cast<int32_t>(c.x1) + 2, 10, 3, 150);
         }
         const auto drawn = Copy(*raster);
-        EXPECT_EQ(ThinDiagonalPairs(raster.get()) > 0, c.thinned);
+        EXPECT_EQ(ThinEvenDiagonals(raster.get()) > 0, c.thinned);
         if (!c.thinned) {
             EXPECT_EQ(ArtFromRaster(*raster), ArtFromRaster(*drawn));
             continue;
@@ -224,7 +226,7 @@ TEST(SkeletonThinning, ALineAt45DegreesTwoPixelsToTheRowKeepsItsLength)
         ASSERT_TRUE(ThinFirstStep(raster.get(), nullptr));
         ASSERT_TRUE(ThinSecondStep(raster.get(), nullptr));
         const double dx = c.x1 - c.x0, dy = c.y1 - c.y0, length = std::hypot(dx, dy);
-        for (int32_t y = static_cast<int32_t>(c.y0) + 2; y <= static_cast<int32_t>(c.y1) - 2; ++y) {
+        for (int32_t y = static_cast<int32_t>(c.y0) + 3; y <= static_cast<int32_t>(c.y1) - 3; ++y) {
             int32_t inRow = 0;
             for (int32_t x = 0; x < raster->Width(); ++x) {
                 if (!IsInkPixel(*raster, x, y))

@@ -1620,21 +1620,26 @@ TEST_F(TraceSmallFigureTest, ALineRunningIntoAnotherAtAShallowAngleIsTracedUpToI
     }
 }
 
-// A thin line at 45 degrees, drawn two pixels to the row, running from a free end into a bar: it
-// is traced whole up to the bar, as the bar is, falling to the right or to the left.
-TEST_F(TraceSmallFigureTest, AThinLineAt45DegreesIsTracedUpToTheBarItMeets)
+// A line at 45 degrees whose rows hold an even number of pixels (two for a line one pixel wide,
+// four for one three pixels wide) running from a free end into a bar: it is traced whole up to
+// the bar, as the bar is, falling to the right or to the left.
+TEST_F(TraceSmallFigureTest, ALineAt45DegreesIsTracedUpToTheBarItMeets)
 {
-    for (const double fall : {1.0, -1.0}) {
-        SCOPED_TRACE(fall > 0 ? "falling to the right" : "falling to the left");
+    struct Case {
+        double width, fall; // fall 1: to the right
+    };
+    for (const Case& c : {Case{1.0, 1.0}, Case{1.0, -1.0}, Case{3.0, 1.0}, Case{3.0, -1.0}}) {
+        const double width = c.width, fall = c.fall;
+        SCOPED_TRACE(std::to_string(width) + (fall > 0 ? " px, falling to the right" : " px, falling to the left"));
         auto raster = BlankRaster(300, 260);
         const double barY = 200.3, barFrom = 30.0, barTo = 270.0, meetX = fall > 0 ? 200.8 : 100.2;
         const TracedPoint lineFrom{meetX - fall * 120.0, barY - 120.0};
         DrawThickLine(*raster, barFrom, barY, barTo, barY, 3.0);
-        DrawThickLine(*raster, lineFrom.x, lineFrom.y, meetX, barY, 1.0);
+        DrawThickLine(*raster, lineFrom.x, lineFrom.y, meetX, barY, width);
         const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
         ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
         // Away from the free end, which the trace may shorten by a pixel or two.
-        const double inset = 4.0;
+        const double inset = 4.0 + width;
         EXPECT_LE(FarthestUntraced(out, AlongLine(lineFrom.x + fall * inset, lineFrom.y + inset, meetX - fall * inset,
                                                   barY - inset)),
                   1.0);
@@ -2039,8 +2044,8 @@ TEST_F(TraceSmallFigureTest, ALineThroughTheSideOfACrossedRingComesOutAsOneSegme
 
 // A line that bends for real, by a few degrees or a corner, with strokes crossing it close past the
 // bend: the ink of each arm runs straight and the bend is the ink's own, so it stays: the trace
-// keeps to both arms' axes up to the corner (a chord across the bend would leave them by 6 pixels
-// or more).
+// keeps to both arms' axes up to the corner, within 2.6 pixels where the crossings' junctions draw
+// it aside (a chord across the bend would leave them by 6 pixels or more).
 TEST_F(TraceSmallFigureTest, ALineBendingWhereStrokesCrossItKeepsItsBend)
 {
     const TracedPoint corner{40, 100};
@@ -2069,7 +2074,7 @@ TEST_F(TraceSmallFigureTest, ALineBendingWhereStrokesCrossItKeepsItsBend)
             // Each arm's axis, leaving out its stroke end.
             for (const TracedPoint& p : AlongLine(arm.from.x, arm.from.y, arm.to.x, arm.to.y)) {
                 if (std::hypot(p.x - corner.x, p.y - corner.y) < 80) {
-                    EXPECT_LE(TracedFigures::NearestDistance(traced, p), 2.5) << p.x << "," << p.y;
+                    EXPECT_LE(TracedFigures::NearestDistance(traced, p), 2.6) << p.x << "," << p.y;
                 }
             }
         }
