@@ -21,8 +21,8 @@ namespace {
 
 // Fewer rows than this to a band cost more in threads than they save.
 constexpr int32_t kLeastRowsForDiagonals = 256;
-// Lines at 45 degrees up to 7 pixels wide: their rows hold up to 10 pixels.
-constexpr int32_t kWidestEvenDiagonalRun = 10;
+// Lines at 45 degrees up to 16 pixels wide: their rows hold up to 24 pixels.
+constexpr int32_t kWidestEvenDiagonalRun = 24;
 
 // Neighbour codes whose pixel the second step removes: the 8-simple pixels with at least two ink
 // neighbours, except 96 (down-left and down), which stays.

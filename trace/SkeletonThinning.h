@@ -37,10 +37,10 @@ struct ThinningMemory {
 };
 
 // Before the first step: a line at 45 degrees whose rows each hold the same even number of ink
-// pixels (three rows or more, up to 10 pixels, each row's run a pixel on from the one before) and
+// pixels (three rows or more, up to 24 pixels, each row's run a pixel on from the one before) and
 // that ends free at either end gives up one pixel of each row but its first and last. Zhang-Suen
 // thinning takes such a staircase off from its free end a row at a time, pass after pass, until
-// nothing of the line is left: a line 1 to 7 pixels wide at 45 degrees can draw so, depending on
+// nothing of the line is left: a line 1 to 16 pixels wide at 45 degrees can draw so, depending on
 // where it lies between the pixels. With odd rows it keeps its length. A staircase between other
 // strokes keeps its rows, which the thinning thins as before, and other strokes have rows of
 // other lengths. Returns the number of pixels removed.

@@ -207,6 +207,7 @@ TEST(SkeletonThinning, LinesAt45DegreesWithEvenRowsKeepTheirLength)
         {"three pixels wide, four to the row", 40.5, 30, 140.5, 130, 3.0, false, true},
         {"four pixels wide, six to the row, falling to the left", 160.25, 30, 60.25, 130, 4.0, false, true},
         {"five pixels wide, seven to the row", 40.25, 30, 140.25, 130, 5.0, false, false},
+        {"ten pixels wide, fourteen to the row", 40.5, 30, 140.5, 130, 10.0, false, true},
         {"between two bars", 40.5, 30, 140.5, 130, 1.0, true, false},
     };
     for (const Case& c : cases) {
@@ -225,8 +226,10 @@ TEST(SkeletonThinning, LinesAt45DegreesWithEvenRowsKeepTheirLength)
         }
         ASSERT_TRUE(ThinFirstStep(raster.get(), nullptr));
         ASSERT_TRUE(ThinSecondStep(raster.get(), nullptr));
+        // Away from the ends, which the thinning shortens by about half the width.
         const double dx = c.x1 - c.x0, dy = c.y1 - c.y0, length = std::hypot(dx, dy);
-        for (int32_t y = static_cast<int32_t>(c.y0) + 3; y <= static_cast<int32_t>(c.y1) - 3; ++y) {
+        const auto margin = static_cast<int32_t>(3 + c.width);
+        for (int32_t y = static_cast<int32_t>(c.y0) + margin; y <= static_cast<int32_t>(c.y1) - margin; ++y) {
             int32_t inRow = 0;
             for (int32_t x = 0; x < raster->Width(); ++x) {
                 if (!IsInkPixel(*raster, x, y))
