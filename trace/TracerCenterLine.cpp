@@ -313,9 +313,10 @@ bool Tracer::TraceCenterLine(ProgressSink* progress)
     try {
         if (!MakeWorkCopy())
             return false;
+        // Lines at 45 degrees that the first step would take off whole are made odd first.
+        ThinEvenDiagonals(work.get());
         // The second thinning step works in the first one's memory, freed before the following.
         ThinningMemory thinning;
-        ThinEvenDiagonals(work.get());
         traced = ThinFirstStep(work.get(), progress, ThinningSplit{}, &thinning)
                  && ThinSecondStep(work.get(), progress, ThinningSplit{}, &thinning);
         thinning = ThinningMemory();
