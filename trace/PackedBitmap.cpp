@@ -79,22 +79,29 @@ bool PackedBitmap::Load(const RasterImage& raster, RowOrder order)
     if (words_ == 0)
         return true;
 
-    const int32_t rowBytes = (width_ + 7) / 8;
-    const int32_t fullWords = rowBytes / 8;
     for (int32_t r = 0; r < height_; ++r) {
         const uint8_t* src = raster.Row(RasterRow(r));
         uint64_t* dst = Row(r);
-        for (int32_t k = 0; k < fullWords; ++k)
-            dst[k] = LoadBigEndian(src + 8 * k);
-        if (fullWords < words_) {
-            uint64_t word = 0;
-            for (int32_t b = 8 * fullWords; b < rowBytes; ++b)
-                word |= uint64_t{src[b]} << (56 - 8 * (b - 8 * fullWords));
-            dst[fullWords] = word;
-        }
-        dst[words_ - 1] &= lastWordMask_;
+        for (int32_t k = 0; k < words_; ++k)
+            dst[k] = RasterWord(src, width_, k);
     }
     return true;
+}
+
+uint64_t PackedBitmap::RasterWord(const uint8_t* row, int32_t width, int32_t k)
+{
+    const int32_t rowBytes = (width + 7) / 8;
+    if (k < 0 || 8 * k >= rowBytes)
+        return 0;
+    uint64_t word = 0;
+    if (8 * k + 8 <= rowBytes) {
+        word = LoadBigEndian(row + 8 * k);
+    } else {
+        for (int32_t b = 8 * k; b < rowBytes; ++b)
+            word |= uint64_t{row[b]} << (56 - 8 * (b - 8 * k));
+    }
+    const int32_t past = 64 * (k + 1) - width;
+    return past > 0 ? word & (~uint64_t{0} << past) : word;
 }
 
 void PackedBitmap::Store(RasterImage& raster) const

@@ -38,6 +38,9 @@ public:
     uint64_t LastWordMask() const { return lastWordMask_; }
 
     static bool Pixel(const uint64_t* row, int32_t x) { return (row[x >> 6] >> (63 - (x & 63))) & 1; }
+    // Word k of a 1-bit raster row of `width` pixels as a bitmap row holds it: pixel 64 k + i in
+    // bit 63 - i; nothing beyond the width, and zero for a word outside the row.
+    static uint64_t RasterWord(const uint8_t* row, int32_t width, int32_t k);
     static uint64_t Bit(int32_t x) { return uint64_t{1} << (63 - (x & 63)); }
 
 private:

@@ -5,6 +5,7 @@
 #include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
 #include "trace/PackedBitmap.h"
+#include "trace/PixelNeighbourhood.h"
 #include "trace/TraceText.h"
 
 #include <algorithm>
@@ -338,42 +339,16 @@ void PostResult(ProgressSink* progress, uintptr_t code)
 
 // ---- Lines at 45 degrees whose rows hold an even number of pixels ----
 
-inline bool InkAt(const RasterImage& raster, int32_t x, int32_t y)
-{
-    return x >= 0 && y >= 0 && x < raster.Width() && y < raster.Height()
-           && ((raster.Row(y)[x >> 3] >> (7 - (x & 7))) & 1);
-}
-
 // Whether row y holds a run of exactly `length` ink pixels from x on.
 inline bool RunIs(const RasterImage& raster, int32_t x, int32_t y, int32_t length)
 {
-    if (y < 0 || y >= raster.Height() || InkAt(raster, x - 1, y) || InkAt(raster, x + length, y))
+    if (IsInkPixel(raster, x - 1, y) || IsInkPixel(raster, x + length, y))
         return false;
     for (int32_t at = x; at < x + length; ++at) {
-        if (!InkAt(raster, at, y))
+        if (!IsInkPixel(raster, at, y))
             return false;
     }
     return true;
-}
-
-// The pixels x = 64 k .. 64 k + 63 of a row of `width` pixels, the leftmost in the top bit; none
-// outside the row.
-inline uint64_t RowWord(const uint8_t* row, int32_t width, int32_t k)
-{
-    const int32_t rowBytes = (width + 7) / 8;
-    if (k < 0 || 8 * k >= rowBytes)
-        return 0;
-    uint64_t word = 0;
-    if (8 * k + 8 <= rowBytes) {
-        std::memcpy(&word, row + 8 * k, sizeof(word));
-        if constexpr (std::endian::native == std::endian::little)
-            word = __builtin_bswap64(word);
-    } else {
-        for (int32_t b = 8 * k; b < 8 * k + 8; ++b)
-            word = (word << 8) | (b < rowBytes ? row[b] : 0u);
-    }
-    const int32_t past = 64 * (k + 1) - width;
-    return past > 0 ? word & (~uint64_t{0} << past) : word;
 }
 
 // Whether the line ends past its row y, the run of `length` from x on, looking on in the direction
@@ -388,7 +363,7 @@ bool EndsPastRun(const RasterImage& raster, int32_t x, int32_t y, int32_t length
     std::vector<std::pair<int32_t, int32_t>> stack;
     const auto visit = [&](int32_t px, int32_t py) {
         const int32_t depth = (py - y) * onward; // 1 .. reach
-        if (depth < 1 || !InkAt(raster, px, py))
+        if (depth < 1 || !IsInkPixel(raster, px, py))
             return true;
         if (depth >= reach || px <= left || px >= right)
             return false; // the ink goes on past the cap's box
@@ -679,9 +654,9 @@ int64_t ThinEvenDiagonals(RasterImage* raster)
         try {
             for (int32_t y = RowBands::Start(band, bands, 0, height); y < last; ++y) {
                 const uint8_t* row = raster->Row(y);
-                uint64_t before = 0, word = RowWord(row, width, 0);
+                uint64_t before = 0, word = PackedBitmap::RasterWord(row, width, 0);
                 for (int32_t k = 0; k < words; ++k) {
-                    const uint64_t current = word, after = RowWord(row, width, k + 1);
+                    const uint64_t current = word, after = PackedBitmap::RasterWord(row, width, k + 1);
                     uint64_t starts = current & ~((current >> 1) | (before << 63)); // ink with white on its left
                     before = current;
                     word = after;

@@ -75,8 +75,9 @@ private:
     bool JoinAtTurn(const StraightEnd& a, const StraightEnd& b) const;
     // Drops the vertices of what lay past the turn (the last value where `turnIsLast`, else the
     // first) that lie on a's line from the turn on, beside what the join keeps there: a's run, the
-    // gap to the turn and the run from the turn (`run`, the turn at the other end from `past`'s)
-    // as far as it keeps to the line; none left when that is all.
+    // gap to the turn and the run from the turn (`run`, which holds the turn at its first value
+    // where `turnIsLast`, else at its last) as far as it keeps to the line; none left when that is
+    // all.
     static void DropStretchOnLine(std::vector<TraceVertexValues>& past, bool turnIsLast,
                                   const std::vector<TraceVertexValues>& run, const StraightEnd& a);
     static void DropHook(TracePolyline& polyline, TraceVertex* hook);

@@ -161,8 +161,9 @@ TEST(StraightPieceJoinerTest, AFreeEndFacingATurnTakesTheRunPastIt)
             left->Reverse();
         ExpectPoints(*left, {{10, 50}, {190, 50}});
         ExpectPoints(*turning, c.past);
-        if (!c.past.empty())
+        if (!c.past.empty()) {
             EXPECT_EQ(turning->First()->bulge, c.pastBulge);
+        }
     }
 }
 
