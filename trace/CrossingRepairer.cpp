@@ -66,6 +66,11 @@ constexpr int kRounds = 3;
 constexpr int32_t kLeastPerBand = 512;
 // Cells of the grid the places are looked up in.
 constexpr double kCell = 64.0;
+// A shallow crossing: the strokes' lines meet by more than two runs on one line may turn, and by
+// less than a turn (sharper crossings are mended by the rounds). The ink the strokes share there
+// is at most this long: two 5 px strokes crossing at 3 degrees share about 190 px.
+constexpr double kLeastShallowTurn = 2.0 * kMostTurn;
+constexpr double kLongestSharedInk = 200.0;
 
 } // namespace
 
@@ -358,6 +363,227 @@ std::vector<int> CrossingRepairer::FindPartners(const std::vector<RunEnd>& ends)
             findPartner(static_cast<size_t>(i));
     });
     return partner;
+}
+
+bool CrossingRepairer::ReadRunBeforeAnyHook(const TraceVertex* end, bool forward, const TraceVertex* stop, RunEnd& out)
+{
+    // At a shallow crossing thinning may bend a free end into the shared ink by any angle: the run
+    // is read from the vertex before such a hook, which goes.
+    const TraceVertex* beforeHook = forward ? end->prev : end->next;
+    if (beforeHook == stop || std::hypot(end->x - beforeHook->x, end->y - beforeHook->y) > kLongestEndHook
+        || !ReadRun(beforeHook, forward, stop, out))
+        return false;
+    out.hooked = true;
+    return true;
+}
+
+std::vector<CrossingRepairer::RunEnd> CrossingRepairer::GatherFreeEnds(const std::vector<TracePolyline*>& polylines)
+{
+    std::vector<RunEnd> ends;
+    for (TracePolyline* polyline : polylines) {
+        if (polyline->closed || polyline->GetVertexCount() < 2)
+            continue;
+        RunEnd run;
+        run.polyline = polyline;
+        for (const bool forward : {true, false}) {
+            const TraceVertex* end = forward ? polyline->Last() : polyline->First();
+            const TraceVertex* stop = forward ? polyline->First() : polyline->Last();
+            if ((ReadFreeEndRun(end, forward, stop, run) || ReadRunBeforeAnyHook(end, forward, stop, run)) && !run.piece)
+                ends.push_back(run);
+        }
+    }
+    return ends;
+}
+
+int CrossingRepairer::FreeEndContinuing(const RunEnd& run, const Point2d& near, const RunEnd& other,
+                                        const std::vector<RunEnd>& freeEnds, const PointCellGrid& grid) const
+{
+    // The free end lies where the polyline's other run comes into the shared ink, within the two
+    // strokes' width and a hook's length of it.
+    int found = -1;
+    bool ambiguous = false;
+    grid.ForEachNear(near, near, kLongestHook + std::max(run.width, other.width), [&](int j) {
+        const RunEnd& end = freeEnds[static_cast<size_t>(j)];
+        const double reach = kLongestHook + (end.width + other.width) / 2.0;
+        if (end.polyline == run.polyline || TracePointDistance(end.at, near) > reach
+            || !OnOneLineAcrossCrossing(end, run, (run.width + other.width) / 2.0))
+            return;
+        const double wider = std::max(end.width, run.width);
+        if (wider > kThinStroke && std::fabs(end.width - run.width) > std::max(1.0, kWidthShare * wider))
+            return;
+        if (!ink_.Along(end.at, run.at, kInkReach))
+            return;
+        ambiguous = ambiguous || (found >= 0 && freeEnds[static_cast<size_t>(found)].polyline != end.polyline);
+        found = j;
+    });
+    return ambiguous ? -1 : found;
+}
+
+bool CrossingRepairer::OnOneLineAcrossCrossing(const RunEnd& a, const RunEnd& b, double strokes)
+{
+    // Runs on either side of a shallow crossing end at its junctions, which lie off the strokes'
+    // lines by up to half the two strokes' width: their line is the one through their far ends.
+    // Each run points across the crossing at the other, and its vertex at the crossing lies within
+    // that half width and a run's straightness of the line.
+    const double length = TracePointDistance(a.behind, b.behind);
+    if (length <= 0.0)
+        return false;
+    const Point2d along((b.behind.x - a.behind.x) / length, (b.behind.y - a.behind.y) / length);
+    if (a.outward.x * along.x + a.outward.y * along.y < std::cos(kLeastTurn)
+        || -(b.outward.x * along.x + b.outward.y * along.y) < std::cos(kLeastTurn))
+        return false;
+    const double offLine = strokes / 2.0 + kMostOffLine;
+    return TraceDistanceFromLine(a.at, a.behind, along) <= offLine
+        && TraceDistanceFromLine(b.at, a.behind, along) <= offLine;
+}
+
+bool CrossingRepairer::FindShallowCrossing(TracePolyline* polyline, const std::vector<RunEnd>& freeEnds,
+                                           const PointCellGrid& grid, ShallowCrossing& out) const
+{
+    if (polyline->closed || polyline->GetVertexCount() < 3)
+        return false;
+    const TraceVertex* first = polyline->First();
+    const TraceVertex* last = polyline->Last();
+    const auto at = [](const TraceVertex* v) { return Point2d(v->x, v->y); };
+    size_t intoIndex = 1;
+    for (const TraceVertex* into = first->next; into != last; into = into->next, ++intoIndex) {
+        RunEnd before;
+        before.polyline = polyline;
+        if (!ReadRun(into, true, first, before))
+            continue;
+        size_t outIndex = intoIndex;
+        for (const TraceVertex* outOf = into; outOf != last; outOf = outOf->next, ++outIndex) {
+            const double shared = TracePointDistance(at(into), at(outOf));
+            if (shared > kLongestSharedInk)
+                break;
+            RunEnd after;
+            after.polyline = polyline;
+            if (!ReadRun(outOf, false, last, after))
+                continue;
+            // Both runs read toward the crossing: straight on, they point against each other.
+            const double straightOn = -(before.outward.x * after.outward.x + before.outward.y * after.outward.y);
+            if (straightOn > std::cos(kLeastShallowTurn) || straightOn <= std::cos(kLeastTurn))
+                continue;
+            if (!SharesInkBetween(into, outOf, before, after))
+                continue;
+            const int continuesAfter = FreeEndContinuing(after, before.at, before, freeEnds, grid);
+            if (continuesAfter < 0)
+                continue;
+            const int continuesBefore = FreeEndContinuing(before, after.at, after, freeEnds, grid);
+            if (continuesBefore < 0
+                || freeEnds[static_cast<size_t>(continuesBefore)].polyline
+                       == freeEnds[static_cast<size_t>(continuesAfter)].polyline)
+                continue;
+            out.through = polyline;
+            out.into = intoIndex;
+            out.outOf = outIndex;
+            out.continuesBefore = continuesBefore;
+            out.continuesAfter = continuesAfter;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CrossingRepairer::SharesInkBetween(const TraceVertex* into, const TraceVertex* outOf, const RunEnd& before,
+                                        const RunEnd& after)
+{
+    // The two lines cross on the stretch between (or within the strokes' width and a hook of it),
+    // and the stretch keeps within both strokes' ink all along: it is the middle of their shared
+    // ink, not a bend of one stroke.
+    const double strokes = (before.width + after.width) / 2.0;
+    Point2d crossing;
+    const Point2d beforeFar(before.at.x + before.outward.x, before.at.y + before.outward.y);
+    const Point2d afterFar(after.at.x + after.outward.x, after.at.y + after.outward.y);
+    if (!IntersectTraceLines(before.at, beforeFar, after.at, afterFar, kTraceLinesInfinite, crossing))
+        return false;
+    const Point2d from(into->x, into->y), to(outOf->x, outOf->y);
+    const double length = TracePointDistance(from, to);
+    const double slack = strokes + kLongestHook;
+    if (length > 0.0) {
+        const double along = ((crossing.x - from.x) * (to.x - from.x) + (crossing.y - from.y) * (to.y - from.y)) / length;
+        if (along < -slack || along > length + slack)
+            return false;
+    } else if (TracePointDistance(crossing, from) > slack) {
+        return false;
+    }
+    // The junctions at either end lie where the inks start to merge, up to the strokes' width
+    // and a hook's length off the other stroke's line.
+    for (const TraceVertex* v = into;; v = v->next) {
+        const Point2d p(v->x, v->y);
+        const double reach = strokes + (v == into || v == outOf ? kLongestHook : kMostOffLine);
+        if (TraceDistanceFromLine(p, before.at, before.outward) > reach
+            || TraceDistanceFromLine(p, after.at, after.outward) > reach)
+            return false;
+        if (v == outOf)
+            return true;
+    }
+}
+
+void CrossingRepairer::SwapAcrossShallowCrossing(ShallowCrossing crossing, const std::vector<RunEnd>& freeEnds,
+                                                 std::vector<TracePolyline*>& emptied)
+{
+    // The free end where the polyline comes into the shared ink goes on as its run after it, and
+    // the one where it leaves goes on as its run before. The first with its free end last, the
+    // other with its free end first.
+    const RunEnd& endAtInto = freeEnds[static_cast<size_t>(crossing.continuesAfter)];
+    const RunEnd& endAtOutOf = freeEnds[static_cast<size_t>(crossing.continuesBefore)];
+    if (!endAtInto.forward)
+        endAtInto.polyline->Reverse();
+    if (endAtOutOf.forward)
+        endAtOutOf.polyline->Reverse();
+    const std::vector<TraceVertexValues> through = VertexValuesOf(*crossing.through);
+    const std::vector<TraceVertexValues> toInto = VertexValuesOf(*endAtInto.polyline);
+    const std::vector<TraceVertexValues> fromOutOf = VertexValuesOf(*endAtOutOf.polyline);
+    // Each stroke straight on across the shared ink, from the last vertex of its run before the
+    // junction to the first after the other: the junctions lie off the strokes' lines, toward the
+    // middle, which goes, and so does a free end's hook.
+    const auto junction = [](const RunEnd& end) {
+        return static_cast<std::ptrdiff_t>(VertexIndexOf(*end.polyline, end.vertex));
+    };
+    std::vector<TraceVertexValues> leaving(toInto.begin(), toInto.begin() + junction(endAtInto));
+    leaving.insert(leaving.end(), through.begin() + static_cast<std::ptrdiff_t>(crossing.outOf) + 1, through.end());
+    std::vector<TraceVertexValues> coming(through.begin(), through.begin() + static_cast<std::ptrdiff_t>(crossing.into));
+    coming.back().bulge = 0.0;
+    coming.insert(coming.end(), fromOutOf.begin() + junction(endAtOutOf) + 1, fromOutOf.end());
+    for (TracePolyline* stroke : {endAtInto.polyline, endAtOutOf.polyline})
+        stroke->corners.insert(stroke->corners.end(), crossing.through->corners.begin(), crossing.through->corners.end());
+    RebuildFromValues(*endAtInto.polyline, leaving);
+    RebuildFromValues(*endAtOutOf.polyline, coming);
+    crossing.through->RemoveAllVertices();
+    emptied.push_back(crossing.through);
+}
+
+std::vector<TracePolyline*> CrossingRepairer::RepairShallowCrossings(const std::vector<TracePolyline*>& polylines) const
+{
+    std::vector<TracePolyline*> emptied;
+    const std::vector<RunEnd> freeEnds = GatherFreeEnds(polylines);
+    if (freeEnds.size() < 2)
+        return emptied;
+    const PointCellGrid grid(freeEnds, [](const RunEnd& e) { return e.at; }, kCell);
+    // Each polyline is looked at on its own, bands of them at once; the crossings found are
+    // mended in the polylines' order, each polyline in one.
+    const auto count = static_cast<int32_t>(polylines.size());
+    std::vector<ShallowCrossing> found(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
+            FindShallowCrossing(polylines[static_cast<size_t>(i)], freeEnds, grid, found[static_cast<size_t>(i)]);
+    });
+    std::unordered_set<const TracePolyline*> mended;
+    for (const ShallowCrossing& crossing : found) {
+        if (!crossing.through)
+            continue;
+        const TracePolyline* strokes[] = {crossing.through,
+                                          freeEnds[static_cast<size_t>(crossing.continuesBefore)].polyline,
+                                          freeEnds[static_cast<size_t>(crossing.continuesAfter)].polyline};
+        if (std::any_of(std::begin(strokes), std::end(strokes), [&](const TracePolyline* p) { return mended.count(p) != 0; }))
+            continue;
+        mended.insert(std::begin(strokes), std::end(strokes));
+        SwapAcrossShallowCrossing(crossing, freeEnds, emptied);
+    }
+    return emptied;
 }
 
 std::vector<TracePolyline*> CrossingRepairer::Repair(const std::vector<TracePolyline*>& polylines)

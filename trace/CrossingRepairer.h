@@ -11,12 +11,20 @@
 // into the crossing's ink, by less than a turn, is read without that hook, which goes; so is a turn
 // that the junction drew a short step off the line. At a shallow crossing, where the polyline runs
 // along the merged ink of both strokes before it turns, the turn is read past that ink.
+//
+// Two straight strokes crossing at a few degrees share their ink over a long stretch, which
+// thinning leaves as one line down its middle. The junctions at its two ends may pass one stroke
+// on into the other: a polyline comes along one stroke, runs down the middle and leaves along the
+// other, while the other halves of both strokes end free where the middle starts. Where those two
+// free ends each lie on the line of the polyline's far run, the strokes are put back together,
+// each straight through the shared ink, and the middle goes.
 #pragma once
 
 #include "trace/TraceGeometry.h"
 
 #include <vector>
 
+class PointCellGrid;
 class TraceInk;
 class TracePolyline;
 struct TraceVertex;
@@ -25,8 +33,11 @@ class CrossingRepairer {
 public:
     explicit CrossingRepairer(const TraceInk& ink) : ink_(ink) {}
 
-    // Mends such places among the open polylines; the polylines emptied (to be deleted).
+    // Mends the sharper crossings among the open polylines; the polylines emptied (to be deleted).
     std::vector<TracePolyline*> Repair(const std::vector<TracePolyline*>& polylines);
+    // Mends shallow crossings among the open polylines (before arcs are fitted to the bent ones);
+    // the polylines emptied (to be deleted).
+    std::vector<TracePolyline*> RepairShallowCrossings(const std::vector<TracePolyline*>& polylines) const;
 
 private:
     // Where a straight run of a polyline stops: at a free end, or at a vertex where the polyline
@@ -61,6 +72,28 @@ private:
     static bool LiesBeyondPiece(const RunEnd& from, const RunEnd& piece, const RunEnd& other);
     bool Continues(const RunEnd& a, const RunEnd& b) const;
     static void Rejoin(const RunEnd& a, const RunEnd& b, std::vector<TracePolyline*>& emptied);
+
+    // A polyline that comes along one stroke of a shallow crossing and leaves along the other: its
+    // run up to its vertex `into` and its run from its vertex `outOf` on, and the free ends (places
+    // in the list of free ends) that continue them across the crossing.
+    struct ShallowCrossing {
+        TracePolyline* through = nullptr;
+        size_t into = 0, outOf = 0;
+        int continuesBefore = -1, continuesAfter = -1;
+    };
+    static bool ReadRunBeforeAnyHook(const TraceVertex* end, bool forward, const TraceVertex* stop, RunEnd& out);
+    static bool OnOneLineAcrossCrossing(const RunEnd& a, const RunEnd& b, double strokes);
+    static bool SharesInkBetween(const TraceVertex* into, const TraceVertex* outOf, const RunEnd& before,
+                                 const RunEnd& after);
+    static std::vector<RunEnd> GatherFreeEnds(const std::vector<TracePolyline*>& polylines);
+    bool FindShallowCrossing(TracePolyline* polyline, const std::vector<RunEnd>& freeEnds,
+                             const PointCellGrid& grid, ShallowCrossing& out) const;
+    // The free end that continues the run across the crossing and ends where the polyline's
+    // other run leaves the shared ink at `near`; -1 for none or more than one.
+    int FreeEndContinuing(const RunEnd& run, const Point2d& near, const RunEnd& other,
+                          const std::vector<RunEnd>& freeEnds, const PointCellGrid& grid) const;
+    static void SwapAcrossShallowCrossing(ShallowCrossing crossing, const std::vector<RunEnd>& freeEnds,
+                                          std::vector<TracePolyline*>& emptied);
 
     const TraceInk& ink_;
 };

@@ -290,6 +290,12 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             return false;
         if (o.b_DelLine && CountPrimitives() > 0)
             DeleteShortLines(&raster);
+        // Straight strokes crossing at a few degrees that the junctions passed on into each other
+        // are put back together before arcs are fitted to the polylines bent between them.
+        if (o.b_Connect && joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0) {
+            for (TracePolyline* emptied : CrossingRepairer(*joinInk).RepairShallowCrossings(Polylines()))
+                Delete(emptied);
+        }
         if (o.b_RecogniseCirArc && CountPrimitives() > 0
             && !RecognizeCircles(sink, std::max(raster.Width(), raster.Height()), 1))
             return false;

@@ -1512,6 +1512,48 @@ TEST_F(TraceSmallFigureTest, LinesCrossingAtAVeryShallowAngleBothRunThrough)
     }
 }
 
+// Two straight strokes of the same width crossing at 3 to 7 degrees, slanted, share their ink over
+// 50 to 150 pixels. Where thinning's junctions pass one stroke on into the other (a polyline comes
+// along one, runs down the shared ink and leaves along the other, and the other halves end free at
+// the forks), each stroke still comes out as one straight line on its own ink.
+TEST_F(TraceSmallFigureTest, SlantedStrokesCrossingAtAFewDegreesComeOutAsTheirOwnLines)
+{
+    struct Stroke {
+        double x0, y0, x1, y1;
+    };
+    struct ShallowCrossing {
+        Stroke first, second;
+        double width;
+    };
+    const ShallowCrossing crossings[] = {
+        {{88.76, 296.68, 252.16, 45.09}, {79.53, 357.31, 211.05, 87.68}, 5.0},   // 7 degrees
+        {{22.82, 198.28, 317.72, 143.19}, {1.42, 217.82, 290.39, 137.24}, 5.0},  // 5 degrees
+        {{193.57, 318.44, 147.86, 21.94}, {212.42, 340.45, 141.04, 49.06}, 3.0}, // 5 degrees
+        {{193.05, 319.04, 148.70, 22.33}, {201.72, 309.81, 136.78, 16.92}, 4.0}, // 4 degrees
+        {{199.33, 317.94, 142.21, 23.43}, {202.25, 297.18, 129.80, 6.06}, 4.0},  // 3 degrees
+    };
+    for (const ShallowCrossing& crossing : crossings) {
+        SCOPED_TRACE("stroke from " + std::to_string(crossing.first.x0) + ", " + std::to_string(crossing.first.y0));
+        auto raster = BlankRaster(340, 360);
+        std::vector<TracedPoint> truth;
+        for (const Stroke& s : {crossing.first, crossing.second}) {
+            DrawThickLine(*raster, s.x0, s.y0, s.x1, s.y1, crossing.width);
+            const std::vector<TracedPoint> along = AlongLine(s.x0, s.y0, s.x1, s.y1);
+            truth.insert(truth.end(), along.begin(), along.end());
+        }
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        for (const Stroke& s : {crossing.first, crossing.second}) {
+            // Away from the ends, which the trace may shorten by a pixel or two.
+            const double inset = (crossing.width + 2.0) / std::hypot(s.x1 - s.x0, s.y1 - s.y0);
+            const double dx = (s.x1 - s.x0) * inset, dy = (s.y1 - s.y0) * inset;
+            EXPECT_LE(FarthestUntraced(out, AlongLine(s.x0 + dx, s.y0 + dy, s.x1 - dx, s.y1 - dy)), 1.0);
+        }
+        EXPECT_LE(out.FarthestFrom(truth), 1.0);
+        EXPECT_EQ(out.entities, 2);
+    }
+}
+
 // A stroke that comes in at a shallow angle, runs along a line and turns back to the side it came
 // from merges with the line just as a crossing does, but it crosses nothing: the line stays
 // straight on its ink and nothing of the stroke is carried over to the line's other side.
