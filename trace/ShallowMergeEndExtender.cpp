@@ -26,9 +26,9 @@ constexpr double kMostEndOff = 4.0;
 constexpr double kLeastEndRun = 10.0;
 // The run behind is looked for over at most this many segments.
 constexpr int kMostRunSegments = 8;
-// The line is carried on at most this share of the length it was read on, as its tilt carries it
-// off the stroke in proportion ...
-constexpr double kMostReachPerRun = 0.4;
+// The line is carried on no farther than the length it was read on, as its tilt carries it off the
+// stroke in proportion: a pixel's error over the run read stays within a pixel over the reach ...
+constexpr double kMostReachPerRun = 1.0;
 // ... and never farther than two strokes at a degree merge for.
 constexpr double kMostReach = 200.0;
 // Less is the grid's wobble at the fork.

@@ -1616,6 +1616,33 @@ TEST_F(TraceSmallFigureTest, AStemMeetingItsBarAtAShallowAngleReachesTheBar)
     }
 }
 
+// A stem 150 pixels long leaving a bar at 5 degrees, both 5 pixels wide, at several slants: their
+// inks run together over the stem's first 60 pixels. The stem, read over the 90 pixels beyond,
+// is carried on along its own line all the way to where it leaves the bar.
+TEST_F(TraceSmallFigureTest, AShortStemLeavingASlantedBarAtAShallowAngleReachesTheBar)
+{
+    for (const double slant : {10.0, 45.0, 90.0, 120.0}) {
+        SCOPED_TRACE(std::to_string(slant) + " degrees slant");
+        auto raster = BlankRaster(400, 400);
+        const double b = slant * kPi / 180.0, s = (slant + 5.0) * kPi / 180.0;
+        const TracedPoint middle{200.3, 200.3};
+        const TracedPoint barFrom{middle.x - 150.0 * std::cos(b), middle.y + 150.0 * std::sin(b)};
+        const TracedPoint barTo{middle.x + 150.0 * std::cos(b), middle.y - 150.0 * std::sin(b)};
+        const TracedPoint stemFrom{middle.x - 40.0 * std::cos(b), middle.y + 40.0 * std::sin(b)};
+        const TracedPoint stemTo{stemFrom.x + 150.0 * std::cos(s), stemFrom.y - 150.0 * std::sin(s)};
+        DrawThickLine(*raster, barFrom.x, barFrom.y, barTo.x, barTo.y, 5.0);
+        DrawThickLine(*raster, stemFrom.x, stemFrom.y, stemTo.x, stemTo.y, 5.0);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        // Up to the stem's free end, which the trace may shorten by a pixel or two.
+        const double inset = 7.0 / 150.0;
+        EXPECT_LE(FarthestUntraced(out, AlongLine(stemFrom.x, stemFrom.y, stemTo.x - (stemTo.x - stemFrom.x) * inset,
+                                                  stemTo.y - (stemTo.y - stemFrom.y) * inset)),
+                  1.0);
+        EXPECT_EQ(out.entities, 2);
+    }
+}
+
 // A line that runs into the end of another at a shallow angle, the other ending just past where
 // they meet: their inks run together for tens of pixels, thinning forks where they part, and no
 // junction shows a bar to carry the line on to. The line is carried on along its own axis through
