@@ -257,6 +257,12 @@ bool CrossingRepairer::LiesBeyondPiece(const RunEnd& from, const RunEnd& piece, 
     return otherStarts >= pieceEnds - kMostOverlap;
 }
 
+bool CrossingRepairer::WidthsAlike(const RunEnd& a, const RunEnd& b)
+{
+    const double wider = std::max(a.width, b.width);
+    return wider <= kThinStroke || std::fabs(a.width - b.width) <= std::max(1.0, kWidthShare * wider);
+}
+
 bool CrossingRepairer::Continues(const RunEnd& a, const RunEnd& b) const
 {
     if (a.polyline == b.polyline || (a.piece && b.piece))
@@ -269,10 +275,7 @@ bool CrossingRepairer::Continues(const RunEnd& a, const RunEnd& b) const
     const double ahead = (other.at.x - run.at.x) * run.outward.x + (other.at.y - run.at.y) * run.outward.y;
     if (gap > kMostGap || ahead < -kMostOverlap)
         return false;
-    const double wider = std::max(a.width, b.width);
-    if (wider > kThinStroke && std::fabs(a.width - b.width) > std::max(1.0, kWidthShare * wider))
-        return false;
-    return ink_.Along(a.at, b.at, kInkReach);
+    return WidthsAlike(a, b) && ink_.Along(a.at, b.at, kInkReach);
 }
 
 void CrossingRepairer::Rejoin(const RunEnd& a, const RunEnd& b, std::vector<TracePolyline*>& emptied)
@@ -408,10 +411,7 @@ int CrossingRepairer::FreeEndContinuing(const RunEnd& run, const Point2d& near, 
         if (end.polyline == run.polyline || TracePointDistance(end.at, near) > reach
             || !OnOneLineAcrossCrossing(end, run, (run.width + other.width) / 2.0))
             return;
-        const double wider = std::max(end.width, run.width);
-        if (wider > kThinStroke && std::fabs(end.width - run.width) > std::max(1.0, kWidthShare * wider))
-            return;
-        if (!ink_.Along(end.at, run.at, kInkReach))
+        if (!WidthsAlike(end, run) || !ink_.Along(end.at, run.at, kInkReach))
             return;
         ambiguous = ambiguous || (found >= 0 && freeEnds[static_cast<size_t>(found)].polyline != end.polyline);
         found = j;
@@ -474,11 +474,7 @@ bool CrossingRepairer::FindShallowCrossing(TracePolyline* polyline, const std::v
                 || freeEnds[static_cast<size_t>(continuesBefore)].polyline
                        == freeEnds[static_cast<size_t>(continuesAfter)].polyline)
                 continue;
-            out.through = polyline;
-            out.into = intoIndex;
-            out.outOf = outIndex;
-            out.continuesBefore = continuesBefore;
-            out.continuesAfter = continuesAfter;
+            out = {polyline, intoIndex, outIndex, continuesBefore, continuesAfter};
             return true;
         }
     }

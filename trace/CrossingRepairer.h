@@ -70,6 +70,8 @@ private:
     static bool OnOneLine(const RunEnd& a, const RunEnd& b);
     static bool PieceOnRunsLine(const RunEnd& run, const RunEnd& piece);
     static bool LiesBeyondPiece(const RunEnd& from, const RunEnd& piece, const RunEnd& other);
+    // Widths alike: within a pixel, or a share of the wider for wide strokes, or both thin.
+    static bool WidthsAlike(const RunEnd& a, const RunEnd& b);
     bool Continues(const RunEnd& a, const RunEnd& b) const;
     static void Rejoin(const RunEnd& a, const RunEnd& b, std::vector<TracePolyline*>& emptied);
 
