@@ -33,6 +33,8 @@ constexpr double kMostReachPerRun = 1.0;
 constexpr double kMostReach = 200.0;
 // Less is the grid's wobble at the fork.
 constexpr double kLeastReach = 4.0;
+// A free end of the other stroke may fall short of its ink's tip by its half width and this much.
+constexpr double kTipSlack = 1.0;
 // The other stroke's segment gives the line the end goes to when it is this long.
 constexpr double kLeastOtherRun = 8.0;
 // Strokes meeting at a steeper angle merge over a few pixels, which the junctions handle; lines
@@ -152,7 +154,13 @@ double ShallowMergeEndExtender::MeetingReach(const FreeEnd& end, const Segment& 
         return -1.0;
     const Point2d meet = end.At(reach);
     const double on = (meet.x - segment.a.x) * segment.along.x + (meet.y - segment.a.y) * segment.along.y;
-    return on < 0.0 || on > segment.length ? -1.0 : reach;
+    // Where the segment ends its polyline, the stroke's ink goes on past it by the half width that
+    // the trace takes off a free end: the two strokes may meet there, as at the tip of a narrow V.
+    const TracePolyline& other = *segment.polyline;
+    const double tip = segment.width / 2.0 + kTipSlack;
+    const bool startsFree = !other.closed && segment.from == other.First();
+    const bool endsFree = !other.closed && segment.from->next == other.Last();
+    return on < (startsFree ? -tip : 0.0) || on > segment.length + (endsFree ? tip : 0.0) ? -1.0 : reach;
 }
 
 bool ShallowMergeEndExtender::OnLineAhead(const FreeEnd& end, const Segment& segment, double& nearest)

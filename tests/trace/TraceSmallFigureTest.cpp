@@ -1643,6 +1643,49 @@ TEST_F(TraceSmallFigureTest, AShortStemLeavingASlantedBarAtAShallowAngleReachesT
     }
 }
 
+// Two strokes drawn from one point at 5 to 16 degrees apart, a narrow V: their inks run together
+// from the tip over tens of pixels, and thinning forks where they part. The trace of the stroke that
+// stops at the fork falls short of the tip, as does that of the other by its half width, so the
+// lines meet just past the other's traced end. Both arms are traced up to the tip.
+TEST_F(TraceSmallFigureTest, BothArmsOfANarrowVReachItsTip)
+{
+    struct Arm {
+        double x, y, width;
+    };
+    struct NarrowV {
+        double tipX, tipY;
+        Arm first, second;
+    };
+    const NarrowV corners[] = {
+        {170.81, 170.92, {99.09, 291.16, 5.0}, {116.53, 299.97, 2.0}},  // 8 degrees
+        {170.00, 170.91, {103.26, 293.97, 4.0}, {130.30, 305.16, 4.0}}, // 12 degrees
+        {170.72, 170.28, {263.87, 65.77, 1.0}, {254.41, 58.04, 3.0}},   // 5 degrees
+        {170.11, 170.47, {287.32, 93.91, 2.0}, {261.68, 64.56, 5.0}},   // 16 degrees
+    };
+    for (const NarrowV& v : corners) {
+        SCOPED_TRACE("arm to " + std::to_string(v.first.x) + ", " + std::to_string(v.first.y));
+        auto raster = BlankRaster(340, 340);
+        std::vector<TracedPoint> truth;
+        for (const Arm& arm : {v.first, v.second}) {
+            DrawThickLine(*raster, v.tipX, v.tipY, arm.x, arm.y, arm.width);
+            const std::vector<TracedPoint> along = AlongLine(v.tipX, v.tipY, arm.x, arm.y);
+            truth.insert(truth.end(), along.begin(), along.end());
+        }
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        for (const Arm& arm : {v.first, v.second}) {
+            // From the tip to the arm's free end, which the trace may shorten by a pixel or two.
+            const double inset = 5.0 / std::hypot(arm.x - v.tipX, arm.y - v.tipY);
+            EXPECT_LE(FarthestUntraced(out, AlongLine(v.tipX, v.tipY, arm.x - (arm.x - v.tipX) * inset,
+                                                      arm.y - (arm.y - v.tipY) * inset)),
+                      1.0);
+        }
+        // Within the round tip of the wider arm's ink.
+        EXPECT_LE(out.FarthestFrom(truth), 2.0);
+        EXPECT_EQ(out.entities, 2);
+    }
+}
+
 // A line that runs into the end of another at a shallow angle, the other ending just past where
 // they meet: their inks run together for tens of pixels, thinning forks where they part, and no
 // junction shows a bar to carry the line on to. The line is carried on along its own axis through
