@@ -1,7 +1,8 @@
 // Carries on a free end that stops where its straight stroke runs into another stroke at a shallow
 // angle. Over the stretch where the two inks merge, thinning leaves one skeleton line, which the
 // other stroke's polyline follows; this stroke's polyline ends where the inks part, short of where
-// the two centre lines meet by up to the sum of the half widths over the sine of the angle. The
+// the two centre lines meet by up to the sum of the half widths over the sine of the angle. (They
+// may meet just past the other's traced free end, at the tip of a narrow V.) The
 // junction passes carry such an end on where the junction shows a plain T or crossing; among
 // other strokes close by it is left free. Such an end, with a long straight end segment, goes on
 // along that segment's line to the other stroke's segment, where the whole way lies on ink and is
