@@ -72,6 +72,25 @@ constexpr double kCell = 64.0;
 constexpr double kLeastShallowTurn = 2.0 * kMostTurn;
 constexpr double kLongestSharedInk = 200.0;
 
+// Each polyline's places, read on its own by read(polyline, places): bands of polylines at once,
+// gathered in the polylines' order.
+template <typename Place, typename Read>
+std::vector<Place> ReadInBands(const std::vector<TracePolyline*>& polylines, Read read)
+{
+    const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    std::vector<std::vector<Place>> found(static_cast<size_t>(bands));
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
+            read(polylines[static_cast<size_t>(i)], found[static_cast<size_t>(band)]);
+    });
+    std::vector<Place> places;
+    for (const std::vector<Place>& some : found)
+        places.insert(places.end(), some.begin(), some.end());
+    return places;
+}
+
 } // namespace
 
 bool CrossingRepairer::ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out,
@@ -309,19 +328,7 @@ void CrossingRepairer::Rejoin(const RunEnd& a, const RunEnd& b, std::vector<Trac
 
 std::vector<CrossingRepairer::RunEnd> CrossingRepairer::GatherRunEnds(const std::vector<TracePolyline*>& polylines)
 {
-    // Each polyline's places are read on their own: bands of polylines at once, gathered in order.
-    const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
-    std::vector<std::vector<RunEnd>> found(static_cast<size_t>(bands));
-    RowBands::Run(bands, [&](int32_t band) {
-        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
-            FindRunEnds(polylines[static_cast<size_t>(i)], found[static_cast<size_t>(band)]);
-    });
-    std::vector<RunEnd> ends;
-    for (const std::vector<RunEnd>& some : found)
-        ends.insert(ends.end(), some.begin(), some.end());
-    return ends;
+    return ReadInBands<RunEnd>(polylines, FindRunEnds);
 }
 
 std::vector<int> CrossingRepairer::FindPartners(const std::vector<RunEnd>& ends) const
@@ -380,22 +387,18 @@ bool CrossingRepairer::ReadRunBeforeAnyHook(const TraceVertex* end, bool forward
     return true;
 }
 
-std::vector<CrossingRepairer::RunEnd> CrossingRepairer::GatherFreeEnds(const std::vector<TracePolyline*>& polylines)
+void CrossingRepairer::ReadFreeEnds(TracePolyline* polyline, std::vector<RunEnd>& out)
 {
-    std::vector<RunEnd> ends;
-    for (TracePolyline* polyline : polylines) {
-        if (polyline->closed || polyline->GetVertexCount() < 2)
-            continue;
-        RunEnd run;
-        run.polyline = polyline;
-        for (const bool forward : {true, false}) {
-            const TraceVertex* end = forward ? polyline->Last() : polyline->First();
-            const TraceVertex* stop = forward ? polyline->First() : polyline->Last();
-            if ((ReadFreeEndRun(end, forward, stop, run) || ReadRunBeforeAnyHook(end, forward, stop, run)) && !run.piece)
-                ends.push_back(run);
-        }
+    if (polyline->closed || polyline->GetVertexCount() < 2)
+        return;
+    RunEnd run;
+    run.polyline = polyline;
+    for (const bool forward : {true, false}) {
+        const TraceVertex* end = forward ? polyline->Last() : polyline->First();
+        const TraceVertex* stop = forward ? polyline->First() : polyline->Last();
+        if ((ReadFreeEndRun(end, forward, stop, run) || ReadRunBeforeAnyHook(end, forward, stop, run)) && !run.piece)
+            out.push_back(run);
     }
-    return ends;
 }
 
 int CrossingRepairer::FreeEndContinuing(const RunEnd& run, const Point2d& near, const RunEnd& other,
@@ -445,11 +448,29 @@ bool CrossingRepairer::FindShallowCrossing(TracePolyline* polyline, const std::v
     const TraceVertex* first = polyline->First();
     const TraceVertex* last = polyline->Last();
     const auto at = [](const TraceVertex* v) { return Point2d(v->x, v->y); };
+    // Both junctions have a free end of another polyline beside them (FreeEndContinuing looks no
+    // farther): only at such vertices are the runs read.
+    double widest = 0.0;
+    for (const TraceVertex* v = first; v != last; v = v->next)
+        widest = std::max(widest, v->startWidth);
+    const double reach = kLongestHook + widest;
+    thread_local std::vector<bool> beside;
+    beside.clear();
+    for (const TraceVertex* v = first;; v = v->next) {
+        bool found = false;
+        grid.ForEachNear(at(v), at(v), reach, [&](int j) {
+            const RunEnd& end = freeEnds[static_cast<size_t>(j)];
+            found = found || (end.polyline != polyline && TracePointDistance(end.at, at(v)) <= reach);
+        });
+        beside.push_back(found);
+        if (v == last)
+            break;
+    }
     size_t intoIndex = 1;
     for (const TraceVertex* into = first->next; into != last; into = into->next, ++intoIndex) {
         RunEnd before;
         before.polyline = polyline;
-        if (!ReadRun(into, true, first, before))
+        if (!beside[intoIndex] || !ReadRun(into, true, first, before))
             continue;
         size_t outIndex = intoIndex;
         for (const TraceVertex* outOf = into; outOf != last; outOf = outOf->next, ++outIndex) {
@@ -458,7 +479,7 @@ bool CrossingRepairer::FindShallowCrossing(TracePolyline* polyline, const std::v
                 break;
             RunEnd after;
             after.polyline = polyline;
-            if (!ReadRun(outOf, false, last, after))
+            if (!beside[outIndex] || !ReadRun(outOf, false, last, after))
                 continue;
             // Both runs read toward the crossing: straight on, they point against each other.
             const double straightOn = -(before.outward.x * after.outward.x + before.outward.y * after.outward.y);
@@ -553,7 +574,7 @@ void CrossingRepairer::SwapAcrossShallowCrossing(ShallowCrossing crossing, const
 std::vector<TracePolyline*> CrossingRepairer::RepairShallowCrossings(const std::vector<TracePolyline*>& polylines) const
 {
     std::vector<TracePolyline*> emptied;
-    const std::vector<RunEnd> freeEnds = GatherFreeEnds(polylines);
+    const std::vector<RunEnd> freeEnds = ReadInBands<RunEnd>(polylines, ReadFreeEnds);
     if (freeEnds.size() < 2)
         return emptied;
     const PointCellGrid grid(freeEnds, [](const RunEnd& e) { return e.at; }, kCell);

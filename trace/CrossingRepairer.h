@@ -87,7 +87,8 @@ private:
     static bool OnOneLineAcrossCrossing(const RunEnd& a, const RunEnd& b, double strokes);
     static bool SharesInkBetween(const TraceVertex* into, const TraceVertex* outOf, const RunEnd& before,
                                  const RunEnd& after);
-    static std::vector<RunEnd> GatherFreeEnds(const std::vector<TracePolyline*>& polylines);
+    // The runs behind a polyline's free ends (and their hooks, of any turn).
+    static void ReadFreeEnds(TracePolyline* polyline, std::vector<RunEnd>& out);
     bool FindShallowCrossing(TracePolyline* polyline, const std::vector<RunEnd>& freeEnds,
                              const PointCellGrid& grid, ShallowCrossing& out) const;
     // The free end that continues the run across the crossing and ends where the polyline's
