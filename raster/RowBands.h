@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class RowBands {
 public:
@@ -17,4 +18,25 @@ public:
     static int32_t Start(int32_t band, int32_t bands, int32_t first, int32_t end);
     // Calls work(band) for every band 0 .. bands - 1 and returns when all have finished.
     static void Run(int32_t bands, const std::function<void(int32_t)>& work);
+    // What read(item, results) appends for each item, read on its own: bands of at least `minItems`
+    // items at once, gathered in the items' order.
+    template <typename Result, typename Item, typename Read>
+    static std::vector<Result> Gather(const std::vector<Item>& items, int32_t minItems, Read read);
 };
+
+template <typename Result, typename Item, typename Read>
+std::vector<Result> RowBands::Gather(const std::vector<Item>& items, int32_t minItems, Read read)
+{
+    const auto count = static_cast<int32_t>(items.size());
+    const int32_t bands = Count(count, 0, minItems);
+    std::vector<std::vector<Result>> found(static_cast<size_t>(bands));
+    Run(bands, [&](int32_t band) {
+        const int32_t last = Start(band + 1, bands, 0, count);
+        for (int32_t i = Start(band, bands, 0, count); i < last; ++i)
+            read(items[static_cast<size_t>(i)], found[static_cast<size_t>(band)]);
+    });
+    std::vector<Result> results;
+    for (const std::vector<Result>& some : found)
+        results.insert(results.end(), some.begin(), some.end());
+    return results;
+}

@@ -540,18 +540,7 @@ void ArcPieceJoiner::FindTurnsOffRuns(TracePolyline* polyline, std::vector<FreeE
 std::vector<ArcPieceJoiner::FreeEnd> ArcPieceJoiner::TurnsOffRuns(const std::vector<TracePolyline*>& polylines)
 {
     // Each polyline's turns are read on their own: bands of polylines at once, gathered in order.
-    const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
-    std::vector<std::vector<FreeEnd>> found(static_cast<size_t>(bands));
-    RowBands::Run(bands, [&](int32_t band) {
-        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
-            FindTurnsOffRuns(polylines[static_cast<size_t>(i)], found[static_cast<size_t>(band)]);
-    });
-    std::vector<FreeEnd> turns;
-    for (const std::vector<FreeEnd>& some : found)
-        turns.insert(turns.end(), some.begin(), some.end());
-    return turns;
+    return RowBands::Gather<FreeEnd>(polylines, kLeastPerBand, FindTurnsOffRuns);
 }
 
 int ArcPieceJoiner::FindPartner(const std::vector<FreeEnd>& ends, const EndGrid& grid, size_t i, Bend& bend) const

@@ -72,25 +72,6 @@ constexpr double kCell = 64.0;
 constexpr double kLeastShallowTurn = 2.0 * kMostTurn;
 constexpr double kLongestSharedInk = 200.0;
 
-// Each polyline's places, read on its own by read(polyline, places): bands of polylines at once,
-// gathered in the polylines' order.
-template <typename Place, typename Read>
-std::vector<Place> ReadInBands(const std::vector<TracePolyline*>& polylines, Read read)
-{
-    const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
-    std::vector<std::vector<Place>> found(static_cast<size_t>(bands));
-    RowBands::Run(bands, [&](int32_t band) {
-        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
-            read(polylines[static_cast<size_t>(i)], found[static_cast<size_t>(band)]);
-    });
-    std::vector<Place> places;
-    for (const std::vector<Place>& some : found)
-        places.insert(places.end(), some.begin(), some.end());
-    return places;
-}
-
 } // namespace
 
 bool CrossingRepairer::ReadRun(const TraceVertex* vertex, bool forward, const TraceVertex* stop, RunEnd& out,
@@ -328,7 +309,8 @@ void CrossingRepairer::Rejoin(const RunEnd& a, const RunEnd& b, std::vector<Trac
 
 std::vector<CrossingRepairer::RunEnd> CrossingRepairer::GatherRunEnds(const std::vector<TracePolyline*>& polylines)
 {
-    return ReadInBands<RunEnd>(polylines, FindRunEnds);
+    // Each polyline's places are read on their own: bands of polylines at once, gathered in order.
+    return RowBands::Gather<RunEnd>(polylines, kLeastPerBand, FindRunEnds);
 }
 
 std::vector<int> CrossingRepairer::FindPartners(const std::vector<RunEnd>& ends) const
@@ -574,7 +556,7 @@ void CrossingRepairer::SwapAcrossShallowCrossing(ShallowCrossing crossing, const
 std::vector<TracePolyline*> CrossingRepairer::RepairShallowCrossings(const std::vector<TracePolyline*>& polylines) const
 {
     std::vector<TracePolyline*> emptied;
-    const std::vector<RunEnd> freeEnds = ReadInBands<RunEnd>(polylines, ReadFreeEnds);
+    const std::vector<RunEnd> freeEnds = RowBands::Gather<RunEnd>(polylines, kLeastPerBand, ReadFreeEnds);
     if (freeEnds.size() < 2)
         return emptied;
     const PointCellGrid grid(freeEnds, [](const RunEnd& e) { return e.at; }, kCell);

@@ -52,6 +52,15 @@ std::vector<TracedPoint> AlongLine(double x0, double y0, double x1, double y1)
     return points;
 }
 
+// Draws a straight stroke and adds the points along its axis to `axes`.
+void DrawLineOnAxes(RasterImage& raster, double x0, double y0, double x1, double y1, double width,
+                    std::vector<TracedPoint>& axes)
+{
+    DrawThickLine(raster, x0, y0, x1, y1, width);
+    const std::vector<TracedPoint> along = AlongLine(x0, y0, x1, y1);
+    axes.insert(axes.end(), along.begin(), along.end());
+}
+
 class TraceSmallFigureTest : public FigureTraceTest {
 protected:
     // An arc crossed by straight strokes traces as one curve, the arc whole: the output keeps near
@@ -1536,11 +1545,8 @@ TEST_F(TraceSmallFigureTest, SlantedStrokesCrossingAtAFewDegreesComeOutAsTheirOw
         SCOPED_TRACE("stroke from " + std::to_string(crossing.first.x0) + ", " + std::to_string(crossing.first.y0));
         auto raster = BlankRaster(340, 360);
         std::vector<TracedPoint> truth;
-        for (const Stroke& s : {crossing.first, crossing.second}) {
-            DrawThickLine(*raster, s.x0, s.y0, s.x1, s.y1, crossing.width);
-            const std::vector<TracedPoint> along = AlongLine(s.x0, s.y0, s.x1, s.y1);
-            truth.insert(truth.end(), along.begin(), along.end());
-        }
+        for (const Stroke& s : {crossing.first, crossing.second})
+            DrawLineOnAxes(*raster, s.x0, s.y0, s.x1, s.y1, crossing.width, truth);
         const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
         ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
         for (const Stroke& s : {crossing.first, crossing.second}) {
@@ -1666,11 +1672,8 @@ TEST_F(TraceSmallFigureTest, BothArmsOfANarrowVReachItsTip)
         SCOPED_TRACE("arm to " + std::to_string(v.first.x) + ", " + std::to_string(v.first.y));
         auto raster = BlankRaster(340, 340);
         std::vector<TracedPoint> truth;
-        for (const Arm& arm : {v.first, v.second}) {
-            DrawThickLine(*raster, v.tipX, v.tipY, arm.x, arm.y, arm.width);
-            const std::vector<TracedPoint> along = AlongLine(v.tipX, v.tipY, arm.x, arm.y);
-            truth.insert(truth.end(), along.begin(), along.end());
-        }
+        for (const Arm& arm : {v.first, v.second})
+            DrawLineOnAxes(*raster, v.tipX, v.tipY, arm.x, arm.y, arm.width, truth);
         const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
         ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
         for (const Arm& arm : {v.first, v.second}) {
