@@ -11,6 +11,7 @@
 #include "trace/CircleLeftoverFilter.h"
 #include "trace/CirclePieceJoiner.h"
 #include "trace/CrossingRepairer.h"
+#include "trace/ParallelOverlapSplitter.h"
 #include "trace/EndpointIndex.h"
 #include "trace/SegmentInkCheck.h"
 #include "trace/ShallowMergeEndExtender.h"
@@ -331,6 +332,12 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             KeepOnInk(raster, checked);
         if (joinInk && CountPrimitives() > 0)
             CentreEndsOnInk(*joinInk);
+        // Two strokes side by side that straightening took for one slanted stroke are split once
+        // the free ends are centred (the new ends lie inside the other stroke's ink).
+        if (joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && o.GetTolerance() > 0.0 && CountPrimitives() > 0) {
+            for (TracePolyline* made : ParallelOverlapSplitter(*joinInk).Split(Polylines()))
+                AddHead(made);
+        }
         if (CountPrimitives() > 0) {
             if (!o.b_CalcWidth) {
                 SetWidthAll(0.0);

@@ -1560,6 +1560,48 @@ TEST_F(TraceSmallFigureTest, SlantedStrokesCrossingAtAFewDegreesComeOutAsTheirOw
     }
 }
 
+// Two parallel strokes drawn side by side, each going on alone past the other's end, fill one band
+// of ink where they overlap: the centre line steps from one stroke's middle to the band's and on to
+// the other's by a pixel or two, which straightening takes for one slanted line across both. Each
+// stroke comes out as a line of its own on its axis.
+TEST_F(TraceSmallFigureTest, ParallelStrokesOverlappingSideBySideComeOutAsTwoLines)
+{
+    struct SideBySide {
+        double degrees;
+        double firstWidth, secondWidth;
+        double apart; // the second stroke's axis from the first's, to the left of its direction
+    };
+    const SideBySide figures[] = {
+        {0.0, 3.0, 5.0, 2.7}, {0.0, 5.0, 5.0, 4.2}, {90.0, 5.0, 3.0, -3.5},
+        {30.0, 3.0, 5.0, -2.7}, {-20.0, 2.0, 4.0, 3.0}, {75.0, 5.0, 3.0, -3.5},
+    };
+    for (const SideBySide& f : figures) {
+        SCOPED_TRACE(std::to_string(f.degrees) + " degrees, " + std::to_string(f.apart) + " apart");
+        auto raster = BlankRaster(500, 500);
+        const double ux = std::cos(f.degrees * std::numbers::pi / 180), uy = -std::sin(f.degrees * std::numbers::pi / 180);
+        const double nx = uy, ny = -ux;
+        // The first stroke from 200 px before the middle to 50 px past it, the second from 50 px
+        // before it to 200 px past it: they overlap over 100 px.
+        const auto at = [&](double along, double across) {
+            return TracedPoint{250.3 + along * ux + across * nx, 250.6 + along * uy + across * ny};
+        };
+        const TracedPoint strokes[2][2] = {{at(-200, 0), at(50, 0)}, {at(-50, f.apart), at(200, f.apart)}};
+        std::vector<TracedPoint> truth;
+        DrawLineOnAxes(*raster, strokes[0][0].x, strokes[0][0].y, strokes[0][1].x, strokes[0][1].y, f.firstWidth, truth);
+        DrawLineOnAxes(*raster, strokes[1][0].x, strokes[1][0].y, strokes[1][1].x, strokes[1][1].y, f.secondWidth, truth);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        for (const auto& [from, to] : strokes) {
+            // Away from the ends, which the trace may shorten by a pixel or two.
+            const double inset = 7.0 / std::hypot(to.x - from.x, to.y - from.y);
+            const double dx = (to.x - from.x) * inset, dy = (to.y - from.y) * inset;
+            EXPECT_LE(FarthestUntraced(out, AlongLine(from.x + dx, from.y + dy, to.x - dx, to.y - dy)), 1.0);
+        }
+        EXPECT_LE(out.FarthestFrom(truth), 1.0);
+        EXPECT_EQ(out.entities, 2);
+    }
+}
+
 // A stroke that comes in at a shallow angle, runs along a line and turns back to the side it came
 // from merges with the line just as a crossing does, but it crosses nothing: the line stays
 // straight on its ink and nothing of the stroke is carried over to the line's other side.

@@ -1,0 +1,433 @@
+#include "trace/ParallelOverlapSplitter.h"
+
+#include "raster/RowBands.h"
+#include "trace/TraceInk.h"
+#include "trace/TracePolyline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Shorter segments give too few places to tell two strokes' lines apart.
+constexpr double kLeastSegment = 40.0;
+// The ink is read across every pixel along a segment once a look every few pixels has found it
+// wider between the segment's ends than at them.
+constexpr double kLookStep = 4.0;
+constexpr double kReadStep = 1.0;
+// Across, in quarter pixels: the ink nearest the segment within a few pixels, in a run no longer
+// than two wide strokes side by side (a longer one is a stroke lying across).
+constexpr double kAcrossStep = 0.25;
+constexpr double kNearestInk = 3.0;
+constexpr double kLongestRun = 16.0;
+// Each stroke's width is read at this many places at its end of the segment.
+constexpr int kWidthPlaces = 9;
+// The band is at least this much wider than either stroke, and it and each stroke alone go on
+// for this long at least.
+constexpr double kLeastWidening = 1.0;
+constexpr double kLeastStretch = 8.0;
+// A place's width, or its edge, agrees with a stroke's within this; this share of the places
+// agrees (the rest are strokes crossing) ...
+constexpr double kEdgeSlack = 0.75;
+constexpr double kLeastAgreement = 0.75;
+// ... and at least this share of each stroke's places alone, which may be few among the band's
+// (the ends of a stroke alone are its cap and the junction it comes from).
+constexpr double kLeastAloneAgreement = 0.5;
+// The strokes' middles lie at least this far apart (nearer, the line down the band is as good),
+// and the strokes run along the segment within a couple of degrees.
+constexpr double kLeastApart = 1.5;
+constexpr double kMostSlope = 0.035;
+// Segments whose joints lie this near the chord of the run are read as one (the straightening's
+// tolerance: the steps onto the band and off it leave such joints).
+constexpr double kRunSlack = 2.0;
+constexpr int32_t kLeastPerBand = 64;
+
+// The edges of the ink across a place along a segment, as offsets along the segment's normal.
+struct Across {
+    double along = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+
+    double Width() const { return high - low; }
+};
+
+// A straight segment's line: from its start along its unit direction, offsets along the normal.
+struct Frame {
+    Point2d from;
+    Point2d along;
+    Point2d normal;
+    double length = 0.0;
+
+    Point2d At(double t, double offset) const
+    {
+        return Point2d(from.x + t * along.x + offset * normal.x, from.y + t * along.y + offset * normal.y);
+    }
+};
+
+// The run of ink across the place `t` along the frame that lies nearest the segment; none where no
+// ink lies near or the run is longer than strokes side by side.
+std::optional<Across> ReadAcross(const TraceInk& ink, const Frame& frame, double t)
+{
+    const auto inkAt = [&](int step) { return ink.At(frame.At(t, step * kAcrossStep)); };
+    const int nearest = static_cast<int>(kNearestInk / kAcrossStep);
+    int found = nearest + 1;
+    for (int k = 0; k <= nearest && found > nearest; ++k) {
+        if (inkAt(k))
+            found = k;
+        else if (inkAt(-k))
+            found = -k;
+    }
+    if (found > nearest)
+        return std::nullopt;
+    const int longest = static_cast<int>(kLongestRun / kAcrossStep);
+    int low = found, high = found;
+    while (high - low <= longest && inkAt(low - 1))
+        --low;
+    while (high - low <= longest && inkAt(high + 1))
+        ++high;
+    if (high - low > longest)
+        return std::nullopt;
+    // Each edge lies between the last step on ink and the first off it.
+    return Across{t, (low - 0.5) * kAcrossStep, (high + 0.5) * kAcrossStep};
+}
+
+std::vector<Across> ReadAlong(const TraceInk& ink, const Frame& frame, double step)
+{
+    std::vector<Across> places;
+    const int count = static_cast<int>(frame.length / step);
+    for (int i = 1; i < count; ++i) {
+        if (std::optional<Across> across = ReadAcross(ink, frame, i * step))
+            places.push_back(*across);
+    }
+    return places;
+}
+
+double MedianWidth(std::vector<Across>::const_iterator first, std::vector<Across>::const_iterator last)
+{
+    std::vector<double> widths;
+    for (auto it = first; it != last; ++it)
+        widths.push_back(it->Width());
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), middle, widths.end());
+    return *middle;
+}
+
+// The quick look: two places in a row wider than the ink at both ends of the segment.
+bool WidensBetween(const std::vector<Across>& look)
+{
+    constexpr std::ptrdiff_t kEndPlaces = 3;
+    if (look.size() < 2 * kEndPlaces + 2)
+        return false;
+    const double wider = std::max(MedianWidth(look.begin(), look.begin() + kEndPlaces),
+                                  MedianWidth(look.end() - kEndPlaces, look.end()))
+                         + kEdgeSlack;
+    for (size_t i = 1; i < look.size(); ++i) {
+        if (look[i - 1].Width() > wider && look[i].Width() > wider)
+            return true;
+    }
+    return false;
+}
+
+// Where the places change from the first stroke alone to the band and from the band to the second
+// stroke alone: places [0, bandFrom) are the first's, [bandFrom, bandTo) the band's.
+struct Stretches {
+    size_t bandFrom = 0;
+    size_t bandTo = 0;
+    double firstWidth = 0.0;
+    double secondWidth = 0.0;
+    double bandWidth = 0.0;
+};
+
+std::optional<Stretches> FindStretches(const std::vector<Across>& places, double length)
+{
+    const size_t n = places.size();
+    if (n < 3 * kWidthPlaces)
+        return std::nullopt;
+    Stretches s;
+    s.firstWidth = MedianWidth(places.begin(), places.begin() + kWidthPlaces);
+    s.secondWidth = MedianWidth(places.end() - kWidthPlaces, places.end());
+    const double bandAbove = std::max(s.firstWidth, s.secondWidth) + kEdgeSlack;
+    // Counts of the places before each index that agree with the first stroke, and with the band,
+    // and of those from each index on that agree with the second stroke.
+    std::vector<int> first(n + 1, 0), band(n + 1, 0), second(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const double w = places[i].Width();
+        first[i + 1] = first[i] + (std::fabs(w - s.firstWidth) <= kEdgeSlack);
+        band[i + 1] = band[i] + (w > bandAbove);
+    }
+    for (size_t i = n; i-- > 0;)
+        second[i] = second[i + 1] + (std::fabs(places[i].Width() - s.secondWidth) <= kEdgeSlack);
+    // The best pair of changes: for each end of the band, the best start before it.
+    int best = -1;
+    size_t bestStart = 0;
+    for (size_t to = 0, start = 0; to <= n; ++to) {
+        if (first[to] - band[to] > first[start] - band[start])
+            start = to;
+        const int agree = first[start] + band[to] - band[start] + second[to];
+        if (agree > best) {
+            best = agree;
+            bestStart = start;
+            s.bandTo = to;
+        }
+    }
+    s.bandFrom = bestStart;
+    if (s.bandFrom == 0 || s.bandTo >= n || s.bandTo <= s.bandFrom)
+        return std::nullopt;
+    if (best < kLeastAgreement * static_cast<double>(n))
+        return std::nullopt;
+    const double bandStart = places[s.bandFrom].along, bandEnd = places[s.bandTo - 1].along;
+    if (bandStart < kLeastStretch || bandEnd - bandStart < kLeastStretch || length - bandEnd < kLeastStretch)
+        return std::nullopt;
+    s.bandWidth = MedianWidth(places.begin() + static_cast<std::ptrdiff_t>(s.bandFrom),
+                              places.begin() + static_cast<std::ptrdiff_t>(s.bandTo));
+    if (s.bandWidth < std::max(s.firstWidth, s.secondWidth) + kLeastWidening)
+        return std::nullopt;
+    return s;
+}
+
+// The outer edges of the two strokes as parallel lines: the first stroke's along its places and
+// the band's, the second's along the band's and its own. Offsets at the segment's start, the common
+// slope along it, and the share of the places that lie on them (none where a stroke alone does not).
+struct EdgeLines {
+    double first = 0.0;
+    double second = 0.0;
+    double slope = 0.0;
+    double agreement = 0.0;
+};
+
+// Least squares with a common slope, then again without the places off the lines (crossings).
+EdgeLines FitOuterEdges(const std::vector<Across>& places, const Stretches& s, bool secondAbove)
+{
+    const auto firstEdge = [&](size_t i) { return secondAbove ? places[i].low : places[i].high; };
+    const auto secondEdge = [&](size_t i) { return secondAbove ? places[i].high : places[i].low; };
+    const size_t n = places.size();
+    EdgeLines lines;
+    std::vector<bool> kept(2 * n, true);
+    for (int round = 0; round < 2; ++round) {
+        // Per line: count, sums of t, y, tt, ty over the kept places.
+        double sums[2][5] = {};
+        for (size_t i = 0; i < n; ++i) {
+            for (int which = 0; which < 2; ++which) {
+                const bool on = which == 0 ? i < s.bandTo : i >= s.bandFrom;
+                if (!on || !kept[2 * i + static_cast<size_t>(which)])
+                    continue;
+                const double t = places[i].along, y = which == 0 ? firstEdge(i) : secondEdge(i);
+                double* sum = sums[which];
+                sum[0] += 1, sum[1] += t, sum[2] += y, sum[3] += t * t, sum[4] += t * y;
+            }
+        }
+        if (sums[0][0] < 2 || sums[1][0] < 2)
+            return EdgeLines{};
+        double tt = 0, ty = 0, slopes[2] = {};
+        for (int which = 0; which < 2; ++which) {
+            const double* sum = sums[which];
+            const double spread = sum[3] - sum[1] * sum[1] / sum[0], along = sum[4] - sum[1] * sum[2] / sum[0];
+            slopes[which] = spread > 1e-9 ? along / spread : 0.0;
+            tt += spread;
+            ty += along;
+        }
+        lines.slope = tt > 1e-9 ? ty / tt : 0.0;
+        // Strokes that meet at a small angle are no parallel pair: their edges, each on a line of its
+        // own, part by more than the slack over the segment.
+        const bool parallel = std::fabs(slopes[0] - slopes[1]) * places.back().along <= kEdgeSlack;
+        lines.first = (sums[0][2] - lines.slope * sums[0][1]) / sums[0][0];
+        lines.second = (sums[1][2] - lines.slope * sums[1][1]) / sums[1][0];
+        // Places on the line, and all places, of each edge alone and along the band.
+        int on[4] = {}, all[4] = {};
+        for (size_t i = 0; i < n; ++i) {
+            for (int which = 0; which < 2; ++which) {
+                if (which == 0 ? i >= s.bandTo : i < s.bandFrom)
+                    continue;
+                const double y = which == 0 ? firstEdge(i) : secondEdge(i);
+                const double fit = (which == 0 ? lines.first : lines.second) + lines.slope * places[i].along;
+                const bool agrees = std::fabs(y - fit) <= kEdgeSlack;
+                kept[2 * i + static_cast<size_t>(which)] = agrees;
+                const bool inBand = i >= s.bandFrom && i < s.bandTo;
+                on[2 * which + inBand] += agrees;
+                ++all[2 * which + inBand];
+            }
+        }
+        // The edges hold overall and along each stroke alone, which counts for little among the
+        // band's places when it is short.
+        const auto share = [&](int k) { return all[k] > 0 ? static_cast<double>(on[k]) / all[k] : 0.0; };
+        lines.agreement = !parallel || std::min(share(0), share(2)) < kLeastAloneAgreement
+                              ? 0.0
+                              : static_cast<double>(on[0] + on[1] + on[2] + on[3]) / (all[0] + all[1] + all[2] + all[3]);
+    }
+    return lines;
+}
+
+// Whether the middles of the places [from, to) lie on the line at offset `middle` with the slope:
+// their median within the slack, and over a stretch long enough to tell, their own least-squares
+// slope within half the slack over its length.
+bool KeepsToItsMiddle(const std::vector<Across>& places, size_t from, size_t to, double middle, double slope)
+{
+    constexpr size_t kLeastPlacesForSlope = 24;
+    std::vector<double> off;
+    double st = 0, so = 0, stt = 0, sto = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double t = places[i].along, o = (places[i].low + places[i].high) / 2 - slope * t - middle;
+        off.push_back(o);
+        st += t, so += o, stt += t * t, sto += t * o;
+    }
+    const auto half = off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2);
+    std::nth_element(off.begin(), half, off.end());
+    if (std::fabs(*half) > kEdgeSlack)
+        return false;
+    const auto n = static_cast<double>(off.size());
+    const double spread = stt - st * st / n;
+    if (off.size() < kLeastPlacesForSlope || spread < 1e-9)
+        return true;
+    const double drift = (sto - st * so / n) / spread;
+    return std::fabs(drift) * (places[to - 1].along - places[from].along) <= kEdgeSlack / 2;
+}
+
+// A straight run of segments to split, from vertex `start` to vertex `end`, and the two strokes'
+// segments that replace it.
+struct RunSplit {
+    TracePolyline* polyline = nullptr;
+    TraceVertex* start = nullptr;
+    TraceVertex* end = nullptr;
+    Point2d firstFrom, firstTo, secondFrom, secondTo;
+    double firstWidth = 0.0;
+    double secondWidth = 0.0;
+};
+
+std::optional<RunSplit> SplitOfRun(const TraceInk& ink, TraceVertex* start, TraceVertex* end)
+{
+    Frame frame;
+    frame.from = Point2d(start->x, start->y);
+    frame.length = std::hypot(end->x - start->x, end->y - start->y);
+    if (frame.length < kLeastSegment)
+        return std::nullopt;
+    frame.along = Point2d((end->x - start->x) / frame.length, (end->y - start->y) / frame.length);
+    frame.normal = Point2d(-frame.along.y, frame.along.x);
+    if (!WidensBetween(ReadAlong(ink, frame, kLookStep)))
+        return std::nullopt;
+    const std::vector<Across> places = ReadAlong(ink, frame, kReadStep);
+    const std::optional<Stretches> s = FindStretches(places, frame.length);
+    if (!s)
+        return std::nullopt;
+    const EdgeLines above = FitOuterEdges(places, *s, true), below = FitOuterEdges(places, *s, false);
+    const bool secondAbove = above.agreement >= below.agreement;
+    const EdgeLines& edges = secondAbove ? above : below;
+    if (edges.agreement < kLeastAgreement || std::fabs(edges.slope) > kMostSlope)
+        return std::nullopt;
+    // Each stroke's middle lies half its width inside its outer edge.
+    const double side = secondAbove ? 1.0 : -1.0;
+    const double firstMiddle = edges.first + side * s->firstWidth / 2;
+    const double secondMiddle = edges.second - side * s->secondWidth / 2;
+    // The band is the two strokes side by side: as wide as their middles lie apart and their half
+    // widths (a stroke crossing the other at a small angle widens the ink otherwise).
+    // Each stroke alone keeps to that middle and, where it goes on alone long enough to tell,
+    // runs along it: a line cut by a stroke crossing it at a small angle is no two strokes, though
+    // the crossing stroke's ink would give its halves parallel lines.
+    if (!KeepsToItsMiddle(places, 0, s->bandFrom, firstMiddle, edges.slope)
+        || !KeepsToItsMiddle(places, s->bandTo, places.size(), secondMiddle, edges.slope))
+        return std::nullopt;
+    const double apart = side * (secondMiddle - firstMiddle);
+    if (apart < kLeastApart || std::fabs(apart + (s->firstWidth + s->secondWidth) / 2 - s->bandWidth) > kEdgeSlack)
+        return std::nullopt;
+    // The strokes' ends lie half their width inside where their ink ends, which is known to a place:
+    // the ends are kept inside by that much more rather than left to stick out of the ink.
+    const double bandStart = places[s->bandFrom].along - kReadStep;
+    const double bandEnd = places[s->bandTo - 1].along + kReadStep;
+    const double firstEnd = bandEnd - s->firstWidth / 2 - kReadStep;
+    const double secondStart = bandStart + s->secondWidth / 2 + kReadStep;
+    const auto onFirst = [&](double t) { return frame.At(t, firstMiddle + edges.slope * t); };
+    const auto onSecond = [&](double t) { return frame.At(t, secondMiddle + edges.slope * t); };
+    RunSplit split;
+    split.start = start;
+    split.end = end;
+    split.firstFrom = onFirst(0.0);
+    split.firstTo = onFirst(firstEnd);
+    split.secondFrom = onSecond(secondStart);
+    split.secondTo = onSecond(frame.length);
+    split.firstWidth = s->firstWidth;
+    split.secondWidth = s->secondWidth;
+    return split;
+}
+
+// Whether the vertices between `from` and `to` lie within the straightening's reach of their chord,
+// and the segments between are straight.
+bool RunsStraight(const TraceVertex* from, const TraceVertex* to)
+{
+    const double dx = to->x - from->x, dy = to->y - from->y;
+    const double length = std::hypot(dx, dy);
+    if (length < 1e-9)
+        return false;
+    for (const TraceVertex* v = from; v != to; v = v->next) {
+        if (!v->StartsStraight())
+            return false;
+        if (v != from && std::fabs((v->x - from->x) * dy - (v->y - from->y) * dx) / length > kRunSlack)
+            return false;
+    }
+    return true;
+}
+
+// The first straight run of the polyline's segments that lies along two overlapping strokes.
+void FindSplit(TracePolyline* polyline, const TraceInk& ink, std::vector<RunSplit>& splits)
+{
+    if (polyline->closed || polyline->GetVertexCount() < 2)
+        return;
+    const TraceVertex* last = polyline->Last();
+    for (TraceVertex* from = polyline->First(); from != last;) {
+        TraceVertex* to = from->next;
+        while (to != last && RunsStraight(from, to->next))
+            to = to->next;
+        if (!from->StartsStraight() && to == from->next) {
+            from = to;
+            continue;
+        }
+        if (std::optional<RunSplit> split = SplitOfRun(ink, from, to)) {
+            split->polyline = polyline;
+            splits.push_back(*split);
+            return;
+        }
+        from = to;
+    }
+}
+
+void SetSegment(TraceVertex* v, const Point2d& from, const Point2d& to, double width)
+{
+    v->x = from.x;
+    v->y = from.y;
+    v->next->x = to.x;
+    v->next->y = to.y;
+    v->startWidth = v->endWidth = width;
+}
+
+} // namespace
+
+std::vector<TracePolyline*> ParallelOverlapSplitter::Split(const std::vector<TracePolyline*>& polylines) const
+{
+    const std::vector<RunSplit> splits = RowBands::Gather<RunSplit>(
+        polylines, kLeastPerBand,
+        [this](TracePolyline* polyline, std::vector<RunSplit>& found) { FindSplit(polyline, ink_, found); });
+    std::vector<TracePolyline*> made;
+    for (const RunSplit& split : splits) {
+        TracePolyline& polyline = *split.polyline;
+        auto* second = static_cast<TracePolyline*>(polyline.Clone());
+        if (!second)
+            continue;
+        // The first stroke's polyline ends with the run's first segment, laid on its line; the
+        // second's starts with the run's last segment, laid on its own.
+        int beforeLastSegment = 0;
+        for (const TraceVertex* v = polyline.First(); v->next != split.end; v = v->next)
+            ++beforeLastSegment;
+        for (int k = 0; k < beforeLastSegment; ++k)
+            second->RemoveEndVertex(0);
+        while (polyline.Last() != split.start->next)
+            polyline.RemoveEndVertex(1);
+        SetSegment(split.start, split.firstFrom, split.firstTo, split.firstWidth);
+        SetSegment(second->First(), split.secondFrom, split.secondTo, split.secondWidth);
+        for (TracePolyline* p : {&polyline, second}) {
+            if (!p->allStraight)
+                p->Flatten(TracePolyline::kFlattenPieces);
+        }
+        made.push_back(second);
+    }
+    return made;
+}

@@ -1,0 +1,32 @@
+// Splits the centre line of two straight strokes drawn side by side along one line. Where they
+// overlap, each going on alone past the other's end, they fill one band of ink, and thinning leaves
+// a centre line that steps from the one stroke's middle to the band's and on to the other's. Those
+// steps are a pixel or two each, within the straightening tolerance: the chord fit takes the three
+// stretches for one stroke, and the user gets a single line slanted across both strokes, off each
+// by up to half their distance apart.
+//
+// Along each long straight segment of a centre line the edges of the ink are read across it. The
+// segment lies along two such strokes where the ink is one stroke's width at its start, another's
+// at its end and wider between, and where the one edge runs on in one line from the start to the
+// band's far end while the other edge runs on in a parallel line from the band's near end to the
+// segment's end. The segment is then split in two: the first stroke along its own middle from the
+// segment's start to where its ink ends, and the second along its own middle from where its ink
+// starts to the segment's end, each with its own width.
+#pragma once
+
+#include <vector>
+
+class TraceInk;
+class TracePolyline;
+
+class ParallelOverlapSplitter {
+public:
+    explicit ParallelOverlapSplitter(const TraceInk& ink) : ink_(ink) {}
+
+    // Splits the segments of the open polylines that lie along two overlapping strokes (one a
+    // polyline at most); the polylines made for the second strokes, which the caller takes.
+    std::vector<TracePolyline*> Split(const std::vector<TracePolyline*>& polylines) const;
+
+private:
+    const TraceInk& ink_;
+};
