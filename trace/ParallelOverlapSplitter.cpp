@@ -259,19 +259,27 @@ EdgeLines FitOuterEdges(const std::vector<Across>& places, const Stretches& s, b
     return lines;
 }
 
-// Whether the middles of the places [from, to) lie on the line at offset `middle` with the slope:
-// their median within the slack, and over a stretch long enough to tell, their own least-squares
-// slope within half the slack over its length.
-bool KeepsToItsMiddle(const std::vector<Across>& places, size_t from, size_t to, double middle, double slope)
+// Whether the middles of the places [from, to) as wide as the stroke (the others are crossings)
+// lie on the line at offset `middle` with the slope: their median within the slack, and over a
+// stretch long enough to tell, their own least-squares slope within half the slack over its length.
+bool KeepsToItsMiddle(const std::vector<Across>& places, size_t from, size_t to, double width, double middle,
+                      double slope)
 {
     constexpr size_t kLeastPlacesForSlope = 24;
     std::vector<double> off;
-    double st = 0, so = 0, stt = 0, sto = 0;
+    double st = 0, so = 0, stt = 0, sto = 0, first = 0, last = 0;
     for (size_t i = from; i < to; ++i) {
+        if (std::fabs(places[i].Width() - width) > kEdgeSlack)
+            continue;
+        if (off.empty())
+            first = places[i].along;
+        last = places[i].along;
         const double t = places[i].along, o = (places[i].low + places[i].high) / 2 - slope * t - middle;
         off.push_back(o);
         st += t, so += o, stt += t * t, sto += t * o;
     }
+    if (off.empty())
+        return false;
     const auto half = off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2);
     std::nth_element(off.begin(), half, off.end());
     if (std::fabs(*half) > kEdgeSlack)
@@ -281,7 +289,7 @@ bool KeepsToItsMiddle(const std::vector<Across>& places, size_t from, size_t to,
     if (off.size() < kLeastPlacesForSlope || spread < 1e-9)
         return true;
     const double drift = (sto - st * so / n) / spread;
-    return std::fabs(drift) * (places[to - 1].along - places[from].along) <= kEdgeSlack / 2;
+    return std::fabs(drift) * (last - first) <= kEdgeSlack / 2;
 }
 
 // A straight run of segments to split, from vertex `start` to vertex `end`, and the two strokes'
@@ -319,14 +327,14 @@ std::optional<RunSplit> SplitOfRun(const TraceInk& ink, TraceVertex* start, Trac
     const double side = secondAbove ? 1.0 : -1.0;
     const double firstMiddle = edges.first + side * s->firstWidth / 2;
     const double secondMiddle = edges.second - side * s->secondWidth / 2;
-    // The band is the two strokes side by side: as wide as their middles lie apart and their half
-    // widths (a stroke crossing the other at a small angle widens the ink otherwise).
     // Each stroke alone keeps to that middle and, where it goes on alone long enough to tell,
     // runs along it: a line cut by a stroke crossing it at a small angle is no two strokes, though
     // the crossing stroke's ink would give its halves parallel lines.
-    if (!KeepsToItsMiddle(places, 0, s->bandFrom, firstMiddle, edges.slope)
-        || !KeepsToItsMiddle(places, s->bandTo, places.size(), secondMiddle, edges.slope))
+    if (!KeepsToItsMiddle(places, 0, s->bandFrom, s->firstWidth, firstMiddle, edges.slope)
+        || !KeepsToItsMiddle(places, s->bandTo, places.size(), s->secondWidth, secondMiddle, edges.slope))
         return std::nullopt;
+    // The band is the two strokes side by side: as wide as their middles lie apart and their half
+    // widths (a stroke crossing the other at a small angle widens the ink otherwise).
     const double apart = side * (secondMiddle - firstMiddle);
     if (apart < kLeastApart || std::fabs(apart + (s->firstWidth + s->secondWidth) / 2 - s->bandWidth) > kEdgeSlack)
         return std::nullopt;
