@@ -5,6 +5,7 @@
 #include "trace/TracePolyline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -38,6 +39,9 @@ constexpr double kLeastAloneAgreement = 0.5;
 // The strokes' middles lie at least this far apart (nearer, the line down the band is as good),
 // and the strokes run along the segment within a couple of degrees.
 constexpr double kLeastApart = 1.5;
+// A stroke alongside shows only as the band's widening, and a pixel's widening is as often the
+// pixel steps of a slanted stroke or a curve touching it: it is taken for a stroke from this on.
+constexpr double kLeastBesideWidth = 1.5;
 constexpr double kMostSlope = 0.035;
 // Segments whose joints lie this near the chord of the run are read as one (the straightening's
 // tolerance: the steps onto the band and off it leave such joints).
@@ -187,21 +191,30 @@ std::optional<Stretches> FindStretches(const std::vector<Across>& places, double
     return s;
 }
 
-// The outer edges of the two strokes as parallel lines: the first stroke's along its places and
-// the band's, the second's along the band's and its own. Offsets at the segment's start, the common
-// slope along it, and the share of the places that lie on them (none where a stroke alone does not).
+// One of two parallel lines fitted to the ink's edges: the low or the high edge of the places
+// [from, to).
+struct EdgeRange {
+    size_t from = 0;
+    size_t to = 0;
+    bool high = false;
+};
+
+// The two lines: their offsets at the run's start, their common slope along it, and the share of
+// the places fitted that lie on them, nought where the lines are no parallel pair.
 struct EdgeLines {
-    double first = 0.0;
-    double second = 0.0;
+    double offsets[2] = {};
     double slope = 0.0;
     double agreement = 0.0;
 };
 
 // Least squares with a common slope, then again without the places off the lines (crossings).
-EdgeLines FitOuterEdges(const std::vector<Across>& places, const Stretches& s, bool secondAbove)
+// The lines are no parallel pair where their own slopes part by more than the slack over the
+// shorter one, or where a line holds at fewer than kLeastAloneAgreement of its places along the
+// band or off it: a short stretch counts for little among the others' places.
+EdgeLines FitEdgeLines(const std::vector<Across>& places, const Stretches& s, const EdgeRange (&ranges)[2])
 {
-    const auto firstEdge = [&](size_t i) { return secondAbove ? places[i].low : places[i].high; };
-    const auto secondEdge = [&](size_t i) { return secondAbove ? places[i].high : places[i].low; };
+    const auto edge = [&](int line, size_t i) { return ranges[line].high ? places[i].high : places[i].low; };
+    const auto inRange = [&](int line, size_t i) { return i >= ranges[line].from && i < ranges[line].to; };
     const size_t n = places.size();
     EdgeLines lines;
     std::vector<bool> kept(2 * n, true);
@@ -209,54 +222,64 @@ EdgeLines FitOuterEdges(const std::vector<Across>& places, const Stretches& s, b
         // Per line: count, sums of t, y, tt, ty over the kept places.
         double sums[2][5] = {};
         for (size_t i = 0; i < n; ++i) {
-            for (int which = 0; which < 2; ++which) {
-                const bool on = which == 0 ? i < s.bandTo : i >= s.bandFrom;
-                if (!on || !kept[2 * i + static_cast<size_t>(which)])
+            for (int line = 0; line < 2; ++line) {
+                if (!inRange(line, i) || !kept[2 * i + static_cast<size_t>(line)])
                     continue;
-                const double t = places[i].along, y = which == 0 ? firstEdge(i) : secondEdge(i);
-                double* sum = sums[which];
+                const double t = places[i].along, y = edge(line, i);
+                double* sum = sums[line];
                 sum[0] += 1, sum[1] += t, sum[2] += y, sum[3] += t * t, sum[4] += t * y;
             }
         }
         if (sums[0][0] < 2 || sums[1][0] < 2)
             return EdgeLines{};
-        double tt = 0, ty = 0, slopes[2] = {};
-        for (int which = 0; which < 2; ++which) {
-            const double* sum = sums[which];
+        double tt = 0, ty = 0, slopes[2] = {}, spans[2] = {};
+        for (int line = 0; line < 2; ++line) {
+            const double* sum = sums[line];
             const double spread = sum[3] - sum[1] * sum[1] / sum[0], along = sum[4] - sum[1] * sum[2] / sum[0];
-            slopes[which] = spread > 1e-9 ? along / spread : 0.0;
+            slopes[line] = spread > 1e-9 ? along / spread : 0.0;
+            spans[line] = places[ranges[line].to - 1].along - places[ranges[line].from].along;
             tt += spread;
             ty += along;
         }
         lines.slope = tt > 1e-9 ? ty / tt : 0.0;
-        // Strokes that meet at a small angle are no parallel pair: their edges, each on a line of its
-        // own, part by more than the slack over the segment.
-        const bool parallel = std::fabs(slopes[0] - slopes[1]) * places.back().along <= kEdgeSlack;
-        lines.first = (sums[0][2] - lines.slope * sums[0][1]) / sums[0][0];
-        lines.second = (sums[1][2] - lines.slope * sums[1][1]) / sums[1][0];
-        // Places on the line, and all places, of each edge alone and along the band.
-        int on[4] = {}, all[4] = {};
+        for (int line = 0; line < 2; ++line)
+            lines.offsets[line] = (sums[line][2] - lines.slope * sums[line][1]) / sums[line][0];
+        // Places on the line, and all places, of each line along the band and off it.
+        int on[2][2] = {}, all[2][2] = {};
         for (size_t i = 0; i < n; ++i) {
-            for (int which = 0; which < 2; ++which) {
-                if (which == 0 ? i >= s.bandTo : i < s.bandFrom)
+            const bool inBand = i >= s.bandFrom && i < s.bandTo;
+            for (int line = 0; line < 2; ++line) {
+                if (!inRange(line, i))
                     continue;
-                const double y = which == 0 ? firstEdge(i) : secondEdge(i);
-                const double fit = (which == 0 ? lines.first : lines.second) + lines.slope * places[i].along;
-                const bool agrees = std::fabs(y - fit) <= kEdgeSlack;
-                kept[2 * i + static_cast<size_t>(which)] = agrees;
-                const bool inBand = i >= s.bandFrom && i < s.bandTo;
-                on[2 * which + inBand] += agrees;
-                ++all[2 * which + inBand];
+                const bool agrees = std::fabs(edge(line, i) - lines.offsets[line] - lines.slope * places[i].along)
+                                    <= kEdgeSlack;
+                kept[2 * i + static_cast<size_t>(line)] = agrees;
+                on[line][inBand] += agrees;
+                ++all[line][inBand];
             }
         }
-        // The edges hold overall and along each stroke alone, which counts for little among the
-        // band's places when it is short.
-        const auto share = [&](int k) { return all[k] > 0 ? static_cast<double>(on[k]) / all[k] : 0.0; };
-        lines.agreement = !parallel || std::min(share(0), share(2)) < kLeastAloneAgreement
-                              ? 0.0
-                              : static_cast<double>(on[0] + on[1] + on[2] + on[3]) / (all[0] + all[1] + all[2] + all[3]);
+        bool pair = std::fabs(slopes[0] - slopes[1]) * std::min(spans[0], spans[1]) <= kEdgeSlack;
+        for (int line = 0; line < 2; ++line) {
+            for (int inBand = 0; inBand < 2; ++inBand)
+                pair = pair && on[line][inBand] >= kLeastAloneAgreement * all[line][inBand];
+        }
+        const int onLines = on[0][0] + on[0][1] + on[1][0] + on[1][1];
+        const int allPlaces = all[0][0] + all[0][1] + all[1][0] + all[1][1];
+        lines.agreement = pair ? static_cast<double>(onLines) / allPlaces : 0.0;
     }
     return lines;
+}
+
+// Of the two sides a second stroke may lie on, the fit of the ranges it gives that agrees best;
+// `secondAbove` tells which (towards the normal). `ranges(above)` gives the ranges for a side.
+template <typename Ranges>
+EdgeLines FitBetterSide(const std::vector<Across>& places, const Stretches& s, Ranges ranges, bool& secondAbove)
+{
+    const EdgeRange above[2] = {ranges(true)[0], ranges(true)[1]};
+    const EdgeRange below[2] = {ranges(false)[0], ranges(false)[1]};
+    const EdgeLines fitAbove = FitEdgeLines(places, s, above), fitBelow = FitEdgeLines(places, s, below);
+    secondAbove = fitAbove.agreement >= fitBelow.agreement;
+    return secondAbove ? fitAbove : fitBelow;
 }
 
 // Whether the middles of the places [from, to) as wide as the stroke (the others are crossings)
@@ -292,16 +315,110 @@ bool KeepsToItsMiddle(const std::vector<Across>& places, size_t from, size_t to,
     return std::fabs(drift) * (last - first) <= kEdgeSlack / 2;
 }
 
-// A straight run of segments to split, from vertex `start` to vertex `end`, and the two strokes'
-// segments that replace it.
+// A straight run of segments, from vertex `start` to vertex `end`, that lies along two strokes,
+// and the segments of the two. Where the strokes overlap end to end, the first's segment replaces
+// the run's start and the second's its end; where a stroke lies alongside the run's over part of
+// it (`alongside`), the first segment replaces the whole run and the second is the other stroke.
 struct RunSplit {
     TracePolyline* polyline = nullptr;
     TraceVertex* start = nullptr;
     TraceVertex* end = nullptr;
+    bool alongside = false;
     Point2d firstFrom, firstTo, secondFrom, secondTo;
     double firstWidth = 0.0;
     double secondWidth = 0.0;
 };
+
+// Where a stroke whose end lies in the band ends: half its width inside the band's first or last
+// place. The ink's end lies within a place beyond that place: the end is kept inside by up to a
+// place rather than left to stick out of the ink.
+double BandStart(const std::vector<Across>& places, const Stretches& s, double width)
+{
+    return places[s.bandFrom].along + width / 2;
+}
+
+double BandEnd(const std::vector<Across>& places, const Stretches& s, double width)
+{
+    return places[s.bandTo - 1].along - width / 2;
+}
+
+// Two strokes overlapping end to end: the first's outer edge runs from the start along the band,
+// the second's from the band's start to the end, and each stroke alone keeps to its middle.
+std::optional<RunSplit> OverlapEndToEnd(const std::vector<Across>& places, const Stretches& s, const Frame& frame)
+{
+    const size_t n = places.size();
+    bool secondAbove = false;
+    const EdgeLines edges = FitBetterSide(places, s, [&](bool above) {
+        return std::array<EdgeRange, 2>{EdgeRange{0, s.bandTo, !above}, EdgeRange{s.bandFrom, n, above}};
+    }, secondAbove);
+    if (edges.agreement < kLeastAgreement || std::fabs(edges.slope) > kMostSlope)
+        return std::nullopt;
+    // Each stroke's middle lies half its width inside its outer edge.
+    const double side = secondAbove ? 1.0 : -1.0;
+    const double firstMiddle = edges.offsets[0] + side * s.firstWidth / 2;
+    const double secondMiddle = edges.offsets[1] - side * s.secondWidth / 2;
+    // Each stroke alone keeps to that middle and, where it goes on alone long enough to tell,
+    // runs along it: a line cut by a stroke crossing it at a small angle is no two strokes, though
+    // the crossing stroke's ink would give its halves parallel lines.
+    if (!KeepsToItsMiddle(places, 0, s.bandFrom, s.firstWidth, firstMiddle, edges.slope)
+        || !KeepsToItsMiddle(places, s.bandTo, n, s.secondWidth, secondMiddle, edges.slope))
+        return std::nullopt;
+    // The band is the two strokes side by side: as wide as their middles lie apart and their half
+    // widths (a stroke crossing the other at a small angle widens the ink otherwise).
+    const double apart = side * (secondMiddle - firstMiddle);
+    if (apart < kLeastApart || std::fabs(apart + (s.firstWidth + s.secondWidth) / 2 - s.bandWidth) > kEdgeSlack)
+        return std::nullopt;
+    const auto onFirst = [&](double t) { return frame.At(t, firstMiddle + edges.slope * t); };
+    const auto onSecond = [&](double t) { return frame.At(t, secondMiddle + edges.slope * t); };
+    RunSplit split;
+    split.firstFrom = onFirst(0.0);
+    split.firstTo = onFirst(BandEnd(places, s, s.firstWidth));
+    split.secondFrom = onSecond(BandStart(places, s, s.secondWidth));
+    split.secondTo = onSecond(frame.length);
+    split.firstWidth = s.firstWidth;
+    split.secondWidth = s.secondWidth;
+    return split;
+}
+
+// A shorter stroke alongside the run's stroke, within the run: the run's stroke is as wide at both
+// ends, its inner edge runs on through the band and it keeps to one middle on both sides of the
+// band; the other stroke's outer edge is the band's. Its inner edge lies hidden in the ink: it is
+// taken to be as wide as the band is wider, which it is where the two only touch, and which keeps
+// it off the run's stroke by no more than half their overlap.
+std::optional<RunSplit> StrokeAlongside(const std::vector<Across>& places, const Stretches& s, const Frame& frame)
+{
+    if (std::fabs(s.firstWidth - s.secondWidth) > kEdgeSlack)
+        return std::nullopt;
+    const size_t n = places.size();
+    bool besideAbove = false;
+    const EdgeLines edges = FitBetterSide(places, s, [&](bool above) {
+        return std::array<EdgeRange, 2>{EdgeRange{0, n, !above}, EdgeRange{s.bandFrom, s.bandTo, above}};
+    }, besideAbove);
+    if (edges.agreement < kLeastAgreement || std::fabs(edges.slope) > kMostSlope)
+        return std::nullopt;
+    const double side = besideAbove ? 1.0 : -1.0;
+    const double lineWidth = (s.firstWidth + s.secondWidth) / 2, besideWidth = s.bandWidth - lineWidth;
+    const double lineMiddle = edges.offsets[0] + side * lineWidth / 2;
+    const double besideMiddle = edges.offsets[1] - side * besideWidth / 2;
+    if (besideWidth < kLeastBesideWidth || side * (besideMiddle - lineMiddle) < kLeastApart
+        || !KeepsToItsMiddle(places, 0, s.bandFrom, lineWidth, lineMiddle, edges.slope)
+        || !KeepsToItsMiddle(places, s.bandTo, n, lineWidth, lineMiddle, edges.slope))
+        return std::nullopt;
+    const double besideStart = BandStart(places, s, besideWidth), besideEnd = BandEnd(places, s, besideWidth);
+    if (besideEnd - besideStart < kLeastStretch)
+        return std::nullopt;
+    const auto onLine = [&](double t) { return frame.At(t, lineMiddle + edges.slope * t); };
+    const auto beside = [&](double t) { return frame.At(t, besideMiddle + edges.slope * t); };
+    RunSplit split;
+    split.alongside = true;
+    split.firstFrom = onLine(0.0);
+    split.firstTo = onLine(frame.length);
+    split.secondFrom = beside(besideStart);
+    split.secondTo = beside(besideEnd);
+    split.firstWidth = lineWidth;
+    split.secondWidth = besideWidth;
+    return split;
+}
 
 std::optional<RunSplit> SplitOfRun(const TraceInk& ink, TraceVertex* start, TraceVertex* end)
 {
@@ -318,43 +435,13 @@ std::optional<RunSplit> SplitOfRun(const TraceInk& ink, TraceVertex* start, Trac
     const std::optional<Stretches> s = FindStretches(places, frame.length);
     if (!s)
         return std::nullopt;
-    const EdgeLines above = FitOuterEdges(places, *s, true), below = FitOuterEdges(places, *s, false);
-    const bool secondAbove = above.agreement >= below.agreement;
-    const EdgeLines& edges = secondAbove ? above : below;
-    if (edges.agreement < kLeastAgreement || std::fabs(edges.slope) > kMostSlope)
-        return std::nullopt;
-    // Each stroke's middle lies half its width inside its outer edge.
-    const double side = secondAbove ? 1.0 : -1.0;
-    const double firstMiddle = edges.first + side * s->firstWidth / 2;
-    const double secondMiddle = edges.second - side * s->secondWidth / 2;
-    // Each stroke alone keeps to that middle and, where it goes on alone long enough to tell,
-    // runs along it: a line cut by a stroke crossing it at a small angle is no two strokes, though
-    // the crossing stroke's ink would give its halves parallel lines.
-    if (!KeepsToItsMiddle(places, 0, s->bandFrom, s->firstWidth, firstMiddle, edges.slope)
-        || !KeepsToItsMiddle(places, s->bandTo, places.size(), s->secondWidth, secondMiddle, edges.slope))
-        return std::nullopt;
-    // The band is the two strokes side by side: as wide as their middles lie apart and their half
-    // widths (a stroke crossing the other at a small angle widens the ink otherwise).
-    const double apart = side * (secondMiddle - firstMiddle);
-    if (apart < kLeastApart || std::fabs(apart + (s->firstWidth + s->secondWidth) / 2 - s->bandWidth) > kEdgeSlack)
-        return std::nullopt;
-    // The strokes' ends lie half their width inside where their ink ends, which is known to a place:
-    // the ends are kept inside by that much more rather than left to stick out of the ink.
-    const double bandStart = places[s->bandFrom].along - kReadStep;
-    const double bandEnd = places[s->bandTo - 1].along + kReadStep;
-    const double firstEnd = bandEnd - s->firstWidth / 2 - kReadStep;
-    const double secondStart = bandStart + s->secondWidth / 2 + kReadStep;
-    const auto onFirst = [&](double t) { return frame.At(t, firstMiddle + edges.slope * t); };
-    const auto onSecond = [&](double t) { return frame.At(t, secondMiddle + edges.slope * t); };
-    RunSplit split;
-    split.start = start;
-    split.end = end;
-    split.firstFrom = onFirst(0.0);
-    split.firstTo = onFirst(firstEnd);
-    split.secondFrom = onSecond(secondStart);
-    split.secondTo = onSecond(frame.length);
-    split.firstWidth = s->firstWidth;
-    split.secondWidth = s->secondWidth;
+    std::optional<RunSplit> split = OverlapEndToEnd(places, *s, frame);
+    if (!split)
+        split = StrokeAlongside(places, *s, frame);
+    if (split) {
+        split->start = start;
+        split->end = end;
+    }
     return split;
 }
 
@@ -400,11 +487,41 @@ void FindSplit(TracePolyline* polyline, const TraceInk& ink, std::vector<RunSpli
 
 void SetSegment(TraceVertex* v, const Point2d& from, const Point2d& to, double width)
 {
+    v->bulge = 0.0;
     v->x = from.x;
     v->y = from.y;
     v->next->x = to.x;
     v->next->y = to.y;
     v->startWidth = v->endWidth = width;
+}
+
+// The first stroke's polyline ends with the run's first segment, laid on its line; the second's
+// (a copy of the polyline) starts with the run's last segment, laid on its own.
+void CutEndToEnd(TracePolyline& polyline, const RunSplit& split, TracePolyline& second)
+{
+    int beforeLastSegment = 0;
+    for (const TraceVertex* v = polyline.First(); v->next != split.end; v = v->next)
+        ++beforeLastSegment;
+    for (int k = 0; k < beforeLastSegment; ++k)
+        second.RemoveEndVertex(0);
+    while (polyline.Last() != split.start->next)
+        polyline.RemoveEndVertex(1);
+    SetSegment(split.start, split.firstFrom, split.firstTo, split.firstWidth);
+    SetSegment(second.First(), split.secondFrom, split.secondTo, split.secondWidth);
+}
+
+// The run becomes one segment on its stroke's middle; the stroke alongside becomes a polyline of
+// its own (the copy `beside`, emptied).
+void LayAlongside(TracePolyline& polyline, const RunSplit& split, TracePolyline& beside)
+{
+    if (split.start->next != split.end)
+        polyline.RemoveVerticesBetween(split.start, split.end);
+    SetSegment(split.start, split.firstFrom, split.firstTo, split.firstWidth);
+    beside.RemoveAllVertices();
+    beside.corners.clear();
+    if (beside.AddPoint(split.secondFrom.x, split.secondFrom.y, split.secondWidth)
+        && beside.AddPoint(split.secondTo.x, split.secondTo.y))
+        beside.First()->endWidth = split.secondWidth;
 }
 
 } // namespace
@@ -416,22 +533,18 @@ std::vector<TracePolyline*> ParallelOverlapSplitter::Split(const std::vector<Tra
         [this](TracePolyline* polyline, std::vector<RunSplit>& found) { FindSplit(polyline, ink_, found); });
     std::vector<TracePolyline*> made;
     for (const RunSplit& split : splits) {
-        TracePolyline& polyline = *split.polyline;
-        auto* second = static_cast<TracePolyline*>(polyline.Clone());
+        auto* second = static_cast<TracePolyline*>(split.polyline->Clone());
         if (!second)
             continue;
-        // The first stroke's polyline ends with the run's first segment, laid on its line; the
-        // second's starts with the run's last segment, laid on its own.
-        int beforeLastSegment = 0;
-        for (const TraceVertex* v = polyline.First(); v->next != split.end; v = v->next)
-            ++beforeLastSegment;
-        for (int k = 0; k < beforeLastSegment; ++k)
-            second->RemoveEndVertex(0);
-        while (polyline.Last() != split.start->next)
-            polyline.RemoveEndVertex(1);
-        SetSegment(split.start, split.firstFrom, split.firstTo, split.firstWidth);
-        SetSegment(second->First(), split.secondFrom, split.secondTo, split.secondWidth);
-        for (TracePolyline* p : {&polyline, second}) {
+        if (split.alongside)
+            LayAlongside(*split.polyline, split, *second);
+        else
+            CutEndToEnd(*split.polyline, split, *second);
+        if (second->GetVertexCount() < 2) {
+            delete second; // memory ran out
+            continue;
+        }
+        for (TracePolyline* p : {split.polyline, second}) {
             if (!p->allStraight)
                 p->Flatten(TracePolyline::kFlattenPieces);
         }

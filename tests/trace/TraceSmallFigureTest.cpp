@@ -1602,6 +1602,44 @@ TEST_F(TraceSmallFigureTest, ParallelStrokesOverlappingSideBySideComeOutAsTwoLin
     }
 }
 
+// A shorter stroke drawn alongside a line, touching or overlapping it, widens the line's ink over
+// its length and nothing more: thinning leaves the line's centre line, and the stroke was lost.
+// It comes out as a line of its own beside the line, which stays one straight line on its axis.
+TEST_F(TraceSmallFigureTest, AShorterStrokeAlongsideALineComesOutAsALineOfItsOwn)
+{
+    struct Alongside {
+        double degrees;
+        double lineWidth, besideWidth;
+        double apart; // the shorter stroke's axis from the line's, to the left of its direction
+    };
+    const Alongside figures[] = {
+        {0.0, 5.0, 3.0, 3.5}, {0.0, 5.0, 5.0, 4.2}, {90.0, 4.0, 2.0, -2.8}, {30.0, 3.0, 5.0, -2.7}, {45.0, 2.0, 3.0, 2.4},
+    };
+    for (const Alongside& f : figures) {
+        SCOPED_TRACE(std::to_string(f.degrees) + " degrees, " + std::to_string(f.apart) + " apart");
+        auto raster = BlankRaster(500, 500);
+        const double ux = std::cos(f.degrees * std::numbers::pi / 180), uy = -std::sin(f.degrees * std::numbers::pi / 180);
+        const auto at = [&](double along, double across) {
+            return TracedPoint{250.3 + along * ux + across * uy, 250.6 + along * uy - across * ux};
+        };
+        // The line 400 px long, the stroke beside it 120 px long and off its middle.
+        const TracedPoint strokes[2][2] = {{at(-200, 0), at(200, 0)}, {at(-80, f.apart), at(40, f.apart)}};
+        std::vector<TracedPoint> truth;
+        DrawLineOnAxes(*raster, strokes[0][0].x, strokes[0][0].y, strokes[0][1].x, strokes[0][1].y, f.lineWidth, truth);
+        DrawLineOnAxes(*raster, strokes[1][0].x, strokes[1][0].y, strokes[1][1].x, strokes[1][1].y, f.besideWidth, truth);
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        for (const auto& [from, to] : strokes) {
+            const double inset = 7.0 / std::hypot(to.x - from.x, to.y - from.y);
+            const double dx = (to.x - from.x) * inset, dy = (to.y - from.y) * inset;
+            EXPECT_LE(FarthestUntraced(out, AlongLine(from.x + dx, from.y + dy, to.x - dx, to.y - dy)), 1.0);
+        }
+        EXPECT_LE(out.FarthestFrom(truth), 1.0);
+        EXPECT_EQ(out.entities, 2);
+        EXPECT_EQ(out.straightSegments, 2);
+    }
+}
+
 // A stroke that comes in at a shallow angle, runs along a line and turns back to the side it came
 // from merges with the line just as a crossing does, but it crosses nothing: the line stays
 // straight on its ink and nothing of the stroke is carried over to the line's other side.
