@@ -86,11 +86,14 @@ std::optional<Across> ReadAcross(const TraceInk& ink, const Frame& frame, double
     if (found > nearest)
         return std::nullopt;
     const int longest = static_cast<int>(kLongestRun / kAcrossStep);
+    // Out to each edge in half pixels, then the last quarter.
     int low = found, high = found;
-    while (high - low <= longest && inkAt(low - 1))
-        --low;
-    while (high - low <= longest && inkAt(high + 1))
-        ++high;
+    while (high - low <= longest && inkAt(low - 2))
+        low -= 2;
+    low -= inkAt(low - 1) ? 1 : 0;
+    while (high - low <= longest && inkAt(high + 2))
+        high += 2;
+    high += inkAt(high + 1) ? 1 : 0;
     if (high - low > longest)
         return std::nullopt;
     // Each edge lies between the last step on ink and the first off it.
@@ -118,17 +121,31 @@ double MedianWidth(std::vector<Across>::const_iterator first, std::vector<Across
     return *middle;
 }
 
-// The quick look: two places in a row wider than the ink at both ends of the segment.
+// The quick look: places in a row, over a band's least length, wider than the ink at both ends of
+// the segment by the band's least widening (to the quarter pixels the edges are read in), and as
+// wide as each other. A stroke crossing the segment widens the ink over a few places, by more at
+// the crossing than away from it.
 bool WidensBetween(const std::vector<Across>& look)
 {
     constexpr std::ptrdiff_t kEndPlaces = 3;
-    if (look.size() < 2 * kEndPlaces + 2)
+    constexpr size_t kLeastWidePlaces = static_cast<size_t>(kLeastStretch / kLookStep) + 1;
+    if (look.size() < 2 * kEndPlaces + kLeastWidePlaces)
         return false;
     const double wider = std::max(MedianWidth(look.begin(), look.begin() + kEndPlaces),
                                   MedianWidth(look.end() - kEndPlaces, look.end()))
-                         + kEdgeSlack;
-    for (size_t i = 1; i < look.size(); ++i) {
-        if (look[i - 1].Width() > wider && look[i].Width() > wider)
+                         + kLeastWidening - kAcrossStep;
+    size_t rowStart = 0; // the first place of the row of wide places that ends at the place looked at
+    for (size_t i = 0; i < look.size(); ++i) {
+        if (look[i].Width() < wider) {
+            rowStart = i + 1;
+            continue;
+        }
+        // The row goes on only over the next place along, and while its widths agree.
+        if (i > rowStart && look[i].along - look[i - 1].along > 1.5 * kLookStep)
+            rowStart = i;
+        while (rowStart < i && std::fabs(look[rowStart].Width() - look[i].Width()) > 2 * kEdgeSlack)
+            ++rowStart;
+        if (i + 1 - rowStart >= kLeastWidePlaces)
             return true;
     }
     return false;
