@@ -40,8 +40,10 @@ constexpr double kLeastAloneAgreement = 0.5;
 // and the strokes run along the segment within a couple of degrees.
 constexpr double kLeastApart = 1.5;
 // A stroke alongside shows only as the band's widening, and a pixel's widening is as often the
-// pixel steps of a slanted stroke or a curve touching it: it is taken for a stroke from this on.
+// pixel steps of a slanted stroke or a curve touching it: it is taken for a stroke from this on,
+// and a narrower widening only where it goes on for this long, as no curve's nor step's does.
 constexpr double kLeastBesideWidth = 1.5;
+constexpr double kLeastThinBesideLength = 200.0;
 constexpr double kMostSlope = 0.035;
 // Segments whose joints lie this near the chord of the run are read as one (the straightening's
 // tolerance: the steps onto the band and off it leave such joints).
@@ -417,12 +419,12 @@ std::optional<RunSplit> StrokeAlongside(const std::vector<Across>& places, const
     const double lineWidth = (s.firstWidth + s.secondWidth) / 2, besideWidth = s.bandWidth - lineWidth;
     const double lineMiddle = edges.offsets[0] + side * lineWidth / 2;
     const double besideMiddle = edges.offsets[1] - side * besideWidth / 2;
-    if (besideWidth < kLeastBesideWidth || side * (besideMiddle - lineMiddle) < kLeastApart
+    if (side * (besideMiddle - lineMiddle) < kLeastApart
         || !KeepsToItsMiddle(places, 0, s.bandFrom, lineWidth, lineMiddle, edges.slope)
         || !KeepsToItsMiddle(places, s.bandTo, n, lineWidth, lineMiddle, edges.slope))
         return std::nullopt;
     const double besideStart = BandStart(places, s, besideWidth), besideEnd = BandEnd(places, s, besideWidth);
-    if (besideEnd - besideStart < kLeastStretch)
+    if (besideEnd - besideStart < (besideWidth < kLeastBesideWidth ? kLeastThinBesideLength : kLeastStretch))
         return std::nullopt;
     const auto onLine = [&](double t) { return frame.At(t, lineMiddle + edges.slope * t); };
     const auto beside = [&](double t) { return frame.At(t, besideMiddle + edges.slope * t); };

@@ -12,6 +12,12 @@
 // segment's end. The segment is then split in two: the first stroke along its own middle from the
 // segment's start to where its ink ends, and the second along its own middle from where its ink
 // starts to the segment's end, each with its own width.
+//
+// A shorter stroke drawn alongside a longer one, touching or overlapping it, widens the longer
+// one's ink over its length and nothing more, and thinning leaves only the longer one's centre
+// line: the shorter stroke was lost. Where the ink along a run is as wide at both ends and keeps to
+// one middle there, one edge runs on through the band and the other steps out to a parallel line
+// over it, the shorter stroke is added beside the run, which is laid on its own middle.
 #pragma once
 
 #include <vector>
@@ -23,7 +29,7 @@ class ParallelOverlapSplitter {
 public:
     explicit ParallelOverlapSplitter(const TraceInk& ink) : ink_(ink) {}
 
-    // Splits the segments of the open polylines that lie along two overlapping strokes (one a
+    // Splits the straight runs of the open polylines that lie along two overlapping strokes (one a
     // polyline at most); the polylines made for the second strokes, which the caller takes.
     std::vector<TracePolyline*> Split(const std::vector<TracePolyline*>& polylines) const;
 

@@ -1604,16 +1604,20 @@ TEST_F(TraceSmallFigureTest, ParallelStrokesOverlappingSideBySideComeOutAsTwoLin
 
 // A shorter stroke drawn alongside a line, touching or overlapping it, widens the line's ink over
 // its length and nothing more: thinning leaves the line's centre line, and the stroke was lost.
-// It comes out as a line of its own beside the line, which stays one straight line on its axis.
+// It comes out as a line of its own beside the line, which stays one straight line on its axis; a
+// hairline beside an upright or level line does so where it goes on for a few hundred pixels.
 TEST_F(TraceSmallFigureTest, AShorterStrokeAlongsideALineComesOutAsALineOfItsOwn)
 {
     struct Alongside {
         double degrees;
         double lineWidth, besideWidth;
-        double apart; // the shorter stroke's axis from the line's, to the left of its direction
+        double apart;    // the shorter stroke's axis from the line's, to the left of its direction
+        double from, to; // the shorter stroke along the line, from the line's middle
     };
     const Alongside figures[] = {
-        {0.0, 5.0, 3.0, 3.5}, {0.0, 5.0, 5.0, 4.2}, {90.0, 4.0, 2.0, -2.8}, {30.0, 3.0, 5.0, -2.7}, {45.0, 2.0, 3.0, 2.4},
+        {0.0, 5.0, 3.0, 3.5, -80, 40},   {0.0, 5.0, 5.0, 4.2, -80, 40},    {90.0, 4.0, 2.0, -2.8, -80, 40},
+        {30.0, 3.0, 5.0, -2.7, -80, 40}, {45.0, 2.0, 3.0, 2.4, -80, 40},   {0.0, 5.0, 1.0, 2.4, -150, 130},
+        {90.0, 3.0, 1.0, 2.2, -120, 150},
     };
     for (const Alongside& f : figures) {
         SCOPED_TRACE(std::to_string(f.degrees) + " degrees, " + std::to_string(f.apart) + " apart");
@@ -1622,8 +1626,7 @@ TEST_F(TraceSmallFigureTest, AShorterStrokeAlongsideALineComesOutAsALineOfItsOwn
         const auto at = [&](double along, double across) {
             return TracedPoint{250.3 + along * ux + across * uy, 250.6 + along * uy - across * ux};
         };
-        // The line 400 px long, the stroke beside it 120 px long and off its middle.
-        const TracedPoint strokes[2][2] = {{at(-200, 0), at(200, 0)}, {at(-80, f.apart), at(40, f.apart)}};
+        const TracedPoint strokes[2][2] = {{at(-200, 0), at(200, 0)}, {at(f.from, f.apart), at(f.to, f.apart)}};
         std::vector<TracedPoint> truth;
         DrawLineOnAxes(*raster, strokes[0][0].x, strokes[0][0].y, strokes[0][1].x, strokes[0][1].y, f.lineWidth, truth);
         DrawLineOnAxes(*raster, strokes[1][0].x, strokes[1][0].y, strokes[1][1].x, strokes[1][1].y, f.besideWidth, truth);
