@@ -44,6 +44,11 @@ constexpr double kLeastApart = 1.5;
 // and a narrower widening only where it goes on for this long, as no curve's nor step's does.
 constexpr double kLeastBesideWidth = 1.5;
 constexpr double kLeastThinBesideLength = 200.0;
+// A stroke that leaves the run at its end is looked for this far past it, where it needs to show
+// at the stroke's width places and this share of the places at least (the run ends at a junction,
+// whose other strokes cover the first places past it).
+constexpr double kLookPast = 60.0;
+constexpr double kLeastPastAgreement = 0.3;
 constexpr double kMostSlope = 0.035;
 // Segments whose joints lie this near the chord of the run are read as one (the straightening's
 // tolerance: the steps onto the band and off it leave such joints).
@@ -74,9 +79,9 @@ struct Frame {
 
 // The run of ink across the place `t` along the frame that lies nearest the segment; none where no
 // ink lies near or the run is longer than strokes side by side.
-std::optional<Across> ReadAcross(const TraceInk& ink, const Frame& frame, double t)
+std::optional<Across> ReadAcross(const TraceInk& ink, const Frame& frame, double t, double around = 0.0)
 {
-    const auto inkAt = [&](int step) { return ink.At(frame.At(t, step * kAcrossStep)); };
+    const auto inkAt = [&](int step) { return ink.At(frame.At(t, around + step * kAcrossStep)); };
     const int nearest = static_cast<int>(kNearestInk / kAcrossStep);
     int found = nearest + 1;
     for (int k = 0; k <= nearest && found > nearest; ++k) {
@@ -99,7 +104,7 @@ std::optional<Across> ReadAcross(const TraceInk& ink, const Frame& frame, double
     if (high - low > longest)
         return std::nullopt;
     // Each edge lies between the last step on ink and the first off it.
-    return Across{t, (low - 0.5) * kAcrossStep, (high + 0.5) * kAcrossStep};
+    return Across{t, around + (low - 0.5) * kAcrossStep, around + (high + 0.5) * kAcrossStep};
 }
 
 std::vector<Across> ReadAlong(const TraceInk& ink, const Frame& frame, double step)
@@ -133,9 +138,11 @@ bool WidensBetween(const std::vector<Across>& look)
     constexpr size_t kLeastWidePlaces = static_cast<size_t>(kLeastStretch / kLookStep) + 1;
     if (look.size() < 2 * kEndPlaces + kLeastWidePlaces)
         return false;
-    const double wider = std::max(MedianWidth(look.begin(), look.begin() + kEndPlaces),
-                                  MedianWidth(look.end() - kEndPlaces, look.end()))
-                         + kLeastWidening - kAcrossStep;
+    const double atStart = MedianWidth(look.begin(), look.begin() + kEndPlaces);
+    const double atEnd = MedianWidth(look.end() - kEndPlaces, look.end());
+    if (std::fabs(atStart - atEnd) >= kLeastBesideWidth - kAcrossStep)
+        return true;
+    const double wider = std::max(atStart, atEnd) + kLeastWidening - kAcrossStep;
     size_t rowStart = 0; // the first place of the row of wide places that ends at the place looked at
     for (size_t i = 0; i < look.size(); ++i) {
         if (look[i].Width() < wider) {
@@ -439,6 +446,117 @@ std::optional<RunSplit> StrokeAlongside(const std::vector<Across>& places, const
     return split;
 }
 
+// The places read along the frame the other way round.
+std::vector<Across> Reversed(const std::vector<Across>& places, double length)
+{
+    std::vector<Across> reversed;
+    reversed.reserve(places.size());
+    for (auto it = places.rbegin(); it != places.rend(); ++it)
+        reversed.push_back(Across{length - it->along, -it->high, -it->low});
+    return reversed;
+}
+
+Frame Reversed(const Frame& frame)
+{
+    Frame reversed = frame;
+    reversed.from = frame.At(frame.length, 0.0);
+    reversed.along = Point2d(-frame.along.x, -frame.along.y);
+    reversed.normal = Point2d(-frame.normal.x, -frame.normal.y);
+    return reversed;
+}
+
+// A stroke that runs along the run's stroke from the run's start and leaves the ink past it: the
+// ink is wider at the start than at the end by the other stroke's part, the run's stroke's inner
+// edge runs on from the end through the band and it keeps to one middle after the band; the other
+// stroke's outer edge is the band's. Past the run's start the other stroke goes on alone, which
+// gives its width and middle (the ink there is read around its line). Without that, the wider ink
+// is as likely one wider stroke that the narrower one goes on from, flush with its edge.
+std::optional<RunSplit> StrokeLeavingAtStart(const TraceInk& ink, const std::vector<Across>& places, const Frame& frame)
+{
+    const size_t n = places.size();
+    if (n < 3 * kWidthPlaces)
+        return std::nullopt;
+    Stretches s;
+    s.bandWidth = s.firstWidth = MedianWidth(places.begin(), places.begin() + kWidthPlaces);
+    s.secondWidth = MedianWidth(places.end() - kWidthPlaces, places.end());
+    if (s.bandWidth < s.secondWidth + kLeastBesideWidth)
+        return std::nullopt;
+    // Where the ink narrows: the best split between places as wide as the band and as the stroke.
+    std::vector<int> band(n + 1, 0), line(n + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        band[i + 1] = band[i] + (std::fabs(places[i].Width() - s.bandWidth) <= kEdgeSlack);
+    for (size_t i = n; i-- > 0;)
+        line[i] = line[i + 1] + (std::fabs(places[i].Width() - s.secondWidth) <= kEdgeSlack);
+    int best = -1;
+    for (size_t k = 1; k < n; ++k) {
+        if (band[k] + line[k] > best) {
+            best = band[k] + line[k];
+            s.bandTo = k;
+        }
+    }
+    if (best < kLeastAgreement * static_cast<double>(n) || places[s.bandTo - 1].along < kLeastStretch)
+        return std::nullopt;
+    bool besideAbove = false;
+    const EdgeLines edges = FitBetterSide(places, s, [&](bool above) {
+        return std::array<EdgeRange, 2>{EdgeRange{0, n, !above}, EdgeRange{0, s.bandTo, above}};
+    }, besideAbove);
+    if (edges.agreement < kLeastAgreement || std::fabs(edges.slope) > kMostSlope)
+        return std::nullopt;
+    const double side = besideAbove ? 1.0 : -1.0;
+    const double lineMiddle = edges.offsets[0] + side * s.secondWidth / 2;
+    if (!KeepsToItsMiddle(places, s.bandTo, n, s.secondWidth, lineMiddle, edges.slope))
+        return std::nullopt;
+    // Past the start, around the other stroke's line as the band gives it.
+    const double outer = edges.offsets[1];
+    const double guess = outer - side * (s.bandWidth - s.secondWidth) / 2;
+    std::vector<double> widths, middles;
+    int read = 0;
+    for (double t = -kReadStep; t >= -kLookPast; t -= kReadStep) {
+        ++read;
+        const std::optional<Across> a = ReadAcross(ink, frame, t, guess + edges.slope * t);
+        if (!a)
+            continue;
+        const double edgeOff = (side > 0 ? a->high : a->low) - outer - edges.slope * t;
+        // The other stroke alone: narrower than the band (where the band goes on, so does the
+        // run's stroke), and as wide at least as the band is wider than the run's stroke.
+        if (std::fabs(edgeOff) > kEdgeSlack || a->Width() > s.bandWidth - kLeastWidening
+            || a->Width() < s.bandWidth - s.secondWidth - kEdgeSlack)
+            continue;
+        widths.push_back(a->Width());
+        middles.push_back((a->low + a->high) / 2 - edges.slope * t);
+    }
+    if (widths.size() < static_cast<size_t>(kWidthPlaces) || widths.size() < kLeastPastAgreement * read)
+        return std::nullopt;
+    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+    std::nth_element(middles.begin(), middles.begin() + static_cast<std::ptrdiff_t>(middles.size() / 2), middles.end());
+    const double besideWidth = widths[widths.size() / 2], besideMiddle = middles[middles.size() / 2];
+    if (side * (besideMiddle - lineMiddle) < kLeastApart)
+        return std::nullopt;
+    const double besideEnd = places[s.bandTo - 1].along - besideWidth / 2;
+    if (besideEnd < kLeastStretch)
+        return std::nullopt;
+    const auto onLine = [&](double t) { return frame.At(t, lineMiddle + edges.slope * t); };
+    const auto beside = [&](double t) { return frame.At(t, besideMiddle + edges.slope * t); };
+    RunSplit split;
+    split.alongside = true;
+    split.firstFrom = onLine(0.0);
+    split.firstTo = onLine(frame.length);
+    split.secondFrom = beside(0.0);
+    split.secondTo = beside(besideEnd);
+    split.firstWidth = s.secondWidth;
+    split.secondWidth = besideWidth;
+    return split;
+}
+
+// The same where the other stroke leaves at the run's end.
+std::optional<RunSplit> StrokeLeavingAtEnd(const TraceInk& ink, const std::vector<Across>& places, const Frame& frame)
+{
+    std::optional<RunSplit> split = StrokeLeavingAtStart(ink, Reversed(places, frame.length), Reversed(frame));
+    if (split)
+        std::swap(split->firstFrom, split->firstTo);
+    return split;
+}
+
 std::optional<RunSplit> SplitOfRun(const TraceInk& ink, TraceVertex* start, TraceVertex* end)
 {
     Frame frame;
@@ -451,12 +569,16 @@ std::optional<RunSplit> SplitOfRun(const TraceInk& ink, TraceVertex* start, Trac
     if (!WidensBetween(ReadAlong(ink, frame, kLookStep)))
         return std::nullopt;
     const std::vector<Across> places = ReadAlong(ink, frame, kReadStep);
-    const std::optional<Stretches> s = FindStretches(places, frame.length);
-    if (!s)
-        return std::nullopt;
-    std::optional<RunSplit> split = OverlapEndToEnd(places, *s, frame);
+    std::optional<RunSplit> split;
+    if (const std::optional<Stretches> s = FindStretches(places, frame.length)) {
+        split = OverlapEndToEnd(places, *s, frame);
+        if (!split)
+            split = StrokeAlongside(places, *s, frame);
+    }
     if (!split)
-        split = StrokeAlongside(places, *s, frame);
+        split = StrokeLeavingAtStart(ink, places, frame);
+    if (!split)
+        split = StrokeLeavingAtEnd(ink, places, frame);
     if (split) {
         split->start = start;
         split->end = end;
