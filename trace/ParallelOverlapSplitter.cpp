@@ -12,18 +12,18 @@
 
 namespace {
 
-// Shorter segments give too few places to tell two strokes' lines apart.
-constexpr double kLeastSegment = 40.0;
-// The ink is read across every pixel along a segment once a look every few pixels has found it
-// wider between the segment's ends than at them.
+// Shorter runs give too few places to tell two strokes' lines apart.
+constexpr double kLeastRun = 40.0;
+// The ink is read across every pixel along a run once a look every few pixels has found it wider
+// between the run's ends than at them, or one end wider than the other.
 constexpr double kLookStep = 4.0;
 constexpr double kReadStep = 1.0;
-// Across, in quarter pixels: the ink nearest the segment within a few pixels, in a run no longer
-// than two wide strokes side by side (a longer one is a stroke lying across).
+// Across, in quarter pixels: the ink nearest the run's line within a few pixels, no longer across
+// than two wide strokes side by side (longer ink is a stroke lying across).
 constexpr double kAcrossStep = 0.25;
 constexpr double kNearestInk = 3.0;
 constexpr double kLongestRun = 16.0;
-// Each stroke's width is read at this many places at its end of the segment.
+// Each stroke's width is read at this many places at its end of the run.
 constexpr int kWidthPlaces = 9;
 // The band is at least this much wider than either stroke, and it and each stroke alone go on
 // for this long at least.
@@ -37,8 +37,9 @@ constexpr double kLeastAgreement = 0.75;
 // (the ends of a stroke alone are its cap and the junction it comes from).
 constexpr double kLeastAloneAgreement = 0.5;
 // The strokes' middles lie at least this far apart (nearer, the line down the band is as good),
-// and the strokes run along the segment within a couple of degrees.
+// and the strokes run along the run within a couple of degrees.
 constexpr double kLeastApart = 1.5;
+constexpr double kMostSlope = 0.035;
 // A stroke alongside shows only as the band's widening, and a pixel's widening is as often the
 // pixel steps of a slanted stroke or a curve touching it: it is taken for a stroke from this on,
 // and a narrower widening only where it goes on for this long, as no curve's nor step's does.
@@ -49,13 +50,12 @@ constexpr double kLeastThinBesideLength = 200.0;
 // whose other strokes cover the first places past it).
 constexpr double kLookPast = 60.0;
 constexpr double kLeastPastAgreement = 0.3;
-constexpr double kMostSlope = 0.035;
 // Segments whose joints lie this near the chord of the run are read as one (the straightening's
 // tolerance: the steps onto the band and off it leave such joints).
 constexpr double kRunSlack = 2.0;
 constexpr int32_t kLeastPerBand = 64;
 
-// The edges of the ink across a place along a segment, as offsets along the segment's normal.
+// The edges of the ink across a place along a run, as offsets along the run's normal.
 struct Across {
     double along = 0.0;
     double low = 0.0;
@@ -64,7 +64,7 @@ struct Across {
     double Width() const { return high - low; }
 };
 
-// A straight segment's line: from its start along its unit direction, offsets along the normal.
+// A straight run's line: from its start along its unit direction, offsets along the normal.
 struct Frame {
     Point2d from;
     Point2d along;
@@ -77,8 +77,8 @@ struct Frame {
     }
 };
 
-// The run of ink across the place `t` along the frame that lies nearest the segment; none where no
-// ink lies near or the run is longer than strokes side by side.
+// The ink across the place `t` along the frame that lies nearest the frame's line, or the line
+// `around` off it; none where no ink lies near or it is wider than strokes side by side.
 std::optional<Across> ReadAcross(const TraceInk& ink, const Frame& frame, double t, double around = 0.0)
 {
     const auto inkAt = [&](int step) { return ink.At(frame.At(t, around + step * kAcrossStep)); };
@@ -128,10 +128,10 @@ double MedianWidth(std::vector<Across>::const_iterator first, std::vector<Across
     return *middle;
 }
 
-// The quick look: places in a row, over a band's least length, wider than the ink at both ends of
-// the segment by the band's least widening (to the quarter pixels the edges are read in), and as
-// wide as each other. A stroke crossing the segment widens the ink over a few places, by more at
-// the crossing than away from it.
+// The quick look: the ink at one end of the run wider than at the other by a stroke alongside, or
+// places in a row, over a band's least length, wider than the ink at both ends by the band's least
+// widening (to the quarter pixels the edges are read in) and as wide as each other. A stroke
+// crossing the run widens the ink over a few places, by more at the crossing than away from it.
 bool WidensBetween(const std::vector<Across>& look)
 {
     constexpr std::ptrdiff_t kEndPlaces = 3;
@@ -562,7 +562,7 @@ std::optional<RunSplit> SplitOfRun(const TraceInk& ink, TraceVertex* start, Trac
     Frame frame;
     frame.from = Point2d(start->x, start->y);
     frame.length = std::hypot(end->x - start->x, end->y - start->y);
-    if (frame.length < kLeastSegment)
+    if (frame.length < kLeastRun)
         return std::nullopt;
     frame.along = Point2d((end->x - start->x) / frame.length, (end->y - start->y) / frame.length);
     frame.normal = Point2d(-frame.along.y, frame.along.x);
