@@ -406,6 +406,29 @@ std::optional<RunSplit> OverlapEndToEnd(const std::vector<Across>& places, const
     return split;
 }
 
+// A stroke's line along the run: its middle's offset at the run's start, and its width.
+struct StrokeLine {
+    double middle = 0.0;
+    double width = 0.0;
+};
+
+// The run laid on its stroke's middle all along, and the stroke beside it from `besideFrom` to
+// `besideTo` along the run.
+RunSplit Alongside(const Frame& frame, double slope, StrokeLine line, StrokeLine beside, double besideFrom,
+                   double besideTo)
+{
+    const auto on = [&](const StrokeLine& stroke, double t) { return frame.At(t, stroke.middle + slope * t); };
+    RunSplit split;
+    split.alongside = true;
+    split.firstFrom = on(line, 0.0);
+    split.firstTo = on(line, frame.length);
+    split.secondFrom = on(beside, besideFrom);
+    split.secondTo = on(beside, besideTo);
+    split.firstWidth = line.width;
+    split.secondWidth = beside.width;
+    return split;
+}
+
 // A shorter stroke alongside the run's stroke, within the run: the run's stroke is as wide at both
 // ends, its inner edge runs on through the band and it keeps to one middle on both sides of the
 // band; the other stroke's outer edge is the band's. Its inner edge lies hidden in the ink: it is
@@ -433,17 +456,7 @@ std::optional<RunSplit> StrokeAlongside(const std::vector<Across>& places, const
     const double besideStart = BandStart(places, s, besideWidth), besideEnd = BandEnd(places, s, besideWidth);
     if (besideEnd - besideStart < (besideWidth < kLeastBesideWidth ? kLeastThinBesideLength : kLeastStretch))
         return std::nullopt;
-    const auto onLine = [&](double t) { return frame.At(t, lineMiddle + edges.slope * t); };
-    const auto beside = [&](double t) { return frame.At(t, besideMiddle + edges.slope * t); };
-    RunSplit split;
-    split.alongside = true;
-    split.firstFrom = onLine(0.0);
-    split.firstTo = onLine(frame.length);
-    split.secondFrom = beside(besideStart);
-    split.secondTo = beside(besideEnd);
-    split.firstWidth = lineWidth;
-    split.secondWidth = besideWidth;
-    return split;
+    return Alongside(frame, edges.slope, {lineMiddle, lineWidth}, {besideMiddle, besideWidth}, besideStart, besideEnd);
 }
 
 // The places read along the frame the other way round.
@@ -535,17 +548,7 @@ std::optional<RunSplit> StrokeLeavingAtStart(const TraceInk& ink, const std::vec
     const double besideEnd = places[s.bandTo - 1].along - besideWidth / 2;
     if (besideEnd < kLeastStretch)
         return std::nullopt;
-    const auto onLine = [&](double t) { return frame.At(t, lineMiddle + edges.slope * t); };
-    const auto beside = [&](double t) { return frame.At(t, besideMiddle + edges.slope * t); };
-    RunSplit split;
-    split.alongside = true;
-    split.firstFrom = onLine(0.0);
-    split.firstTo = onLine(frame.length);
-    split.secondFrom = beside(0.0);
-    split.secondTo = beside(besideEnd);
-    split.firstWidth = s.secondWidth;
-    split.secondWidth = besideWidth;
-    return split;
+    return Alongside(frame, edges.slope, {lineMiddle, s.secondWidth}, {besideMiddle, besideWidth}, 0.0, besideEnd);
 }
 
 // The same where the other stroke leaves at the run's end.

@@ -1560,45 +1560,58 @@ TEST_F(TraceSmallFigureTest, SlantedStrokesCrossingAtAFewDegreesComeOutAsTheirOw
     }
 }
 
+// Two parallel strokes at an angle, the second `apart` from the first's axis (to the left of its
+// direction), each from `from` to `to` along it, from the picture's middle.
+struct ParallelStrokes {
+    double degrees;
+    double widths[2];
+    double apart;
+    double from[2], to[2];
+};
+
+// Draws and traces the strokes by centre line: each is traced all along within a pixel of its axis
+// away from its ends (which the trace may shorten by a pixel or two), and no output lies farther
+// than a pixel from the axes.
+TracedFigures TraceParallelStrokes(FigureTracer& tracer, const ParallelStrokes& f)
+{
+    auto raster = BlankRaster(500, 500);
+    const double ux = std::cos(f.degrees * std::numbers::pi / 180), uy = -std::sin(f.degrees * std::numbers::pi / 180);
+    const auto at = [&](double along, double across) {
+        return TracedPoint{250.3 + along * ux + across * uy, 250.6 + along * uy - across * ux};
+    };
+    std::vector<TracedPoint> truth;
+    for (int k = 0; k < 2; ++k) {
+        const double across = k == 0 ? 0.0 : f.apart;
+        const TracedPoint from = at(f.from[k], across), to = at(f.to[k], across);
+        DrawLineOnAxes(*raster, from.x, from.y, to.x, to.y, f.widths[k], truth);
+    }
+    const TracedFigures out = tracer.Trace(*raster, TraceOptions::kCenterLine);
+    EXPECT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+    for (int k = 0; k < 2; ++k) {
+        const double across = k == 0 ? 0.0 : f.apart;
+        const TracedPoint from = at(f.from[k] + 7.0, across), to = at(f.to[k] - 7.0, across);
+        EXPECT_LE(FarthestUntraced(out, AlongLine(from.x, from.y, to.x, to.y)), 1.0);
+    }
+    EXPECT_LE(out.FarthestFrom(truth), 1.0);
+    return out;
+}
+
 // Two parallel strokes drawn side by side, each going on alone past the other's end, fill one band
 // of ink where they overlap: the centre line steps from one stroke's middle to the band's and on to
 // the other's by a pixel or two, which straightening takes for one slanted line across both. Each
 // stroke comes out as a line of its own on its axis.
 TEST_F(TraceSmallFigureTest, ParallelStrokesOverlappingSideBySideComeOutAsTwoLines)
 {
-    struct SideBySide {
-        double degrees;
-        double firstWidth, secondWidth;
-        double apart; // the second stroke's axis from the first's, to the left of its direction
+    // The first stroke from 200 px before the middle to 50 px past it, the second from 50 px before
+    // it to 200 px past it: they overlap over 100 px.
+    const ParallelStrokes figures[] = {
+        {0.0, {3.0, 5.0}, 2.7, {-200, -50}, {50, 200}},   {0.0, {5.0, 5.0}, 4.2, {-200, -50}, {50, 200}},
+        {90.0, {5.0, 3.0}, -3.5, {-200, -50}, {50, 200}}, {30.0, {3.0, 5.0}, -2.7, {-200, -50}, {50, 200}},
+        {-20.0, {2.0, 4.0}, 3.0, {-200, -50}, {50, 200}}, {75.0, {5.0, 3.0}, -3.5, {-200, -50}, {50, 200}},
     };
-    const SideBySide figures[] = {
-        {0.0, 3.0, 5.0, 2.7}, {0.0, 5.0, 5.0, 4.2}, {90.0, 5.0, 3.0, -3.5},
-        {30.0, 3.0, 5.0, -2.7}, {-20.0, 2.0, 4.0, 3.0}, {75.0, 5.0, 3.0, -3.5},
-    };
-    for (const SideBySide& f : figures) {
+    for (const ParallelStrokes& f : figures) {
         SCOPED_TRACE(std::to_string(f.degrees) + " degrees, " + std::to_string(f.apart) + " apart");
-        auto raster = BlankRaster(500, 500);
-        const double ux = std::cos(f.degrees * std::numbers::pi / 180), uy = -std::sin(f.degrees * std::numbers::pi / 180);
-        const double nx = uy, ny = -ux;
-        // The first stroke from 200 px before the middle to 50 px past it, the second from 50 px
-        // before it to 200 px past it: they overlap over 100 px.
-        const auto at = [&](double along, double across) {
-            return TracedPoint{250.3 + along * ux + across * nx, 250.6 + along * uy + across * ny};
-        };
-        const TracedPoint strokes[2][2] = {{at(-200, 0), at(50, 0)}, {at(-50, f.apart), at(200, f.apart)}};
-        std::vector<TracedPoint> truth;
-        DrawLineOnAxes(*raster, strokes[0][0].x, strokes[0][0].y, strokes[0][1].x, strokes[0][1].y, f.firstWidth, truth);
-        DrawLineOnAxes(*raster, strokes[1][0].x, strokes[1][0].y, strokes[1][1].x, strokes[1][1].y, f.secondWidth, truth);
-        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
-        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
-        for (const auto& [from, to] : strokes) {
-            // Away from the ends, which the trace may shorten by a pixel or two.
-            const double inset = 7.0 / std::hypot(to.x - from.x, to.y - from.y);
-            const double dx = (to.x - from.x) * inset, dy = (to.y - from.y) * inset;
-            EXPECT_LE(FarthestUntraced(out, AlongLine(from.x + dx, from.y + dy, to.x - dx, to.y - dy)), 1.0);
-        }
-        EXPECT_LE(out.FarthestFrom(truth), 1.0);
-        EXPECT_EQ(out.entities, 2);
+        EXPECT_EQ(TraceParallelStrokes(tracer_, f).entities, 2);
     }
 }
 
@@ -1608,36 +1621,16 @@ TEST_F(TraceSmallFigureTest, ParallelStrokesOverlappingSideBySideComeOutAsTwoLin
 // hairline beside an upright or level line does so where it goes on for a few hundred pixels.
 TEST_F(TraceSmallFigureTest, AShorterStrokeAlongsideALineComesOutAsALineOfItsOwn)
 {
-    struct Alongside {
-        double degrees;
-        double lineWidth, besideWidth;
-        double apart;    // the shorter stroke's axis from the line's, to the left of its direction
-        double from, to; // the shorter stroke along the line, from the line's middle
+    // The line 400 px long, the shorter stroke off its middle.
+    const ParallelStrokes figures[] = {
+        {0.0, {5.0, 3.0}, 3.5, {-200, -80}, {200, 40}},   {0.0, {5.0, 5.0}, 4.2, {-200, -80}, {200, 40}},
+        {90.0, {4.0, 2.0}, -2.8, {-200, -80}, {200, 40}}, {30.0, {3.0, 5.0}, -2.7, {-200, -80}, {200, 40}},
+        {45.0, {2.0, 3.0}, 2.4, {-200, -80}, {200, 40}},  {0.0, {5.0, 1.0}, 2.4, {-200, -150}, {200, 130}},
+        {90.0, {3.0, 1.0}, 2.2, {-200, -120}, {200, 150}},
     };
-    const Alongside figures[] = {
-        {0.0, 5.0, 3.0, 3.5, -80, 40},   {0.0, 5.0, 5.0, 4.2, -80, 40},    {90.0, 4.0, 2.0, -2.8, -80, 40},
-        {30.0, 3.0, 5.0, -2.7, -80, 40}, {45.0, 2.0, 3.0, 2.4, -80, 40},   {0.0, 5.0, 1.0, 2.4, -150, 130},
-        {90.0, 3.0, 1.0, 2.2, -120, 150},
-    };
-    for (const Alongside& f : figures) {
+    for (const ParallelStrokes& f : figures) {
         SCOPED_TRACE(std::to_string(f.degrees) + " degrees, " + std::to_string(f.apart) + " apart");
-        auto raster = BlankRaster(500, 500);
-        const double ux = std::cos(f.degrees * std::numbers::pi / 180), uy = -std::sin(f.degrees * std::numbers::pi / 180);
-        const auto at = [&](double along, double across) {
-            return TracedPoint{250.3 + along * ux + across * uy, 250.6 + along * uy - across * ux};
-        };
-        const TracedPoint strokes[2][2] = {{at(-200, 0), at(200, 0)}, {at(f.from, f.apart), at(f.to, f.apart)}};
-        std::vector<TracedPoint> truth;
-        DrawLineOnAxes(*raster, strokes[0][0].x, strokes[0][0].y, strokes[0][1].x, strokes[0][1].y, f.lineWidth, truth);
-        DrawLineOnAxes(*raster, strokes[1][0].x, strokes[1][0].y, strokes[1][1].x, strokes[1][1].y, f.besideWidth, truth);
-        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
-        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
-        for (const auto& [from, to] : strokes) {
-            const double inset = 7.0 / std::hypot(to.x - from.x, to.y - from.y);
-            const double dx = (to.x - from.x) * inset, dy = (to.y - from.y) * inset;
-            EXPECT_LE(FarthestUntraced(out, AlongLine(from.x + dx, from.y + dy, to.x - dx, to.y - dy)), 1.0);
-        }
-        EXPECT_LE(out.FarthestFrom(truth), 1.0);
+        const TracedFigures out = TraceParallelStrokes(tracer_, f);
         EXPECT_EQ(out.entities, 2);
         EXPECT_EQ(out.straightSegments, 2);
     }
