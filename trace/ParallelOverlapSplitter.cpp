@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,14 +119,20 @@ std::vector<Across> ReadAlong(const TraceInk& ink, const Frame& frame, double st
     return places;
 }
 
+// The upper median; the values must not be empty.
+double Median(std::vector<double> values)
+{
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 double MedianWidth(std::vector<Across>::const_iterator first, std::vector<Across>::const_iterator last)
 {
     std::vector<double> widths;
     for (auto it = first; it != last; ++it)
         widths.push_back(it->Width());
-    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
-    std::nth_element(widths.begin(), middle, widths.end());
-    return *middle;
+    return Median(std::move(widths));
 }
 
 // The quick look: the ink at one end of the run wider than at the other by a stroke alongside, or
@@ -237,7 +244,7 @@ struct EdgeLines {
 // The lines are no parallel pair where their own slopes part by more than the slack over the
 // shorter one, or where a line holds at fewer than kLeastAloneAgreement of its places along the
 // band or off it: a short stretch counts for little among the others' places.
-EdgeLines FitEdgeLines(const std::vector<Across>& places, const Stretches& s, const EdgeRange (&ranges)[2])
+EdgeLines FitEdgeLines(const std::vector<Across>& places, const Stretches& s, const std::array<EdgeRange, 2>& ranges)
 {
     const auto edge = [&](int line, size_t i) { return ranges[line].high ? places[i].high : places[i].low; };
     const auto inRange = [&](int line, size_t i) { return i >= ranges[line].from && i < ranges[line].to; };
@@ -301,9 +308,7 @@ EdgeLines FitEdgeLines(const std::vector<Across>& places, const Stretches& s, co
 template <typename Ranges>
 EdgeLines FitBetterSide(const std::vector<Across>& places, const Stretches& s, Ranges ranges, bool& secondAbove)
 {
-    const EdgeRange above[2] = {ranges(true)[0], ranges(true)[1]};
-    const EdgeRange below[2] = {ranges(false)[0], ranges(false)[1]};
-    const EdgeLines fitAbove = FitEdgeLines(places, s, above), fitBelow = FitEdgeLines(places, s, below);
+    const EdgeLines fitAbove = FitEdgeLines(places, s, ranges(true)), fitBelow = FitEdgeLines(places, s, ranges(false));
     secondAbove = fitAbove.agreement >= fitBelow.agreement;
     return secondAbove ? fitAbove : fitBelow;
 }
@@ -327,11 +332,7 @@ bool KeepsToItsMiddle(const std::vector<Across>& places, size_t from, size_t to,
         off.push_back(o);
         st += t, so += o, stt += t * t, sto += t * o;
     }
-    if (off.empty())
-        return false;
-    const auto half = off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2);
-    std::nth_element(off.begin(), half, off.end());
-    if (std::fabs(*half) > kEdgeSlack)
+    if (off.empty() || std::fabs(Median(off)) > kEdgeSlack)
         return false;
     const auto n = static_cast<double>(off.size());
     const double spread = stt - st * st / n;
@@ -540,9 +541,7 @@ std::optional<RunSplit> StrokeLeavingAtStart(const TraceInk& ink, const std::vec
     }
     if (widths.size() < static_cast<size_t>(kWidthPlaces) || widths.size() < kLeastPastAgreement * read)
         return std::nullopt;
-    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
-    std::nth_element(middles.begin(), middles.begin() + static_cast<std::ptrdiff_t>(middles.size() / 2), middles.end());
-    const double besideWidth = widths[widths.size() / 2], besideMiddle = middles[middles.size() / 2];
+    const double besideWidth = Median(std::move(widths)), besideMiddle = Median(std::move(middles));
     if (side * (besideMiddle - lineMiddle) < kLeastApart)
         return std::nullopt;
     const double besideEnd = places[s.bandTo - 1].along - besideWidth / 2;
