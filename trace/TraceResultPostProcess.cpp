@@ -8,6 +8,7 @@
 #include "raster/RowBands.h"
 #include "shell/ProgressSink.h"
 #include "trace/ArcPieceJoiner.h"
+#include "trace/ChordBender.h"
 #include "trace/CircleLeftoverFilter.h"
 #include "trace/CirclePieceJoiner.h"
 #include "trace/CrossingRepairer.h"
@@ -355,6 +356,11 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             std::vector<TracePolyline*> carried = CarryEndsIntoShallowMerges(*joinInk, polylines);
             JoinStraightPiecesLeftApart(*joinInk, polylines, std::move(carried));
         }
+        // Chords left across curved strokes, where arc fitting found too few vertices, are bent
+        // onto their ink last, once no pass looks for straight segments any more.
+        if (o.b_RecogniseCirArc && joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && o.GetTolerance() > 0.0
+            && CountPrimitives() > 0)
+            ChordBender(*joinInk, std::max(raster.Width(), raster.Height())).Bend(Polylines());
         return true;
     } catch (...) {
         PostCode(sink, PROCESS_RESULT_EXCEPTION);

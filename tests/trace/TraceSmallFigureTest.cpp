@@ -1636,6 +1636,47 @@ TEST_F(TraceSmallFigureTest, AShorterStrokeAlongsideALineComesOutAsALineOfItsOwn
     }
 }
 
+// A wide arc among straight strokes crossing it: thinning and straightening leave some of its
+// pieces between crossings, or between a crossing and its end, as chords that arc fitting has too
+// few vertices to bend, up to two and a half pixels inside the arc at their middles. Each piece is
+// traced on the arc, within a pixel of its axis away from its ends and the crossings. (The picture
+// is wider than the arcs: arc fitting takes no radius wider than the picture.)
+TEST_F(TraceSmallFigureTest, PiecesOfAWideArcAmongStrokesStayOnTheArc)
+{
+    struct Stroke {
+        double x0, y0, x1, y1, width;
+    };
+    struct Figure {
+        double cx, cy, radius, from, sweep, width; // rows downwards, the angles in those terms
+        std::vector<Stroke> strokes;
+    };
+    const Figure figures[] = {
+        {704.9, 596.4, 448.3, -1.758, 0.528, 3,
+         {{647.9, 232.4, 777.0, 63.9, 2}, {653.3, 243.8, 763.0, 52.4, 1}, {664.2, 175.5, 865.6, 128.8, 2},
+          {525.4, 194.6, 812.7, 104.4, 3}, {636.9, 182.0, 819.6, 115.4, 2}}},
+        {721.7, 693.5, 458.7, -2.001, 0.753, 2, {{615.9, 272.1, 735.9, 202.1, 5}, {715.0, 302.3, 856.4, 176.3, 1}}},
+    };
+    for (const Figure& f : figures) {
+        SCOPED_TRACE("radius " + std::to_string(f.radius) + ", width " + std::to_string(f.width));
+        auto raster = BlankRaster(1100, 400);
+        DrawArc(*raster, f.cx, f.cy, f.radius, f.from, f.sweep, f.width);
+        std::vector<TracedPoint> truth;
+        for (const Stroke& s : f.strokes)
+            DrawLineOnAxes(*raster, s.x0, s.y0, s.x1, s.y1, s.width, truth);
+        const std::vector<TracedPoint> arc = AlongArc(f.cx, f.cy, f.radius, f.from, f.sweep);
+        // Away from the arc's ends and the crossings, where the skeleton bends or stops short.
+        std::vector<TracedPoint> away;
+        for (size_t k = 20; k + 20 < arc.size(); ++k) {
+            if (TracedFigures::NearestDistance(truth, arc[k]) > 10.0)
+                away.push_back(arc[k]);
+        }
+        truth.insert(truth.end(), arc.begin(), arc.end());
+        const TracedFigures out = tracer_.Trace(*raster, TraceOptions::kCenterLine);
+        ASSERT_EQ(out.outcome, TraceRunProcess::Outcome::kEntities);
+        EXPECT_LE(FarthestUntraced(out, away), 1.0);
+    }
+}
+
 // A stroke that comes in at a shallow angle, runs along a line and turns back to the side it came
 // from merges with the line just as a crossing does, but it crosses nothing: the line stays
 // straight on its ink and nothing of the stroke is carried over to the line's other side.

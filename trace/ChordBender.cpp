@@ -1,0 +1,439 @@
+#include "trace/ChordBender.h"
+
+#include "raster/RowBands.h"
+#include "trace/TraceInk.h"
+#include "trace/TracePolyline.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Shorter chords are not read: a few places tell no bow from the pixel steps of the edges.
+constexpr double kLeastChord = 16.0;
+// The ink is read across the chord every few pixels, after a look at a few places has found it
+// bowing off the chord.
+constexpr double kReadStep = 2.0;
+constexpr int kLookPlaces = 7;
+constexpr int kLeastPlaces = 8;
+// Across, in quarter pixels: the ink nearest the chord within a few pixels, no longer across than
+// a wide stroke with another alongside.
+constexpr double kAcrossStep = 0.25;
+constexpr double kNearestInk = 4.0;
+constexpr double kLongestAcross = 12.0;
+// Places this much wider than the stroke (the median width) are other strokes crossing it; this
+// share of the places at least is the stroke's own, with a few in each half of the chord.
+constexpr double kWiderThanStroke = 1.0;
+constexpr double kLeastOwnShare = 0.7;
+constexpr int kLeastOwnInHalf = 3;
+// The middle bows off the chord by a pixel at least, both edges by half of one the same way (the
+// ink itself curves: a line beside it, or a chord laid off a straight stroke's middle, bows the
+// middle alone), and the arc keeps much nearer the middle than the chord does.
+constexpr double kLeastBow = 1.0;
+constexpr double kLeastEdgeBow = 0.5;
+constexpr double kMostKeptOff = 0.6;
+constexpr double kLeastRadius = 8.0;
+// A straight neighbour whose own ink bows the same way agrees where its radius is within this
+// factor of the chord's.
+constexpr double kMostRadiusRatio = 2.0;
+// A chord joins the bulged segment next to it where the arc through both keeps within half a pixel
+// of the bulged segment's middle and the chord's ink keeps to it within half a pixel, or better
+// than to the chord.
+constexpr double kMostArcMove = 0.5;
+constexpr double kOnArc = 0.5;
+constexpr int32_t kLeastPerBand = 64;
+
+// The ink across a place along the chord, as offsets along the chord's left normal.
+struct Place {
+    double t = 0.0; // along the chord, 0 to 1
+    double low = 0.0;
+    double high = 0.0;
+
+    double Middle() const { return (low + high) / 2.0; }
+    double Width() const { return high - low; }
+};
+
+struct Chord {
+    Point2d from;
+    Point2d along;  // unit
+    Point2d normal; // unit, to the left
+    double length = 0.0;
+
+    Chord(const Point2d& a, const Point2d& b) : from(a), length(std::hypot(b.x - a.x, b.y - a.y))
+    {
+        along = Point2d((b.x - a.x) / length, (b.y - a.y) / length);
+        normal = Point2d(-along.y, along.x);
+    }
+
+    Point2d At(double t, double offset) const
+    {
+        return Point2d(from.x + t * length * along.x + offset * normal.x,
+                       from.y + t * length * along.y + offset * normal.y);
+    }
+};
+
+// The ink across the chord at t that lies nearest it; none where no ink lies near or it is longer
+// across than a stroke.
+std::optional<Place> ReadAcross(const TraceInk& ink, const Chord& chord, double t)
+{
+    const auto inkAt = [&](int step) { return ink.At(chord.At(t, step * kAcrossStep)); };
+    const int nearest = static_cast<int>(kNearestInk / kAcrossStep);
+    int found = nearest + 1;
+    for (int k = 0; k <= nearest && found > nearest; ++k) {
+        if (inkAt(k))
+            found = k;
+        else if (inkAt(-k))
+            found = -k;
+    }
+    if (found > nearest)
+        return std::nullopt;
+    // Out to each edge in half pixels, then the last quarter.
+    const int longest = static_cast<int>(kLongestAcross / kAcrossStep);
+    int low = found, high = found;
+    while (high - low <= longest && inkAt(low - 2))
+        low -= 2;
+    low -= inkAt(low - 1) ? 1 : 0;
+    while (high - low <= longest && inkAt(high + 2))
+        high += 2;
+    high += inkAt(high + 1) ? 1 : 0;
+    if (high - low > longest)
+        return std::nullopt;
+    return Place{t, (low - 0.5) * kAcrossStep, (high + 0.5) * kAcrossStep};
+}
+
+std::vector<Place> ReadAlong(const TraceInk& ink, const Chord& chord, int count)
+{
+    std::vector<Place> places;
+    for (int i = 1; i < count; ++i) {
+        if (std::optional<Place> place = ReadAcross(ink, chord, static_cast<double>(i) / count))
+            places.push_back(*place);
+    }
+    return places;
+}
+
+// The parabola through the chord's ends, 4 t (1 - t) at the chord's middle.
+double Parabola(double t)
+{
+    return 4.0 * t * (1.0 - t);
+}
+
+// How far the arc through the chord's ends that keeps nearest the values bows off it at its middle
+// (least squares, the arc taken for a parabola), and how far the values keep off the chord and
+// off that arc (root mean square).
+struct Bow {
+    double bow = 0.0;
+    double offChord = 0.0;
+    double offArc = 0.0;
+};
+
+template <typename Value>
+Bow BowThroughEnds(const std::vector<Place>& places, Value value)
+{
+    double vf = 0.0, ff = 0.0, vv = 0.0;
+    for (const Place& place : places) {
+        const double v = value(place), f = Parabola(place.t);
+        vf += v * f, ff += f * f, vv += v * v;
+    }
+    Bow fit;
+    if (places.empty() || ff <= 0.0)
+        return fit;
+    const auto count = static_cast<double>(places.size());
+    fit.bow = vf / ff;
+    fit.offChord = std::sqrt(vv / count);
+    fit.offArc = std::sqrt(std::max(0.0, vv - fit.bow * vf) / count);
+    return fit;
+}
+
+// How far the parabola fitted to the values with ends of its own bows off the line through those
+// ends at its middle: a line's values, however far off the chord, bow nothing.
+template <typename Value>
+double BowOfItsOwn(const std::vector<Place>& places, Value value)
+{
+    // Least squares over 1, t and 4 t (1 - t), solved by Cramer's rule.
+    std::array<std::array<double, 3>, 3> m{};
+    std::array<double, 3> r{};
+    for (const Place& place : places) {
+        const std::array<double, 3> f = {1.0, place.t, Parabola(place.t)};
+        for (size_t i = 0; i < 3; ++i) {
+            for (size_t j = 0; j < 3; ++j)
+                m[i][j] += f[i] * f[j];
+            r[i] += f[i] * value(place);
+        }
+    }
+    const auto determinant = [](const std::array<std::array<double, 3>, 3>& a) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+               + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double whole = determinant(m);
+    if (std::fabs(whole) < 1e-9)
+        return 0.0;
+    for (size_t i = 0; i < 3; ++i)
+        m[i][2] = r[i];
+    return determinant(m) / whole;
+}
+
+double MedianWidth(const std::vector<Place>& places)
+{
+    std::vector<double> widths;
+    widths.reserve(places.size());
+    for (const Place& place : places)
+        widths.push_back(place.Width());
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), middle, widths.end());
+    return *middle;
+}
+
+// The places of the stroke's own ink: others' crossing it widen the ink.
+std::optional<std::vector<Place>> OwnPlaces(const std::vector<Place>& places, int count)
+{
+    const double stroke = MedianWidth(places);
+    std::vector<Place> own;
+    int firstHalf = 0;
+    for (const Place& place : places) {
+        if (place.Width() > stroke + kWiderThanStroke)
+            continue;
+        own.push_back(place);
+        firstHalf += place.t < 0.5 ? 1 : 0;
+    }
+    const auto secondHalf = static_cast<int>(own.size()) - firstHalf;
+    if (static_cast<double>(own.size()) < kLeastOwnShare * (count - 1) || firstHalf < kLeastOwnInHalf
+        || secondHalf < kLeastOwnInHalf)
+        return std::nullopt;
+    return own;
+}
+
+// The stroke's own places across the chord (none where it has too few).
+std::optional<std::vector<Place>> ReadOwnPlaces(const TraceInk& ink, const Chord& chord)
+{
+    const int count = static_cast<int>(chord.length / kReadStep);
+    const std::vector<Place> places = ReadAlong(ink, chord, count);
+    if (static_cast<int>(places.size()) < kLeastPlaces)
+        return std::nullopt;
+    return OwnPlaces(places, count);
+}
+
+double Middle(const Place& place)
+{
+    return place.Middle();
+}
+
+// Whether both edges of the ink bow off the chord the way `bow` does, by half a pixel at least.
+bool EdgesBow(const std::vector<Place>& own, double bow)
+{
+    for (const double side : {-0.5, 0.5}) {
+        const double edgeBow = BowOfItsOwn(own, [side](const Place& place) { return place.Middle() + side * place.Width(); });
+        if (std::fabs(edgeBow) < kLeastEdgeBow || edgeBow * bow <= 0.0)
+            return false;
+    }
+    return true;
+}
+
+// The radius of the arc over a chord that bows off it by `bow` at its middle.
+double RadiusOfBow(double length, double bow)
+{
+    return length * length / (8.0 * std::fabs(bow)) + std::fabs(bow) / 2.0;
+}
+
+// How far the middle of the stroke's ink bows off the chord from a to b, to the left; none where
+// the ink does not curve along it, or the arc would be wider than arc fitting takes.
+std::optional<double> InkBow(const TraceInk& ink, const Point2d& a, const Point2d& b, double radiusLimit)
+{
+    const Chord chord(a, b);
+    if (chord.length < kLeastChord)
+        return std::nullopt;
+    // Most chords lie on straight ink: a few places show it (a bow read at a few places may come
+    // out a little less).
+    const std::vector<Place> look = ReadAlong(ink, chord, kLookPlaces + 1);
+    if (look.size() < kLookPlaces - 2 || std::fabs(BowThroughEnds(look, Middle).bow) < kLeastBow * 0.75)
+        return std::nullopt;
+    const std::optional<std::vector<Place>> own = ReadOwnPlaces(ink, chord);
+    if (!own)
+        return std::nullopt;
+    const Bow fit = BowThroughEnds(*own, Middle);
+    if (std::fabs(fit.bow) < kLeastBow || fit.offArc > kMostKeptOff * fit.offChord || !EdgesBow(*own, fit.bow))
+        return std::nullopt;
+    const double radius = RadiusOfBow(chord.length, fit.bow);
+    if (radius < kLeastRadius || radius > radiusLimit)
+        return std::nullopt;
+    return fit.bow;
+}
+
+// The circle of the bulged segment from a to b and the angle it sweeps (positive counter-clockwise).
+struct SegmentCircle {
+    Point2d centre;
+    double radius = 0.0;
+    double sweep = 0.0;
+};
+
+SegmentCircle CircleOf(const Point2d& a, const Point2d& b, double bulge)
+{
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    SegmentCircle circle;
+    circle.sweep = 4.0 * std::atan(bulge);
+    const double toCentre = length / 2.0 / std::tan(circle.sweep / 2.0); // along the left normal
+    circle.centre = Point2d((a.x + b.x) / 2.0 - toCentre * (b.y - a.y) / length,
+                            (a.y + b.y) / 2.0 + toCentre * (b.x - a.x) / length);
+    circle.radius = std::hypot(a.x - circle.centre.x, a.y - circle.centre.y);
+    return circle;
+}
+
+// The bulge of the arc from a through m to b; nought where the three lie on a line.
+double BulgeThrough(const Point2d& a, const Point2d& m, const Point2d& b)
+{
+    const double cross = (m.x - a.x) * (b.y - m.y) - (m.y - a.y) * (b.x - m.x);
+    const double turn = std::atan2(cross, (m.x - a.x) * (b.x - m.x) + (m.y - a.y) * (b.y - m.y));
+    // The arc sweeps twice the turn at m; a left turn goes counter-clockwise.
+    return std::tan(turn / 2.0);
+}
+
+// The point halfway round the bulged segment from a to b.
+Point2d MiddleOfArc(const Point2d& a, const Point2d& b, double bulge)
+{
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double bow = bulge * length / 2.0; // to the right
+    return Point2d((a.x + b.x) / 2.0 + bow * (b.y - a.y) / length, (a.y + b.y) / 2.0 - bow * (b.x - a.x) / length);
+}
+
+// Whether the straight segment from `neighbour`, next to a chord whose ink bows by `bow` on an arc of
+// `radius`, agrees: its own ink bows the same way on a like radius, or it is too short, or its ink
+// too crossed, to tell. A chord across the corner between two straight pieces of a stroke bows as
+// an arc does, but its neighbours' ink runs straight, or round a corner of their own.
+bool NeighbourAgrees(const TraceInk& ink, const TraceVertex* neighbour, double bow, double radius)
+{
+    if (!neighbour->StartsStraight())
+        return true;
+    const Point2d a(neighbour->x, neighbour->y), b(neighbour->next->x, neighbour->next->y);
+    const Chord chord(a, b);
+    if (chord.length < kLeastChord || chord.length * chord.length / (8.0 * radius) < kLeastBow)
+        return true;
+    const std::optional<std::vector<Place>> own = ReadOwnPlaces(ink, chord);
+    if (!own)
+        return true;
+    const double itsBow = BowThroughEnds(*own, Middle).bow;
+    if (itsBow * bow <= 0.0)
+        return true; // another stroke's, past a junction
+    const double itsRadius = RadiusOfBow(chord.length, itsBow);
+    return itsRadius <= kMostRadiusRatio * radius && radius <= kMostRadiusRatio * itsRadius;
+}
+
+} // namespace
+
+void ChordBender::Bend(const std::vector<TracePolyline*>& polylines) const
+{
+    const auto count = static_cast<int32_t>(polylines.size());
+    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
+    RowBands::Run(bands, [&](int32_t band) {
+        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
+        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
+            BendSegments(*polylines[static_cast<size_t>(i)]);
+    });
+}
+
+std::optional<double> ChordBender::BulgeWithArc(const TraceVertex* from, const TraceVertex* chord) const
+{
+    // The arc from `from` over the two segments, through the vertex between them.
+    const TraceVertex* middle = from->next;
+    const TraceVertex* to = middle->next;
+    const Point2d a(from->x, from->y), m(middle->x, middle->y), b(to->x, to->y);
+    const double bulge = BulgeThrough(a, m, b);
+    if (bulge == 0.0 || std::fabs(bulge) >= 1.0)
+        return std::nullopt;
+    const SegmentCircle circle = CircleOf(a, b, bulge);
+    if (circle.radius > radiusLimit_)
+        return std::nullopt;
+    // The bulged segment keeps to it ...
+    const TraceVertex* curved = chord == from ? middle : from;
+    const Point2d c(curved->x, curved->y), d(curved->next->x, curved->next->y);
+    const Point2d onCurve = MiddleOfArc(c, d, curved->bulge);
+    if (std::fabs(std::hypot(onCurve.x - circle.centre.x, onCurve.y - circle.centre.y) - circle.radius) > kMostArcMove)
+        return std::nullopt;
+    // ... and the chord's ink keeps to it better than to the chord.
+    const Point2d p(chord->x, chord->y), q(chord->next->x, chord->next->y);
+    const Chord line(p, q);
+    if (line.length < kLeastChord)
+        return std::nullopt;
+    const std::optional<std::vector<Place>> own = ReadOwnPlaces(ink_, line);
+    if (!own)
+        return std::nullopt;
+    const double half = line.length / 2.0;
+    const double sagitta = circle.radius - std::sqrt(std::max(0.0, circle.radius * circle.radius - half * half));
+    const double bow = bulge > 0.0 ? -sagitta : sagitta; // to the left
+    double offChord = 0.0, offArc = 0.0;
+    for (const Place& place : *own) {
+        offChord += place.Middle() * place.Middle();
+        const double off = place.Middle() - bow * Parabola(place.t);
+        offArc += off * off;
+    }
+    const auto n = static_cast<double>(own->size());
+    offChord = std::sqrt(offChord / n), offArc = std::sqrt(offArc / n);
+    if (offArc > std::max(kOnArc, kMostKeptOff * offChord))
+        return std::nullopt;
+    return bulge;
+}
+
+void ChordBender::BendSegments(TracePolyline& polyline) const
+{
+    TraceVertex* first = polyline.First();
+    if (!first || polyline.closed)
+        return;
+    // Chosen on the polyline as it came, each segment in one change at most: a chord next to a
+    // bulged segment joins it where both keep to one arc (a chord left at an arc's end by the arc
+    // fitting), or stays; a chord between straight segments is bent onto its ink.
+    struct Change {
+        TraceVertex* at;
+        double bulge;
+        bool joins; // the vertex after `at` goes
+    };
+    std::vector<Change> changes;
+    TraceVertex* last = polyline.Last();
+    bool previousTaken = false;
+    for (TraceVertex* v = first; v != last; v = v->next) {
+        TraceVertex* w = v->next;
+        const bool curvedBefore = v != first && !v->prev->StartsStraight() && !previousTaken;
+        const bool curvedAfter = w != last && !w->StartsStraight();
+        previousTaken = false;
+        if (!v->StartsStraight())
+            continue;
+        if (curvedBefore || curvedAfter) {
+            std::optional<double> bulge;
+            if (curvedBefore)
+                bulge = BulgeWithArc(v->prev, v);
+            if (bulge) {
+                changes.push_back({v->prev, *bulge, true});
+                previousTaken = true;
+                continue;
+            }
+            if (curvedAfter && (bulge = BulgeWithArc(v, v))) {
+                changes.push_back({v, *bulge, true});
+                previousTaken = true;
+                v = w; // the bulged segment after it is taken too
+            }
+            continue;
+        }
+        const Point2d a(v->x, v->y), b(w->x, w->y);
+        std::optional<double> bow = InkBow(ink_, a, b, radiusLimit_);
+        if (bow) {
+            const double radius = RadiusOfBow(std::hypot(b.x - a.x, b.y - a.y), *bow);
+            if ((v != first && !NeighbourAgrees(ink_, v->prev, *bow, radius))
+                || (w != last && !NeighbourAgrees(ink_, w, *bow, radius)))
+                bow.reset();
+        }
+        if (bow) {
+            // The bulge is the bow over half the chord; a positive one turns counter-clockwise,
+            // bowing to the right.
+            changes.push_back({v, -2.0 * *bow / std::hypot(b.x - a.x, b.y - a.y), false});
+            previousTaken = true;
+        }
+    }
+    for (const Change& change : changes) {
+        if (change.joins)
+            polyline.RemoveVertex(change.at->next);
+        change.at->bulge = change.bulge;
+    }
+    if (!changes.empty())
+        polyline.allStraight = false;
+}
