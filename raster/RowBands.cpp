@@ -103,8 +103,11 @@ private:
 
 int32_t RowBands::Count(int64_t rows, int32_t threads, int32_t minRows)
 {
+    // Asked once: the library reads a system file for it each time, and a trace counts its bands
+    // hundreds of times.
+    static const auto processors = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     if (threads <= 0)
-        threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+        threads = processors;
     const int64_t byRows = rows / std::max(minRows, 1);
     return static_cast<int32_t>(std::clamp<int64_t>(byRows, 1, threads));
 }
