@@ -1,15 +1,7 @@
 #include "trace/TraceInk.h"
 
-#include "raster/RasterImage.h"
-#include "trace/PixelNeighbourhood.h"
-
 #include <algorithm>
 #include <cmath>
-
-bool TraceInk::IsInk(int32_t column, int32_t y) const
-{
-    return IsInkPixel(raster_, column, raster_.Height() - 1 - y);
-}
 
 namespace {
 
@@ -30,8 +22,8 @@ bool WithinReach(double dx, double dy, double reach)
 bool TraceInk::Near(const Point2d& point, double reach) const
 {
     // The nearest pixel first: on a stroke it mostly is ink, and the square need not be read.
-    const auto nearestX = static_cast<int32_t>(std::lround(point.x));
-    const auto nearestY = static_cast<int32_t>(std::lround(point.y));
+    const int32_t nearestX = NearestWhole(point.x);
+    const int32_t nearestY = NearestWhole(point.y);
     if (WithinReach(nearestX - point.x, nearestY - point.y, reach) && IsInk(nearestX, nearestY))
         return true;
     const auto left = static_cast<int32_t>(std::ceil(point.x - reach));

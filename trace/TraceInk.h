@@ -5,11 +5,11 @@
 #pragma once
 
 #include "drawing/Point2d.h"
+#include "raster/RasterImage.h"
+#include "trace/PixelNeighbourhood.h"
 
 #include <cmath>
 #include <cstdint>
-
-class RasterImage;
 
 class TraceInk {
 public:
@@ -21,13 +21,24 @@ public:
     // Whether the pixel whose centre lies nearest the point is ink.
     bool At(const Point2d& point) const
     {
-        return IsInk(static_cast<int32_t>(std::lround(point.x)), static_cast<int32_t>(std::lround(point.y)));
+        return IsInk(NearestWhole(point.x), NearestWhole(point.y));
     }
     // Whether every point of the segment from a to b, taken every half pixel, is Near ink.
     bool Along(const Point2d& a, const Point2d& b, double reach) const;
 
+    // std::lround without the library call: the passes read the ink at millions of points.
+    static int32_t NearestWhole(double v)
+    {
+        // Far out of the raster (or not a number) the library's answer is kept.
+        if (!(std::fabs(v) < 1e9))
+            return static_cast<int32_t>(std::lround(v));
+        const auto whole = static_cast<int64_t>(v); // towards zero
+        const double fraction = v - static_cast<double>(whole); // exact
+        return static_cast<int32_t>(whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0));
+    }
+
 private:
-    bool IsInk(int32_t column, int32_t y) const;
+    bool IsInk(int32_t column, int32_t y) const { return IsInkPixel(raster_, column, raster_.Height() - 1 - y); }
 
     const RasterImage& raster_;
 };
