@@ -108,21 +108,23 @@ public:
     bool Straighten(ProgressSink* sink);
     // Squares the polylines; with the ink, no squared segment leaves it (TracePolyline::TurnSegment).
     bool AdjustAngles(ProgressSink* sink, const TraceInk* ink = nullptr);
-    // Mends the polyline segments that the passes before left beside their ink (SegmentInkCheck);
-    // the raster is the binarised one the trace was made from. `checked` holds each polyline's
-    // vertices (list order) as the last check left them, or nothing; it is updated. Segments that
-    // have not changed since are not looked at again.
-    void KeepOnInk(const RasterImage& raster, std::vector<std::vector<Point2d>>& checked);
-    // Moves the ends of polylines whose long end segments lean off their strokes onto the line of
-    // the strokes' ink (TracePolyline::CentreEndsOnInk).
-    void CentreEndsOnInk(const TraceInk& ink);
+    // Mends the segments of the result's `polylines` that the passes before left beside their ink
+    // (SegmentInkCheck); the raster is the binarised one the trace was made from. `checked` holds
+    // each polyline's vertices (in the order of `polylines`) as the last check left them, or
+    // nothing; it is updated. Segments that have not changed since are not looked at again.
+    void KeepOnInk(const RasterImage& raster, const std::vector<TracePolyline*>& polylines,
+                   std::vector<std::vector<Point2d>>& checked);
+    // Moves the ends of the result's `polylines` whose long end segments lean off their strokes
+    // onto the line of the strokes' ink (TracePolyline::CentreEndsOnInk).
+    void CentreEndsOnInk(const TraceInk& ink, const std::vector<TracePolyline*>& polylines);
     // Rounds the widths to the width series; the resolution is in pixels per metre.
     bool RoundWidths(ProgressSink* sink, double pixelsPerMetre);
-    // Centre line, once the widths are final: drops the hooks that thinning bent the free ends of
-    // straight strokes into junctions with (TracePolyline::DropEndHookIntoJunction), then the joints
-    // of polylines that their strokes' ink does not bend (TracePolyline::DropJointsOnStraightInk),
-    // then the hooks into junctions inside polylines (TracePolyline::DropHooksIntoJunctions).
-    void DropJointsOnStraightInk(const TraceInk& ink);
+    // Centre line, once the widths are final, on the result's `polylines`: drops the hooks that
+    // thinning bent the free ends of straight strokes into junctions with
+    // (TracePolyline::DropEndHookIntoJunction), then the joints of polylines that their strokes' ink
+    // does not bend (TracePolyline::DropJointsOnStraightInk), then the hooks into junctions inside
+    // polylines (TracePolyline::DropHooksIntoJunctions).
+    void DropJointsOnStraightInk(const TraceInk& ink, const std::vector<TracePolyline*>& polylines);
     // Centre line: carries the free ends that stop where their straight strokes run into others at
     // a shallow angle on to those strokes' lines (ShallowMergeEndExtender). `polylines` are the
     // result's, and lose those emptied by joins; the polylines it changed.
@@ -163,9 +165,9 @@ private:
     // primitives on all processors, the first band reporting the progress and polling the cancel.
     template <typename Operation>
     bool RunPassInBands(ProgressSink* sink, const char* key, const char* defaultText, Operation operation);
-    // The first half of CalcLineWidth: the widths of every polyline, in bands of polylines on all
-    // processors; false when cancelled (posted through the sink).
-    bool MeasureWidths(ProgressSink* sink, const RasterImage& raster);
+    // The first half of CalcLineWidth: the widths of every one of the result's `polylines`, in bands
+    // of them on all processors; false when cancelled (posted through the sink).
+    bool MeasureWidths(ProgressSink* sink, const RasterImage& raster, const std::vector<TracePolyline*>& polylines);
     // The polylines in list order, for passes that share them out among threads.
     std::vector<TracePolyline*> Polylines() const;
     friend class CirclePieceJoiner;

@@ -322,21 +322,24 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             DeleteCircleLeftovers(joinInk);
         if (o.GetTolerance() > 0.0 && CountPrimitives() > 0 && !Straighten(sink))
             return false;
+        // The passes from here to the split change the polylines but not the list: they share
+        // one walk of it.
+        const std::vector<TracePolyline*> inkPolylines = joinInk ? Polylines() : std::vector<TracePolyline*>();
         // The ink check runs before squaring, which then squares the segments it mended, and after
         // it, as a squared segment may have carried its neighbour off the ink.
         std::vector<std::vector<Point2d>> checked; // each polyline's vertices as the check left them
         if (joinInk && CountPrimitives() > 0)
-            KeepOnInk(raster, checked);
+            KeepOnInk(raster, inkPolylines, checked);
         if (o.b_ForceOrtho && CountPrimitives() > 0 && !AdjustAngles(sink, joinInk))
             return false;
         if (o.b_ForceOrtho && joinInk && CountPrimitives() > 0)
-            KeepOnInk(raster, checked);
+            KeepOnInk(raster, inkPolylines, checked);
         if (joinInk && CountPrimitives() > 0)
-            CentreEndsOnInk(*joinInk);
+            CentreEndsOnInk(*joinInk, inkPolylines);
         // Two strokes side by side that straightening took for one slanted stroke are split once
         // the free ends are centred (the new ends lie inside the other stroke's ink).
         if (joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && o.GetTolerance() > 0.0 && CountPrimitives() > 0) {
-            for (TracePolyline* made : ParallelOverlapSplitter(*joinInk).Split(Polylines()))
+            for (TracePolyline* made : ParallelOverlapSplitter(*joinInk).Split(inkPolylines))
                 AddHead(made);
         }
         if (CountPrimitives() > 0) {
@@ -349,10 +352,12 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
                     return false;
             }
         }
-        if (joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && o.GetTolerance() > 0.0 && CountPrimitives() > 0)
-            DropJointsOnStraightInk(*joinInk);
-        if (o.b_Connect && joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && CountPrimitives() > 0) {
-            std::vector<TracePolyline*> polylines = Polylines();
+        // Dropping joints changes the polylines but not the list: the carrying reads the same walk.
+        const bool centreLineOnInk = joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine;
+        std::vector<TracePolyline*> polylines = centreLineOnInk ? Polylines() : std::vector<TracePolyline*>();
+        if (centreLineOnInk && o.GetTolerance() > 0.0 && CountPrimitives() > 0)
+            DropJointsOnStraightInk(*joinInk, polylines);
+        if (o.b_Connect && centreLineOnInk && CountPrimitives() > 0) {
             std::vector<TracePolyline*> carried = CarryEndsIntoShallowMerges(*joinInk, polylines);
             JoinStraightPiecesLeftApart(*joinInk, polylines, std::move(carried));
         }
@@ -374,7 +379,8 @@ bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
     if (!step.Begin())
         return false;
     if (first_ && count_ > 0) {
-        if (!MeasureWidths(sink, raster))
+        const std::vector<TracePolyline*> polylines = Polylines();
+        if (!MeasureWidths(sink, raster, polylines))
             return false;
         // The ends are trimmed on each polyline on its own, bands of them at once; the blobs go after.
         struct Trim {
@@ -382,7 +388,8 @@ bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
             bool blob = false;
         };
         std::vector<Trim> trims;
-        for (TracePolyline* polyline : Polylines())
+        trims.reserve(polylines.size());
+        for (TracePolyline* polyline : polylines)
             trims.push_back({polyline});
         std::vector<Trim*> work;
         for (Trim& trim : trims)
@@ -416,11 +423,12 @@ std::vector<TracePolyline*> TraceResult::Polylines() const
     return polylines;
 }
 
-bool TraceResult::MeasureWidths(ProgressSink* sink, const RasterImage& raster)
+bool TraceResult::MeasureWidths(ProgressSink* sink, const RasterImage& raster,
+                                const std::vector<TracePolyline*>& polylines)
 {
     // Each polyline is measured on its own: bands of them at once, the first band reporting the
     // progress and polling the cancel for all.
-    return WorkInBands(Polylines(), kLeastPerBand, [&](TracePolyline* polyline, int32_t band, double done) {
+    return WorkInBands(polylines, kLeastPerBand, [&](TracePolyline* polyline, int32_t band, double done) {
         polyline->MeasureWidths(raster);
         if (band != 0)
             return true;
@@ -680,9 +688,12 @@ bool TraceResult::JoinCirclePieces(ProgressSink* sink, const RasterImage& raster
 void TraceResult::JoinArcPieces(const RasterImage& raster, const TraceInk& ink, double radiusLimit)
 {
     ArcPieceJoiner joiner(raster, ink, radiusLimit);
-    for (TracePolyline* emptied : joiner.Join(Polylines()))
-        Delete(emptied);
-    joiner.MergeRunsOnCircles(Polylines());
+    std::vector<TracePolyline*> polylines = Polylines();
+    const std::vector<TracePolyline*> emptied = joiner.Join(polylines);
+    EraseAll(polylines, emptied);
+    for (TracePolyline* p : emptied)
+        Delete(p);
+    joiner.MergeRunsOnCircles(polylines);
 }
 
 void TraceResult::DeleteCircleLeftovers(const TraceInk* ink)
@@ -692,11 +703,14 @@ void TraceResult::DeleteCircleLeftovers(const TraceInk* ink)
         if (p->type == TracePrimitive::kCircle)
             circles.push_back(static_cast<const TraceCircle*>(p));
     }
-    for (TracePolyline* leftover : CircleLeftoverFilter::Leftovers(circles, Polylines()))
+    std::vector<TracePolyline*> polylines = Polylines();
+    const std::vector<TracePolyline*> leftovers = CircleLeftoverFilter::Leftovers(circles, polylines);
+    EraseAll(polylines, leftovers);
+    for (TracePolyline* leftover : leftovers)
         Delete(leftover);
     if (!ink)
         return;
-    for (const CircleLeftoverFilter::Run& run : CircleLeftoverFilter::EndRuns(circles, Polylines(), *ink))
+    for (const CircleLeftoverFilter::Run& run : CircleLeftoverFilter::EndRuns(circles, polylines, *ink))
         CircleLeftoverFilter::CutOff(run);
 }
 
@@ -823,19 +837,19 @@ private:
 
 } // namespace
 
-void TraceResult::CentreEndsOnInk(const TraceInk& ink)
+void TraceResult::CentreEndsOnInk(const TraceInk& ink, const std::vector<TracePolyline*>& polylines)
 {
-    PolylineBands(Polylines()).Run([&](TracePolyline& polyline, bool startFree, bool endFree) {
+    PolylineBands(polylines).Run([&](TracePolyline& polyline, bool startFree, bool endFree) {
         polyline.CentreEndsOnInk(ink, startFree, endFree);
     });
 }
 
-void TraceResult::DropJointsOnStraightInk(const TraceInk& ink)
+void TraceResult::DropJointsOnStraightInk(const TraceInk& ink, const std::vector<TracePolyline*>& polylines)
 {
     // The free ends bent into junctions first: the segments that replace their hooks may then take
     // part in the runs. The hooks into junctions inside a polyline go after the runs (a run through
     // the junction keeps the straighter line), and the runs that they leave straight join after.
-    PolylineBands bands(Polylines());
+    PolylineBands bands(polylines);
     const auto isFree = [&bands](const TraceVertex* v) { return bands.IsFree(v); };
     bands.Run([&](TracePolyline& polyline, bool startFree, bool endFree) {
         if (startFree)
@@ -889,10 +903,10 @@ void TraceResult::JoinStraightPiecesLeftApart(const TraceInk& ink, std::vector<T
     });
 }
 
-void TraceResult::KeepOnInk(const RasterImage& raster, std::vector<std::vector<Point2d>>& checked)
+void TraceResult::KeepOnInk(const RasterImage& raster, const std::vector<TracePolyline*>& polylines,
+                            std::vector<std::vector<Point2d>>& checked)
 {
     // Each polyline is mended on its own: the polylines are shared out among threads.
-    const std::vector<TracePolyline*> polylines = Polylines();
     checked.resize(polylines.size());
     const auto count = static_cast<int32_t>(polylines.size());
     const int32_t bands = BandsFor(polylines.size());
