@@ -352,7 +352,8 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
                     return false;
             }
         }
-        // Dropping joints changes the polylines but not the list: the carrying reads the same walk.
+        // Dropping joints changes the polylines but not the list: the carrying reads the same walk,
+        // and so does chord bending, once the joins have taken out the polylines they emptied.
         const bool centreLineOnInk = joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine;
         std::vector<TracePolyline*> polylines = centreLineOnInk ? Polylines() : std::vector<TracePolyline*>();
         if (centreLineOnInk && o.GetTolerance() > 0.0 && CountPrimitives() > 0)
@@ -363,9 +364,8 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         }
         // Chords left across curved strokes, where arc fitting found too few vertices, are bent
         // onto their ink last, once no pass looks for straight segments any more.
-        if (o.b_RecogniseCirArc && joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && o.GetTolerance() > 0.0
-            && CountPrimitives() > 0)
-            ChordBender(*joinInk, std::max(raster.Width(), raster.Height())).Bend(Polylines());
+        if (o.b_RecogniseCirArc && centreLineOnInk && o.GetTolerance() > 0.0 && CountPrimitives() > 0)
+            ChordBender(*joinInk, std::max(raster.Width(), raster.Height())).Bend(polylines);
         return true;
     } catch (...) {
         PostCode(sink, PROCESS_RESULT_EXCEPTION);
