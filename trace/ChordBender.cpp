@@ -20,9 +20,8 @@ constexpr double kLeastChord = 16.0;
 constexpr double kReadStep = 2.0;
 constexpr int kLookPlaces = 7;
 constexpr int kLeastPlaces = 8;
-// Across, in quarter pixels: the ink nearest the chord within a few pixels, no longer across than
-// a wide stroke with another alongside.
-constexpr double kAcrossStep = 0.25;
+// Across: the ink nearest the chord within a few pixels, no longer across than a wide stroke with
+// another alongside.
 constexpr double kNearestInk = 4.0;
 constexpr double kLongestAcross = 12.0;
 // Places this much wider than the stroke (the median width) are other strokes crossing it; this
@@ -48,13 +47,8 @@ constexpr double kOnArc = 0.5;
 constexpr int32_t kLeastPerBand = 64;
 
 // The ink across a place along the chord, as offsets along the chord's left normal.
-struct Place {
+struct Place : TraceInk::Edges {
     double t = 0.0; // along the chord, 0 to 1
-    double low = 0.0;
-    double high = 0.0;
-
-    double Middle() const { return (low + high) / 2.0; }
-    double Width() const { return high - low; }
 };
 
 struct Chord {
@@ -80,29 +74,14 @@ struct Chord {
 // across than a stroke.
 std::optional<Place> ReadAcross(const TraceInk& ink, const Chord& chord, double t)
 {
-    const auto inkAt = [&](int step) { return ink.At(chord.At(t, step * kAcrossStep)); };
-    const int nearest = static_cast<int>(kNearestInk / kAcrossStep);
-    int found = nearest + 1;
-    for (int k = 0; k <= nearest && found > nearest; ++k) {
-        if (inkAt(k))
-            found = k;
-        else if (inkAt(-k))
-            found = -k;
-    }
-    if (found > nearest)
+    const std::optional<TraceInk::Edges> edges = ink.EdgesAcross(chord.At(t, 0.0), chord.normal, kNearestInk, kLongestAcross);
+    if (!edges)
         return std::nullopt;
-    // Out to each edge in half pixels, then the last quarter.
-    const int longest = static_cast<int>(kLongestAcross / kAcrossStep);
-    int low = found, high = found;
-    while (high - low <= longest && inkAt(low - 2))
-        low -= 2;
-    low -= inkAt(low - 1) ? 1 : 0;
-    while (high - low <= longest && inkAt(high + 2))
-        high += 2;
-    high += inkAt(high + 1) ? 1 : 0;
-    if (high - low > longest)
-        return std::nullopt;
-    return Place{t, (low - 0.5) * kAcrossStep, (high + 0.5) * kAcrossStep};
+    Place place;
+    place.low = edges->low;
+    place.high = edges->high;
+    place.t = t;
+    return place;
 }
 
 std::vector<Place> ReadAlong(const TraceInk& ink, const Chord& chord, int count)

@@ -19,9 +19,9 @@ constexpr double kLeastRun = 40.0;
 // between the run's ends than at them, or one end wider than the other.
 constexpr double kLookStep = 4.0;
 constexpr double kReadStep = 1.0;
-// Across, in quarter pixels: the ink nearest the run's line within a few pixels, no longer across
-// than two wide strokes side by side (longer ink is a stroke lying across).
-constexpr double kAcrossStep = 0.25;
+// Across, in the ink's edge steps: the ink nearest the run's line within a few pixels, no longer
+// across than two wide strokes side by side (longer ink is a stroke lying across).
+constexpr double kAcrossStep = TraceInk::kEdgeStep;
 constexpr double kNearestInk = 3.0;
 constexpr double kLongestRun = 16.0;
 // Each stroke's width is read at this many places at its end of the run.
@@ -82,30 +82,10 @@ struct Frame {
 // `around` off it; none where no ink lies near or it is wider than strokes side by side.
 std::optional<Across> ReadAcross(const TraceInk& ink, const Frame& frame, double t, double around = 0.0)
 {
-    const auto inkAt = [&](int step) { return ink.At(frame.At(t, around + step * kAcrossStep)); };
-    const int nearest = static_cast<int>(kNearestInk / kAcrossStep);
-    int found = nearest + 1;
-    for (int k = 0; k <= nearest && found > nearest; ++k) {
-        if (inkAt(k))
-            found = k;
-        else if (inkAt(-k))
-            found = -k;
-    }
-    if (found > nearest)
+    const std::optional<TraceInk::Edges> edges = ink.EdgesAcross(frame.At(t, around), frame.normal, kNearestInk, kLongestRun);
+    if (!edges)
         return std::nullopt;
-    const int longest = static_cast<int>(kLongestRun / kAcrossStep);
-    // Out to each edge in half pixels, then the last quarter.
-    int low = found, high = found;
-    while (high - low <= longest && inkAt(low - 2))
-        low -= 2;
-    low -= inkAt(low - 1) ? 1 : 0;
-    while (high - low <= longest && inkAt(high + 2))
-        high += 2;
-    high += inkAt(high + 1) ? 1 : 0;
-    if (high - low > longest)
-        return std::nullopt;
-    // Each edge lies between the last step on ink and the first off it.
-    return Across{t, around + (low - 0.5) * kAcrossStep, around + (high + 0.5) * kAcrossStep};
+    return Across{t, around + edges->low, around + edges->high};
 }
 
 std::vector<Across> ReadAlong(const TraceInk& ink, const Frame& frame, double step)

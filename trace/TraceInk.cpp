@@ -49,3 +49,33 @@ bool TraceInk::Along(const Point2d& a, const Point2d& b, double reach) const
     }
     return true;
 }
+
+std::optional<TraceInk::Edges> TraceInk::EdgesAcross(const Point2d& at, const Point2d& normal, double nearest,
+                                                     double longest) const
+{
+    const auto inkAt = [&](int step) {
+        return At(Point2d(at.x + step * kEdgeStep * normal.x, at.y + step * kEdgeStep * normal.y));
+    };
+    const auto nearestSteps = static_cast<int>(nearest / kEdgeStep);
+    int found = nearestSteps + 1;
+    for (int k = 0; k <= nearestSteps && found > nearestSteps; ++k) {
+        if (inkAt(k))
+            found = k;
+        else if (inkAt(-k))
+            found = -k;
+    }
+    if (found > nearestSteps)
+        return std::nullopt;
+    // Out to each edge in half pixels, then the last quarter.
+    const auto longestSteps = static_cast<int>(longest / kEdgeStep);
+    int low = found, high = found;
+    while (high - low <= longestSteps && inkAt(low - 2))
+        low -= 2;
+    low -= inkAt(low - 1) ? 1 : 0;
+    while (high - low <= longestSteps && inkAt(high + 2))
+        high += 2;
+    high += inkAt(high + 1) ? 1 : 0;
+    if (high - low > longestSteps)
+        return std::nullopt;
+    return Edges{(low - 0.5) * kEdgeStep, (high + 0.5) * kEdgeStep};
+}

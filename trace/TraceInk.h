@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 class TraceInk {
 public:
@@ -25,6 +26,21 @@ public:
     }
     // Whether every point of the segment from a to b, taken every half pixel, is Near ink.
     bool Along(const Point2d& a, const Point2d& b, double reach) const;
+
+    // The edges of a run of ink across a line, as offsets from a point along the line's unit normal.
+    struct Edges {
+        double low = 0.0;
+        double high = 0.0;
+
+        double Middle() const { return (low + high) / 2.0; }
+        double Width() const { return high - low; }
+    };
+    // The steps the edges are read in: each lies halfway between the last step on ink and the first
+    // off it.
+    static constexpr double kEdgeStep = 0.25;
+    // The run of ink across the line through `at` along `normal` that lies nearest `at`, within
+    // `nearest` pixels; none where no ink lies that near or the run is longer than `longest`.
+    std::optional<Edges> EdgesAcross(const Point2d& at, const Point2d& normal, double nearest, double longest) const;
 
     // std::lround without the library call: the passes read the ink at millions of points.
     static int32_t NearestWhole(double v)
