@@ -12,7 +12,7 @@ namespace {
 
 // Which ink pixel a point falls on decides where the passes may put a line: the rounding must be
 // std::lround's to the last bit, halves away from nought included.
-TEST(TraceInk, NearestWholeRoundsAsTheLibraryDoes)
+TEST(TraceInkTest, NearestWholeRoundsAsTheLibraryDoes)
 {
     const double justBelowHalf = std::nextafter(0.5, 0.0);
     const std::vector<double> values = {
@@ -37,7 +37,7 @@ TEST(TraceInk, NearestWholeRoundsAsTheLibraryDoes)
 
 // The point reads the pixel whose centre lies nearest, y counted upwards from the last row, and
 // nothing outside the raster.
-TEST(TraceInk, AtReadsThePixelNearestThePoint)
+TEST(TraceInkTest, AtReadsThePixelNearestThePoint)
 {
     const auto raster = RasterFromArt({
         "#..#.",
