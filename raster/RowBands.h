@@ -22,6 +22,10 @@ public:
     // items at once, gathered in the items' order.
     template <typename Result, typename Item, typename Read>
     static std::vector<Result> Gather(const std::vector<Item>& items, int32_t minItems, Read read);
+    // Calls work(i) for every index 0 .. count - 1, each on its own: bands of at least `minItems`
+    // indices at once.
+    template <typename Work>
+    static void ForEach(int32_t count, int32_t minItems, Work work);
 };
 
 template <typename Result, typename Item, typename Read>
@@ -39,4 +43,15 @@ std::vector<Result> RowBands::Gather(const std::vector<Item>& items, int32_t min
     for (const std::vector<Result>& some : found)
         results.insert(results.end(), some.begin(), some.end());
     return results;
+}
+
+template <typename Work>
+void RowBands::ForEach(int32_t count, int32_t minItems, Work work)
+{
+    const int32_t bands = Count(count, 0, minItems);
+    Run(bands, [&](int32_t band) {
+        const int32_t last = Start(band + 1, bands, 0, count);
+        for (int32_t i = Start(band, bands, 0, count); i < last; ++i)
+            work(i);
+    });
 }

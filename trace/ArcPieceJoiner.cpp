@@ -712,13 +712,8 @@ void ArcPieceJoiner::MergeRunsOnCircle(TracePolyline& polyline) const
 void ArcPieceJoiner::MergeRunsOnCircles(const std::vector<TracePolyline*>& polylines) const
 {
     // Each polyline on its own, bands of them at once.
-    const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
-    RowBands::Run(bands, [&](int32_t band) {
-        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
-            MergeRunsOnCircle(*polylines[static_cast<size_t>(i)]);
-    });
+    RowBands::ForEach(static_cast<int32_t>(polylines.size()), kLeastPerBand,
+                      [&](int32_t i) { MergeRunsOnCircle(*polylines[static_cast<size_t>(i)]); });
 }
 
 std::vector<TracePolyline*> ArcPieceJoiner::Join(const std::vector<TracePolyline*>& polylines)

@@ -1,6 +1,8 @@
 #include "trace/ChordBender.h"
 
+#include "drawing/Geometry.h"
 #include "raster/RowBands.h"
+#include "trace/TraceGeometry.h"
 #include "trace/TraceInk.h"
 #include "trace/TracePolyline.h"
 
@@ -241,42 +243,6 @@ std::optional<double> InkBow(const TraceInk& ink, const Point2d& a, const Point2
     return fit.bow;
 }
 
-// The circle of the bulged segment from a to b and the angle it sweeps (positive counter-clockwise).
-struct SegmentCircle {
-    Point2d centre;
-    double radius = 0.0;
-    double sweep = 0.0;
-};
-
-SegmentCircle CircleOf(const Point2d& a, const Point2d& b, double bulge)
-{
-    const double length = std::hypot(b.x - a.x, b.y - a.y);
-    SegmentCircle circle;
-    circle.sweep = 4.0 * std::atan(bulge);
-    const double toCentre = length / 2.0 / std::tan(circle.sweep / 2.0); // along the left normal
-    circle.centre = Point2d((a.x + b.x) / 2.0 - toCentre * (b.y - a.y) / length,
-                            (a.y + b.y) / 2.0 + toCentre * (b.x - a.x) / length);
-    circle.radius = std::hypot(a.x - circle.centre.x, a.y - circle.centre.y);
-    return circle;
-}
-
-// The bulge of the arc from a through m to b; nought where the three lie on a line.
-double BulgeThrough(const Point2d& a, const Point2d& m, const Point2d& b)
-{
-    const double cross = (m.x - a.x) * (b.y - m.y) - (m.y - a.y) * (b.x - m.x);
-    const double turn = std::atan2(cross, (m.x - a.x) * (b.x - m.x) + (m.y - a.y) * (b.y - m.y));
-    // The arc sweeps twice the turn at m; a left turn goes counter-clockwise.
-    return std::tan(turn / 2.0);
-}
-
-// The point halfway round the bulged segment from a to b.
-Point2d MiddleOfArc(const Point2d& a, const Point2d& b, double bulge)
-{
-    const double length = std::hypot(b.x - a.x, b.y - a.y);
-    const double bow = bulge * length / 2.0; // to the right
-    return Point2d((a.x + b.x) / 2.0 + bow * (b.y - a.y) / length, (a.y + b.y) / 2.0 - bow * (b.x - a.x) / length);
-}
-
 // Whether the straight segment from `neighbour`, next to a chord whose ink bows by `bow` on an arc of
 // `radius`, agrees: its own ink bows the same way on a like radius, or it is too short, or its ink
 // too crossed, to tell. A chord across the corner between two straight pieces of a stroke bows as
@@ -303,13 +269,8 @@ bool NeighbourAgrees(const TraceInk& ink, const TraceVertex* neighbour, double b
 
 void ChordBender::Bend(const std::vector<TracePolyline*>& polylines) const
 {
-    const auto count = static_cast<int32_t>(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
-    RowBands::Run(bands, [&](int32_t band) {
-        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
-            BendSegments(*polylines[static_cast<size_t>(i)]);
-    });
+    RowBands::ForEach(static_cast<int32_t>(polylines.size()), kLeastPerBand,
+                      [&](int32_t i) { BendSegments(*polylines[static_cast<size_t>(i)]); });
 }
 
 std::optional<double> ChordBender::BulgeWithArc(const TraceVertex* from, const TraceVertex* chord) const
@@ -318,17 +279,16 @@ std::optional<double> ChordBender::BulgeWithArc(const TraceVertex* from, const T
     const TraceVertex* middle = from->next;
     const TraceVertex* to = middle->next;
     const Point2d a(from->x, from->y), m(middle->x, middle->y), b(to->x, to->y);
-    const double bulge = BulgeThrough(a, m, b);
-    if (bulge == 0.0 || std::fabs(bulge) >= 1.0)
-        return std::nullopt;
-    const SegmentCircle circle = CircleOf(a, b, bulge);
-    if (circle.radius > radiusLimit_)
+    Point2d centre;
+    double radius = 0.0, bulge = 0.0;
+    if (!CircleFrom3Points(a, m, b, centre, &radius, &bulge) || std::fabs(bulge) >= 1.0 || radius > radiusLimit_)
         return std::nullopt;
     // The bulged segment keeps to it ...
     const TraceVertex* curved = chord == from ? middle : from;
-    const Point2d c(curved->x, curved->y), d(curved->next->x, curved->next->y);
-    const Point2d onCurve = MiddleOfArc(c, d, curved->bulge);
-    if (std::fabs(std::hypot(onCurve.x - circle.centre.x, onCurve.y - circle.centre.y) - circle.radius) > kMostArcMove)
+    Point2d curveCentre, onCurve;
+    if (!ArcFromBulge(Point2d(curved->x, curved->y), Point2d(curved->next->x, curved->next->y), curved->bulge,
+                      curveCentre, nullptr, &onCurve)
+        || std::fabs(TracePointDistance(onCurve, centre) - radius) > kMostArcMove)
         return std::nullopt;
     // ... and the chord's ink keeps to it better than to the chord.
     const Point2d p(chord->x, chord->y), q(chord->next->x, chord->next->y);
@@ -339,7 +299,7 @@ std::optional<double> ChordBender::BulgeWithArc(const TraceVertex* from, const T
     if (!own)
         return std::nullopt;
     const double half = line.length / 2.0;
-    const double sagitta = circle.radius - std::sqrt(std::max(0.0, circle.radius * circle.radius - half * half));
+    const double sagitta = radius - std::sqrt(std::max(0.0, radius * radius - half * half));
     const double bow = bulge > 0.0 ? -sagitta : sagitta; // to the left
     double offChord = 0.0, offArc = 0.0;
     for (const Place& place : *own) {

@@ -562,13 +562,9 @@ std::vector<TracePolyline*> CrossingRepairer::RepairShallowCrossings(const std::
     const PointCellGrid grid(freeEnds, [](const RunEnd& e) { return e.at; }, kCell);
     // Each polyline is looked at on its own, bands of them at once; the crossings found are
     // mended in the polylines' order, each polyline in one.
-    const auto count = static_cast<int32_t>(polylines.size());
     std::vector<ShallowCrossing> found(polylines.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastPerBand);
-    RowBands::Run(bands, [&](int32_t band) {
-        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
-            FindShallowCrossing(polylines[static_cast<size_t>(i)], freeEnds, grid, found[static_cast<size_t>(i)]);
+    RowBands::ForEach(static_cast<int32_t>(polylines.size()), kLeastPerBand, [&](int32_t i) {
+        FindShallowCrossing(polylines[static_cast<size_t>(i)], freeEnds, grid, found[static_cast<size_t>(i)]);
     });
     std::unordered_set<const TracePolyline*> mended;
     for (const ShallowCrossing& crossing : found) {

@@ -379,12 +379,8 @@ void EndpointIndex::EnterEnds(std::vector<NewEnd>& ends)
     // place instead of throwing).
     const auto byX = [](const EndpointEntry& a, const EndpointEntry& b) { return a.x < b.x; };
     constexpr int32_t kLeastRowsPerBand = 256;
-    const auto count = static_cast<int32_t>(filled.size());
-    const int32_t bands = RowBands::Count(count, 0, kLeastRowsPerBand);
-    RowBands::Run(bands, [&](int32_t band) {
-        const int32_t last = RowBands::Start(band + 1, bands, 0, count);
-        for (int32_t i = RowBands::Start(band, bands, 0, count); i < last; ++i)
-            std::stable_sort(filled[i]->entries.begin(), filled[i]->entries.end(), byX);
+    RowBands::ForEach(static_cast<int32_t>(filled.size()), kLeastRowsPerBand, [&](int32_t i) {
+        std::stable_sort(filled[i]->entries.begin(), filled[i]->entries.end(), byX);
     });
 }
 
