@@ -97,6 +97,32 @@ std::string ValueText(std::string_view text)
     return out;
 }
 
+// A dimension's text as one value line. DXF writes its three special characters as "%%" codes,
+// which every reader turns into the character whatever its code page: "%%c" the diameter sign, "%%d"
+// the degree sign, "%%p" the plus-minus sign. The rest is written as other texts are.
+std::string DimensionTextValue(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        switch (NextCodePoint(text, i)) {
+        case 0xD8:
+            out += "%%c";
+            break;
+        case 0xB0:
+            out += "%%d";
+            break;
+        case 0xB1:
+            out += "%%p";
+            break;
+        default:
+            out += ValueText(text.substr(start, i - start));
+            break;
+        }
+    }
+    return out;
+}
+
 // The layer's DXF name: the export's name of the layer, or (for a layer outside the list) the name
 // made valid. Entities come in runs on one layer, so the last conversion is kept.
 const std::string& LayerName(const DxfLines& out, const GxEntity& entity)
@@ -694,12 +720,19 @@ bool WriteDxfDimension(DxfFile& file, const GxDimension& dimension, const Point2
         out.PairReal(y, p.y);
     };
     auto point = [&](const char* x, const char* y, int16_t code) { write(x, y, g.DefPoint(code)); };
+    // The kind, then the text the block draws: without it a reader shows its own measure of the
+    // definition points, in its own precision and without the R or diameter sign.
+    auto kindAndText = [&](const char* kind) {
+        out.Pair("  70", kind);
+        if (!g.text.empty())
+            out.Pair("  1", DimensionTextValue(g.text));
+    };
     switch (g.kind) {
     case DimensionGeometry::kRotated:
     case DimensionGeometry::kAligned:
         point("  10", "  20", 10);
         point("  11", "  21", 11);
-        out.Pair("  70", g.kind == DimensionGeometry::kRotated ? "0" : "1");
+        kindAndText(g.kind == DimensionGeometry::kRotated ? "0" : "1");
         point("  13", "  23", 13);
         point("  14", "  24", 14);
         // The direction of the dimension line: without it a reader measures along x.
@@ -709,13 +742,13 @@ bool WriteDxfDimension(DxfFile& file, const GxDimension& dimension, const Point2
     case DimensionGeometry::kRadial:
         point("  10", "  20", 13);
         point("  11", "  21", 10);
-        out.Pair("  70", "132");
+        kindAndText("132");
         point("  15", "  25", 14);
         break;
     case DimensionGeometry::kAngular: {
         point("  10", "  20", 10);
         point("  11", "  21", 11);
-        out.Pair("  70", "5");
+        kindAndText("5");
         AngularLegs legs;
         if (!FindAngularLegs(g, legs))
             legs = {g.DefPoint(13), g.DefPoint(15), g.DefPoint(12)};
@@ -727,7 +760,7 @@ bool WriteDxfDimension(DxfFile& file, const GxDimension& dimension, const Point2
     case DimensionGeometry::kDiameter:
         point("  10", "  20", 14);
         point("  11", "  21", 10);
-        out.Pair("  70", "131");
+        kindAndText("131");
         point("  15", "  25", 15);
         break;
     default:

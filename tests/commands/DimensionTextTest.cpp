@@ -10,6 +10,9 @@
 #include "drawing/GxDimension.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
@@ -229,6 +232,101 @@ TEST_F(DimensionText, ReadsUprightOnScreenAndInTheDxfBlock)
         });
         EXPECT_GT(shares.upright, 0.99) << cases[i].what << " in the DXF block";
         EXPECT_LT(shares.turned, 0.6) << cases[i].what << " in the DXF block";
+    }
+}
+
+// Per DIMENSION of the file, as ezdxf reads it: its text (group 1) as written and as the character
+// codes it stands for, and the text of ezdxf's own rebuild of the dimension from its definition points.
+struct ReadDimensionText {
+    std::string raw, read, rebuilt, error;
+};
+
+bool ReadDimensionTexts(const std::string& path, std::vector<ReadDimensionText>& texts, std::string& report)
+{
+    static const char* const kScript = R"(
+import json
+from ezdxf.tools.text import plain_mtext, plain_text
+doc = ezdxf.readfile(sys.argv[1])
+texts = []
+for dimension in doc.modelspace().query("DIMENSION"):
+    raw = dimension.dxf.get("text", "")
+    item = {"raw": raw, "read": plain_mtext(raw)}
+    try:
+        dimension.override().render()
+        block = doc.blocks.get(dimension.dxf.geometry)
+        item["rebuilt"] = "|".join(e.plain_text() if e.dxftype() == "MTEXT" else plain_text(e.dxf.text)
+                                   for e in block if e.dxftype() in ("TEXT", "MTEXT"))
+    except Exception as error:
+        item["error"] = "%s %s" % (type(error).__name__, error)
+    texts.append(item)
+print(json.dumps(texts))
+)";
+    const EzdxfRun run = RunEzdxfScript(kScript, path);
+    report = run.output;
+    if (!run.available)
+        return false;
+    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(run.output));
+    for (const QJsonValue& value : json.array()) {
+        const QJsonObject item = value.toObject();
+        texts.push_back({item["raw"].toString().toStdString(), item["read"].toString().toStdString(),
+                         item["rebuilt"].toString().toStdString(), item["error"].toString().toStdString()});
+    }
+    return true;
+}
+
+// Each kind of dimension made as a user makes it carries the text the drawing shows into the DXF file:
+// a reader that rebuilds the dimension from its definition points shows that text, not its own measure
+// in its own precision. The diameter and degree signs are written as DXF's codes for them.
+TEST_F(DimensionText, TheDxfDimensionCarriesTheTextTheDrawingShows)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> typed;  // a circle to pick first where the kind measures one
+        std::vector<std::string> inputs;
+        const char* shown;               // the text kespcad draws
+        const char* written;             // group 1 as written
+    };
+    const Case cases[] = {
+        {"linear", {}, {"dimlinear", "0,0", "4,3", "2,8"}, "4", "4"},
+        {"aligned", {}, {"dimaligned", "100,0", "103,4.5", "99,4"}, "5.4083", "5.4083"},
+        // Lines through the vertex (200, 0) at 0 and at atan(2 / 3).
+        {"angular", {}, {"dimangular", "201,0", "205,0", "201.5,1", "206,4", "204,1"}, "33.69\xC2\xB0", "33.69%%d"},
+        {"radius", {"circle", "300,0", "6.125"}, {"dimradius", "306.125,0", "310,3"}, "R6.125", "R6.125"},
+        {"diameter", {"circle", "400,0", "2.3"}, {"dimdiameter", "402.3,0", "408,2"}, "\xC3\x98" "4.6", "%%c4.6"},
+    };
+    for (const Case& c : cases) {
+        if (!c.typed.empty())
+            Enter(c.typed);
+        Enter(c.inputs);
+    }
+    std::vector<std::string> shown;
+    Frame().RunOnUiThread([&] {
+        for (GxEntity* entity : Database().CurrentBlock()->Entities())
+            if (auto* dimension = dynamic_cast<GxDimension*>(entity))
+                shown.push_back(dimension->geometry.text);
+    });
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(shown[i], cases[i].shown) << cases[i].what;
+
+    const std::string path = scratch_.File("texts.dxf");
+    int exported = -1;
+    Frame().RunOnUiThread([&] { exported = ExportDxf(Database(), path); });
+    ASSERT_EQ(exported, kDxfSaved);
+    std::vector<ReadDimensionText> texts;
+    std::string report;
+    if (!ReadDimensionTexts(path, texts, report))
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    ASSERT_EQ(texts.size(), std::size(cases)) << report;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(texts[i].raw, c.written) << c.what;
+        EXPECT_EQ(texts[i].read, shown[i]) << c.what;
+        EXPECT_EQ(texts[i].error, "") << c.what;
+        // ezdxf's rebuild of a diameter dimension puts its own diameter sign before a text that does
+        // not begin with the character itself (this one begins with its code); the rest is the text.
+        const std::string prefix = std::string(c.what) == "diameter" ? "\xC3\x98" : "";
+        EXPECT_EQ(texts[i].rebuilt, prefix + shown[i]) << c.what;
     }
 }
 

@@ -228,9 +228,9 @@ TEST_F(DxfExport, DimensionsBecomeBlocksOfTheirPrimitives)
     }
     EXPECT_EQ(Count(lines, "ENDBLK"), 5);
     EXPECT_EQ(Count(lines, "DIMENSION"), 5);
-    // The aligned dimension's record.
+    // The aligned dimension's record, with the text its block draws.
     EXPECT_GE(Find(lines, {"  8", "dim", "  2", "*U3", "  10", "10.000000", "  20", "5.062500", "  11", "5.000000",
-                           "  21", "5.250000", "  70", "1", "  13", "0.000000", "  23", "0.000000", "  14",
+                           "  21", "5.250000", "  70", "1", "  1", "10", "  13", "0.000000", "  23", "0.000000", "  14",
                            "10.000000", "  24", "0.000000"}),
               0);
     for (const char* flag : {"0", "132", "131", "5"})
