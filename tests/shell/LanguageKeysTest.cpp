@@ -1,9 +1,12 @@
-// The English package against the program's sources: every language key that the code names has an
-// English text, and no Chinese text of the code reaches the user without going through a key.
+// The English package against the program's sources: every language key that the program asks for
+// has an English text, and no Chinese text of the code reaches the user without going through a key.
 //
-// The sources are read as text: string literals are collected (comments skipped, adjacent literals
-// joined), and a key is a literal that looks like an identifier followed by a comma and its built-in
-// default, as every call and table of the program writes them ("SaveError", "保存失败").
+// The sources are read as text. The keys asked for are followed back from the lookup (LanguageKeyScan.h);
+// a Chinese literal is a key's built-in default when it follows a literal that looks like an identifier
+// and a comma, as every call and table of the program writes them ("SaveError", "保存失败").
+
+#include "LanguageKeyScan.h"
+#include "ProgramSources.h"
 
 #include "drawing/LanguageTable.h"
 #include "engine/CommandEngine.h"
@@ -23,10 +26,6 @@
 
 namespace {
 
-// The folders of kespcad's code that show texts to the user.
-const char* const kCodeFolders[] = {"platform", "drawing", "display", "engine",  "commands", "controls",
-                                    "shell",    "raster",  "trace",   "traceui", "expr"};
-
 // Functions that take the built-in default of a key that they name themselves (the select prompt
 // "SelectObject", the refusal "INVALID_INPUT", the count line "Select_Count1", ...).
 const std::set<std::string> kDefaultTakers = {"SelectEditSet", "SelectEditSetAndBase", "AskTwoPoints",
@@ -34,79 +33,6 @@ const std::set<std::string> kDefaultTakers = {"SelectEditSet", "SelectEditSetAnd
 
 // Chinese literals that are not interface texts: the drawing content of the text command's sample.
 const std::set<std::string> kNotInterfaceTexts = {"1234567890- ZIVAR器期 - 文字测试 !"};
-
-struct Literal {
-    size_t begin;  // offset of the opening quote
-    size_t end;    // offset after the closing quote
-    std::string text;
-};
-
-struct SourceFile {
-    std::string path;  // relative to the source root
-    std::string text;
-    std::vector<Literal> literals;
-};
-
-std::vector<Literal> ReadLiterals(const std::string& text)
-{
-    std::vector<Literal> literals;
-    size_t i = 0;
-    const auto skipQuoted = [&text](size_t from, char quote) {
-        size_t j = from + 1;
-        while (j < text.size() && text[j] != quote)
-            j += text[j] == '\\' ? 2 : 1;
-        return j;
-    };
-    while (i < text.size()) {
-        if (text.compare(i, 2, "//") == 0) {
-            i = text.find('\n', i);
-            if (i == std::string::npos)
-                break;
-        } else if (text.compare(i, 2, "/*") == 0) {
-            i = text.find("*/", i + 2);
-            if (i == std::string::npos)
-                break;
-            i += 2;
-        } else if (text[i] == '\'') {
-            i = skipQuoted(i, '\'') + 1;
-        } else if (text[i] == '"') {
-            const size_t close = skipQuoted(i, '"');
-            const std::string body = text.substr(i + 1, close - i - 1);
-            const bool joins = !literals.empty()
-                && text.find_first_not_of(" \t\r\n", literals.back().end) == i;
-            if (joins) {
-                literals.back().text += body;
-                literals.back().end = close + 1;
-            } else {
-                literals.push_back({i, close + 1, body});
-            }
-            i = close + 1;
-        } else {
-            ++i;
-        }
-    }
-    return literals;
-}
-
-std::vector<SourceFile> ReadSources()
-{
-    namespace fs = std::filesystem;
-    std::vector<SourceFile> files;
-    for (const char* folder : kCodeFolders) {
-        for (const auto& entry : fs::directory_iterator(fs::path(KESP_SOURCE_DIR) / folder)) {
-            const std::string extension = entry.path().extension().string();
-            if (extension != ".cpp" && extension != ".h")
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::stringstream buffer;
-            buffer << in.rdbuf();
-            SourceFile file{std::string(folder) + "/" + entry.path().filename().string(), buffer.str(), {}};
-            file.literals = ReadLiterals(file.text);
-            files.push_back(std::move(file));
-        }
-    }
-    return files;
-}
 
 bool IsKeyLike(const std::string& text)
 {
@@ -209,32 +135,29 @@ protected:
     std::vector<SourceFile> sources_;
 };
 
-TEST_F(LanguageKeys, EveryKeyNamedInTheCodeHasAnEnglishText)
+// Every key the program asks for (followed from the sources to the lookup) shows an English text: the
+// package's, or the built-in default given with the key wherever it is asked for.
+TEST_F(LanguageKeys, EveryKeyTheProgramAsksForHasAnEnglishText)
 {
-    std::map<std::string, std::string> keys;  // key -> where it is named
-    for (const SourceFile& file : sources_) {
-        for (size_t i = 0; i < file.literals.size(); ++i) {
-            const Literal& literal = file.literals[i];
-            if (FollowsKey(file, i) && (HasChinese(literal.text) || literal.text.empty()))
-                keys.emplace(file.literals[i - 1].text, file.path);
-            // Text("KEY"): a key whose default is empty.
-            if (IsKeyLike(literal.text) && literal.begin >= 5 && file.text.compare(literal.begin - 5, 5, "Text(") == 0
-                && file.text.compare(literal.end, 1, ")") == 0)
-                keys.emplace(literal.text, file.path);
-        }
-    }
-    EXPECT_GT(keys.size(), 250u);
-    for (const auto& [key, where] : keys) {
-        const LanguageEntry* entry = GetLanguageTable().Find(key.c_str());
-        if (!entry) {
-            ADD_FAILURE() << "no English text for \"" << key << "\" (" << where << ")";
+    const language_key_scan::KeyScan scan(sources_);
+    const auto& keys = scan.Keys();
+    for (const auto& [key, use] : keys) {
+        if (const LanguageEntry* entry = GetLanguageTable().Find(key.c_str())) {
+            EXPECT_FALSE(HasChinese(entry->value)) << key << " = " << entry->value;
             continue;
         }
-        EXPECT_FALSE(HasChinese(entry->value)) << key << " = " << entry->value;
+        bool english = use.everyUseHasADefault;
+        for (const std::string& text : use.defaults)
+            english = english && !text.empty() && !HasChinese(text);
+        EXPECT_TRUE(english) << "no English text for \"" << key << "\" (" << use.where << ")";
     }
-    // The keys of the failed save, the trace undo step and the dynamic input box, checked by name.
-    for (const char* key :
-         {"SaveFileFail", "TraceUndo", "BadNumberInput", "JoinUndo", "TextInsertPoint", "ExprIfHelp", "ExprEqHelp"})
+    // One key of each way the code passes them on, so that the scan is known to follow it: the lookup
+    // itself, helper functions (with and without a built-in default), constants and tables of structs
+    // (a std::array, an array, a local table, a member's initialiser, several keys to an instance), a
+    // member set by a function, and English built-in defaults.
+    for (const char* key : {"HelpNoViewer", "SaveFileFail", "TraceUndo", "SP_FIRST_POINT", "DLGSNAP_ON", "NEED_POINT",
+                            "EndPoint", "clRed", "SelSameLayer", "OPDLG_CROSSHAIRSIZE", "Trim_Sel1", "Trim_inf1",
+                            "ExprIfHelp", "BadNumberInput", "TextInsertPoint"})
         EXPECT_TRUE(keys.count(key)) << key;
 }
 

@@ -100,6 +100,17 @@ const MenuNode* FindItem(const MenuNode& node, const std::string& idName)
     return nullptr;
 }
 
+// The one entry of a table that one line was parsed into.
+const LanguageEntry& OnlyEntry(const LanguageTable& table)
+{
+    for (int bucket = 0; bucket < LanguageTable::kBucketCount; ++bucket) {
+        if (const LanguageEntry* entry = table.Bucket(bucket).First())
+            return *entry;
+    }
+    static const LanguageEntry kNone;
+    return kNone;
+}
+
 QStringList Texts(const QList<QAction*>& actions)
 {
     QStringList texts;
@@ -121,18 +132,32 @@ TEST(EmbeddedMenuFile, HoldsTheProgramsMenusToolbarsHelpAcceleratorsAndLanguage)
     EXPECT_EQ(menuFile.HelpStrings().size(), 59u);
     EXPECT_EQ(menuFile.Accelerators().size(), 12u);
 
+    // Every line of the language package is a key and its text, and the table shows that text for the
+    // key. A line whose key an earlier line already defines (keys match without case) is never shown:
+    // it may only repeat what the earlier line says.
     QFile file(kEmbeddedMenuFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     std::string line;
     bool inLanguage = false;
     int languageLines = 0;
     while (MenuFileManager::ReadLine(file, line)) {
-        if (line.rfind("***", 0) == 0)
+        if (line.rfind("***", 0) == 0) {
             inLanguage = line == "***LANGUAGE_PACKAGE";
-        else if (inLanguage && GetLanguageTable().ParseLine(line) == false)
-            ++languageLines;  // already in the table: every line of the package was loaded
+            continue;
+        }
+        if (!inLanguage)
+            continue;
+        ++languageLines;
+        LanguageTable alone;
+        ASSERT_TRUE(alone.ParseLine(line)) << line;
+        const LanguageEntry& parsed = OnlyEntry(alone);
+        const LanguageEntry* loaded = GetLanguageTable().Find(parsed.key.c_str());
+        ASSERT_NE(loaded, nullptr) << line;
+        const bool shown = QString::fromStdString(loaded->value).compare(QString::fromStdString(parsed.value),
+                                                                         Qt::CaseInsensitive) == 0;
+        EXPECT_TRUE(shown) << line << " is never shown: the key is " << loaded->key << " = " << loaded->value;
     }
-    EXPECT_EQ(languageLines, 298);
+    EXPECT_GT(languageLines, 0);
 
     const int32_t next = menuFile.AssignCommandIds();
     EXPECT_EQ(FindItem(menuFile.Root(), "ID_FILE_NEW")->CommandId(), MenuFileManager::kFirstCommandId);
