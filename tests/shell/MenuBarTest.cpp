@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -381,6 +382,42 @@ TEST_F(MenuBar, ToolbarsCarryTipsTextsAndTabs)
     static_cast<CMenuToolBar*>(bar->Tabs().widget(1))->ActionOf(exportId)->trigger();
     Settle();
     EXPECT_EQ(dxfRuns, before + 1);
+}
+
+// The manual's picture of the main window says which tabs lie above the drawing view and which at its
+// side; the window shown has them there.
+TEST_F(MenuBar, TheManualNamesTheTabsWhereTheWindowShowsThem)
+{
+    QFile manual(QString(KESP_PROGRAM_DIR) + "/help/kespcad.html");
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(manual.readAll()).simplified();
+    const QRegularExpressionMatch above = QRegularExpression("the toolbars above it with the (.+?) tabs").match(html);
+    const QRegularExpressionMatch side = QRegularExpression("the ([^,]+?) tabs at the side").match(html);
+    ASSERT_TRUE(above.hasMatch());
+    ASSERT_TRUE(side.hasMatch());
+    const auto names = [](const QString& list) {
+        QStringList split = list.split(QRegularExpression(",\\s*|\\s+and\\s+"), Qt::SkipEmptyParts);
+        split.sort();
+        return split;
+    };
+
+    const QRect view(frame_->centralWidget()->mapTo(frame_.get(), QPoint(0, 0)), frame_->centralWidget()->size());
+    QStringList shownAbove, shownBeside, shownElsewhere;
+    for (QTabBar* bar : frame_->findChildren<QTabBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        const QRect at(bar->mapTo(frame_.get(), QPoint(0, 0)), bar->size());
+        QStringList& list = at.bottom() < view.top()  ? shownAbove
+                            : at.left() > view.right() ? shownBeside
+                                                       : shownElsewhere;
+        for (int i = 0; i < bar->count(); ++i)
+            list << bar->tabText(i).remove('&');
+    }
+    EXPECT_TRUE(shownElsewhere.isEmpty()) << shownElsewhere.join(", ").toStdString();
+    shownAbove.sort();
+    shownBeside.sort();
+    EXPECT_EQ(names(above.captured(1)), shownAbove);
+    EXPECT_EQ(names(side.captured(1)), shownBeside);
 }
 
 TEST_F(MenuBar, RecentFileOpensExactlyThatFileAndNothingElse)
