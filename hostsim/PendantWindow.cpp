@@ -61,14 +61,14 @@ void PendantWindow::StopMachine()
 
 bool PendantWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!watched->isWidgetType())
-        return QWidget::eventFilter(watched, event);
-    auto* widget = static_cast<QWidget*>(watched);
-    // A modal window opens or closes: the pendant follows the newest one that is open.
-    const bool shown = event->type() == QEvent::Show;
-    if ((shown || event->type() == QEvent::Hide) && widget != this && widget->isWindow() && widget->isModal())
-        FollowModalWindow(shown ? widget : nullptr, shown ? nullptr : widget);
-    if (event->type() == QEvent::KeyPress && TakePendantKey(event))
+    // A modal window that opens blocks the pendant, and Qt says so: the pendant follows it at once,
+    // which lifts the block before anything of the pendant sees it. A modal window that closes while
+    // older ones stay open leaves the pendant blocked without a word: it follows the newest one open.
+    if (event->type() == QEvent::WindowBlocked && watched == windowHandle() && FollowNewestModalWindow())
+        return true;
+    if (event->type() == QEvent::Hide && watched->isWindowType() && static_cast<QWindow*>(watched)->isModal())
+        FollowNewestModalWindow();
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && TakePendantKey(event))
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -92,16 +92,16 @@ bool PendantWindow::TakePendantKey(QEvent* event)
     }
 }
 
-// The transient parent decides: a modal window never blocks its own transient children. A window
-// that opens is not yet in the application's list of modal windows, one that closes no longer is (or
-// is still, while it hides); without a modal window the pendant belongs to the host's window again.
-void PendantWindow::FollowModalWindow(QWidget* opening, QWidget* closing)
+// A modal window never blocks its own transient children (Qt's list of modal windows, newest first,
+// is up to date when a window is blocked or hidden); without a modal window the pendant belongs to
+// the host's window again. True when it now follows a modal window.
+bool PendantWindow::FollowNewestModalWindow()
 {
-    QWidget* modal = opening ? opening : QApplication::activeModalWidget();
-    if (modal == closing)
-        modal = nullptr;
-    QWidget* parent = modal ? modal : owner_;
-    if (!windowHandle() || !parent || !parent->windowHandle())
-        return;
-    windowHandle()->setTransientParent(parent->windowHandle());
+    QWindow* modal = QGuiApplication::modalWindow();
+    QWindow* parent = modal ? modal : (owner_ ? owner_->windowHandle() : nullptr);
+    if (!windowHandle() || !parent)
+        return false;
+    if (windowHandle()->transientParent() != parent)
+        windowHandle()->setTransientParent(parent);
+    return modal != nullptr;
 }

@@ -4,7 +4,8 @@
 //
 // A pendant works whatever the host's screen shows. A plug-in dialog holds the host modal, and a modal
 // window blocks every window but its own transient children: so the pendant makes itself a transient
-// child of the newest modal window whenever one opens or closes, and its buttons stay usable.
+// child of the newest modal window whenever one blocks it or one closes, and its buttons stay usable
+// under dialogs opened over other dialogs, with or without a parent.
 #pragma once
 
 #include <QWidget>
@@ -33,7 +34,7 @@ protected:
 
 private:
     bool TakePendantKey(QEvent* event);
-    void FollowModalWindow(QWidget* opening, QWidget* closing);
+    bool FollowNewestModalWindow();
 
     SimHost& host_;
     QWidget* owner_;

@@ -160,9 +160,12 @@ void CDoScanDlg::OnScanStatus(uintptr_t code, intptr_t index)
     case SCAN_STATUS_WAIT_STOP: SetStatus("Waiting for the camera to stop."); break;
     case SCAN_STATUS_HEADER_WRITTEN: SetStatus("Creating a large raster buffer..."); break;
     case SCAN_STATUS_APPEND_FAILED:
-        // A file that could not be written says why (a full disk); otherwise memory ran out.
-        SetStatus(WithPartialFile(thread_.GetFileError().empty() ? QString("Allocation memory failed")
-                                                                 : QString::fromStdString(thread_.GetFileError())));
+        // A file that could not be written (a full disk) is told whole in a box; otherwise memory ran out.
+        if (!thread_.GetFileError().empty()) {
+            EndedEarly("The scan file could not be written: the scan was stopped.", thread_.GetFileError());
+            break;
+        }
+        SetStatus(WithPartialFile("Allocation memory failed"));
         StartUsableAgain();
         break;
     case SCAN_STATUS_CREATE_FAILED:
@@ -185,14 +188,19 @@ std::string CDoScanDlg::ScanPath() const
     return plan_ ? plan_->GetSetup().GetPath() : std::string();
 }
 
-// A scan the machine ended: a short status, and the whole story in a box (why, and what became of
-// the scan file and of the pictures taken); then it may start again.
+// A scan the machine ended: its status, with the scan thread's account of what the machine did.
 void CDoScanDlg::EndedByMachine(const QString& status)
+{
+    EndedEarly(status, thread_.GetFailureText());
+}
+
+// A scan that the machine or the scan file ended: a short status, and the whole story in a box (the
+// cause, and what became of the scan file and of the pictures taken); then it may start again.
+void CDoScanDlg::EndedEarly(const QString& status, const std::string& cause)
 {
     SetStatus(status);
     const std::string kept = EarlyEndText();
-    ScanMessageBox(this, thread_.GetFailureText() + (kept.empty() ? "" : "\n\n" + kept), ScanBoxButtons::Ok,
-                   ScanBoxIcon::Stop);
+    ScanMessageBox(this, cause + (kept.empty() ? "" : "\n\n" + kept), ScanBoxButtons::Ok, ScanBoxIcon::Stop);
     StartUsableAgain();
 }
 

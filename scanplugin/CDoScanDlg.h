@@ -66,6 +66,7 @@ private:
     std::string ScanPath() const;
     QString WithPartialFile(const QString& status) const;
     void EndedByMachine(const QString& status);
+    void EndedEarly(const QString& status, const std::string& cause);
     std::string EarlyEndText() const;
     void EndDialog(bool ok);
 

@@ -94,8 +94,10 @@ std::string MoveRefusalText(MoveRefusal why)
     if (why != MoveRefusal::kBeyondReach) {
         constexpr double kRadiansToDegrees = 180.0 / 3.14159265358979323846;
         const double rotation = hostSetup ? Load(hostSetup->Rotation) * kRadiansToDegrees : 0.0;
+        // The rotation is set in the machine control's window, which the open wizard holds blocked.
         return NumberText::Printf("The machine control turns its coordinates by %g degrees. The camera moves only "
-                                  "along the machine's own axes: set the rotation to 0, then try again.",
+                                  "along the machine's own axes: close the scan wizard, set the rotation to 0 in the "
+                                  "machine control, then start the wizard again.",
                                   rotation);
     }
     return NumberText::Printf("The machine cannot reach the end of this move: it travels from X %g to %g and from "

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -190,7 +191,9 @@ TEST_F(SimHostTest, ThePendantJogsAndStopsWhileAPluginDialogIsModal)
 
 // The pendant's STOP, clicked as the user clicks it (through the window system, where a window that a
 // modal dialog blocks gets no click), stops a move while a plug-in dialog is modal, also while that
-// dialog shows a modal box of its own and after the box has closed.
+// dialog shows a modal box of its own and after the box has closed; and as the scan wizard opens its
+// windows: a second dialog of the host window over the first, which stays open, and over that a
+// dialog without a parent.
 TEST_F(SimHostTest, ThePendantsStopButtonWorksWhilePluginDialogsAreModal)
 {
     const std::unique_ptr<QApplication> app = ApplicationUnlessThereIsOne();
@@ -214,24 +217,39 @@ TEST_F(SimHostTest, ThePendantsStopButtonWorksWhilePluginDialogsAreModal)
         stoppedAt = machine.MachinePosition().x - before;
         machine.Teleport({});
     };
-    double inDialog = -1.0, inBox = -1.0, afterBox = -1.0, withoutDialog = -1.0;
+    // Runs `dialog` modally with `inside` called once it is open.
+    const auto runModal = [](QDialog& dialog, const std::function<void()>& inside) {
+        QTimer::singleShot(0, &dialog, [&dialog, inside] {
+            EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+            inside();
+            dialog.accept();
+        });
+        dialog.exec();
+    };
+    double inDialog = -1.0, inBox = -1.0, afterBox = -1.0, inSecond = -1.0, inOrphan = -1.0, afterOrphan = -1.0,
+           afterSecond = -1.0, withoutDialog = -1.0;
     QDialog dialog(&window);
-    QTimer::singleShot(0, &dialog, [&] {
-        EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+    runModal(dialog, [&] {
         moveAndStop(inDialog);
         QDialog box(&dialog);
-        QTimer::singleShot(0, &box, [&] {
-            moveAndStop(inBox);
-            box.accept();
-        });
-        box.exec();
+        runModal(box, [&] { moveAndStop(inBox); });
         moveAndStop(afterBox);
-        dialog.accept();
+        QDialog second(&window);
+        runModal(second, [&] {
+            moveAndStop(inSecond);
+            QDialog orphan;
+            runModal(orphan, [&] { moveAndStop(inOrphan); });
+            moveAndStop(afterOrphan);
+        });
+        moveAndStop(afterSecond);
     });
-    dialog.exec();
     moveAndStop(withoutDialog);
     EXPECT_EQ(inDialog, 0.0);
     EXPECT_EQ(inBox, 0.0);
     EXPECT_EQ(afterBox, 0.0);
+    EXPECT_EQ(inSecond, 0.0);
+    EXPECT_EQ(inOrphan, 0.0);
+    EXPECT_EQ(afterOrphan, 0.0);
+    EXPECT_EQ(afterSecond, 0.0);
     EXPECT_EQ(withoutDialog, 0.0);
 }

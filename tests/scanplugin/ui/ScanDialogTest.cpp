@@ -1,6 +1,7 @@
 #include "scanplugin/ScanTestRig.h"
 
 #include "common/ScratchDir.h"
+#include "common/SmallDisk.h"
 #include "drawing/KsiFile.h"
 #include "platform/Messages.h"
 #include "platform/SafeFileWriter.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -289,6 +291,66 @@ TEST_F(ScanDialogTest, MachineStoppedMidScanIsToldWithWhereItStands)
               std::string::npos) << boxes[0];
     KsiFile file;
     EXPECT_TRUE(file.ReadHeader(partial)) << file.GetLastError();
+}
+
+// The disk fills during the scan: a box tells the cause in full, that the earlier scan file is as it
+// was, and where the pictures taken are kept; the status line says it shortly, and START is usable.
+TEST_F(ScanDialogTest, FullDiskIsToldWithTheCauseTheEarlierFileAndThePartialFile)
+{
+    // A table of noise: its pictures do not compress, so each one takes its whole size on the disk.
+    QImage& table = bench->Rig().table;
+    uint32_t state = 12345;
+    for (int y = 0; y < table.height(); ++y)
+        for (int x = 0; x < table.width(); ++x) {
+            state = state * 1103515245u + 12345u;
+            table.setPixel(x, y, qRgb(state >> 24, state >> 16 & 0xFF, state >> 8 & 0xFF));
+        }
+    const std::string folder = dir.File("disk");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const uint64_t pictureBytes = uint64_t(KsiFile::RowBytes(180)) * 135;  // 90 % of the 200 x 150 camera
+    // Room for the earlier file (a page), the header, one picture and the blank ones, not for two pictures.
+    SmallDisk disk(folder, 4096 + pictureBytes * 3 / 2);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here (not root)";
+    const std::string path = folder + "/scan.ksi";
+    const std::string earlier = "an earlier scan, with its own bytes";
+    ASSERT_TRUE(SafeFileWriter::WriteFile(path, earlier));
+    plan.GetSetup().SetPath(path);
+    ASSERT_TRUE(plan.Build());
+    ASSERT_GE(plan.GetPictureCount(), 3);
+
+    CDoScanDlg dialog;
+    bool started = false;
+    RunDialog(dialog, [&] {
+        if (!started && dialog.StartButton()->isEnabled()) {
+            started = true;
+            Click(*dialog.StartButton());
+        }
+        if (started && !dialog.StartButton()->HasDisabledFace()) {
+            dialog.done(QDialog::Rejected);  // the scan ended: START is usable again
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(dialog.StatusText(), "The scan file could not be written: the scan was stopped.");
+    const std::string partial = folder + "/scan-partial.ksi";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The picture could not be written to the scan image file: No space left on device.\n\n" + path +
+                            " was not changed.\n\nThe pictures taken so far are kept in\n" + partial +
+                            "\n(the pictures not taken are left blank).");
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);  // byte for byte
+    // The partial file holds the picture taken, then blank ones, as a reader sees them.
+    KsiFile file;
+    ASSERT_TRUE(file.ReadHeader(partial)) << file.GetLastError();
+    ASSERT_EQ(file.GetPictureCount(), plan.GetPictureCount());
+    std::vector<uint8_t> picture;
+    for (int64_t i = 0; i < file.GetPictureCount(); ++i) {
+        ASSERT_TRUE(file.ReadPicture(picture)) << i << file.GetLastError();
+        ASSERT_EQ(picture.size(), pictureBytes);
+        const bool blank = std::all_of(picture.begin(), picture.end(), [](uint8_t b) { return b == 0xFF; });
+        EXPECT_EQ(blank, i > 0) << i;
+    }
 }
 
 TEST_F(ScanDialogTest, CancelBeforeStartClosesAtOnce)

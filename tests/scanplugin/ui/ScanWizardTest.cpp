@@ -244,8 +244,9 @@ TEST_F(ScanWizardTest, StartPointRefusesBadStepsAndRotatedHosts)
     Click(*dialog.Button(CSetStartPointDlg::IDC_DOWN));
     Click(*dialog.Button(CSetStartPointDlg::IDC_SET));
     EXPECT_EQ(boxes, std::vector<std::string>(2, "The machine control turns its coordinates by 5.72958 degrees. The "
-                                                 "camera moves only along the machine's own axes: set the rotation to "
-                                                 "0, then try again."));
+                                                 "camera moves only along the machine's own axes: close the scan "
+                                                 "wizard, set the rotation to 0 in the machine control, then start the "
+                                                 "wizard again."));
     EXPECT_EQ(LinesSince(before), std::vector<std::string>());
     EXPECT_FALSE(dialog.IsStartPointSet());
 }
