@@ -132,7 +132,7 @@ TEST(EmbeddedMenuFile, HoldsTheProgramsMenusToolbarsHelpAcceleratorsAndLanguage)
         else if (inLanguage && GetLanguageTable().ParseLine(line) == false)
             ++languageLines;  // already in the table: every line of the package was loaded
     }
-    EXPECT_EQ(languageLines, 298);
+    EXPECT_EQ(languageLines, 300);
 
     const int32_t next = menuFile.AssignCommandIds();
     EXPECT_EQ(FindItem(menuFile.Root(), "ID_FILE_NEW")->CommandId(), MenuFileManager::kFirstCommandId);
