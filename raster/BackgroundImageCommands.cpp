@@ -19,6 +19,7 @@
 #include "engine/SessionContext.h"
 #include "platform/Messages.h"
 #include "raster/BackgroundImageDialogs.h"
+#include "raster/RasterMessage.h"
 #include "raster/ResampleFilter.h"
 #include "shell/InputDialog.h"
 
@@ -26,7 +27,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 #include <strings.h>
 #include <thread>
 
@@ -111,6 +114,28 @@ void PrintNoBackground()
     CmdBeepPrint((Capitalised("NO_BACKGROUND", "没有发现背景图象") + " !").c_str());
 }
 
+// An image operation with its arguments, run on the UI thread by RunCaught.
+struct CaughtOperation {
+    ImageOperation operation;
+    ImageOperationArgs* args;
+};
+
+// Runs the operation, catching there what it throws: a rotation or a resample makes a new bitmap
+// and its rows on every thread it runs on, and one that fails ends with a message, the picture
+// unchanged (the operations replace it only once the new one is made).
+intptr_t RunCaught(uintptr_t argument)
+{
+    const auto& caught = *reinterpret_cast<const CaughtOperation*>(argument);
+    try {
+        return caught.operation(reinterpret_cast<uintptr_t>(caught.args));
+    } catch (const std::bad_alloc&) {
+        ShowNoMemoryMessage();
+    } catch (const std::exception&) {
+        ShowRasterFailureMessage();
+    }
+    return kImageUnchanged;
+}
+
 // One run of an editing command: the rebuild halted from the start, ended exactly once.
 class ImageEdit {
 public:
@@ -169,7 +194,8 @@ public:
             return false;
         }
         args.image = image_;
-        changed_ = CmdCallOnUIThread(operation, reinterpret_cast<uintptr_t>(&args)) == kImageChanged;
+        CaughtOperation caught{operation, &args};
+        changed_ = CmdCallOnUIThread(&RunCaught, reinterpret_cast<uintptr_t>(&caught)) == kImageChanged;
         if (changed_) {
             record->label = label ? label : "";
             database_->PushUndo(record.release());

@@ -32,3 +32,9 @@ void ShowNoMemoryMessage()
 {
     ShowRasterMessage(GetLangString("NoMemoryMsg", "Not enough memory to perform operation !", false));
 }
+
+void ShowRasterFailureMessage()
+{
+    ShowRasterMessage(
+        GetLangString("RasterProcessFailMsg", "The operation on the picture failed; the picture is unchanged.", false));
+}

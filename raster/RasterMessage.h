@@ -17,3 +17,5 @@ void ShowRasterMessage(const std::string& text);
 
 // The "NoMemoryMsg" text, shown when a bitmap or its row table cannot be allocated.
 void ShowNoMemoryMessage();
+// The "RasterProcessFailMsg" text, shown when an operation on the picture failed otherwise.
+void ShowRasterFailureMessage();

@@ -4,10 +4,13 @@
 #include "raster/MedianFilter1Bit.h"
 #include "raster/RasterEngine.h"
 #include "raster/RasterImage.h"
+#include "raster/RasterMessage.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 int32_t LeadingInteger(const std::string& text)
 {
@@ -23,9 +26,18 @@ bool RasterProcess::Process(RasterImage* source, RasterImage* target, const Rast
 {
     if (!source)
         return false;
-    if (target && rect)
-        return Preview(*source, *target, *rect);
-    return Whole(*source, progress);
+    // The operations allocate as they go, on every thread they run on: one that fails so ends
+    // with a message and false, as one that finds no memory for its bitmap does.
+    try {
+        if (target && rect)
+            return Preview(*source, *target, *rect);
+        return Whole(*source, progress);
+    } catch (const std::bad_alloc&) {
+        ShowNoMemoryMessage();
+    } catch (const std::exception&) {
+        ShowRasterFailureMessage();
+    }
+    return false;
 }
 
 bool RasterProcess::CopyArea(const RasterImage& source, RasterImage& target, const RasterRect& rect)

@@ -1,8 +1,10 @@
 #include "raster/RowBands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -10,6 +12,15 @@
 #include <vector>
 
 namespace {
+
+std::atomic<RowBands::BandHook> bandHook{nullptr};
+
+void RunWork(const std::function<void(int32_t)>& work, int32_t band)
+{
+    if (const RowBands::BandHook hook = bandHook.load(std::memory_order_relaxed))
+        hook(band);
+    work(band);
+}
 
 // The threads that run the bands, started when first needed and kept: a trace runs its bands
 // dozens of times, and on a busy machine starting a thread costs more than many a band.
@@ -34,8 +45,31 @@ public:
             StartThreads(static_cast<size_t>(bands - 1));
         }
         wake_.notify_all();
-        work(0);
+        RunBandsAndWait(batch);
+        if (batch.failure)
+            std::rethrow_exception(batch.failure);
+    }
+
+private:
+    struct Batch {
+        Batch(const std::function<void(int32_t)>* work, int32_t bands) : work(work), bands(bands) {}
+
+        const std::function<void(int32_t)>* work;
+        int32_t bands;
+        int32_t next = 1;    // the first band not yet taken; band 0 is the caller's
+        int32_t running = 0; // bands taken and not yet finished
+        std::exception_ptr failure; // what the first band that failed threw
+        std::condition_variable finished;
+    };
+
+    // The caller's part of a run: band 0, then the bands no thread has taken, then the wait for the
+    // bands other threads run. The batch lives on the caller's stack and the queue and those threads
+    // point at it, so nothing may leave here early: every band's failure is caught and kept.
+    void RunBandsAndWait(Batch& batch) noexcept
+    {
         std::unique_lock<std::mutex> lock(mutex_);
+        ++batch.running;
+        RunBand(batch, 0, lock);
         for (;;) {
             if (batch.next < batch.bands) {
                 RunOneBand(batch, lock);
@@ -47,27 +81,36 @@ public:
         }
     }
 
-private:
-    struct Batch {
-        Batch(const std::function<void(int32_t)>* work, int32_t bands) : work(work), bands(bands) {}
-
-        const std::function<void(int32_t)>* work;
-        int32_t bands;
-        int32_t next = 1;    // the first band not yet taken; band 0 is the caller's
-        int32_t running = 0; // bands taken and not yet finished
-        std::condition_variable finished;
-    };
-
-    // Takes the batch's next band and runs it with the lock released; the lock is held again after.
+    // Takes the batch's next band and runs it; the lock is held again after.
     void RunOneBand(Batch& batch, std::unique_lock<std::mutex>& lock)
     {
         const int32_t band = batch.next++;
         if (batch.next == batch.bands)
             queue_.erase(std::find(queue_.begin(), queue_.end(), &batch));
         ++batch.running;
+        RunBand(batch, band, lock);
+    }
+
+    // Runs a band taken (counted as running) with the lock released. A band that fails keeps what
+    // it threw for the caller and takes the bands not yet started out of the batch: they would only
+    // delay the failure, and no thread takes them any more.
+    void RunBand(Batch& batch, int32_t band, std::unique_lock<std::mutex>& lock)
+    {
         lock.unlock();
-        (*batch.work)(band);
+        std::exception_ptr failure;
+        try {
+            RunWork(*batch.work, band);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         lock.lock();
+        if (failure && !batch.failure) {
+            batch.failure = failure;
+            if (batch.next < batch.bands) {
+                queue_.erase(std::find(queue_.begin(), queue_.end(), &batch));
+                batch.next = batch.bands;
+            }
+        }
         if (--batch.running == 0 && batch.next == batch.bands)
             batch.finished.notify_all();
     }
@@ -120,8 +163,13 @@ int32_t RowBands::Start(int32_t band, int32_t bands, int32_t first, int32_t end)
 void RowBands::Run(int32_t bands, const std::function<void(int32_t)>& work)
 {
     if (bands <= 1) {
-        work(0);
+        RunWork(work, 0);
         return;
     }
     BandThreads::Instance().Run(bands, work);
+}
+
+RowBands::BandHook RowBands::SetBandHook(BandHook hook)
+{
+    return bandHook.exchange(hook);
 }

@@ -32,7 +32,8 @@ enum class PreviewTraceResult { kTraced, kFailed, kNothingTraced, kNoMemory };
 // previews too. The centre-line post-processing runs unless `outline`; the outline method only fits
 // circles and arcs when its option says so. The entities go into the document's current block on
 // "sLAYER_0", placed by the mapping, and their handles are appended to `entities`. The resolution of the
-// widths is that of the source raster.
+// widths is that of the source raster. kNoMemory when a step ran out of memory, kFailed when one
+// gave up otherwise or threw.
 PreviewTraceResult TracePreviewRaster(RasterImage& preview, const RasterImage& source, bool centreLine, bool outline,
                                       TracePreviewDoc& document, HandleArray& entities,
                                       const TraceWorldMapping& mapping);

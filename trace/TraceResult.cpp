@@ -88,6 +88,7 @@ void TraceResult::RemoveAll()
     last_ = nullptr;
     count_ = 0;
     listed_ = 0;
+    ++listChanges_;
 }
 
 bool TraceResult::GetBoundingBox(TraceBox* accumulate, TraceBox& out)
@@ -124,6 +125,7 @@ bool TraceResult::AddPrimitive(TracePrimitive* primitive)
         first_ = primitive;
     last_ = primitive;
     ++listed_;
+    ++listChanges_;
     return true;
 }
 
@@ -140,6 +142,7 @@ bool TraceResult::AddHead(TracePrimitive* primitive)
         last_ = primitive;
     first_ = primitive;
     ++listed_;
+    ++listChanges_;
     return true;
 }
 
@@ -161,6 +164,7 @@ void TraceResult::Remove(TracePrimitive* primitive)
         last_ = primitive->prev;
     primitive->Unlink();
     --listed_;
+    ++listChanges_;
 }
 
 uint32_t TraceResult::CountPrimitives()

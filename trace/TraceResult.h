@@ -72,6 +72,25 @@ public:
     // pixelsPerMetre is the raster's resolution. True when every primitive found a result.
     bool DistributeByWidth(TraceResult* chain, const WidthSeries& series, double pixelsPerMetre);
 
+    // The result's polylines in list order, walked once and shared by the passes that add and delete
+    // none; a pass that deletes some takes them out of the walk with them (Delete). Reading the walk
+    // once the list changed otherwise throws std::logic_error: it might hold polylines that are gone,
+    // or miss new ones.
+    class PolylineWalk {
+    public:
+        explicit PolylineWalk(TraceResult& result);
+        // The polylines; throws std::logic_error when the list changed under the walk.
+        std::vector<TracePolyline*>& Polylines();
+        // Deletes the polylines `gone` from the result and takes them out of the walk, which keeps its
+        // order.
+        void Delete(const std::vector<TracePolyline*>& gone);
+
+    private:
+        TraceResult& result_;
+        std::vector<TracePolyline*> polylines_;
+        uint64_t listChanges_; // the result's count of list changes the walk has followed
+    };
+
     // ---- Post-processing, in their fixed order ----
     // Runs the passes that the live settings enable; false when one gave up (cancelled, out of
     // memory or an exception, posted through the sink as WM_CAD_PROCESS_RESULT 10, 2 or 20).
@@ -128,13 +147,12 @@ public:
     // Centre line: carries the free ends that stop where their straight strokes run into others at
     // a shallow angle on to those strokes' lines (ShallowMergeEndExtender). `polylines` are the
     // result's, and lose those emptied by joins; the polylines it changed.
-    std::vector<TracePolyline*> CarryEndsIntoShallowMerges(const TraceInk& ink, std::vector<TracePolyline*>& polylines);
+    std::vector<TracePolyline*> CarryEndsIntoShallowMerges(const TraceInk& ink, PolylineWalk& polylines);
     // Centre line, last: joins the pieces of straight strokes that the passes after Connect line
     // left facing each other across crossings, as one segment where they run straight through
     // (StraightPieceJoiner), then drops the joints left on straight ink in the joined polylines
     // and the `changed` ones. `polylines` are the result's, and lose those emptied by joins.
-    void JoinStraightPiecesLeftApart(const TraceInk& ink, std::vector<TracePolyline*>& polylines,
-                                     std::vector<TracePolyline*> changed);
+    void JoinStraightPiecesLeftApart(const TraceInk& ink, PolylineWalk& polylines, std::vector<TracePolyline*> changed);
     // Moves every polyline segment onto the middle of its stroke; not one of the passes of a trace.
     bool CorrectAllSegments(ProgressSink* sink, const RasterImage& raster);
 
@@ -179,4 +197,5 @@ private:
     std::string layerName_ = "0";
     uint32_t count_ = 0;  // the count as last stored
     uint32_t listed_ = 0; // kept by every change of the list: walking a long list misses the cache
+    uint64_t listChanges_ = 0; // counts every change of the list, for the walks that share it
 };

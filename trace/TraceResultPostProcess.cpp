@@ -30,10 +30,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -185,7 +185,8 @@ int32_t BandsFor(size_t count, int32_t leastPerBand = kLeastPerBand)
 
 // Calls work(item, band, done) for every item (a primitive), in bands of at least `leastPerBand` of
 // them at once; `done` is the share of its band done with this one. A work answering false stops
-// every band. Whether all were worked on.
+// every band; one that throws stops them too, and what it threw is thrown again on the calling
+// thread. Whether all were worked on.
 template <typename Item, typename Work>
 bool WorkInBands(const std::vector<Item*>& items, int32_t leastPerBand, Work work)
 {
@@ -197,32 +198,16 @@ bool WorkInBands(const std::vector<Item*>& items, int32_t leastPerBand, Work wor
         const int32_t end = RowBands::Start(band + 1, bands, 0, count);
         for (int32_t i = first; i < end && !stop.load(std::memory_order_relaxed); ++i) {
             const double done = static_cast<double>(i + 1 - first) / (end - first);
-            if (!work(items[static_cast<size_t>(i)], band, done))
+            try {
+                if (!work(items[static_cast<size_t>(i)], band, done))
+                    stop = true;
+            } catch (...) {
                 stop = true;
+                throw;
+            }
         }
     });
     return !stop;
-}
-
-// WorkInBands for work that may throw: what a work throws stops every band and is thrown again on
-// the calling thread, as the work on one thread would have thrown it.
-template <typename Item, typename Work>
-bool WorkInBandsPassingOnThrows(const std::vector<Item*>& items, Work work)
-{
-    std::exception_ptr thrown;
-    std::mutex thrownLock;
-    const bool done = WorkInBands(items, kLeastPerBand, [&](Item* item, int32_t band, double share) {
-        try {
-            return work(item, band, share);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(thrownLock);
-            thrown = std::current_exception();
-            return false;
-        }
-    });
-    if (thrown)
-        std::rethrow_exception(thrown);
-    return done;
 }
 
 // Takes the polylines in `gone` out of `from`, which keeps its order.
@@ -267,7 +252,7 @@ bool TraceResult::RunPassInBands(ProgressSink* sink, const char* key, const char
     std::vector<TracePrimitive*> primitives;
     for (TracePrimitive* p = first_; p; p = p->next)
         primitives.push_back(p);
-    const bool done = WorkInBandsPassingOnThrows(primitives, [&](TracePrimitive* p, int32_t band, double share) {
+    const bool done = WorkInBands(primitives, kLeastPerBand, [&](TracePrimitive* p, int32_t band, double share) {
         operation(p);
         if (band != 0 || !sink)
             return true;
@@ -324,22 +309,24 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
             return false;
         // The passes from here to the split change the polylines but not the list: they share
         // one walk of it.
-        const std::vector<TracePolyline*> inkPolylines = joinInk ? Polylines() : std::vector<TracePolyline*>();
+        std::optional<PolylineWalk> inkPolylines;
+        if (joinInk)
+            inkPolylines.emplace(*this);
         // The ink check runs before squaring, which then squares the segments it mended, and after
         // it, as a squared segment may have carried its neighbour off the ink.
         std::vector<std::vector<Point2d>> checked; // each polyline's vertices as the check left them
         if (joinInk && CountPrimitives() > 0)
-            KeepOnInk(raster, inkPolylines, checked);
+            KeepOnInk(raster, inkPolylines->Polylines(), checked);
         if (o.b_ForceOrtho && CountPrimitives() > 0 && !AdjustAngles(sink, joinInk))
             return false;
         if (o.b_ForceOrtho && joinInk && CountPrimitives() > 0)
-            KeepOnInk(raster, inkPolylines, checked);
+            KeepOnInk(raster, inkPolylines->Polylines(), checked);
         if (joinInk && CountPrimitives() > 0)
-            CentreEndsOnInk(*joinInk, inkPolylines);
+            CentreEndsOnInk(*joinInk, inkPolylines->Polylines());
         // Two strokes side by side that straightening took for one slanted stroke are split once
         // the free ends are centred (the new ends lie inside the other stroke's ink).
         if (joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine && o.GetTolerance() > 0.0 && CountPrimitives() > 0) {
-            for (TracePolyline* made : ParallelOverlapSplitter(*joinInk).Split(inkPolylines))
+            for (TracePolyline* made : ParallelOverlapSplitter(*joinInk).Split(inkPolylines->Polylines()))
                 AddHead(made);
         }
         if (CountPrimitives() > 0) {
@@ -355,18 +342,23 @@ bool TraceResult::PostProcess(ProgressSink* sink, const RasterImage& raster)
         // Dropping joints changes the polylines but not the list: the carrying reads the same walk,
         // and so does chord bending, once the joins have taken out the polylines they emptied.
         const bool centreLineOnInk = joinInk && o.i_AutoTraceWhat == TraceOptions::kCenterLine;
-        std::vector<TracePolyline*> polylines = centreLineOnInk ? Polylines() : std::vector<TracePolyline*>();
+        std::optional<PolylineWalk> polylines;
+        if (centreLineOnInk)
+            polylines.emplace(*this);
         if (centreLineOnInk && o.GetTolerance() > 0.0 && CountPrimitives() > 0)
-            DropJointsOnStraightInk(*joinInk, polylines);
+            DropJointsOnStraightInk(*joinInk, polylines->Polylines());
         if (o.b_Connect && centreLineOnInk && CountPrimitives() > 0) {
-            std::vector<TracePolyline*> carried = CarryEndsIntoShallowMerges(*joinInk, polylines);
-            JoinStraightPiecesLeftApart(*joinInk, polylines, std::move(carried));
+            std::vector<TracePolyline*> carried = CarryEndsIntoShallowMerges(*joinInk, *polylines);
+            JoinStraightPiecesLeftApart(*joinInk, *polylines, std::move(carried));
         }
         // Chords left across curved strokes, where arc fitting found too few vertices, are bent
         // onto their ink last, once no pass looks for straight segments any more.
         if (o.b_RecogniseCirArc && centreLineOnInk && o.GetTolerance() > 0.0 && CountPrimitives() > 0)
-            ChordBender(*joinInk, std::max(raster.Width(), raster.Height())).Bend(polylines);
+            ChordBender(*joinInk, std::max(raster.Width(), raster.Height())).Bend(polylines->Polylines());
         return true;
+    } catch (const std::bad_alloc&) {
+        PostCode(sink, PROCESS_RESULT_NO_MEMORY);
+        return false;
     } catch (...) {
         PostCode(sink, PROCESS_RESULT_EXCEPTION);
         return false;
@@ -394,7 +386,7 @@ bool TraceResult::CalcLineWidth(ProgressSink* sink, const RasterImage& raster)
         std::vector<Trim*> work;
         for (Trim& trim : trims)
             work.push_back(&trim);
-        const bool trimmed = WorkInBandsPassingOnThrows(work, [&](Trim* trim, int32_t band, double part) {
+        const bool trimmed = WorkInBands(work, kLeastPerBand, [&](Trim* trim, int32_t band, double part) {
             trim->blob = !trim->polyline->TrimEnds(&raster);
             if (band != 0 || !sink)
                 return true;
@@ -421,6 +413,28 @@ std::vector<TracePolyline*> TraceResult::Polylines() const
             polylines.push_back(polyline);
     }
     return polylines;
+}
+
+TraceResult::PolylineWalk::PolylineWalk(TraceResult& result)
+    : result_(result), polylines_(result.Polylines()), listChanges_(result.listChanges_)
+{
+}
+
+std::vector<TracePolyline*>& TraceResult::PolylineWalk::Polylines()
+{
+    // One comparison a pass: the passes that share the walk are not to add or delete polylines
+    // behind its back, and a walk that missed it would hand out deleted ones.
+    if (listChanges_ != result_.listChanges_)
+        throw std::logic_error("the trace result's polylines changed under their walk");
+    return polylines_;
+}
+
+void TraceResult::PolylineWalk::Delete(const std::vector<TracePolyline*>& gone)
+{
+    EraseAll(Polylines(), gone);
+    for (TracePolyline* polyline : gone)
+        result_.Delete(polyline);
+    listChanges_ = result_.listChanges_;
 }
 
 bool TraceResult::MeasureWidths(ProgressSink* sink, const RasterImage& raster,
@@ -509,7 +523,7 @@ bool TraceResult::ConnectLines(ProgressSink* sink, const TraceInk* ink)
     // The joins put the pieces of each stroke together: their widths agree from here on, so that
     // straightening may take a straight stroke through its crossings. Each polyline on its own,
     // bands of them at once.
-    const bool done = WorkInBandsPassingOnThrows(polylines, [&](TracePolyline* polyline, int32_t band, double part) {
+    const bool done = WorkInBands(polylines, kLeastPerBand, [&](TracePolyline* polyline, int32_t band, double part) {
         polyline->EvenStrokeWidths();
         polyline->CloseIfEndsMeet();
         if (band != 0 || !sink)
@@ -566,7 +580,7 @@ bool TraceResult::RecognizeCircles(ProgressSink* sink, double radiusLimit, int p
     bool done = false;
     {
         const HandOver handOver{*this, made};
-        done = WorkInBandsPassingOnThrows(primitives, [&](TracePrimitive* p, int32_t band, double part) {
+        done = WorkInBands(primitives, kLeastPerBand, [&](TracePrimitive* p, int32_t band, double part) {
             struct OwnerBack {
                 TracePrimitive* p;
                 TraceResult* owner;
@@ -862,21 +876,18 @@ void TraceResult::DropJointsOnStraightInk(const TraceInk& ink, const std::vector
     });
 }
 
-std::vector<TracePolyline*> TraceResult::CarryEndsIntoShallowMerges(const TraceInk& ink,
-                                                                    std::vector<TracePolyline*>& polylines)
+std::vector<TracePolyline*> TraceResult::CarryEndsIntoShallowMerges(const TraceInk& ink, PolylineWalk& polylines)
 {
-    const PolylineBands bands(polylines);
+    const PolylineBands bands(polylines.Polylines());
     std::vector<TracePolyline*> changed;
     std::vector<TracePolyline*> emptied = ShallowMergeEndExtender(ink).Extend(
-        polylines, [&bands](const TraceVertex* v) { return bands.IsFree(v); }, &changed);
+        polylines.Polylines(), [&bands](const TraceVertex* v) { return bands.IsFree(v); }, &changed);
     EraseAll(changed, emptied);
-    EraseAll(polylines, emptied);
-    for (TracePolyline* p : emptied)
-        Delete(p);
+    polylines.Delete(emptied);
     return changed;
 }
 
-void TraceResult::JoinStraightPiecesLeftApart(const TraceInk& ink, std::vector<TracePolyline*>& polylines,
+void TraceResult::JoinStraightPiecesLeftApart(const TraceInk& ink, PolylineWalk& polylines,
                                               std::vector<TracePolyline*> changed)
 {
     // A polyline takes part in one join a round: a stroke left in three pieces needs two, and a
@@ -884,20 +895,18 @@ void TraceResult::JoinStraightPiecesLeftApart(const TraceInk& ink, std::vector<T
     constexpr int kRounds = 3;
     for (int round = 0; round < kRounds; ++round) {
         StraightPieceJoiner joiner(ink, StraightPieceJoiner::Seam::kOneSegmentThrough);
-        std::vector<TracePolyline*> emptied = joiner.Join(polylines);
+        std::vector<TracePolyline*> emptied = joiner.Join(polylines.Polylines());
         if (joiner.Joined().empty())
             break;
         changed.insert(changed.end(), joiner.Joined().begin(), joiner.Joined().end());
         EraseAll(changed, emptied);
-        EraseAll(polylines, emptied);
-        for (TracePolyline* p : emptied)
-            Delete(p);
+        polylines.Delete(emptied);
     }
     // The joins, and the ends carried on before them, may leave joints on straight ink. Each
     // polyline on its own, bands of them at once.
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    WorkInBandsPassingOnThrows(changed, [&](TracePolyline* polyline, int32_t, double) {
+    WorkInBands(changed, kLeastPerBand, [&](TracePolyline* polyline, int32_t, double) {
         polyline->DropJointsOnStraightInk(ink);
         return true;
     });

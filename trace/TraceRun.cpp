@@ -7,11 +7,14 @@
 #include "engine/CommandApi.h"
 #include "engine/CommandEngine.h"
 #include "engine/CommandResult.h"
+#include "raster/RasterImage.h"
 #include "trace/TraceOptions.h"
 #include "trace/TraceProgressDialog.h"
 #include "trace/TraceText.h"
 
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -30,6 +33,22 @@ void UndoBinarisation(DrawingDatabase& database, UndoRecord* record)
     record->Undo(database);
     if (database.Undo().Current() == record)
         database.Undo().DropLast();
+}
+
+// Binarises the raster into a new 1-bit bitmap, the old one going to `previous`. When it cannot,
+// the raster stays as it was and the answer is why, for the command line; empty on success. The
+// thresholding runs in bands that allocate, and a failure there ends the trace before it starts.
+std::string Binarise(RasterImage& raster, ProgressSink* progress, RasterImage& previous)
+{
+    const uint32_t threshold = TraceSettings.b_AutoGray ? raster.GetAutoThreshold() : TraceSettings.i_Gray;
+    try {
+        if (raster.Threshold(threshold, progress, &previous))
+            return {};
+    } catch (const std::bad_alloc&) {
+        return TraceText("TraceNoMemoryMsg", "Tracing ran out of memory; the drawing is unchanged.");
+    } catch (const std::exception&) {
+    }
+    return TraceText("TraceBinariseFailMsg", "The background image could not be binarised.");
 }
 
 } // namespace
@@ -65,11 +84,10 @@ int32_t RunTrace(DrawingDatabase& database, GxImage& image)
     // it is and the trace fades only its ink's palette entry), and any other raster is replaced by
     // a new 1-bit bitmap, the old one going to the undo record as it is.
     if (raster.IsEmpty() || raster.BitsPerPixel() != 1) {
-        const uint32_t threshold = TraceSettings.b_AutoGray ? raster.GetAutoThreshold() : TraceSettings.i_Gray;
         RasterImage previous;
-        if (!raster.Threshold(threshold, database.Progress(), &previous)) {
+        if (const std::string failure = Binarise(raster, database.Progress(), previous); !failure.empty()) {
             database.EndModify(true);
-            Say("TraceBinariseFailMsg", "The background image could not be binarised.");
+            CmdPrint(failure);
             return kTraceRunFailed;
         }
         if (!undo->CaptureHeld(image, kImagePixelsChange, previous)) {

@@ -16,9 +16,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -321,6 +319,10 @@ bool Tracer::TraceCenterLine(ProgressSink* progress)
                  && ThinSecondStep(work.get(), progress, ThinningSplit{}, &thinning);
         thinning = ThinningMemory();
         traced = traced && TraceCenterLineChains(progress);
+    } catch (const std::bad_alloc&) {
+        FreeWorkRasters();
+        PostResult(progress, PROCESS_RESULT_NO_MEMORY);
+        return false;
     } catch (...) {
         FreeWorkRasters();
         PostResult(progress, PROCESS_RESULT_EXCEPTION);
@@ -461,8 +463,6 @@ bool Tracer::FollowPiecesInBands(ProgressSink* progress, const std::vector<int32
     for (int32_t band = 0; band < bands; ++band)
         bandArenas_.push_back(std::make_unique<TraceArena>());
     std::atomic<bool> stop{false};
-    std::exception_ptr thrown;
-    std::mutex thrownLock;
     RowBands::Run(bands, [&](int32_t band) {
         const auto at = static_cast<size_t>(band);
         const int32_t first = edges[at];
@@ -489,13 +489,11 @@ bool Tracer::FollowPiecesInBands(ProgressSink* progress, const std::vector<int32
                 FollowChainsInRows(first + 1, end - 1, chains);
             }
         } catch (...) {
-            const std::lock_guard<std::mutex> lock(thrownLock);
-            thrown = std::current_exception();
+            // The other bands stop at their next row; the run throws it again here.
             stop = true;
+            throw;
         }
     });
-    if (thrown)
-        std::rethrow_exception(thrown);
     if (stop)
         return false;
     // After the last round, the rows where skeleton is left: the bands' edge rows (all the rows of

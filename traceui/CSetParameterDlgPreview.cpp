@@ -17,6 +17,7 @@
 #include "trace/TraceOptions.h"
 #include "trace/TraceResult.h"
 #include "trace/TraceText.h"
+#include "traceui/TraceMessageBox.h"
 #include "traceui/TraceRasterChoices.h"
 #include "traceui/TraceUiText.h"
 
@@ -185,6 +186,10 @@ void CSetParameterDlg::TracePreview()
     }
     if (result == PreviewTraceResult::kTraced || result == PreviewTraceResult::kFailed)
         RebuildPreview();
+    if (result == PreviewTraceResult::kNoMemory)
+        TraceMessageBox(this, TraceText("NoMemoryMsg", "Not enough memory to perform operation !"), false);
+    else if (result == PreviewTraceResult::kFailed)
+        TraceMessageBox(this, TraceText("TracePreviewFailMsg", "The preview could not be traced."), false);
 }
 
 void CSetParameterDlg::SetZoom(int16_t zoom)

@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -395,3 +397,39 @@ TEST(LineWidthTest, CentringMovesASegmentOntoTheMiddleOfItsStroke)
 }
 
 } // namespace
+
+// The walk of the polylines that passes share follows the deletions made through it, and refuses
+// to be read once the list changed behind it (a polyline added, or one taken out elsewhere), which
+// would hand out a deleted polyline or miss a new one.
+TEST(PostProcessWalkTest, AWalkReadAfterTheListChangedBehindItThrows)
+{
+    TraceResult result;
+    std::vector<TracePolyline*> made;
+    for (int i = 0; i < 4; ++i) {
+        made.push_back(PolylineOf({{0.0, 10.0 * i}, {30.0, 10.0 * i + 1.0}}).release());
+        result.AddPrimitive(made.back());
+    }
+    result.AddPrimitive(new TraceCircle);  // not a polyline: not in the walk
+
+    TraceResult::PolylineWalk walk(result);
+    EXPECT_EQ(walk.Polylines(), made);
+    walk.Delete({made[1]});
+    EXPECT_EQ(walk.Polylines(), (std::vector<TracePolyline*>{made[0], made[2], made[3]}));
+    EXPECT_EQ(result.CountPrimitives(), 4u);
+
+    const std::vector<std::function<void()>> changes = {
+        [&] { result.AddHead(PolylineOf({{0.0, 50.0}, {9.0, 50.0}}).release()); },
+        [&] { result.AddPrimitive(new TraceCircle); },
+        [&] {
+            result.Remove(made[3]);
+            delete made[3];
+        },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        TraceResult::PolylineWalk stale(result);
+        changes[i]();
+        EXPECT_THROW(stale.Polylines(), std::logic_error) << "change " << i;
+        EXPECT_THROW(stale.Delete({}), std::logic_error) << "change " << i;
+        EXPECT_NO_THROW(TraceResult::PolylineWalk(result).Polylines()) << "change " << i;
+    }
+}

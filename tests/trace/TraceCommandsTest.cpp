@@ -10,6 +10,7 @@
 #include "drawing/UndoRecord.h"
 #include "engine/HeadlessTestSupport.h"
 #include "engine/SessionContext.h"
+#include "raster/RowBands.h"
 #include "trace/SeparateLayersByWidth.h"
 #include "trace/TraceCommands.h"
 #include "trace/TraceDialogs.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,108 @@ TEST_F(TraceCommandsTest, UndoingATraceGivesTheRasterBackBitForBitAndRedoTheTrac
         walkHistory(true);
         EXPECT_EQ(packedDib(), before);
     }
+}
+
+namespace {
+
+// The band of the band runner's runs that fails as one short of memory would (-1: none).
+std::atomic<int32_t> failingBand{-1};
+
+void FailTheChosenBand(int32_t band)
+{
+    if (band == failingBand.load())
+        throw std::bad_alloc();
+}
+
+// Hooks every band of the band runner while alive, failing none until a band is chosen.
+class BandFailure {
+public:
+    BandFailure() : previous_(RowBands::SetBandHook(&FailTheChosenBand)) { failingBand = -1; }
+    ~BandFailure()
+    {
+        failingBand = -1;
+        RowBands::SetBandHook(previous_);
+    }
+    BandFailure(const BandFailure&) = delete;
+    BandFailure& operator=(const BandFailure&) = delete;
+
+private:
+    RowBands::BandHook previous_;
+};
+
+} // namespace
+
+// A trace whose work runs out of memory, in the band of the thread that runs it (the binarisation)
+// or in a band of another (the thinning of a tall picture), ends with the reason on the command
+// line; the drawing, the background image and the undo history are as they were.
+TEST_F(TraceCommandsTest, ATraceThatRunsOutOfMemoryLeavesTheDrawingAsItWas)
+{
+    constexpr int32_t kTallWidth = 300, kTallHeight = 600;
+    Frame().RunOnUiThread([this] {
+        auto image = std::make_unique<GxImage>();
+        RasterImage& raster = image->Raster();
+        ASSERT_TRUE(raster.Create(kTallWidth, kTallHeight, 8));
+        raster.SetGrayRampPalette();
+        // A long upright bar and a short cross bar near its top, on light paper.
+        for (int32_t y = 0; y < kTallHeight; ++y)
+            for (int32_t x = 0; x < kTallWidth; ++x) {
+                const bool ink = (x >= 40 && x <= 45 && y >= 30 && y <= 570) || (y >= 500 && y <= 504 && x >= 40 && x <= 200);
+                raster.Row(y)[x] = ink ? 40 : 230;
+            }
+        raster.SetResolution(3937);
+        image->SetPixelSize(0.25, 0.25);
+        Database().SetBackgroundImage(std::move(image));
+        Database().CurrentBlock()->AddEntity(new GxLine(Point2d(0, 0), Point2d(10, 3)));
+    });
+    const auto packedDib = [this] {
+        std::vector<uint8_t> dib;
+        Frame().RunOnUiThread([&] { EXPECT_TRUE(Database().BackgroundImage()->Raster().GetPackedDib(dib)); });
+        return dib;
+    };
+    const auto undoSteps = [this] {
+        int steps = 0;
+        Frame().RunOnUiThread([&] {
+            for (UndoRecord* record = Database().Undo().First(); record; record = record->next)
+                ++steps;
+        });
+        return steps;
+    };
+    const std::vector<uint8_t> before = packedDib();
+    const int stepsBefore = undoSteps();
+    const BandFailure failure;
+    // The band fails once the Set Parameter dialog is answered: the work of the trace begins.
+    const auto answerFailing = [this](int32_t band) {
+        Frame().SetModalHandler([band](CommandDialog& dialog) {
+            if (dynamic_cast<SetParameterDialog*>(&dialog)) {
+                failingBand = band;
+                return kDialogOk;
+            }
+            return dialog.DoModal();
+        });
+    };
+    std::vector<int32_t> bands{0};
+    if (RowBands::Count(kTallHeight, 0, 256) >= 2)
+        bands.push_back(1);
+    for (const int32_t band : bands) {
+        SCOPED_TRACE("band " + std::to_string(band));
+        answerFailing(band);
+        const size_t historyBefore = Frame().HistorySize();
+        Frame().TypeLine("trace");
+        ASSERT_TRUE(Frame().WaitUntilSettled());
+        EXPECT_TRUE(AnyContains(Frame().HistorySince(historyBefore), "Tracing ran out of memory"))
+            << ::testing::PrintToString(Frame().HistorySince(historyBefore));
+        EXPECT_EQ(EntityCount(), 1u);
+        EXPECT_EQ(packedDib(), before);
+        EXPECT_EQ(undoSteps(), stepsBefore);
+        EXPECT_FALSE(Engine().IsCommandRunning());
+    }
+
+    // With no band failing, the same trace goes through.
+    answerFailing(-1);
+    Frame().TypeLine("trace");
+    ASSERT_TRUE(Frame().WaitUntilSettled());
+    EXPECT_GT(EntityCount(), 1u);
+    EXPECT_NE(packedDib(), before);
 }
 
 TEST_F(TraceCommandsTest, WithoutBackgroundTheCommandsFailOrOnlySetOptions)

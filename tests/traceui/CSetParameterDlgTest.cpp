@@ -11,6 +11,7 @@
 #include "engine/SessionContext.h"
 #include "platform/SettingsStore.h"
 #include "raster/RasterImage.h"
+#include "raster/RowBands.h"
 #include "trace/TraceOptions.h"
 #include "trace/TraceRegistry.h"
 #include "traceui/CInputNameDlg.h"
@@ -26,7 +27,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -388,6 +391,38 @@ TEST_F(CSetParameterDlgTest, DraggingMovesTheOriginByTheZoomAndStopsAtTheEdges)
     dialog.PreviewButtonDown(2, 0, 0);
     dialog.PreviewMouseMove(500, 500);
     EXPECT_EQ(dialog.PreviewOrigin(), QPoint(100, 50));
+}
+
+namespace {
+
+// Every band of the band runner fails as one short of memory would, while set.
+std::atomic<bool> bandsFail{false};
+
+void FailEveryBand(int32_t)
+{
+    if (bandsFail)
+        throw std::bad_alloc();
+}
+
+} // namespace
+
+// A preview whose trace runs out of memory says so and shows no entities; the next one traces.
+TEST_F(CSetParameterDlgTest, APreviewThatRunsOutOfMemorySaysSo)
+{
+    MakeImage(1000, 800);
+    CSetParameterDlg& dialog = Open(1, 1);
+    const RowBands::BandHook previous = RowBands::SetBandHook(&FailEveryBand);
+    bandsFail = true;
+    Button(1002)->click();
+    bandsFail = false;
+    RowBands::SetBandHook(previous);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Not enough memory to perform operation !"});
+    EXPECT_EQ(dialog.PreviewEntities().Count(), 0);
+
+    boxes.clear();
+    Button(1002)->click();
+    EXPECT_TRUE(boxes.empty());
+    ExpectEntitiesOnPicture();
 }
 
 TEST_F(CSetParameterDlgTest, PreviewTraceLiesOnThePictureAtBothZoomsAndKeepsTheSettings)

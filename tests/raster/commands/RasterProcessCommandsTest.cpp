@@ -6,11 +6,18 @@
 #include "drawing/GxImage.h"
 #include "engine/CommandFrame.h"
 #include "raster/RasterImage.h"
+#include "raster/RasterMessage.h"
 #include "raster/RasterProcess.h"
 #include "raster/RasterProcessCommands.h"
 #include "raster/RasterProcessDialogs.h"
+#include "raster/RowBands.h"
 
+#include <atomic>
 #include <functional>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -191,5 +198,73 @@ TEST_F(RasterProcessCommands, AFailingProcessingRestoresThePicture)
     };
     Enter({"rastercolorreplace"});
     EXPECT_EQ(Current(), bits);
+    EXPECT_EQ(UndoSteps(), 1);
+}
+
+namespace {
+
+// The band of the band runner's runs that fails as one short of memory would (-1: none).
+std::atomic<int32_t> failingBand{-1};
+
+void FailTheChosenBand(int32_t band)
+{
+    if (band == failingBand.load())
+        throw std::bad_alloc();
+}
+
+std::vector<std::string>& RasterMessages()
+{
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+void RecordRasterMessage(const std::string& text)
+{
+    RasterMessages().push_back(text);
+}
+
+} // namespace
+
+// A thresholding that runs out of memory in a band, on the command's thread or another, says so
+// and leaves the picture and the undo history as they were; the command ends.
+TEST_F(RasterProcessCommands, AProcessingThatRunsOutOfMemoryLeavesThePictureAsItWas)
+{
+    // Two bands of rows: a band takes a million pixels at least.
+    constexpr int32_t kColumns = 2048, kRows = 1024;
+    MakePicture(kColumns, kRows);
+    const Pixels before = Current();
+    struct Hooks {
+        RasterMessageHandler previousHandler = SetRasterMessageHandler(&RecordRasterMessage);
+        RowBands::BandHook previousHook = RowBands::SetBandHook(&FailTheChosenBand);
+        ~Hooks()
+        {
+            failingBand = -1;
+            RowBands::SetBandHook(previousHook);
+            SetRasterMessageHandler(previousHandler);
+        }
+    };
+    std::optional<Hooks> hooks(std::in_place);
+    std::vector<int32_t> bands{0};
+    if (RowBands::Count(kRows, 0, 512) >= 2)
+        bands.push_back(1);
+    for (const int32_t band : bands) {
+        SCOPED_TRACE("band " + std::to_string(band));
+        RasterMessages().clear();
+        answer_ = [band](RasterProcessDialog&) {
+            failingBand = band;
+            return IDOK;
+        };
+        Enter({"rasthreshold"});
+        failingBand = -1;
+        EXPECT_EQ(RasterMessages(), std::vector<std::string>{"Not enough memory to perform operation !"});
+        EXPECT_EQ(Current(), before);
+        EXPECT_EQ(UndoSteps(), 0);
+        EXPECT_FALSE(Engine().IsCommandRunning());
+    }
+    hooks.reset();
+
+    answer_ = [](RasterProcessDialog&) { return IDOK; };
+    Enter({"rasthreshold"});
+    EXPECT_EQ(Current().bitsPerPixel, 1);
     EXPECT_EQ(UndoSteps(), 1);
 }
