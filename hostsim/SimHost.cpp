@@ -95,12 +95,14 @@ double SimHost::GetDroProc(int32_t dro)
     SimHost* host = current_.load();
     if (!host)
         return 0.0;
-    // The read-outs show the live work position, as a machine control's do.
-    const SimPoint p = host->machine_.WorkPosition();
+    // The read-outs are live, as a machine control's are.
+    constexpr double kSecondsPerMinute = 60.0;
     switch (dro) {
-    case DRO_WORK_X: return p.x;
-    case DRO_WORK_Y: return p.y;
-    case DRO_WORK_Z: return p.z;
+    case DRO_WORK_X: return host->machine_.WorkPosition().x;
+    case DRO_WORK_Y: return host->machine_.WorkPosition().y;
+    case DRO_WORK_Z: return host->machine_.WorkPosition().z;
+    case DRO_RAPID_RATE: return host->machine_.GetFeedRate() * kSecondsPerMinute;
+    case DRO_STOP_COUNT: return host->machine_.StopCount();
     default: return 0.0;
     }
 }

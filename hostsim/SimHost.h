@@ -1,6 +1,6 @@
 // The host side of the plug-in interface in the simulator: the callbacks a plug-in receives (menu
-// range, G-code line, LEDs, the work position read-outs and the STOP button; the DRO writes and the
-// other buttons do nothing) and the four host structures, kept up to date from the simulated machine.
+// range, G-code line, LEDs, the read-outs of the work position, the rapid rate and the stops, and the
+// STOP button; the DRO writes and the other buttons do nothing) and the four host structures, kept up to date from the simulated machine.
 //
 // The callbacks are plain C functions, so they reach the one current SimHost through a static
 // pointer; only one SimHost exists at a time.

@@ -284,6 +284,13 @@ void SimMachine::Stop()
     movesDone_ += int32_t(moves_.size());
     moves_.clear();
     position_ = here;
+    ++stops_;
+}
+
+int32_t SimMachine::StopCount() const
+{
+    std::lock_guard lock(mutex_);
+    return stops_;
 }
 
 void SimMachine::SetSoftLimits(double minX, double maxX, double minY, double maxY)

@@ -53,8 +53,11 @@ public:
     double GetFeedRate() const;
     // Puts the carriage at a machine position at once, ending any travel.
     void Teleport(const SimPoint& machinePosition);
-    // Ends the travel where the carriage is now and drops every queued move.
+    // Ends the travel where the carriage is now and drops every queued move; counted even when
+    // nothing was moving, as the operator's stop is a signal of its own.
     void Stop();
+    // How many times Stop was called.
+    int32_t StopCount() const;
     // A jog, as from a pendant: travel by (dx, dy) from where the queued moves end, with no G-code line
     // and no change of mode. Refused like a line beyond the soft limits.
     bool Jog(double dx, double dy, std::string* error = nullptr);
@@ -93,6 +96,7 @@ private:
     mutable SimPoint position_;  // where the last finished move left the carriage
     mutable int32_t movesDone_ = 0;
     int32_t movesQueued_ = 0;
+    int32_t stops_ = 0;
     SimPoint offset_;  // G92: machine = work + offset
     bool incremental_ = false;
     bool inch_ = false;

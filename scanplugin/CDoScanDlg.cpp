@@ -149,6 +149,9 @@ void CDoScanDlg::OnScanStatus(uintptr_t code, intptr_t index)
     case SCAN_STATUS_OFF_POSITION:
         EndedByMachine("The machine is not where the scan sent it: the scan was stopped.");
         break;
+    case SCAN_STATUS_STOPPED_AT_CONTROL:
+        EndedByMachine("The machine was stopped at its control: the scan was stopped.");
+        break;
     case SCAN_STATUS_OUT_OF_REACH:
         EndedByMachine("Part of the area is out of the machine's reach: nothing was moved.");
         break;

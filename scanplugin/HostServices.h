@@ -17,10 +17,15 @@ class QMainWindow;
 constexpr int32_t LED_UNITS_INCH = 801;       // the host works in inches
 constexpr int32_t LED_MACHINE_MOVING = 999;   // the machine moves
 
-// Position read-outs the plug-in reads through GetDRO: the work position, host units.
+// Read-outs the plug-in reads through GetDRO. The work position, host units:
 constexpr int32_t DRO_WORK_X = 800;
 constexpr int32_t DRO_WORK_Y = 801;
 constexpr int32_t DRO_WORK_Z = 802;
+// The rate a rapid move (G0) travels at, host units per minute, as the control shows it.
+constexpr int32_t DRO_RAPID_RATE = 810;
+// How many times motion was stopped at the control (its STOP, a feed hold) since the host started:
+// a stop shows here even when nothing was moving, so a plug-in learns of it whenever it comes.
+constexpr int32_t DRO_STOP_COUNT = 811;
 
 // Host buttons the plug-in presses through DoButton.
 constexpr int32_t BUTTON_STOP = 1003;  // ends every motion and drops the queued moves

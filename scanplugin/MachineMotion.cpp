@@ -4,7 +4,9 @@
 #include "scanplugin/HostServices.h"
 #include "scanplugin/WaitClock.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -237,4 +239,35 @@ bool ReadWorkPosition(double& x, double& y)
     x = GetDRO(DRO_WORK_X);
     y = GetDRO(DRO_WORK_Y);
     return true;
+}
+
+bool ReadStopCount(double& count)
+{
+    if (!GetDRO)
+        return false;
+    count = GetDRO(DRO_STOP_COUNT);
+    return true;
+}
+
+bool ReadPlannerQueueHead(int32_t& head)
+{
+    if (!hostPlanner)
+        return false;
+    head = hostPlanner->queueHead.load(std::memory_order_relaxed);
+    return true;
+}
+
+int MoveTimeLimitSeconds(double length, int minimumSeconds)
+{
+    // A move takes longer than its length at the rapid rate: the machine speeds up and slows down at
+    // its ends, and the control may run rapids below their rate. Twice that time leaves room for both;
+    // a machine that has not arrived by then does not move as its control says.
+    constexpr double kTimeMargin = 2.0;
+    constexpr double kSecondsPerMinute = 60.0;
+    const double unitsPerMinute = GetDRO ? GetDRO(DRO_RAPID_RATE) : 0.0;
+    if (!(unitsPerMinute > 0.0) || !std::isfinite(unitsPerMinute) || !std::isfinite(length))
+        return minimumSeconds;
+    const double seconds = std::ceil(std::fabs(length) / unitsPerMinute * kSecondsPerMinute * kTimeMargin);
+    const double longest = double(std::numeric_limits<int>::max());
+    return std::max(minimumSeconds, int(std::min(seconds, longest)));
 }

@@ -41,6 +41,16 @@ bool PressStopButton();
 
 // The work position the host's read-outs show, host units; false when the host gave no read-outs.
 bool ReadWorkPosition(double& x, double& y);
+// How many times motion was stopped at the host's control (its STOP, a feed hold), as its read-out
+// shows; false when the host gave no read-outs.
+bool ReadStopCount(double& count);
+// The head index of the host's planner queue: every move the host takes (a line, a jog) advances it.
+// False before the host handed over its structures.
+bool ReadPlannerQueueHead(int32_t& head);
+// How long to wait for a rapid move of `length` (host units): twice its time at the rapid rate the
+// host shows, and never less than `minimumSeconds`, which is also the answer when the host shows no
+// rate.
+int MoveTimeLimitSeconds(double length, int minimumSeconds);
 // A setup length in the host's unit, as a move's line carries it (five decimals): what the host moves by.
 double HostLineValue(double value, bool setupIsInch);
 // A setup length in the host's unit.

@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr int kMachineStopTimeoutSeconds = 10;
+// The shortest time a move is waited for: however short, a move may take this long to start and end.
+constexpr int kMinMoveTimeLimitSeconds = 10;
 constexpr int64_t kStartDelayMs = 1000;
 constexpr int64_t kReadingIntervalMs = 200;
 constexpr int64_t kAfterSettleMs = 100;
@@ -28,6 +29,8 @@ constexpr double kDefaultTimeOut = 2.0;
 constexpr double kPositionTolerancePixels = 0.25;
 // How long the machine may take to stand still once the scan has stopped it.
 constexpr int kStopTimeoutSeconds = 2;
+// A planner queue head the host did not show.
+constexpr int32_t kNoQueueHead = -1;
 
 }  // namespace
 
@@ -83,6 +86,10 @@ int ScanThread::Run()
     moveRefusal_ = MoveRefusal::kNone;
     if (!plan_ || !frames)
         return -1;
+    // START was pressed: only the stops at the control from now on end this scan.
+    stopsAtStart_ = 0.0;
+    ReadStopCount(stopsAtStart_);
+    moveSent_ = false;
     ReadSettings();
     const ScanSetup& setup = plan_->GetSetup();
     const bool inch = setup.IsInch();
@@ -125,6 +132,8 @@ int ScanThread::Run()
     clock.SleepMs(kStartDelayMs);
     if (CheckPoint())
         return EndEarly(file);
+    if (StoppedAtControl())
+        return EndEarly(file, SCAN_STATUS_STOPPED_AT_CONTROL);
 
     Report(SCAN_STATUS_BEGIN);
     Report(SCAN_STATUS_NEXT_ROW, 0);
@@ -159,14 +168,21 @@ int ScanThread::Run()
             Report(SCAN_STATUS_SETTLING, i);
             if (CheckPoint())
                 return EndEarly(file);
-            WaitForSteadyPicture(*frames);
+            if (!WaitForSteadyPicture(*frames))
+                return EndEarly(file, SCAN_STATUS_STOPPED_AT_CONTROL, i);
+            // The picture is kept only when the machine stood at its place from before its frame was
+            // captured until after it was read: read-outs before and after, a frame from between.
+            if (!MachineStandsWhereSent(failure))
+                return EndEarly(file, failure, i);
+            int32_t queueHead = kNoQueueHead;
+            ReadPlannerQueueHead(queueHead);
+            const int64_t standingSeenMs = clock.NowMs();
             clock.SleepMs(kAfterSettleMs);
             SendToWindow(WM_SCAN_STATUS, SCAN_STATUS_GRABBING, intptr_t(i));
-            if (!GrabPicture(*frames))
+            if (!GrabPicture(*frames, standingSeenMs + 1))
                 return EndEarly(file, SCAN_STATUS_NO_PICTURE, i);
-            // A machine that moved while the picture was taken (a jog) leaves the picture out.
-            if (!MachineAtPlannedPosition())
-                return EndEarly(file, SCAN_STATUS_OFF_POSITION, i);
+            if (!MachineStayedWhereSent(queueHead, failure))
+                return EndEarly(file, failure, i);
             if (!file.WritePicture(fovPicture_.GetBits(), uint32_t(fovPicture_.GetImageSize()))) {
                 fileError_ = file.GetLastError();
                 return EndEarly(file, SCAN_STATUS_APPEND_FAILED);
@@ -197,48 +213,99 @@ bool ScanThread::PlanWithinReach()
 
 bool ScanThread::MoveAndWait(double x, double y, bool absolute, int64_t waitIndex, ScanStatus& failure)
 {
+    // A stop at the control while the machine stood is obeyed: the machine is not moved again.
+    if (StoppedAtControl()) {
+        failure = SCAN_STATUS_STOPPED_AT_CONTROL;
+        return false;
+    }
     const bool inch = plan_->GetSetup().IsInch();
+    const double toX = (absolute ? 0.0 : plannedX_) + HostLineValue(x, inch);
+    const double toY = (absolute ? 0.0 : plannedY_) + HostLineValue(y, inch);
+    const int timeLimit = MoveTimeLimitSeconds(DistanceTo(toX, toY), kMinMoveTimeLimitSeconds);
     if (!RapidMove(x, y, absolute, inch)) {
         failure = SCAN_STATUS_MOVE_FAILED;
         failureText_ = MoveRefusalText(LastMoveRefusal());
         return false;
     }
-    const double hostX = HostLineValue(x, inch);
-    const double hostY = HostLineValue(y, inch);
-    plannedX_ = absolute ? hostX : plannedX_ + hostX;
-    plannedY_ = absolute ? hostY : plannedY_ + hostY;
+    plannedX_ = toX;
+    plannedY_ = toY;
+    moveSent_ = true;
     Report(SCAN_STATUS_WAIT_STOP, waitIndex);
-    if (!WaitMachineStopped(kMachineStopTimeoutSeconds)) {
+    if (!WaitMachineStopped(timeLimit)) {
         // A machine still running is never left to run on by a scan that gave up on it.
         const bool stopped = PressStopButton() && PollMachineStopped(kStopTimeoutSeconds);
         failure = SCAN_STATUS_TIME_OUT;
-        failureText_ = NumberText::Printf("The machine did not reach its position within %d seconds. ",
-                                          kMachineStopTimeoutSeconds) +
+        failureText_ = NumberText::Printf("The machine did not reach its position within %d seconds. ", timeLimit) +
                        (stopped ? "It was stopped." : "It could not be stopped from here: stop it at the machine.");
         return false;
     }
     stillSinceMs_ = GetWaitClock().NowMs();
-    if (!MachineAtPlannedPosition()) {
-        failure = SCAN_STATUS_OFF_POSITION;
+    return MachineStandsWhereSent(failure);
+}
+
+double ScanThread::DistanceTo(double x, double y) const
+{
+    double fromX = plannedX_, fromY = plannedY_;
+    ReadWorkPosition(fromX, fromY);  // where the plan left it, for a host without read-outs
+    return std::hypot(x - fromX, y - fromY);
+}
+
+bool ScanThread::IsPlannedPosition(double x, double y) const
+{
+    const ScanSetup& setup = plan_->GetSetup();
+    const double tolerance = SetupToHostUnit(kPositionTolerancePixels * setup.GetScale(), setup.IsInch());
+    return std::fabs(x - plannedX_) <= tolerance && std::fabs(y - plannedY_) <= tolerance;
+}
+
+bool ScanThread::StoppedAtControl()
+{
+    double stops = 0.0;
+    if (!ReadStopCount(stops) || stops == stopsAtStart_)
         return false;
+    std::string where;
+    double x = 0.0, y = 0.0;
+    if (ReadWorkPosition(x, y)) {
+        where = NumberText::Printf(": it stands at X %.4f Y %.4f", x, y);
+        if (moveSent_ && !IsPlannedPosition(x, y))
+            where += NumberText::Printf(", but the scan sent it to X %.4f Y %.4f", plannedX_, plannedY_);
+        where += NumberText::Printf(" (work coordinates, %s)", HostUnitName());
     }
+    failureText_ = "The machine was stopped at its control (STOP or feed hold)" + where +
+                   ". The scan ended there and moves the machine no further.";
     return true;
 }
 
-bool ScanThread::MachineAtPlannedPosition()
+bool ScanThread::MachineStandsWhereSent(ScanStatus& failure)
 {
+    if (StoppedAtControl()) {
+        failure = SCAN_STATUS_STOPPED_AT_CONTROL;
+        return false;
+    }
     double x = 0.0, y = 0.0;
     if (!ReadWorkPosition(x, y))
         return true;  // a host without read-outs cannot tell
-    const ScanSetup& setup = plan_->GetSetup();
-    const double tolerance = SetupToHostUnit(kPositionTolerancePixels * setup.GetScale(), setup.IsInch());
     const bool moving = GetLED && GetLED(LED_MACHINE_MOVING);
-    if (!moving && std::fabs(x - plannedX_) <= tolerance && std::fabs(y - plannedY_) <= tolerance)
+    if (!moving && IsPlannedPosition(x, y))
         return true;
+    failure = SCAN_STATUS_OFF_POSITION;
     failureText_ = NumberText::Printf("The machine %s X %.4f Y %.4f, but the scan sent it to X %.4f Y %.4f (work "
                                       "coordinates, %s): it was stopped or moved during the scan.",
                                       moving ? "is moving, now at" : "stands at", x, y, plannedX_, plannedY_,
                                       HostUnitName());
+    return false;
+}
+
+bool ScanThread::MachineStayedWhereSent(int32_t queueHead, ScanStatus& failure)
+{
+    if (!MachineStandsWhereSent(failure))
+        return false;
+    int32_t head = kNoQueueHead;
+    if (!ReadPlannerQueueHead(head) || head == queueHead)
+        return true;
+    failure = SCAN_STATUS_OFF_POSITION;
+    failureText_ = NumberText::Printf("The machine was moved while a picture was taken and came back to X %.4f Y %.4f "
+                                      "(work coordinates, %s): the picture was left out.",
+                                      plannedX_, plannedY_, HostUnitName());
     return false;
 }
 
@@ -256,7 +323,8 @@ int ScanThread::EndEarly(KsiFile& file, ScanStatus status, int64_t index)
 // Reads the mean grey every 200 ms until two readings differ by less than errorForBright, or until
 // timeOut seconds have passed. Only frames captured since the machine was seen standing still count:
 // an older one still shows the way there. A reading the preview cannot give keeps the previous value.
-void ScanThread::WaitForSteadyPicture(PreviewFrames& frames)
+// A stop at the control ends the wait at once (false).
+bool ScanThread::WaitForSteadyPicture(PreviewFrames& frames)
 {
     WaitClock& clock = GetWaitClock();
     const int64_t started = clock.NowMs();
@@ -267,28 +335,30 @@ void ScanThread::WaitForSteadyPicture(PreviewFrames& frames)
     for (;;) {
         WaitWhileSuspended();
         clock.SleepMs(kReadingIntervalMs);
+        if (StoppedAtControl())
+            return false;
         const bool read = frames.GetMeanGrey(grey, capturedMs);
         const bool fresh = !read || capturedMs >= stillSinceMs_;
         if (fresh && havePrevious && std::fabs(grey - previous) < errorForBright_)
-            return;
+            return true;
         if (fresh) {
             previous = grey;
             havePrevious = true;
         }
         if (clock.NowMs() - started > int64_t(timeOut_ * 1000.0))
-            return;
+            return true;
     }
 }
 
-// Grabs the usable region of a frame captured since the machine was seen standing still into the
-// picture; a missed or older frame is tried again every 200 ms for up to timeOut seconds, so a
-// picture is never silently left out of the file, nor taken from the way to its place.
-bool ScanThread::GrabPicture(PreviewFrames& frames)
+// Grabs the usable region of a frame captured at `notBeforeMs` or later into the picture; a missed or
+// older frame is tried again every 200 ms for up to timeOut seconds, so a picture is never silently
+// left out of the file, nor taken from before the machine was seen standing at its place.
+bool ScanThread::GrabPicture(PreviewFrames& frames, int64_t notBeforeMs)
 {
     WaitClock& clock = GetWaitClock();
     const int64_t started = clock.NowMs();
     for (;;) {
-        if (frames.GrabFrame(fovPicture_, -fovLeft_, -fovTop_, stillSinceMs_))
+        if (frames.GrabFrame(fovPicture_, -fovLeft_, -fovTop_, notBeforeMs))
             return true;
         if (clock.NowMs() - started >= int64_t(timeOut_ * 1000.0))
             return false;

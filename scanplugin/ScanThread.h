@@ -35,6 +35,7 @@ enum ScanStatus : uintptr_t {
     SCAN_STATUS_TIME_OUT = 13,       // a move did not end in time; the machine was told to stop; ended
     SCAN_STATUS_OFF_POSITION = 14,   // the machine stands elsewhere than the plan sent it (stopped, jogged); ended
     SCAN_STATUS_OUT_OF_REACH = 15,   // part of the plan lies beyond the machine's reach; nothing moved, no file
+    SCAN_STATUS_STOPPED_AT_CONTROL = 16,  // motion was stopped at the host's control (STOP, feed hold); ended
 };
 
 // The folder of a path with its trailing "/"; empty when the path names no folder.
@@ -64,7 +65,8 @@ public:
     // device."); empty when no file operation failed.
     const std::string& GetFileError() const { return fileError_; }
     // What the user reads about the failure that ended the last run (a refused or timed-out move, the
-    // machine off its position, an area out of reach); empty after any other end.
+    // machine off its position or stopped at its control, an area out of reach); empty after any
+    // other end.
     const std::string& GetFailureText() const { return failureText_; }
 
 protected:
@@ -79,13 +81,26 @@ private:
     // False, with the status that ends the scan, when part of the plan lies beyond the machine's reach.
     bool PlanWithinReach();
     // Sends one move of the plan and waits until the machine stands still where the plan sent it.
-    // False, with the status that ends the scan in `failure`, when the move is refused, does not end
-    // in time (the machine is then stopped) or ends elsewhere.
+    // False, with the status that ends the scan in `failure`, when the machine was stopped at its
+    // control (then nothing is sent), or the move is refused, does not end in time (the machine is
+    // then stopped) or ends elsewhere.
     bool MoveAndWait(double x, double y, bool absolute, int64_t waitIndex, ScanStatus& failure);
-    // The machine stands still where the plan sent it; otherwise the failure text says where it is.
-    bool MachineAtPlannedPosition();
-    void WaitForSteadyPicture(PreviewFrames& frames);
-    bool GrabPicture(PreviewFrames& frames);
+    // How far the machine travels from where it stands to the work position (x, y), host units.
+    double DistanceTo(double x, double y) const;
+    // (x, y), host work coordinates, is where the plan sent the machine, within a quarter pixel.
+    bool IsPlannedPosition(double x, double y) const;
+    // Motion was stopped at the host's control since the scan started; the failure text then says so.
+    bool StoppedAtControl();
+    // The machine stands still where the plan sent it and was not stopped at its control; otherwise
+    // the failure text says what happened, with the status that ends the scan in `failure`.
+    bool MachineStandsWhereSent(ScanStatus& failure);
+    // As MachineStandsWhereSent, and no move was taken by the host since its planner queue's head
+    // stood at `queueHead`: the machine did not go away and come back meanwhile.
+    bool MachineStayedWhereSent(int32_t queueHead, ScanStatus& failure);
+    // False when motion was stopped at the host's control meanwhile.
+    bool WaitForSteadyPicture(PreviewFrames& frames);
+    // Grabs a frame captured at `notBeforeMs` or later.
+    bool GrabPicture(PreviewFrames& frames, int64_t notBeforeMs);
 
     ScanPlan* plan_ = nullptr;
     MemBitmap fovPicture_;
@@ -100,9 +115,13 @@ private:
     // carried it.
     double plannedX_ = 0.0;
     double plannedY_ = 0.0;
+    // The run has sent a move, so the planned position means something.
+    bool moveSent_ = false;
     // When the machine was last seen standing still (WaitClock time): only frames captured since
     // then show the place of the next picture.
     int64_t stillSinceMs_ = 0;
+    // The host's count of stops at its control when the scan started: any later stop changes it.
+    double stopsAtStart_ = 0.0;
     double errorForBright_ = 0.1;
     double timeOut_ = 2.0;
 };

@@ -76,6 +76,7 @@ TEST_F(SimHostTest, CallbacksDriveTheMachineAndAnswerTheLeds)
 
 TEST_F(SimHostTest, ReadOutsShowTheWorkPositionAndTheStopButtonEndsTheMove)
 {
+    EXPECT_EQ(SimHost::GetDroProc(DRO_RAPID_RATE), 600.0);  // 10 units a second, shown a minute
     SimHost::CodeProc("G92 X1 Y2");  // machine 0, 0 is work 1, 2
     SimHost::CodeProc("G91 G00 X5 Y0");
     now = 200;
@@ -85,11 +86,16 @@ TEST_F(SimHostTest, ReadOutsShowTheWorkPositionAndTheStopButtonEndsTheMove)
     EXPECT_EQ(SimHost::GetDroProc(5), 0.0);  // no such read-out
     SimHost::DoButtonProc(BUTTON_STOP + 1);  // other buttons do nothing
     EXPECT_TRUE(machine.IsMoving());
+    EXPECT_EQ(SimHost::GetDroProc(DRO_STOP_COUNT), 0.0);
     SimHost::DoButtonProc(BUTTON_STOP);
     EXPECT_FALSE(machine.IsMoving());
     EXPECT_EQ(host.Planner().PlannerBusy.load(), 0);
     now = 5000;
     EXPECT_NEAR(SimHost::GetDroProc(DRO_WORK_X), 3.0, 1e-12);  // it stays where it stopped
+    // Each stop shows, also one while nothing moves.
+    EXPECT_EQ(SimHost::GetDroProc(DRO_STOP_COUNT), 1.0);
+    SimHost::DoButtonProc(BUTTON_STOP);
+    EXPECT_EQ(SimHost::GetDroProc(DRO_STOP_COUNT), 2.0);
 }
 
 TEST_F(SimHostTest, ReservesConsecutiveMenuIds)
@@ -187,6 +193,10 @@ TEST_F(SimHostTest, ThePendantJogsAndStopsWhileAPluginDialogIsModal)
     EXPECT_NEAR(p.x, 1.0, 1e-9);  // the first step of 1 unit, then stopped before the steps up
     EXPECT_NEAR(p.y, 0.0, 1e-9);
     EXPECT_TRUE(machine.ReceivedLines().empty());  // jogs send no G-code
+    // A plug-in learns of the stop from the host's read-out; of one while nothing moves as well.
+    EXPECT_EQ(SimHost::GetDroProc(DRO_STOP_COUNT), 1.0);
+    press(window, Qt::Key_Pause, Qt::NoModifier);
+    EXPECT_EQ(SimHost::GetDroProc(DRO_STOP_COUNT), 2.0);
 }
 
 // The pendant's STOP, clicked as the user clicks it (through the window system, where a window that a

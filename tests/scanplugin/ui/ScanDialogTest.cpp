@@ -252,45 +252,70 @@ TEST_F(ScanDialogTest, CancelledFirstScanNamesOnlyItsPartialScan)
     EXPECT_FALSE(std::filesystem::exists(plan.GetSetup().GetPath()));
 }
 
-// The operator stops the machine mid-scan (as the pendant's stop does): the dialog says so in its
-// status line and, in a box, where the machine stands, where it should and where the pictures are.
+// The operator stops the machine mid-scan (as the pendant's stop does), on the way to picture 1 or
+// while it stands there and the picture settles: the dialog says so in its status line and, in a box,
+// where the machine stands, where it should and where the pictures are.
 TEST_F(ScanDialogTest, MachineStoppedMidScanIsToldWithWhereItStands)
 {
-    std::atomic<bool> stopped{false};
-    const std::function<void()> deliver = bench->Clock().onSleep;
-    bench->Clock().onSleep = [&, deliver] {
-        // The first sleep of the move to picture 1 of row 0.
-        const bool onTheWayToPicture1 =
-            bench->Machine().IsMoving() && bench->Machine().MachinePosition().x > plan.GetStart().x + 1e-3;
-        if (!stopped && onTheWayToPicture1) {
-            stopped = true;
-            bench->Machine().Stop();
-        }
-        deliver();
+    struct Case {
+        const char* name;
+        bool moving;        // on the way to picture 1; otherwise while it settles
+        const char* where;  // what the box says after the stop
+    } cases[] = {
+        {"on the way", true, ", but the scan sent it to X 2.7000 Y 0.6750 (work coordinates, inch)."},
+        {"while it settles", false, ": it stands at X 2.7000 Y 0.6750 (work coordinates, inch)."},
     };
-    CDoScanDlg dialog;
-    bool started = false;
-    RunDialog(dialog, [&] {
-        if (!started && dialog.StartButton()->isEnabled()) {
-            started = true;
-            Click(*dialog.StartButton());
-        }
-        if (started && !dialog.StartButton()->HasDisabledFace()) {
-            dialog.done(QDialog::Rejected);  // the scan ended: START is usable again
-            return true;
-        }
-        return false;
-    });
-    ASSERT_TRUE(stopped);
-    EXPECT_EQ(dialog.StatusText(), "The machine is not where the scan sent it: the scan was stopped.");
-    const std::string partial = dir.File("scan; rm -rf x $(y)-partial.ksi");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].starts_with("The machine stands at X ")) << boxes[0];
-    EXPECT_NE(boxes[0].find(", but the scan sent it to X 2.7000 Y 0.6750 (work coordinates, inch): it was stopped or "
-                            "moved during the scan.\n\nThe pictures taken so far are kept in\n" + partial),
-              std::string::npos) << boxes[0];
-    KsiFile file;
-    EXPECT_TRUE(file.ReadHeader(partial)) << file.GetLastError();
+    const std::function<void()> deliver = bench->Clock().onSleep;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench->Machine().Teleport({});
+        boxes.clear();
+        std::atomic<bool> stopped{false};
+        int standingSleeps = 0;
+        bench->Clock().onSleep = [&, deliver] {
+            // The first sleep of the move to picture 1 of row 0, or the first of its settling: the
+            // second sleep that finds the machine standing there (the first ends the move's wait).
+            const bool atPicture1 = bench->Machine().MachinePosition().x > plan.GetStart().x + 1e-3;
+            const bool moving = bench->Machine().IsMoving();
+            standingSleeps += atPicture1 && !moving;
+            const bool now = c.moving ? atPicture1 && moving : standingSleeps == 2;
+            if (!stopped && now) {
+                stopped = true;
+                bench->Machine().Stop();
+            }
+            deliver();
+        };
+        CDoScanDlg dialog;
+        bool started = false;
+        RunDialog(dialog, [&] {
+            if (!started && dialog.StartButton()->isEnabled()) {
+                started = true;
+                Click(*dialog.StartButton());
+            }
+            if (started && !dialog.StartButton()->HasDisabledFace()) {
+                dialog.done(QDialog::Rejected);  // the scan ended: START is usable again
+                return true;
+            }
+            if (CScanCompleteDlg* complete = VisibleDialog<CScanCompleteDlg>()) {
+                ADD_FAILURE() << "the scan went on to its end";
+                complete->done(0);
+                return true;
+            }
+            return false;
+        });
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(dialog.StatusText(), "The machine was stopped at its control: the scan was stopped.");
+        const std::string partial = dir.File("scan; rm -rf x $(y)-partial.ksi");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].starts_with("The machine was stopped at its control (STOP or feed hold): it stands at X "))
+            << boxes[0];
+        EXPECT_NE(boxes[0].find(std::string(c.where) + " The scan ended there and moves the machine no further.\n\n"
+                                "The pictures taken so far are kept in\n" + partial),
+                  std::string::npos) << boxes[0];
+        KsiFile file;
+        EXPECT_TRUE(file.ReadHeader(partial)) << file.GetLastError();
+        std::filesystem::remove(partial);
+    }
 }
 
 // The disk fills during the scan: a box tells the cause in full, that the earlier scan file is as it
@@ -382,6 +407,7 @@ TEST_F(ScanDialogTest, StatusCodesShowTheirTextsAndErrorsLetStartAgain)
         {SCAN_STATUS_MOVE_FAILED, "The machine refused a move: the scan was stopped.", true},
         {SCAN_STATUS_TIME_OUT, "The machine did not reach its position in time and was stopped.", true},
         {SCAN_STATUS_OFF_POSITION, "The machine is not where the scan sent it: the scan was stopped.", true},
+        {SCAN_STATUS_STOPPED_AT_CONTROL, "The machine was stopped at its control: the scan was stopped.", true},
         {SCAN_STATUS_OUT_OF_REACH, "Part of the area is out of the machine's reach: nothing was moved.", true},
         {SCAN_STATUS_APPEND_FAILED, "Allocation memory failed", true},
         {SCAN_STATUS_NO_PICTURE, "No picture from the camera: check its connection, then start again.", true},

@@ -42,6 +42,34 @@ size_t FileSize(const std::string& path)
     return in ? size_t(in.tellg()) : 0;
 }
 
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The rapid rate the host's control shows (units per minute), whatever its machine really does: for a
+// machine that does not travel as its control says (a stalled axis).
+std::atomic<double> shownRapidRate{0.0};
+double ReadOutsShowingRapidRate(int32_t dro)
+{
+    return dro == DRO_RAPID_RATE ? shownRapidRate.load() : SimHost::GetDroProc(dro);
+}
+
+// A machine in millimetres at `feed` mm a second over a table of 200 x 100 mm, with a camera of 1 mm a
+// pixel: a plan of 120 x 60 mm has 3 pictures a row, and its row return is 150 mm long.
+ScanBench::Options SlowMillimetreMachine(double feed)
+{
+    ScanBench::Options options;
+    options.hostInch = false;
+    options.feed = feed;
+    options.tablePixelsPerUnit = 2;
+    options.tableWidth = 200;
+    options.tableHeight = 100;
+    options.cameraScale = 1.0;
+    return options;
+}
+
 // The scanning side of a test: a plan over the bench's table, a scan thread and the statuses it reports.
 class ScanThreadTest : public ::testing::Test {
 protected:
@@ -101,6 +129,27 @@ protected:
         if (onStatus)
             onStatus(code, index);
         return 0;
+    }
+
+    // The partial file of the last run holds its first `taken` pictures, each the camera's view at the
+    // picture's planned place, and blank pictures after them.
+    void ExpectPartialFileHolds(int taken)
+    {
+        ASSERT_FALSE(thread.GetPartialPath().empty());
+        KsiFile file;
+        ASSERT_TRUE(file.ReadHeader(thread.GetPartialPath())) << file.GetLastError();
+        ASSERT_EQ(file.GetPictureCount(), plan.GetPictureCount());
+        std::vector<uint8_t> picture;
+        for (int i = 0; i < plan.GetPictureCount(); ++i) {
+            ASSERT_TRUE(file.ReadPicture(picture)) << i << file.GetLastError();
+            Point2d centre;
+            ASSERT_TRUE(plan.GetPictureCentre(i % plan.GetColumnCount(), i / plan.GetColumnCount(), centre));
+            if (i < taken)
+                EXPECT_TRUE(picture == ExpectedPicture(centre, file.GetPictureWidth(), file.GetPictureHeight()))
+                    << "picture " << i;
+            else
+                EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](uint8_t b) { return b == 0xFF; })) << i;
+        }
     }
 
     // The picture the camera sees at a machine position, cut to the usable field of view as the
@@ -301,9 +350,10 @@ TEST_F(ScanThreadTest, RefusedRotationEndsWithAnErrorAndLeavesTheOldFile)
     EXPECT_TRUE(bench->Machine().ReceivedLines().empty());
 }
 
-// The operator stops the machine (the pendant's stop) or jogs it while the scan runs: the scan sees
-// the machine elsewhere than it sent it, ends, says where the machine is and where it should be, and
-// keeps the pictures taken before in the partial file; the file that was there stays as it was.
+// The operator stops the machine (the pendant's stop) or jogs it while the scan runs: the scan learns
+// of the stop or sees the machine elsewhere than it sent it, ends, says where the machine is and where
+// it should be, and keeps the pictures taken before in the partial file; the file that was there stays
+// as it was.
 TEST_F(ScanThreadTest, MachineStoppedOrJoggedMidScanEndsItKeepingThePicturesTaken)
 {
     struct Case {
@@ -311,13 +361,15 @@ TEST_F(ScanThreadTest, MachineStoppedOrJoggedMidScanEndsItKeepingThePicturesTake
         bool atGrab;         // the operator acts as picture 1 is grabbed; otherwise on the way there
         bool jog;            // a jog of 0.05 inch along X; otherwise the stop
         size_t grabs;        // pictures grabbed before the scan ended
+        ScanStatus end;      // the status that ends the scan
         const char* where;   // where the machine is (work coordinates, inch)
     } cases[] = {
         // The move to picture 1 (0.576 inch at 2 inch a second) is stopped 200 ms after it began.
-        {"stop on the way to picture 1", false, false, 1, "stands at X 0.6880 Y 0.2160"},
-        {"jog on the way to picture 1", false, true, 1, "stands at X 0.9140 Y 0.2160"},
+        {"stop on the way to picture 1", false, false, 1, SCAN_STATUS_STOPPED_AT_CONTROL,
+         "The machine was stopped at its control (STOP or feed hold): it stands at X 0.6880 Y 0.2160"},
+        {"jog on the way to picture 1", false, true, 1, SCAN_STATUS_OFF_POSITION, "stands at X 0.9140 Y 0.2160"},
         // The picture taken as the jog begins is left out.
-        {"jog as picture 1 is taken", true, true, 2, "is moving, now at X 0.8640 Y 0.2160"},
+        {"jog as picture 1 is taken", true, true, 2, SCAN_STATUS_OFF_POSITION, "is moving, now at X 0.8640 Y 0.2160"},
     };
     const std::string earlier = "an earlier scan";
     for (const Case& c : cases) {
@@ -351,7 +403,7 @@ TEST_F(ScanThreadTest, MachineStoppedOrJoggedMidScanEndsItKeepingThePicturesTake
         RunScan();
         onStatus = nullptr;
         ASSERT_TRUE(acted);
-        EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_OFF_POSITION, 1})) << ::testing::PrintToString(statuses);
+        EXPECT_EQ(statuses.back(), (Status{c.end, 1})) << ::testing::PrintToString(statuses);
         EXPECT_EQ(grabPositions.size(), c.grabs);
         const std::string& text = thread.GetFailureText();
         EXPECT_NE(text.find(c.where), std::string::npos) << text;
@@ -372,6 +424,106 @@ TEST_F(ScanThreadTest, MachineStoppedOrJoggedMidScanEndsItKeepingThePicturesTake
         }
         std::filesystem::remove(thread.GetPartialPath());
     }
+}
+
+// The operator stops the machine while it stands (the pendant's STOP or Pause, as the pendant gives
+// it): just after START, and while a picture settles. The scan ends at once with the stop and never
+// moves the machine again; the pictures taken are kept at their places in the partial file and the
+// file that was there stays as it was.
+TEST_F(ScanThreadTest, StopWhileTheMachineStandsEndsTheScanThere)
+{
+    struct Case {
+        const char* name;
+        ScanStatus when;  // the status at which the operator stops
+        intptr_t index;
+        int taken;        // pictures kept
+        const char* text;
+    } cases[] = {
+        {"just after START", SCAN_STATUS_HEADER_WRITTEN, 0, 0,
+         "The machine was stopped at its control (STOP or feed hold): it stands at X 0.3000 Y 0.1000 (work "
+         "coordinates, inch). The scan ended there and moves the machine no further."},
+        {"while picture 1 settles", SCAN_STATUS_SETTLING, 1, 1,
+         "The machine was stopped at its control (STOP or feed hold): it stands at X 0.8640 Y 0.2160 (work "
+         "coordinates, inch). The scan ended there and moves the machine no further."},
+    };
+    const std::string earlier = "an earlier scan";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeBench({});
+        bench->Machine().Teleport({0.3, 0.1, 0.0});  // the scan's first move would take it to 0, 0
+        MakePlan(1.0, 0.5);
+        ASSERT_TRUE(bench->OpenCamera());
+        ASSERT_TRUE(SafeFileWriter::WriteFile(dir.File("scan.ksi"), earlier));
+        statuses.clear();
+        size_t linesAtStop = 0;
+        SimPoint stoppedAt;
+        bool stopped = false;
+        onStatus = [&](uintptr_t code, intptr_t index) {
+            if (stopped || code != c.when || index != c.index)
+                return;
+            stopped = true;
+            ASSERT_FALSE(bench->Machine().IsMoving());
+            bench->Machine().Stop();
+            bench->Host().Refresh();
+            linesAtStop = bench->Machine().ReceivedLines().size();
+            stoppedAt = bench->Machine().MachinePosition();
+        };
+        RunScan();
+        onStatus = nullptr;
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_STOPPED_AT_CONTROL, c.index}))
+            << ::testing::PrintToString(statuses);
+        EXPECT_EQ(thread.GetFailureText(), c.text);
+        // Nothing was sent after the stop, and the machine stays where it stood.
+        EXPECT_TRUE(bench->Machine().ReceivedSince(linesAtStop).empty());
+        bench->Clock().now += 60000;
+        EXPECT_FALSE(bench->Machine().IsMoving());
+        EXPECT_EQ(bench->Machine().MachinePosition().x, stoppedAt.x);
+        EXPECT_EQ(bench->Machine().MachinePosition().y, stoppedAt.y);
+
+        EXPECT_EQ(FileText(dir.File("scan.ksi")), earlier);
+        if (c.taken == 0) {
+            EXPECT_EQ(thread.GetPartialPath(), "");
+            EXPECT_FALSE(std::filesystem::exists(dir.File("scan-partial.ksi")));
+        } else {
+            EXPECT_EQ(thread.GetPartialPath(), dir.File("scan-partial.ksi"));
+            ExpectPartialFileHolds(c.taken);
+            std::filesystem::remove(thread.GetPartialPath());
+        }
+    }
+}
+
+// A jog away and back (0.04 inch, about 1 mm, as the pendant's Ctrl+Shift+Right and Left give it)
+// between the capture of a picture's frame and its reading: the machine stands at its place before
+// and after, but the frame shows the table 0.04 inch off. That picture is left out and the scan ends;
+// the pictures before it are kept at their places.
+TEST_F(ScanThreadTest, PictureOfAMachineJoggedAwayAndBackIsLeftOut)
+{
+    MakeBench({});
+    MakePlan(1.0, 0.5);
+    ASSERT_TRUE(bench->OpenCamera());
+    const auto jogAndArrive = [this](double dx) {
+        EXPECT_TRUE(bench->Machine().Jog(dx, 0.0));
+        bench->Host().Refresh();
+        bench->Clock().now += 100;  // 0.04 inch at 2 inch a second takes 20 ms
+        EXPECT_FALSE(bench->Machine().IsMoving());
+    };
+    bool jogged = false;
+    onStatus = [&](uintptr_t code, intptr_t index) {
+        // The grabbing status is sent: the scan reads its frame once this returns.
+        if (jogged || code != SCAN_STATUS_GRABBING || index != 1)
+            return;
+        jogged = true;
+        jogAndArrive(0.04);
+        bench->View().DeliverFrame();  // the newest frame, captured away from the picture's place
+        jogAndArrive(-0.04);
+    };
+    RunScan();
+    ASSERT_TRUE(jogged);
+    EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_OFF_POSITION, 1})) << ::testing::PrintToString(statuses);
+    EXPECT_EQ(thread.GetFailureText(), "The machine was moved while a picture was taken and came back to X 0.8640 "
+                                       "Y 0.2160 (work coordinates, inch): the picture was left out.");
+    ExpectPartialFileHolds(1);
 }
 
 // A plan that takes the camera beyond the machine's travel is refused before anything moves or any
@@ -407,33 +559,87 @@ TEST_F(ScanThreadTest, PlanBeyondTheMachinesReachMovesNothing)
     EXPECT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE));
 }
 
-// A move that does not end within the 10 s the scan waits: the scan stops the machine through the
-// host's STOP button and says so; a host without the button is named as one to stop by hand.
+// A machine that does not travel as fast as its control shows (a stalled axis) does not reach its place
+// within twice the move's time at the rate shown, and never less than 10 s: the scan stops it through
+// the host's STOP button and says so; a host without the button is named as one to stop by hand.
 TEST_F(ScanThreadTest, MoveThatDoesNotEndInTimeIsStopped)
 {
-    for (const bool hostHasStop : {true, false}) {
-        SCOPED_TRACE(hostHasStop ? "with the host's stop" : "without it");
+    struct Case {
+        const char* name;
         ScanBench::Options options;
-        options.feed = 0.02;  // row 0 at Y 0.216 takes 10.8 s
-        MakeBench(options);
-        MakePlan(1.0, 0.5);
+        double width, depth;
+        bool inch;
+        double shownRate;  // units per minute
+        bool hostHasStop;
+        intptr_t index;    // the picture on the way to which the scan gave up
+        int seconds;       // how long it waited
+        bool alongY;       // the move it gave up runs along Y, from `from` to `to`; else along X
+        double from, to;
+    };
+    ScanBench::Options inchMachine;
+    inchMachine.feed = 0.02;  // row 0 at Y 0.216 takes 10.8 s; the control shows ten times the rate
+    const Case cases[] = {
+        {"a short move, with the host's stop", inchMachine, 1.0, 0.5, true, 12.0, true, 0, 10, true, 0.0, 0.216},
+        {"a short move, without it", inchMachine, 1.0, 0.5, true, 12.0, false, 0, 10, true, 0.0, 0.216},
+        // 57.6 mm to picture 1 shown at 10 mm a second, travelled at 4.
+        {"a long move", SlowMillimetreMachine(4.0), 120.0, 60.0, false, 600.0, true, 1, 12, false, 28.8, 86.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeBench(c.options);
+        MakePlan(c.width, c.depth, c.inch);
         ASSERT_TRUE(bench->OpenCamera());
-        if (!hostHasStop)
+        shownRapidRate = c.shownRate;
+        SetGetDRO(&ReadOutsShowingRapidRate);
+        if (!c.hostHasStop)
             SetDoButton(nullptr);
         statuses.clear();
         RunScan();
-        EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_TIME_OUT, 0})) << ::testing::PrintToString(statuses);
-        const std::string reached = "The machine did not reach its position within 10 seconds. ";
-        const std::string stopped = hostHasStop ? "It was stopped." : "It could not be stopped from here: stop it at "
-                                                                      "the machine.";
+        EXPECT_EQ(statuses.back(), (Status{SCAN_STATUS_TIME_OUT, c.index})) << ::testing::PrintToString(statuses);
+        const std::string reached =
+            NumberText::Printf("The machine did not reach its position within %d seconds. ", c.seconds);
+        const std::string stopped = c.hostHasStop ? "It was stopped." : "It could not be stopped from here: stop it "
+                                                                        "at the machine.";
         EXPECT_EQ(thread.GetFailureText(), reached + stopped);
-        EXPECT_EQ(bench->Machine().IsMoving(), !hostHasStop);
-        if (hostHasStop) {
-            const double stoppedAt = bench->Machine().MachinePosition().y;
-            EXPECT_LT(stoppedAt, 0.216 - 0.005);
+        EXPECT_EQ(bench->Machine().IsMoving(), !c.hostHasStop);
+        if (c.hostHasStop) {
+            const SimPoint p = bench->Machine().MachinePosition();
+            const double stoppedAt = c.alongY ? p.y : p.x;
+            EXPECT_GT(stoppedAt, c.from);
+            EXPECT_LT(stoppedAt, c.to - 0.005);
             bench->Clock().now += 5000;
-            EXPECT_EQ(bench->Machine().MachinePosition().y, stoppedAt);
+            const SimPoint later = bench->Machine().MachinePosition();
+            EXPECT_EQ(c.alongY ? later.y : later.x, stoppedAt);
         }
+    }
+}
+
+// A slow machine (5 mm a second, as a small machine's rapid of 300 mm a minute): the row return of
+// 150 mm takes 30 s, and the scan waits for it as the rate the control shows says; every picture is
+// taken at its place.
+TEST_F(ScanThreadTest, LongRowReturnOnASlowMachineCompletes)
+{
+    MakeBench(SlowMillimetreMachine(5.0));
+    MakePlan(120.0, 60.0, false);
+    ASSERT_EQ(plan.GetColumnCount(), 3);
+    ASSERT_EQ(plan.GetRowCount(), 2);
+    Point2d rowEnd, nextRow;
+    ASSERT_TRUE(plan.GetPictureCentre(2, 0, rowEnd));
+    ASSERT_TRUE(plan.GetPictureCentre(0, 1, nextRow));
+    ASSERT_GE(std::hypot(rowEnd.x, nextRow.y - rowEnd.y), 150.0);  // back to X 0 and up a row
+    ASSERT_TRUE(bench->OpenCamera());
+    RunScan();
+    EXPECT_EQ(Codes().back(), uintptr_t(SCAN_STATUS_COMPLETE)) << ::testing::PrintToString(statuses);
+    KsiFile file;
+    ASSERT_TRUE(file.ReadHeader(dir.File("scan.ksi"))) << file.GetLastError();
+    ASSERT_EQ(file.GetPictureCount(), 6);
+    std::vector<uint8_t> picture;
+    for (int i = 0; i < 6; ++i) {
+        Point2d centre;
+        ASSERT_TRUE(plan.GetPictureCentre(i % 3, i / 3, centre));
+        ASSERT_TRUE(file.ReadPicture(picture)) << file.GetLastError();
+        EXPECT_TRUE(picture == ExpectedPicture(centre, file.GetPictureWidth(), file.GetPictureHeight()))
+            << "picture " << i;
     }
 }
 
