@@ -159,6 +159,7 @@ public:
     // ---- Output ----
     // Writes every primitive as a drawing entity into the current block, on the named layer when it
     // exists, as one undo step; appends the new handles. The mapping places pixels in the drawing.
+    // Throws std::bad_alloc when memory runs short, with no entity added and the handles as they were.
     void AddToDrawing(DrawingDatabase& database, HandleArray& handles, const std::string& layerName,
                       const TraceWorldMapping& mapping = TraceWorldMapping());
     // The polyline's vertices, bulges, widths and closed flag into the entity; false without polyline.

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -109,30 +110,38 @@ void TraceResult::AddToDrawing(DrawingDatabase& database, HandleArray& handles, 
     if (!block)
         return;
     auto record = std::make_unique<EntityUndoRecord>();
+    record->label = TraceText("TraceUndo", "绘制多义线段");
     GxLayer* named = database.LayerList() ? database.LayerList()->FindLayer(layerName) : nullptr;
-    int added = 0;
-    for (TracePrimitive* p = first_; p; p = p->next) {
-        std::unique_ptr<GxEntity> entity;
-        try {
-            entity = MakeEntity(p, mapping);
-        } catch (const std::bad_alloc&) {
-            continue; // an entity that cannot be made is skipped
+    const int32_t handlesBefore = handles.Count();
+    try {
+        for (TracePrimitive* p = first_; p; p = p->next) {
+            std::unique_ptr<GxEntity> entity = MakeEntity(p, mapping);
+            if (!entity)
+                continue;
+            database.AssignCurrentLayer(entity.get());
+            if (named)
+                entity->SetLayer(named);
+            // The handle is listed before the block takes the entity, so that a failure after it
+            // finds every entity the block holds.
+            if (!handles.Add(entity->Handle()))
+                throw std::bad_alloc();
+            if (!block->AddEntity(entity.get())) {
+                handles.SetSize(handles.Count() - 1);
+                if (entity->Handle().IsNull() || block->FindEntity(entity->Handle()))
+                    throw std::logic_error("A traced entity has no handle of its own.");
+                throw std::bad_alloc();
+            }
+            const GxEntity* added = entity.release();
+            record->AddEntity(added, EntityUndoRecord::kAdded);
         }
-        if (!entity)
-            continue;
-        database.AssignCurrentLayer(entity.get());
-        if (named)
-            entity->SetLayer(named);
-        GxEntity* raw = entity.get();
-        if (!block->AddEntity(raw))
-            continue;
-        entity.release();
-        record->AddEntity(raw, EntityUndoRecord::kAdded);
-        handles.Add(raw->Handle());
-        ++added;
+    } catch (...) {
+        // All or nothing: a trace that stops half way must not leave some of its entities behind
+        // with no undo step, nor lose others without a word.
+        for (int32_t i = handlesBefore; i < handles.Count(); ++i)
+            block->DeleteEntity(handles[i]);
+        handles.SetSize(handlesBefore);
+        throw;
     }
-    if (added > 0) {
-        record->label = TraceText("TraceUndo", "绘制多义线段");
+    if (handles.Count() > handlesBefore)
         database.PushUndo(record.release());
-    }
 }

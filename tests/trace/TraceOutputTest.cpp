@@ -5,6 +5,7 @@
 #include "drawing/GxArc.h"
 #include "drawing/GxBlock.h"
 #include "drawing/GxCircle.h"
+#include "drawing/GxLine.h"
 #include "drawing/GxPolyPolygon.h"
 #include "drawing/GxPolyline.h"
 #include "drawing/HandleArray.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <stdexcept>
 
 namespace {
 
@@ -128,3 +130,26 @@ TEST_F(TraceOutputTest, TheMappingPlacesPixelsAtTheirWorldPositionAndSize)
 }
 
 } // namespace
+
+// A trace that cannot write all of its entities writes none: the drawing, the handles and the undo
+// history stay as they were, and the caller learns why. Here the third entity's handle is one a
+// line of the drawing already holds.
+TEST_F(TraceOutputTest, AnEntityThatCannotBeAddedLeavesTheDrawingAsItWas)
+{
+    GxBlock* block = Database().CurrentBlock();
+    auto* line = new GxLine(Point2d(0, 0), Point2d(7, 2));
+    ASSERT_TRUE(block->AddEntity(line));
+    const ObjectHandle held = line->Handle();
+    Database().SetNextHandle(ObjectHandle(held.Value() - 2));
+    result.AddPrimitive(PolylineOf({{0, 0}, {10, 0}, {10, 10}}, 2.0, false).release());
+    result.AddPrimitive(MakeCircle(Point3d(5, 5), 3.0));
+    result.AddPrimitive(MakeCircle(Point3d(20, 5), 1.0));
+    const int32_t entitiesBefore = block->CountObjects();
+    UndoRecord* undoBefore = Database().Undo().Current();
+
+    EXPECT_THROW(result.AddToDrawing(Database(), handles, "0"), std::logic_error);
+    EXPECT_EQ(handles.Count(), 0);
+    EXPECT_EQ(block->CountObjects(), entitiesBefore);
+    EXPECT_EQ(block->FindEntity(held), line);
+    EXPECT_EQ(Database().Undo().Current(), undoBefore);
+}
