@@ -74,9 +74,10 @@ public:
     bool OnMouseWheel(MessageTarget* window, uintptr_t wParam, intptr_t lParam);
     // True for the hover timers 2 and 3; the frame sees the others too.
     bool OnTimer(int32_t timerId);
-    // Completes a pending grip stretch: the stretched grips move by the offset, as one undo step
-    // (named when `undoName` is given).
-    void ApplyGripStretch(const Point2d& offset, const char* undoName = nullptr);
+    // Completes a pending grip stretch: the stretched grips move from the grip picked to the target,
+    // as one undo step (named when `undoName` is given). A target beyond what a drawing keeps is
+    // refused and the stretch goes on; a result the drawing cannot keep is taken back whole.
+    void ApplyGripStretch(const Point2d& target, const char* undoName = nullptr);
     bool IsPanning() const { return panning_; }
     // The entity under the cursor found by the last hover search (0 none).
     ObjectHandle HoverHandle() const { return hoverHandle_; }
@@ -184,6 +185,8 @@ private:
     void ResolveWindow(const Point2d& corner);
     void AddGrips(HandleArray& found);
     void StartGripStretch();
+    // The grip sets of the stretched entities show their grip points as they are now.
+    void FollowGrips(const HandleArray& stretched);
     void StartImpliedWindow(const Point2d& corner);
     void HighlightAfterViewChange();
     void PanTo(int32_t x, int32_t y);

@@ -221,8 +221,7 @@ bool CommandInput::DynamicInputChar(int32_t c, bool commandRunning, std::string&
             if (frame)
                 frame->SetViewCrosshair(true);
         } else if (kind == kInputGripStretch) {
-            const Point2d& base = engine_->Database().View().GripPreview().basePoint;
-            ApplyGripStretch(Point2d(point.x - base.x, point.y - base.y));
+            ApplyGripStretch(point);
         }
         return false;
     }
@@ -304,16 +303,10 @@ bool CommandInput::TypedWithoutCommand(const std::string& text)
         engine_->RefreshView(true);
         return true;
     }
-    const Point2d gripBase = view.GripPreview().basePoint;
-    Point2d offset(x - gripBase.x, y - gripBase.y);
-    if (form == kRelativeOffset) {
-        Point2d base;
-        if (view.Dynamic().GetBasePoint(base))
-            offset = Point2d(base.x + x - gripBase.x, base.y + y - gripBase.y);
-        else
-            offset = Point2d(x, y);
-    }
-    ApplyGripStretch(offset);
+    // A relative point counts from the dynamic input's reference point, else from the grip picked.
+    Point2d target;
+    ReadPoint(text, target, true);
+    ApplyGripStretch(target);
     return true;
 }
 

@@ -144,9 +144,8 @@ bool CommandInput::OnLButtonDown(MessageTarget* window, uintptr_t wParam, intptr
             view.Dynamic().SetReferencePoint(p);
             engine_->RefreshView(false);
         } else {
-            const Point2d& base = view.GripPreview().basePoint;
             const std::string name = GetLangString("MoveOSnap", "夹点拖动", true);
-            ApplyGripStretch(Point2d(p.x - base.x, p.y - base.y), name.c_str());
+            ApplyGripStretch(p, name.c_str());
         }
         return true;
     }
@@ -242,32 +241,41 @@ void CommandInput::AddGrips(HandleArray& found)
     engine_->RefreshView(false);
 }
 
-void CommandInput::ApplyGripStretch(const Point2d& offset, const char* undoName)
+void CommandInput::ApplyGripStretch(const Point2d& target, const char* undoName)
 {
+    // A target the drawing cannot keep is refused as a command refuses such a point: the stretch
+    // goes on waiting for another.
+    if (!IsKeptNumber(target.x) || !IsKeptNumber(target.y)) {
+        RefuseBeyondBound();
+        return;
+    }
     DrawingDatabase& database = engine_->Database();
     ViewContext& view = database.View();
     GripStretchPreview& preview = view.GripPreview();
+    const Point2d offset(target.x - preview.basePoint.x, target.y - preview.basePoint.y);
+    const uint64_t stepsBefore = database.Undo().StepsPushed();
     auto* undo = new EntityUndoRecord;
     if (undoName)
         undo->label = undoName;
     database.PushUndo(undo);
+    HandleArray stretched;
     for (int32_t i = 0; i < preview.Count(); ++i) {
         StretchEntry* entry = preview.At(i);
         GxEntity* entity = entry->Entity();
         if (!entity)
             continue;
-        GripSet* set = view.FindGripSet(entity);
+        stretched.Add(entity->Handle());
         undo->AddEntity(entity, EntityUndoRecord::kModified);
         entity->MoveGripPoints(entry->Indices(), offset);
-        PointArray points;
-        entity->GetGripPoints(points);
-        if (set)
-            set->Set(entity, points);
     }
+    preview.Clear();
+    // A result the drawing cannot keep (another stretched grip carried beyond the bound, an arc bent
+    // nearly flat) is taken back whole, with the message a command's gets.
+    engine_->TakeBackUnstorableSteps(stepsBefore);
+    FollowGrips(stretched);
     HandleArray gripped;
     view.GetGripHandles(gripped);
     database.RedrawEntities(gripped);
-    preview.Clear();
     if (DisplayDevice* device = view.Device())
         device->DiscardTemp();
     request_.Reset();
@@ -276,6 +284,27 @@ void CommandInput::ApplyGripStretch(const Point2d& offset, const char* undoName)
     engine_->RefreshView(true);
     engine_->FlushCommandLine();
     engine_->NotifyObservers();
+}
+
+void CommandInput::FollowGrips(const HandleArray& stretched)
+{
+    // An entity taken back is a new object: its grip set went with the old one and is made again.
+    DrawingDatabase& database = engine_->Database();
+    ViewContext& view = database.View();
+    GxBlock* block = database.CurrentBlock();
+    for (int32_t i = 0; i < stretched.Count(); ++i) {
+        GxEntity* entity = block ? block->FindEntity(stretched[i]) : nullptr;
+        if (!entity)
+            continue;
+        PointArray points;
+        entity->GetGripPoints(points);
+        GripSet* set = view.FindGripSet(entity);
+        if (!set) {
+            set = new GripSet;
+            view.AddGripSet(set);
+        }
+        set->Set(entity, points);
+    }
 }
 
 bool CommandInput::OnLButtonUp(MessageTarget*, uintptr_t, intptr_t)

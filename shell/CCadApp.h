@@ -5,25 +5,35 @@
 //   kespcad uninstall   removes them (the .ksi one first) and ends
 //   kespcad <file>      leaves the associations alone; the frame opens a .ksp or .ksi file
 //   kespcad [a b ...]   no argument, or two and more: registers both associations again, opens nothing
-// The switches are matched without regard to case.
+// The switches are matched without regard to case. Install and uninstall say in one line what they
+// did, and end with a non-zero code when they could not do it.
 #pragma once
 
 #include "shell/FileAssociation.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class CCadApp {
 public:
     enum class Switch { None, Install, Uninstall };
+    // What install or uninstall did: the program's exit code and one line for the user (for standard
+    // output after a success, for standard error otherwise).
+    struct Outcome {
+        int exitCode = 0;
+        std::string line;
+    };
 
     // The maintenance switch named by the arguments after the program's own path.
     static Switch SwitchOf(const std::vector<std::string>& arguments);
-    // Handles the associations for these arguments; true when the program ends here.
-    static bool HandleCommandLine(const std::vector<std::string>& arguments, const std::string& programPath,
-                                  const FileAssociationPaths& paths = FileAssociationPaths::FromEnvironment());
-    static void RegisterAssociations(const std::string& programPath, const FileAssociationPaths& paths);
-    static void UnregisterAssociations(const FileAssociationPaths& paths);
+    // Handles the associations for these arguments; the outcome when the program ends here, nothing
+    // when it goes on to its window (a failed registration is then a warning on standard error).
+    static std::optional<Outcome> HandleCommandLine(
+        const std::vector<std::string>& arguments, const std::string& programPath,
+        const FileAssociationPaths& paths = FileAssociationPaths::FromEnvironment());
+    static Outcome RegisterAssociations(const std::string& programPath, const FileAssociationPaths& paths);
+    static Outcome UnregisterAssociations(const FileAssociationPaths& paths);
 
     // Before the frame: the preferences and the recent-file list. After it: both saved.
     static void LoadSettings();

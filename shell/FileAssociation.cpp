@@ -49,14 +49,43 @@ QString XmlEscaped(const std::string& text)
     return ToQt(text).toHtmlEscaped();
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
+// Keeps the first reason for the user; false, so that a failing step can return it.
+bool Failed(std::string& problem, const QString& why)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (problem.empty())
+        problem = why.toStdString();
+    return false;
+}
+
+// Why the folder cannot be made: the nearest part of its path that exists is no folder (as a data
+// folder that names a file), or it cannot be written.
+QString WhyNoFolder(const QString& folder)
+{
+    QFileInfo part(folder);
+    while (!part.exists() && part.absoluteFilePath() != part.absolutePath())
+        part = QFileInfo(part.absolutePath());
+    if (part.exists() && !part.isDir())
+        return part.absoluteFilePath() + " is not a folder";
+    return "the folder " + folder + " cannot be made";
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, std::string& problem)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return Failed(problem, WhyNoFolder(folder));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return Failed(problem, path + " cannot be written (" + file.errorString() + ")");
+    return true;
+}
+
+bool RemoveFile(const QString& path, std::string& problem)
+{
+    QFile file(path);
+    if (!file.remove())
+        return Failed(problem, path + " cannot be removed (" + file.errorString() + ")");
+    return true;
 }
 
 QStringList ReadLines(const QString& path)
@@ -102,13 +131,13 @@ QString IconFilePath(const FileAssociationPaths& paths, int size)
 }
 
 // The program icon in every size, where the desktop finds the entry's icon by name.
-bool WriteIconFiles(const FileAssociationPaths& paths)
+bool WriteIconFiles(const FileAssociationPaths& paths, std::string& problem)
 {
     for (const int size : ProgramIcon::kSizes) {
         QFile picture(ProgramIcon::ResourcePath(size));
-        const QString target = IconFilePath(paths, size);
-        if (!picture.open(QIODevice::ReadOnly) || !QDir().mkpath(QFileInfo(target).path())
-            || !WriteFileAtomically(target, picture.readAll()))
+        if (!picture.open(QIODevice::ReadOnly))
+            return Failed(problem, "the program's icon cannot be read");
+        if (!WriteFileAtomically(IconFilePath(paths, size), picture.readAll(), problem))
             return false;
     }
     return true;
@@ -121,7 +150,7 @@ void RemoveIconFiles(const FileAssociationPaths& paths)
 }
 
 // The desktop entry lists every type of our packages; it goes with the last one.
-bool WriteDesktopEntry(const FileAssociationPaths& paths, const std::string& programPath)
+bool WriteDesktopEntry(const FileAssociationPaths& paths, const std::string& programPath, std::string& problem)
 {
     const QString path = ApplicationsFolder(paths) + "/" + kDesktopFile;
     const QStringList types = OurMimeTypes(paths);
@@ -146,11 +175,24 @@ bool WriteDesktopEntry(const FileAssociationPaths& paths, const std::string& pro
                                  "Exec=%1\nIcon=%3\nTerminal=false\nNoDisplay=false\nCategories=Graphics;Engineering;\n"
                                  "MimeType=%2;\n")
                              .arg(ToQt(exec), types.join(';'), ProgramIcon::kIconName);
-    return WriteIconFiles(paths) && WriteFileAtomically(path, text.toUtf8());
+    return WriteIconFiles(paths, problem) && WriteFileAtomically(path, text.toUtf8(), problem);
 }
 
-// Sets (or, with an empty handler, removes when it is ours) the default handler of the type.
-bool SetDefaultHandler(const FileAssociationPaths& paths, const QString& mimeType, bool ours)
+// True when the lines of a mimeapps.list hold no entry and no comment: group headers and blank
+// lines at most.
+bool HoldsNoSetting(const QStringList& lines)
+{
+    for (const QString& line : lines) {
+        const QString text = line.trimmed();
+        if (!text.isEmpty() && !text.startsWith('['))
+            return false;
+    }
+    return true;
+}
+
+// Sets (or, with an empty handler, removes when it is ours) the default handler of the type. A file
+// left with no setting of anyone's goes.
+bool SetDefaultHandler(const FileAssociationPaths& paths, const QString& mimeType, bool ours, std::string& problem)
 {
     const QString path = ApplicationsFolder(paths) + "/mimeapps.list";
     QStringList lines = ReadLines(path);
@@ -186,7 +228,9 @@ bool SetDefaultHandler(const FileAssociationPaths& paths, const QString& mimeTyp
     }
     if (ours)
         lines.insert(end, ourLine);
-    return WriteFileAtomically(path, (lines.join('\n') + '\n').toUtf8());
+    else if (HoldsNoSetting(lines))
+        return RemoveFile(path, problem);
+    return WriteFileAtomically(path, (lines.join('\n') + '\n').toUtf8(), problem);
 }
 
 void UpdateMimeDatabase(const FileAssociationPaths& paths)
@@ -255,12 +299,17 @@ std::string DesktopExecProblem(const std::string& programPath)
 
 bool RegisterFileAssociation(std::string extension, std::string progId, std::string description,
                              std::string contentType, std::string programPath, int16_t iconIndex,
-                             const FileAssociationPaths& paths)
+                             const FileAssociationPaths& paths, std::string* problem)
 {
     (void)iconIndex;
+    std::string unused;
+    std::string& why = problem ? *problem : unused;
+    why.clear();
     extension = WithoutDot(extension);
-    if (extension.empty() || paths.dataHome.empty() || !DesktopExecProblem(programPath).empty())
-        return false;
+    if (extension.empty() || paths.dataHome.empty())
+        return Failed(why, "no extension or no data folder was given");
+    if (const std::string refusal = DesktopExecProblem(programPath); !refusal.empty())
+        return Failed(why, ToQt(refusal));
     const std::string mimeType = contentType.empty() ? MimeTypeOfProgId(progId) : contentType;
     const QString package =
         QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -271,16 +320,19 @@ bool RegisterFileAssociation(std::string extension, std::string progId, std::str
                 "  </mime-type>\n"
                 "</mime-info>\n")
             .arg(XmlEscaped(mimeType), XmlEscaped(description), XmlEscaped(extension));
-    if (!WriteFileAtomically(PackagePath(paths, extension), package.toUtf8()))
+    if (!WriteFileAtomically(PackagePath(paths, extension), package.toUtf8(), why))
         return false;
-    if (!WriteDesktopEntry(paths, programPath) || !SetDefaultHandler(paths, ToQt(mimeType), true))
+    if (!WriteDesktopEntry(paths, programPath, why) || !SetDefaultHandler(paths, ToQt(mimeType), true, why))
         return false;
     UpdateMimeDatabase(paths);
     return true;
 }
 
-bool UnregisterFileAssociation(std::string extension, const FileAssociationPaths& paths)
+bool UnregisterFileAssociation(std::string extension, const FileAssociationPaths& paths, std::string* problem)
 {
+    std::string unused;
+    std::string& why = problem ? *problem : unused;
+    why.clear();
     extension = WithoutDot(extension);
     if (extension.empty() || paths.dataHome.empty())
         return false;
@@ -288,9 +340,9 @@ bool UnregisterFileAssociation(std::string extension, const FileAssociationPaths
     const QString mimeType = OurMimeType(packagePath);
     if (mimeType.isEmpty())
         return false;
-    if (!QFile::remove(packagePath))
+    if (!RemoveFile(packagePath, why))
         return false;
-    const bool done = SetDefaultHandler(paths, mimeType, false) && WriteDesktopEntry(paths, {});
+    const bool done = SetDefaultHandler(paths, mimeType, false, why) && WriteDesktopEntry(paths, {}, why);
     UpdateMimeDatabase(paths);
     return done;
 }

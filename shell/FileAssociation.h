@@ -19,13 +19,18 @@ struct FileAssociationPaths {
 // Registers the extension (with or without its dot) as the MIME type of the ProgID (or the content
 // type when given) described by `description`, opened by the program. The icon index is kept for the
 // callers' sake; a desktop entry has no indexed icons. False on an empty extension, a program path that
-// DesktopExecProblem refuses (nothing is written then) or a failed write.
+// DesktopExecProblem refuses (nothing is written then) or a failed write; `problem`, when given, then
+// says why for the user (empty after a success).
 bool RegisterFileAssociation(std::string extension, std::string progId, std::string description,
                              std::string contentType, std::string programPath, int16_t iconIndex,
-                             const FileAssociationPaths& paths = FileAssociationPaths::FromEnvironment());
-// False when we have no association for the extension; nothing is removed then.
+                             const FileAssociationPaths& paths = FileAssociationPaths::FromEnvironment(),
+                             std::string* problem = nullptr);
+// False when we have no association for the extension (nothing is removed then and `problem` stays
+// empty) or when removing it failed (`problem` says why). A mimeapps.list left with no setting of any
+// program's is removed.
 bool UnregisterFileAssociation(std::string extension,
-                               const FileAssociationPaths& paths = FileAssociationPaths::FromEnvironment());
+                               const FileAssociationPaths& paths = FileAssociationPaths::FromEnvironment(),
+                               std::string* problem = nullptr);
 
 // The MIME type written for a ProgID without content type: "kesp.ksp" gives "application/x-kesp-ksp".
 std::string MimeTypeOfProgId(const std::string& progId);

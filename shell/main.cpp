@@ -5,14 +5,18 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (CCadApp::SwitchOf(arguments) != CCadApp::Switch::None) {
         // "install" and "uninstall" open no window, so they need no display.
         QCoreApplication core(argc, argv);
-        CCadApp::HandleCommandLine(arguments, QCoreApplication::applicationFilePath().toStdString());
-        return 0;
+        const std::optional<CCadApp::Outcome> outcome =
+            CCadApp::HandleCommandLine(arguments, QCoreApplication::applicationFilePath().toStdString());
+        std::fprintf(outcome->exitCode == 0 ? stdout : stderr, "%s\n", outcome->line.c_str());
+        return outcome->exitCode;
     }
 
     QApplication app(argc, argv);

@@ -61,6 +61,8 @@ inline void LoadEnglishTexts()
         "SP_SC = Specify scale factor or [Reference]",
         "SP_RefLen = Specify reference length",
         "SP_NewLen = Specify new length",
+        "UnstorableChange = Nothing was changed: a drawing cannot keep the result.",
+        "NumberBeyondBound = A drawing keeps no number beyond 1e15 (nor one that is not a number).",
     };
     for (const char* line : kLines)
         GetLanguageTable().ParseLine(line);

@@ -1,5 +1,7 @@
 #include "engine/SelectionTestSupport.h"
 
+#include "common/ScratchDir.h"
+
 #include "display/GripSet.h"
 #include "drawing/Preference.h"
 #include "drawing/UndoHistory.h"
@@ -175,6 +177,84 @@ TEST_F(MouseInput, GripStretchByClickAndByTypedPoint)
     EXPECT_EQ(PendingKind(), kInputNone);
     EXPECT_EQ(GripSets(), 1);
     EXPECT_DOUBLE_EQ(LineEnd(line_).x, 200);
+}
+
+// A grip stretch refuses what a command refuses: a target beyond the numbers a drawing keeps, typed
+// (absolute or relative to the grip) or picked in a view zoomed out that far, is refused with the
+// command's message and the stretch waits for another point; a result the drawing cannot keep is taken
+// back whole. Either way the drawing is as before and its grips stay.
+TEST_F(MouseInput, AGripStretchRefusesWhatADrawingCannotKeep)
+{
+    GetPreference().OSnapMode |= 0x4000;  // no snapping for the targets
+    const std::string beyond = "A drawing keeps no number beyond 1e15 (nor one that is not a number).";
+    const auto refusedSince = [&](size_t mark, const std::string& message) {
+        const std::vector<std::string> history = Frame().HistorySince(mark);
+        return AnyContains(history, message) ? ::testing::AssertionSuccess()
+                                             : ::testing::AssertionFailure() << ::testing::PrintToString(history);
+    };
+    uint64_t steps = 0;
+    Frame().RunOnUiThread([&] { steps = Database().Undo().StepsPushed(); });
+    Click(150, 100);
+    Click(200, 100);  // the end grip
+    ASSERT_EQ(PendingKind(), kInputGripStretch);
+    for (const char* typed : {"1e300,0", "@1e15,0", "-2e15,50"}) {
+        const size_t mark = Frame().HistorySize();
+        Frame().TypeLine(typed);
+        EXPECT_TRUE(refusedSince(mark, beyond)) << typed;
+        EXPECT_EQ(PendingKind(), kInputGripStretch) << typed;
+        EXPECT_EQ(Frame().Prompt(), "Specify stretch point:") << typed;
+        EXPECT_EQ(LineEnd(line_), Point2d(200, 100)) << typed;
+    }
+    // Picked: the view shows 8e16 x 6e16 drawing units; its middle pixel is (4e16, 3e16).
+    Frame().RunOnUiThread([&] { Database().View().Transform().ZoomWindow(Point2d(0, 0), Point2d(8e16, 6e16)); });
+    size_t mark = Frame().HistorySize();
+    Frame().LeftClick(400, 300);
+    EXPECT_TRUE(refusedSince(mark, beyond));
+    EXPECT_EQ(PendingKind(), kInputGripStretch);
+    EXPECT_EQ(LineEnd(line_), Point2d(200, 100));
+    Frame().RunOnUiThread([&] { Database().View().Transform().ZoomWindow(Point2d(0, 0), Point2d(800, 600)); });
+    // A point the drawing keeps still ends the stretch.
+    Click(250, 150);
+    EXPECT_EQ(PendingKind(), kInputNone);
+    EXPECT_EQ(LineEnd(line_), Point2d(250, 150));
+    Frame().RunOnUiThread([&] {
+        std::string label;
+        Database().Undo().Undo(label);
+        EXPECT_EQ(Database().Undo().StepsPushed(), steps + 1) << "the refusals pushed no step";
+    });
+
+    // The middle grip of an arc moved to a hair off its chord: the arc through the three points is
+    // far larger than a drawing keeps. The view shows 0..8e6 x 0..6e6, 1e4 drawing units a pixel.
+    const ObjectHandle arc = AddArc({2e6, 2e6}, 1e6, 0, 3.14159265358979323846);
+    const auto arcRecord = [&] {
+        std::vector<double> numbers;
+        Frame().RunOnUiThread([&] {
+            const auto* entity = static_cast<const GxArc*>(Database().CurrentBlock()->FindEntity(arc));
+            numbers = {entity->Centre().x, entity->Centre().y, entity->Radius(), entity->StartAngle(), entity->EndAngle()};
+        });
+        return numbers;
+    };
+    const std::vector<double> before = arcRecord();
+    Frame().PressKey(VK_ESCAPE);
+    Frame().RunOnUiThread([&] { Database().View().Transform().ZoomWindow(Point2d(0, 0), Point2d(8e6, 6e6)); });
+    Frame().LeftClick(Px(200 + 70.7106781), Py(200 + 70.7106781));  // on the arc
+    Frame().LeftClick(Px(200), Py(300));                            // its middle grip
+    ASSERT_EQ(PendingKind(), kInputGripStretch);
+    mark = Frame().HistorySize();
+    Frame().TypeLine("2e6,2000000.0001");
+    EXPECT_TRUE(refusedSince(mark, "Nothing was changed: a drawing cannot keep the result. A number to store is not "
+                                   "finite or lies beyond 1e15 in the record of object "));
+    EXPECT_EQ(PendingKind(), kInputNone);
+    EXPECT_EQ(arcRecord(), before);
+    // The drawing saves and opens again, as after every refusal.
+    const ScratchDir scratch;
+    Frame().RunOnUiThread([&] {
+        EXPECT_TRUE(Database().View().HasGripSet(arc));
+        EXPECT_EQ(Database().SaveProjectFile(scratch.File("kept.ksp")), kProjectOk) << Database().SaveError();
+        EXPECT_EQ(Database().LoadProjectFile(scratch.File("kept.ksp")), kProjectOk) << Database().LoadError();
+    });
+    EXPECT_EQ(arcRecord(), before);
+    EXPECT_EQ(LineEnd(line_), Point2d(200, 100));
 }
 
 TEST_F(MouseInput, PointRequestClicks)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -116,7 +119,10 @@ TEST(FileAssociation, InstallWritesOurPackagesDesktopEntryAndDefaults)
     ScratchDir scratch;
     FileAssociationPaths paths{scratch.Path()};
     const std::string data = scratch.Path();
-    EXPECT_TRUE(CCadApp::HandleCommandLine({"InStAlL"}, "/opt/kesp/bin/kespcad", paths));
+    const std::optional<CCadApp::Outcome> installed = CCadApp::HandleCommandLine({"InStAlL"}, "/opt/kesp/bin/kespcad", paths);
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(installed->exitCode, 0);
+    EXPECT_EQ(installed->line, "kespcad: .ksp and .ksi files now open with /opt/kesp/bin/kespcad.");
 
     const std::string ksp = ReadAll(data + "/mime/packages/kespcad-ksp.xml");
     EXPECT_NE(ksp.find("<mime-type type=\"application/x-kesp-ksp\">"), std::string::npos);
@@ -162,7 +168,10 @@ TEST(FileAssociation, UninstallRemovesOnlyWhatIsOurs)
                      "application/x-kesp-ksi=other.desktop");
     WriteAll(data + "/applications/mimeapps.list", defaults);
 
-    EXPECT_TRUE(CCadApp::HandleCommandLine({"UNINSTALL"}, "/usr/bin/kespcad", paths));
+    const std::optional<CCadApp::Outcome> removed = CCadApp::HandleCommandLine({"UNINSTALL"}, "/usr/bin/kespcad", paths);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->exitCode, 0);
+    EXPECT_EQ(removed->line, "kespcad: removed the .ksi and .ksp file associations.");
     EXPECT_FALSE(Exists(data + "/mime/packages/kespcad-ksp.xml"));
     EXPECT_FALSE(Exists(data + "/mime/packages/kespcad-ksi.xml"));
     EXPECT_FALSE(Exists(data + "/applications/kespcad.desktop"));
@@ -172,7 +181,10 @@ TEST(FileAssociation, UninstallRemovesOnlyWhatIsOurs)
               "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
               "image/png=viewer.desktop\napplication/x-kesp-ksi=other.desktop\n");
 
-    // Nothing of ours left: nothing to remove.
+    // Nothing of ours left: nothing to remove, which is no failure.
+    const CCadApp::Outcome again = CCadApp::UnregisterAssociations(paths);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.line, "kespcad: no .ksi or .ksp file association of this program was found; nothing was removed.");
     EXPECT_FALSE(UnregisterFileAssociation(".ksp", paths));
     EXPECT_FALSE(RegisterFileAssociation("", "kesp.x", "x", "", "/usr/bin/kespcad", 0, paths));
 }
@@ -193,7 +205,7 @@ TEST(FileAssociation, CommandLineDecidesWhetherToRegister)
     for (const Case& c : cases) {
         ScratchDir scratch;
         FileAssociationPaths paths{scratch.Path()};
-        EXPECT_EQ(CCadApp::HandleCommandLine(c.arguments, "/usr/bin/kespcad", paths), c.ends);
+        EXPECT_EQ(CCadApp::HandleCommandLine(c.arguments, "/usr/bin/kespcad", paths).has_value(), c.ends);
         EXPECT_EQ(Exists(scratch.Path() + "/mime/packages/kespcad-ksp.xml"), c.registers);
     }
 }
@@ -225,7 +237,7 @@ TEST(FileAssociation, DesktopReadersStartTheProgramFromAnyFolderName)
         const std::string program = MakeStandIn(scratch.File(folder), record);
         const std::string drawing = scratch.File("a drawing $1 %f.ksp");
         WriteAll(drawing, "");
-        EXPECT_FALSE(CCadApp::HandleCommandLine({}, program, paths)) << folder;
+        EXPECT_FALSE(CCadApp::HandleCommandLine({}, program, paths).has_value()) << folder;
         const std::string entry = paths.dataHome + "/applications/kespcad.desktop";
 
         const std::optional<ToolRun> validated = RunTool(validator, {QString::fromStdString(entry)});
@@ -266,21 +278,128 @@ TEST(FileAssociation, APathTheDesktopCannotStartRegistersNothing)
             const std::string program = MakeStandIn(scratch.File(folder), scratch.File("started"));
             g_warnings.clear();
             const QtMessageHandler previous = qInstallMessageHandler(RecordWarning);
-            const bool ends = CCadApp::HandleCommandLine({}, program, paths);
-            const bool installEnds = CCadApp::HandleCommandLine({"install"}, program, paths);
+            const bool ends = CCadApp::HandleCommandLine({}, program, paths).has_value();
+            const std::optional<CCadApp::Outcome> install = CCadApp::HandleCommandLine({"install"}, program, paths);
             qInstallMessageHandler(previous);
 
             EXPECT_FALSE(ends) << folder;
-            EXPECT_TRUE(installEnds) << folder;
+            ASSERT_TRUE(install) << folder;
             EXPECT_EQ(FilesUnder(paths.dataHome), before) << folder;
-            ASSERT_EQ(g_warnings.size(), 2u) << folder;
-            EXPECT_NE(g_warnings[0].find("not registered"), std::string::npos) << g_warnings[0];
-            EXPECT_NE(g_warnings[0].find(DesktopExecProblem(program)), std::string::npos) << g_warnings[0];
+            ASSERT_EQ(g_warnings.size(), 1u) << folder;  // the start's; install tells its caller
+            EXPECT_EQ(install->exitCode, 1) << folder;
+            EXPECT_EQ(g_warnings[0], install->line) << folder;
+            EXPECT_EQ(install->line,
+                      "kespcad: .ksp and .ksi files are not registered to open with this program: "
+                          + DesktopExecProblem(program) + ".")
+                << folder;
         }
     }
     EXPECT_NE(DesktopExecProblem("/a/nl\n/kespcad").find("control character"), std::string::npos);
     EXPECT_NE(DesktopExecProblem("/a/100%/kespcad").find("'%'"), std::string::npos);
     EXPECT_EQ(DesktopExecProblem("/a/dol$lar \"q\" `b` \\/kespcad"), "");
+}
+
+// kespcad itself, started as a user starts it for install or uninstall, with its data folder and home.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::optional<ProgramRun> RunKespcad(const std::string& program, const char* argument, const std::string& dataHome,
+                                     const std::string& home)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(dataHome));
+    environment.insert("HOME", QString::fromStdString(home));
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(program), {argument});
+    if (!process.waitForFinished(kWaitLimitMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    return ProgramRun{process.exitCode(), process.readAllStandardOutput().toStdString(),
+                      process.readAllStandardError().toStdString()};
+}
+
+// The built program in a folder of the given name: a hard link where the folder's file system allows
+// one (a symbolic link would not do: the program finds its own path through it), else a copy.
+std::string CopyOfKespcad(const std::string& folder)
+{
+    EXPECT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string copy = folder + "/kespcad";
+    if (::link(KESP_PROGRAM_PATH, copy.c_str()) != 0)
+        EXPECT_TRUE(QFile::copy(KESP_PROGRAM_PATH, QString::fromStdString(copy)));
+    return copy;
+}
+
+// "kespcad install" that registers nothing ends with a non-zero code and one line on standard error
+// naming the cause; nothing is written.
+TEST(FileAssociation, AnInstallThatRegistersNothingFailsAndSaysWhy)
+{
+    const std::string refused = "kespcad: .ksp and .ksi files are not registered to open with this program: ";
+    struct Case {
+        const char* what;
+        const char* folder;  // where the program lies; null: where it was built
+        bool dataHomeIsAFile;
+        std::string cause;   // after `refused`; "<data>" stands for the data folder
+    };
+    const Case cases[] = {
+        {"the data folder is a regular file", nullptr, true, "<data> is not a folder."},
+        {"a '%' in the program's folder", "100% dir", false,
+         "the desktop cannot start a program whose path holds a '%'."},
+        {"a line break in the program's folder", "nl\nExec=touch PWNED\n#", false,
+         "its path holds a line break or another control character."},
+    };
+    for (const Case& c : cases) {
+        ScratchDir scratch;
+        const std::string data = scratch.File("data");
+        if (c.dataHomeIsAFile)
+            WriteAll(data, "not a folder\n");
+        const std::string program = c.folder ? CopyOfKespcad(scratch.File(c.folder)) : std::string(KESP_PROGRAM_PATH);
+        const std::optional<ProgramRun> run = RunKespcad(program, "install", data, scratch.File("home"));
+        ASSERT_TRUE(run) << c.what;
+        EXPECT_NE(run->exitCode, 0) << c.what;
+        EXPECT_EQ(run->out, "") << c.what;
+        std::string cause = c.cause;
+        if (const size_t at = cause.find("<data>"); at != std::string::npos)
+            cause.replace(at, 6, data);
+        EXPECT_EQ(run->err, refused + cause + "\n") << c.what;
+        if (c.dataHomeIsAFile)
+            EXPECT_EQ(ReadAll(data), "not a folder\n") << c.what;
+        else
+            EXPECT_TRUE(FilesUnder(data).empty()) << c.what;
+        EXPECT_TRUE(FilesUnder(scratch.File("home")).empty()) << c.what;
+    }
+}
+
+// A successful install and uninstall each say in one line what they did; the uninstall takes with it
+// the mimeapps.list that held nothing but ours.
+TEST(FileAssociation, InstallAndUninstallSayWhatTheyDid)
+{
+    ScratchDir scratch;
+    const std::string data = scratch.File("data");
+    const std::string program = QFileInfo(KESP_PROGRAM_PATH).canonicalFilePath().toStdString();
+    const std::optional<ProgramRun> install = RunKespcad(program, "install", data, scratch.File("home"));
+    ASSERT_TRUE(install);
+    EXPECT_EQ(install->exitCode, 0);
+    EXPECT_EQ(install->out, "kespcad: .ksp and .ksi files now open with " + program + ".\n");
+    EXPECT_EQ(install->err, "");
+    EXPECT_NE(ReadAll(data + "/applications/mimeapps.list").find("application/x-kesp-ksp=kespcad.desktop\n"),
+              std::string::npos);
+
+    const std::optional<ProgramRun> uninstall = RunKespcad(program, "uninstall", data, scratch.File("home"));
+    ASSERT_TRUE(uninstall);
+    EXPECT_EQ(uninstall->exitCode, 0);
+    EXPECT_EQ(uninstall->out, "kespcad: removed the .ksi and .ksp file associations.\n");
+    EXPECT_EQ(uninstall->err, "");
+    EXPECT_FALSE(Exists(data + "/applications/mimeapps.list"));
+    for (const auto& [path, text] : FilesUnder(data)) {
+        EXPECT_EQ(path.find("/applications/"), std::string::npos) << path;
+        EXPECT_EQ(path.find("/mime/packages/"), std::string::npos) << path;
+        EXPECT_EQ(path.find("/icons/"), std::string::npos) << path;
+    }
 }
 
 // The base directory rules ignore a relative XDG_DATA_HOME: nothing goes under the current folder.

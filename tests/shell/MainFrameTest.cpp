@@ -1264,6 +1264,56 @@ TEST_F(ViewInput, TheFirstMoveAndClickAfterEnterTrim)
     EXPECT_NEAR(horizontal->End().x, 0.0, 1e-9) << "the part right of the edge is trimmed";
 }
 
+// A grip stretch typed into the dynamic input box beyond what a drawing keeps is refused with the
+// message a command gives: the line stays and the stretch waits for another point.
+TEST_F(ViewInput, AGripStretchTypedIntoTheBoxBeyondTheBoundIsRefused)
+{
+    ASSERT_TRUE(LoadMenuFile(Engine()));  // its language package: the messages in English
+    GetPreference().OSnapMode = 0;
+    TypeLine("line 0,0 100,0");
+    Press(Qt::Key_Return);
+    TypeLine("line -30,-40 150,-40");  // the extents reach past the line's end grip
+    Press(Qt::Key_Return);
+    TypeLine("zoom e");
+    ASSERT_EQ(LineCount(), 2);
+    GxLine* line = nullptr;
+    for (GxEntity* entity : Engine().Database().CurrentBlock()->Entities()) {
+        if (auto* candidate = dynamic_cast<GxLine*>(entity); candidate && candidate->End() == Point2d(100, 0))
+            line = candidate;
+    }
+    ASSERT_NE(line, nullptr);
+    const auto stretching = [&] {
+        return IsSettled() && Engine().Input().IsRequestActive()
+            && Engine().Input().Request().kind == kInputGripStretch;
+    };
+    for (const Point2d& at : {Point2d(50, 0), Point2d(100, 0)}) {  // the line, then its end grip
+        QTest::mouseMove(&View(), PixelOf(Engine(), at));
+        QTest::mouseClick(&View(), Qt::LeftButton, {}, PixelOf(Engine(), at));
+        ASSERT_TRUE(WaitUntil([&] { return IsSettled(); }));
+    }
+    ASSERT_TRUE(WaitUntil(stretching));
+    ASSERT_TRUE(Engine().Database().View().Dynamic().IsShown());
+
+    const std::string beyond = "A drawing keeps no number beyond 1e15 (nor one that is not a number).";
+    const size_t lines = History().size();
+    // From the grip at (100, 0): the offset is one a drawing keeps, the point it gives is not.
+    TypeKeys("1e15,");
+    ASSERT_TRUE(WaitUntil([&] { return Engine().Database().View().Dynamic().IsFirstCommitted(); }));
+    TypeKeys("0");
+    EnterKey();
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> history = History();
+        return std::find(history.begin() + static_cast<std::ptrdiff_t>(std::min(lines, history.size())),
+                         history.end(), beyond)
+            != history.end();
+    })) << ::testing::PrintToString(History());
+    EXPECT_TRUE(stretching());
+    EXPECT_EQ(line->Start(), Point2d(0, 0));
+    EXPECT_EQ(line->End(), Point2d(100, 0));
+    Press(Qt::Key_Escape);
+    Press(Qt::Key_Escape);
+}
+
 // The dynamic input's dimension and its boxes sit on the rubber band, and the box of a first point
 // sits under the prompt tooltip.
 TEST_F(ViewInput, TheDynamicDimensionFollowsTheRubberBand)
