@@ -19,6 +19,7 @@
 #include "shell/CMainStatusBar.h"
 #include "shell/CMainView.h"
 #include "shell/CTextWindowDlg.h"
+#include "shell/DialogKeyRelay.h"
 #include "shell/InstanceTable.h"
 #include "shell/MainFrameHooks.h"
 #include "shell/ProgramIcon.h"
@@ -329,7 +330,11 @@ intptr_t CMainFrm::FrameProc(uint32_t msg, uintptr_t wParam, intptr_t lParam)
         return 0;
     case WM_CAD_DO_MODAL: {
         auto* dialog = reinterpret_cast<CommandDialog*>(lParam);
-        const int32_t answer = dialog ? dialog->DoModal() : 0;
+        int32_t answer = 0;
+        if (dialog) {
+            DialogKeyRelay typedAhead(*view_);
+            answer = dialog->DoModal();
+        }
         FocusView();
         return answer;
     }

@@ -11,7 +11,9 @@
 #include "shell/CMainFrm.h"
 #include "shell/VirtualKeyMap.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPainter>
@@ -220,7 +222,7 @@ void CMainView::DeliverKey(const TypedKey& key)
 void CMainView::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
-    TypedKey key{VirtualKeyOf(*event), CharactersOf(*event)};
+    TypedKey key = TypedKeyOf(*event);
     frame_.NoteKey(key.virtualKey, true);
     const bool cancels = key.virtualKey == VK_ESCAPE || key.virtualKey == VK_PAUSE;
     if (cancels) {
@@ -248,6 +250,45 @@ void CMainView::ReplayTypedAhead()
         const TypedKey key = std::move(typedAhead_.front());
         typedAhead_.pop_front();
         DeliverKey(key);
+    }
+}
+
+CMainView::TypedKey CMainView::TypedKeyOf(const QKeyEvent& event)
+{
+    TypedKey key{VirtualKeyOf(event), CharactersOf(event)};
+    key.qtKey = event.key();
+    key.modifiers = event.modifiers();
+    key.text = event.text();
+    return key;
+}
+
+namespace {
+
+// The dialog's focus widget takes the keys, as typed into it. A completer's popup open on it is passed
+// by: an Enter then acts on the whole name instead of only closing the popup.
+QWidget* KeyReceiverIn(QWidget& dialog)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == &dialog)
+        return focus;
+    return dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+}
+
+}  // namespace
+
+void CMainView::ReplayTypedAheadInto(QWidget& dialog)
+{
+    QPointer<QWidget> shown(&dialog);
+    while (!typedAhead_.empty() && !typedAhead_.front().mouseMessage && shown && shown->isVisible()) {
+        const TypedKey key = std::move(typedAhead_.front());
+        typedAhead_.pop_front();
+        const auto type = static_cast<Qt::Key>(key.qtKey);
+        QKeyEvent press(QEvent::KeyPress, type, key.modifiers, key.text);
+        QApplication::sendEvent(KeyReceiverIn(*shown), &press);
+        if (!shown || !shown->isVisible())
+            break;
+        QKeyEvent release(QEvent::KeyRelease, type, key.modifiers, key.text);
+        QApplication::sendEvent(KeyReceiverIn(*shown), &release);
     }
 }
 

@@ -28,6 +28,7 @@
 
 class CDynamicInputEdit;
 class CMainFrm;
+class QKeyEvent;
 class QTimer;
 
 // The view is a MessageTarget too (its own window's): what its children post (the dynamic-input box's
@@ -62,6 +63,10 @@ public:
     // command runs). The frame calls it when a request begins and when a command has ended.
     void ReplayTypedAhead();
     bool HasTypedAhead() const { return !typedAhead_.empty(); }
+    // Hands the keys typed ahead, in order, to the focus widget of the dialog a command opened. Stops
+    // at a click typed ahead (it belongs to the drawing) and once the dialog has closed (an Enter
+    // typed ahead answered it); what is left waits for the engine as before.
+    void ReplayTypedAheadInto(QWidget& dialog);
 
 protected:
     intptr_t DoSend(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
@@ -87,7 +92,11 @@ private:
         uint32_t mouseMessage = 0;  // WM_LBUTTONDOWN or WM_LBUTTONUP; 0 for a key
         uintptr_t mouseKeys = 0;
         intptr_t mousePosition = 0;
+        int qtKey = 0;  // the key as Qt gave it, for a dialog that takes it instead of the engine
+        Qt::KeyboardModifiers modifiers = {};
+        QString text = {};
     };
+    static TypedKey TypedKeyOf(const QKeyEvent& event);
     bool EngineTakesKeys();
     void DeliverKey(const TypedKey& key);
     // Keeps a left-button message for the next request when the engine cannot take it now; false

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev libgl-dev libfreeimage-dev zlib1g-dev libfreetype-dev libglu1-mesa-dev fonts-dejavu-core fonts-urw-base35 hershey-fonts-data
+  qt6-base-dev qt6-base-private-dev libgl-dev libfreeimage-dev zlib1g-dev libfreetype-dev libglu1-mesa-dev fonts-dejavu-core fonts-urw-base35 hershey-fonts-data
   libgtest-dev libgmock-dev libbenchmark-dev locales poppler-utils python3-ezdxf python3-shapely librecad
   libsane1 sane-utils desktop-file-utils libglib2.0-bin
 )
