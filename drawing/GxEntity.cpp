@@ -41,8 +41,14 @@ bool GxEntity::Load(ProjectArchive& archive)
     layer_ = nullptr;
     if (blockHandle.IsNull() || layerHandle.IsNull())
         return true;
+    // A block or layer whose record is damaged is still named: the loader moves the entity into the
+    // block or onto a layer of that name made anew.
     GxObject* block = archive.GetObject(blockHandle);
     GxObject* layer = archive.GetObject(layerHandle);
+    if (!block)
+        block = archive.DamagedObject(blockHandle);
+    if (!layer)
+        layer = archive.DamagedObject(layerHandle);
     if (block && block->IsKindOf(&GxBlock::classDescriptor))
         block_ = static_cast<GxBlock*>(block);
     if (layer && layer->IsKindOf(&GxLayer::classDescriptor))
