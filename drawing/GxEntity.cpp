@@ -41,8 +41,9 @@ bool GxEntity::Load(ProjectArchive& archive)
     layer_ = nullptr;
     if (blockHandle.IsNull() || layerHandle.IsNull())
         return true;
-    // A block or layer whose record is damaged is still named: the loader moves the entity into the
-    // block or onto a layer of that name made anew.
+    // A block or layer whose record is damaged does not take the entity with it: the loader puts the
+    // entity into the model block, and onto a layer of the damaged one's name made anew (the entity
+    // has no layer when the record no longer reads as a layer at all).
     GxObject* block = archive.GetObject(blockHandle);
     GxObject* layer = archive.GetObject(layerHandle);
     if (!block)
@@ -53,7 +54,7 @@ bool GxEntity::Load(ProjectArchive& archive)
         block_ = static_cast<GxBlock*>(block);
     if (layer && layer->IsKindOf(&GxLayer::classDescriptor))
         layer_ = static_cast<GxLayer*>(layer);
-    return block_ && layer_;
+    return (block_ || archive.IsDamagedRecord(blockHandle)) && (layer_ || archive.IsDamagedRecord(layerHandle));
 }
 
 void GxEntity::Recompute() {}
