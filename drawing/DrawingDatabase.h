@@ -239,7 +239,7 @@ private:
     // container's children, records its list lost): each into its own block, else the model block.
     void TakeInStrayRecords(ProjectArchive& archive);
     // Moves each entity whose layer is not one of the list (a damaged layer's) onto the layer of that
-    // name, made anew when the list has none ("0" when the name is lost).
+    // name, made anew when the list has none ("0" when the name or the whole layer record is lost).
     void MoveEntitiesOntoListedLayers(ProjectArchive& archive);
     // A new layer of that name in the list, with a default layer's colour when it is one.
     GxLayer* AddLayerMadeAnew(std::string_view name);

@@ -352,11 +352,9 @@ void DrawingDatabase::MoveEntitiesOntoListedLayers(ProjectArchive& archive)
     for (GxLayer* layer : *layerList_)
         replacements.emplace(layer, layer);
     const auto listed = [&](GxLayer* layer) -> GxLayer* {
-        if (!layer)
-            return nullptr;
         if (const auto found = replacements.find(layer); found != replacements.end())
             return found->second;
-        const bool nameLost = layer->Name().empty();
+        const bool nameLost = !layer || layer->Name().empty();
         const std::string name = nameLost ? std::string(kDefaultLayers[0].name) : layer->Name();
         GxLayer* replacement = layerList_->FindLayer(name);
         if (!replacement) {
@@ -370,6 +368,9 @@ void DrawingDatabase::MoveEntitiesOntoListedLayers(ProjectArchive& archive)
     };
     for (GxBlock* block : *blockList_) {
         for (GxEntity* entity : block->Entities()) {
+            // An entity without layer keeps none, unless its layer's record was lost.
+            if (!entity->Layer() && !archive.IsLayerLost(entity))
+                continue;
             if (GxLayer* layer = listed(entity->Layer()); layer != entity->Layer())
                 entity->SetLayer(layer);
         }

@@ -42,8 +42,8 @@ bool GxEntity::Load(ProjectArchive& archive)
     if (blockHandle.IsNull() || layerHandle.IsNull())
         return true;
     // A block or layer whose record is damaged does not take the entity with it: the loader puts the
-    // entity into the model block, and onto a layer of the damaged one's name made anew (the entity
-    // has no layer when the record no longer reads as a layer at all).
+    // entity into the model block, and onto a layer of the damaged one's name made anew (onto "0" when
+    // the record no longer reads as a layer at all).
     GxObject* block = archive.GetObject(blockHandle);
     GxObject* layer = archive.GetObject(layerHandle);
     if (!block)
@@ -54,6 +54,8 @@ bool GxEntity::Load(ProjectArchive& archive)
         block_ = static_cast<GxBlock*>(block);
     if (layer && layer->IsKindOf(&GxLayer::classDescriptor))
         layer_ = static_cast<GxLayer*>(layer);
+    else if (archive.IsDamagedRecord(layerHandle))
+        archive.NoteLayerLost(*this);
     return (block_ || archive.IsDamagedRecord(blockHandle)) && (layer_ || archive.IsDamagedRecord(layerHandle));
 }
 

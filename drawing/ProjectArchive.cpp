@@ -248,6 +248,7 @@ void ProjectArchive::ResetStream()
     writeFailed_ = false;
     refusal_.clear();
     replacements_.clear();
+    layerLost_.clear();
 }
 
 void ProjectArchive::AbandonFile()

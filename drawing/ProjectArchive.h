@@ -50,6 +50,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class DrawingDatabase;
@@ -191,6 +192,9 @@ public:
     // What the loader put in place of damaged records ("a new layer list", "a new layer \"walls\""),
     // for the message of a partial load.
     void NoteReplacement(std::string what);
+    // An entity whose layer record no longer reads as a layer: the loader puts it onto layer "0".
+    void NoteLayerLost(const GxObject& entity) { layerLost_.insert(&entity); }
+    bool IsLayerLost(const GxObject* entity) const { return layerLost_.contains(entity); }
     const std::vector<std::string>& Replacements() const { return replacements_; }
     // The record offset of the handle, or -1.
     int64_t GetObjectOffset(ObjectHandle handle) const;
@@ -275,6 +279,7 @@ private:
     std::vector<std::unique_ptr<GxObject>> failed_;     // objects whose Load failed, kept aside
     std::string refusal_;
     std::vector<std::string> replacements_;
+    std::unordered_set<const GxObject*> layerLost_;
     std::vector<uint8_t> bytes_;
     std::unique_ptr<uint8_t[], FreeBlock> fileBytes_;  // the file being read
     size_t fileSize_ = 0;

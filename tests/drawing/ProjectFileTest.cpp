@@ -1001,6 +1001,7 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
     // Class, handle, owner, colour number, colour, width, block and layer: the vertex count follows.
     const size_t triangleCount = RecordOffset(good, triangle->Handle()) + 2 + 2 * kSmallHandleBytes + 2 + 4 + 8 + 16;
     const size_t styleHandle = RecordOffset(good, db.DimStyle()->Handle()) + 2 + 1;
+    const uint8_t blockListClass = good[RecordOffset(good, db.BlockList()->Handle())];
 
     const auto onLayer = [&](std::vector<std::string> described, const std::string& from, const std::string& to) {
         for (std::string& text : described) {
@@ -1066,6 +1067,12 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
          "1 damaged record(s) of the file were left out, the first because: A field runs past the end of the "
          "record in the record of object " + wallsHandle + " (GxLayer). In place of damaged records, with what "
          "they held: layer \"0\" for a layer whose name was lost." + rest,
+         0},
+        {"the layer walls' record reads as a block list", patched(wallsRecord, blockListClass),
+         onLayer(whole, "walls", "0"),
+         "1 damaged record(s) of the file were left out, the first because: A count is larger than the record in "
+         "the record of object " + wallsHandle + " (GxBlockList). In place of damaged records, with what they "
+         "held: layer \"0\" for a layer whose name was lost." + rest,
          0},
     };
     ASSERT_EQ(good[wallsNameEnd], 0);
