@@ -49,8 +49,24 @@ int32_t TruncateToInt32(double value)
 }
 }
 
+namespace {
+thread_local DrawingDatabase* loadingDatabase = nullptr;
+}
+
+DrawingDatabase::LoadingScope::LoadingScope(DrawingDatabase* database) : previous_(loadingDatabase)
+{
+    loadingDatabase = database;
+}
+
+DrawingDatabase::LoadingScope::~LoadingScope()
+{
+    loadingDatabase = previous_;
+}
+
 DrawingDatabase* GetCurrentDatabase()
 {
+    if (loadingDatabase)
+        return loadingDatabase;
     CommandEngine* engine = GetCommandEngine();
     return engine ? &engine->Database() : nullptr;
 }

@@ -46,7 +46,7 @@ enum ProjectFileResult : int {
     kProjectBadVersion = 3,
     kProjectBadHeader = 4,     // load: a header item cannot be read; save: a write failed
     kProjectBadTables = 5,     // the trailer, the object index or the class table cannot be read
-    kProjectBadObjects = 6,    // the block list, layer list or dimension style cannot be loaded
+    kProjectBadObjects = 6,    // a damaged record was taken into the drawing half loaded
     kProjectPartial = 7,       // loaded without the records that are damaged (LoadError says how many)
 };
 constexpr int kProjectWriteFailed = kProjectBadHeader;
@@ -73,7 +73,9 @@ public:
     // Reads a project file (.ksp) into this database; 0 or one of the codes above. A file that does
     // not load leaves an empty drawing (no block list or layers), to be replaced by New. A file with
     // damaged records loads without them (kProjectPartial): the drawing is then tied to no file and
-    // counts as modified, so that a save asks for a name and never overwrites the damaged file.
+    // counts as modified, so that a save asks for a name and never overwrites the damaged file. What a
+    // damaged block, layer, list or dimension style held is kept in one made anew. Objects made during
+    // the load take their handles from this database, whichever database the thread's engine has.
     int LoadProjectFile(const std::string& path);
     // Why the last LoadProjectFile failed, or what it left out, as a sentence for the user ("The file
     // is cut short.", "2 damaged records of the file were left out ..."); empty after a whole load.
@@ -221,8 +223,26 @@ private:
     int ReadProject(ProjectArchive& archive, const std::string& path);
     int ReadHeader(ProjectArchive& archive, ObjectHandle (&roots)[4]);
     int ReadRoots(ProjectArchive& archive, const ObjectHandle (&roots)[4]);
+    // Makes the database the current one of the thread while it lives.
+    class LoadingScope {
+    public:
+        explicit LoadingScope(DrawingDatabase* database);
+        ~LoadingScope();
+        LoadingScope(const LoadingScope&) = delete;
+        LoadingScope& operator=(const LoadingScope&) = delete;
+
+    private:
+        DrawingDatabase* previous_;
+    };
     static std::string LoadErrorText(int result, const ProjectArchive& archive);
-    bool LoadedEntitiesAreSound() const;
+    // Takes in the sound layers, blocks and entities of the file that nothing claimed (a damaged
+    // container's children, records its list lost): each into its own block, else the model block.
+    void TakeInStrayRecords(ProjectArchive& archive);
+    // Moves each entity whose layer is not one of the list (a damaged layer's) onto the layer of that
+    // name, made anew when the list has none ("0" when the name or the whole layer record is lost).
+    void MoveEntitiesOntoListedLayers(ProjectArchive& archive);
+    // A new layer of that name in the list, with a default layer's colour when it is one.
+    GxLayer* AddLayerMadeAnew(std::string_view name);
     // Restores the text style stored after the object records, when it can be found.
     void ReadTextStyleBlock(ProjectArchive& archive);
 
@@ -252,7 +272,8 @@ private:
 };
 
 // The database of the calling thread's session context (the engine's), or null when the thread has
-// none.
+// none; while a database loads a project file on the thread, that database, so that what the load
+// makes takes its handles from it.
 DrawingDatabase* GetCurrentDatabase();
 
 template <class TreeList>

@@ -25,7 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 constexpr char kMagic[9] = {'Q', 'o', 'r', 'v', 'T', 'r', 'a', 'c', 'e'};
@@ -54,14 +54,46 @@ bool WriteRecordOf(ProjectArchive& archive, const GxObject* object)
     return !object || object->WriteRecord(archive);
 }
 
-// A root object claimed by the loader: it has no owner, whatever its record says.
+// A root object claimed by the loader: it has no owner, whatever its record says. Null, with the
+// reason kept, when the header names none or one that cannot be taken.
 template <class T>
-T* ClaimRoot(ProjectArchive& archive, ObjectHandle handle)
+std::unique_ptr<T> ClaimRoot(ProjectArchive& archive, ObjectHandle handle, const char* what)
 {
+    if (handle.IsNull()) {
+        archive.Refuse(std::string("The file names no ") + what);
+        return nullptr;
+    }
     auto* object = static_cast<T*>(archive.ClaimObject(handle, &T::classDescriptor));
     if (object)
         object->SetOwner(nullptr);
-    return object;
+    return std::unique_ptr<T>(object);
+}
+
+// The root; else a sound record of its kind that nothing holds (the header's handle of it was
+// damaged); else one made anew in its place (noted for the message).
+template <class T>
+std::unique_ptr<T> ClaimRootOrMakeAnew(ProjectArchive& archive, ObjectHandle handle, const char* what)
+{
+    std::unique_ptr<T> root = ClaimRoot<T>(archive, handle, what);
+    for (const ObjectHandle stray : archive.StrayRecords(&T::classDescriptor)) {
+        if (root)
+            break;
+        root.reset(static_cast<T*>(archive.ClaimObject(stray, &T::classDescriptor)));
+    }
+    if (root) {
+        root->SetOwner(nullptr);
+        return root;
+    }
+    archive.NoteReplacement(std::string("a new ") + what);
+    return std::make_unique<T>();
+}
+
+std::string JoinedList(const std::vector<std::string>& items)
+{
+    std::string joined;
+    for (const std::string& item : items)
+        joined += (joined.empty() ? "" : ", ") + item;
+    return joined;
 }
 }
 
@@ -118,6 +150,9 @@ bool DrawingDatabase::WriteProject(ProjectArchive& archive) const
 
 int DrawingDatabase::LoadProjectFile(const std::string& path)
 {
+    // What the load makes (a missing block or layer, a new drawing after a refusal) takes this
+    // database's handles, not those of the thread's engine (if any).
+    const LoadingScope loading(this);
     Clear();
     view_.ClearGrips();
     view_.Clear();
@@ -153,8 +188,13 @@ std::string DrawingDatabase::LoadErrorText(int result, const ProjectArchive& arc
     if (result == kProjectBadMagic)
         return "It is not a project file.";
     if (result == kProjectPartial) {
-        return std::to_string(archive.FailedRecords()) + " damaged record(s) of the file were left out, the first "
-            "because: " + archive.RefusalReason() + " The rest of the drawing is open; save it under a new name.";
+        std::string text = archive.RecordsLeftOut() > 0
+            ? std::to_string(archive.RecordsLeftOut()) + " damaged record(s) of the file were left out, the first "
+                  "because: " + archive.RefusalReason()
+            : "The file is damaged, though none of its records was left out: " + archive.RefusalReason();
+        if (!archive.Replacements().empty())
+            text += " In place of damaged records, with what they held: " + JoinedList(archive.Replacements()) + ".";
+        return text + " The rest of the drawing is open; save it under a new name.";
     }
     if (!archive.RefusalReason().empty())
         return archive.RefusalReason();
@@ -164,7 +204,7 @@ std::string DrawingDatabase::LoadErrorText(int result, const ProjectArchive& arc
     case kProjectBadTables:
         return "Its object index is missing or damaged: the file may be cut short.";
     case kProjectBadObjects:
-        return "Its block list, layer list or dimension style is missing.";
+        return "Its objects are damaged.";
     default:
         return "The file cannot be read.";
     }
@@ -221,31 +261,19 @@ int DrawingDatabase::ReadHeader(ProjectArchive& archive, ObjectHandle (&roots)[4
 
 int DrawingDatabase::ReadRoots(ProjectArchive& archive, const ObjectHandle (&roots)[4])
 {
-    layerList_.reset(ClaimRoot<GxLayerList>(archive, roots[kRootLayerList]));
-    if (!layerList_)
-        return kProjectBadObjects;
-    dimStyle_.reset(ClaimRoot<GxDimStyle>(archive, roots[kRootDimStyle]));
-    if (!dimStyle_)
-        return kProjectBadObjects;
-    blockList_.reset(ClaimRoot<GxBlockList>(archive, roots[kRootBlockList]));
-    if (!blockList_)
-        return kProjectBadObjects;
+    // A damaged list or style is replaced by a new drawing's; what a damaged list held is taken in below.
+    layerList_ = ClaimRootOrMakeAnew<GxLayerList>(archive, roots[kRootLayerList], "layer list");
+    dimStyle_ = ClaimRootOrMakeAnew<GxDimStyle>(archive, roots[kRootDimStyle], "dimension style");
+    blockList_ = ClaimRootOrMakeAnew<GxBlockList>(archive, roots[kRootBlockList], "block list");
+    TakeInStrayRecords(archive);
     if (!archive.LoadedWhole())
         return kProjectBadObjects;
-    if (!LoadedEntitiesAreSound()) {
-        archive.Refuse("An entity lies on a layer that the drawing does not have");
-        return kProjectBadObjects;
-    }
-    if (blockList_->Count() == 0) {
-        currentBlock_ = blockList_->AddNewBlock();
-        if (currentBlock_)
-            currentBlock_->SetName("Model");
-    } else {
-        currentBlock_ = blockList_->At(0);
-    }
+    MoveEntitiesOntoListedLayers(archive);
 
     BeginModify();
-    backgroundImage_.reset(ClaimRoot<GxImage>(archive, roots[kRootImage]));
+    // No image is no damage: a drawing without one gets an empty one.
+    if (!roots[kRootImage].IsNull())
+        backgroundImage_ = ClaimRoot<GxImage>(archive, roots[kRootImage], "image");
     if (backgroundImage_) {
         // The image is in no block, and its layer must be one of this drawing.
         backgroundImage_->SetBlock(nullptr);
@@ -256,24 +284,109 @@ int DrawingDatabase::ReadRoots(ProjectArchive& archive, const ObjectHandle (&roo
         backgroundImage_ = std::make_unique<GxImage>();
     }
     EndModify(true);
+    // Decided before the text-style block is read: a block that does not fit is left unread, untold.
+    const bool whole = archive.CountRecordsLeftOut() == 0 && archive.RefusalReason().empty();
 
     ReadTextStyleBlock(archive);
     // Whatever the file named, the main font is the program's own, as in a new drawing.
     textStyle_.SetFont(MainFontPath());
 
     for (const DefaultLayer& defaults : kDefaultLayers) {
-        if (layerList_->FindLayer(defaults.name))
-            continue;
-        if (GxLayer* layer = layerList_->GetOrCreateLayer(defaults.name)) {
-            layer->SetColor(defaults.color);
-            layer->SetColorIndex(DxfColorIndexOf(defaults.color));  // its colour in the DXF output
-        }
+        if (!layerList_->FindLayer(defaults.name))
+            AddLayerMadeAnew(defaults.name);
     }
     layerList_->MoveDefaultsToFront(kDefaultLayerNames);
     currentLayer_ = layerList_->FindLayer(kDefaultLayers[0].name);
     layerList_->FillLayerStates(view_.Transform().LayerStates());
     RefreshLayerList();
-    return archive.FailedRecords() > 0 ? kProjectPartial : kProjectOk;
+    return whole ? kProjectOk : kProjectPartial;
+}
+
+void DrawingDatabase::TakeInStrayRecords(ProjectArchive& archive)
+{
+    for (const ObjectHandle handle : archive.StrayRecords(&GxLayer::classDescriptor)) {
+        // A second layer of a name would split the layer's entities: entities on it go to the first.
+        const GxObject* stray = archive.GetObject(handle);
+        if (!stray || layerList_->FindLayer(static_cast<const GxLayer*>(stray)->Name()))
+            continue;
+        if (auto* layer = static_cast<GxLayer*>(archive.ClaimObject(handle, &GxLayer::classDescriptor));
+            layer && !layerList_->Add(layer))
+            archive.Unclaim(handle);
+    }
+    for (const ObjectHandle handle : archive.StrayRecords(&GxBlock::classDescriptor)) {
+        if (auto* block = static_cast<GxBlock*>(archive.ClaimObject(handle, &GxBlock::classDescriptor));
+            block && !blockList_->Add(block))
+            archive.Unclaim(handle);
+    }
+    if (blockList_->Count() == 0) {
+        // A drawing always has its model block; one lost to damage is made anew.
+        if (!archive.RefusalReason().empty())
+            archive.NoteReplacement("a new model block");
+        currentBlock_ = blockList_->AddNewBlock();
+        if (currentBlock_)
+            currentBlock_->SetName("Model");
+    } else {
+        currentBlock_ = blockList_->At(0);
+    }
+    if (!currentBlock_)
+        return;
+    // Images are no entities of a block: a stray one is left out.
+    for (const ObjectHandle handle :
+         archive.StrayRecords(&GxEntity::classDescriptor, &GxImage::classDescriptor)) {
+        auto* entity = static_cast<GxEntity*>(archive.ClaimObject(handle, &GxEntity::classDescriptor));
+        if (!entity)
+            continue;
+        GxBlock* block = entity->Block() && blockList_->FindByHandle(entity->Block()->Handle()) == entity->Block()
+            ? entity->Block()
+            : currentBlock_;
+        if (!block->AddEntity(entity))
+            archive.Unclaim(handle);
+    }
+}
+
+void DrawingDatabase::MoveEntitiesOntoListedLayers(ProjectArchive& archive)
+{
+    // The layers outside the list (a damaged layer kept aside by the archive, one of a list left out)
+    // stay alive until the archive goes, so their names can be read here.
+    std::unordered_map<const GxLayer*, GxLayer*> replacements;
+    for (GxLayer* layer : *layerList_)
+        replacements.emplace(layer, layer);
+    const auto listed = [&](GxLayer* layer) -> GxLayer* {
+        if (const auto found = replacements.find(layer); found != replacements.end())
+            return found->second;
+        const bool nameLost = !layer || layer->Name().empty();
+        const std::string name = nameLost ? std::string(kDefaultLayers[0].name) : layer->Name();
+        GxLayer* replacement = layerList_->FindLayer(name);
+        if (!replacement) {
+            replacement = AddLayerMadeAnew(name);
+            archive.NoteReplacement("a new layer \"" + name + "\"");
+        } else if (nameLost) {
+            archive.NoteReplacement("layer \"" + name + "\" for a layer whose name was lost");
+        }
+        replacements.emplace(layer, replacement);
+        return replacement;
+    };
+    for (GxBlock* block : *blockList_) {
+        for (GxEntity* entity : block->Entities()) {
+            // An entity without layer keeps none, unless its layer's record was lost.
+            if (!entity->Layer() && !archive.IsLayerLost(entity))
+                continue;
+            if (GxLayer* layer = listed(entity->Layer()); layer != entity->Layer())
+                entity->SetLayer(layer);
+        }
+    }
+}
+
+GxLayer* DrawingDatabase::AddLayerMadeAnew(std::string_view name)
+{
+    GxLayer* layer = layerList_->GetOrCreateLayer(name);
+    for (const DefaultLayer& defaults : kDefaultLayers) {
+        if (layer && defaults.name == name) {
+            layer->SetColor(defaults.color);
+            layer->SetColorIndex(DxfColorIndexOf(defaults.color));  // its colour in the DXF output
+        }
+    }
+    return layer;
 }
 
 void DrawingDatabase::ReadTextStyleBlock(ProjectArchive& archive)
@@ -287,23 +400,4 @@ void DrawingDatabase::ReadTextStyleBlock(ProjectArchive& archive)
         || archive.Position() + kTextStyleValueBytes != archive.IndexOffset() || !archive.Seek(start))
         return;
     textStyle_.Load(archive);
-}
-
-bool DrawingDatabase::LoadedEntitiesAreSound() const
-{
-    // An entity's layer must be a layer of this drawing's list: a damaged file can point it at a layer
-    // that no list holds, which would go when the load ends.
-    std::unordered_set<const GxLayer*> layers(layerList_->begin(), layerList_->end());
-    for (int32_t i = 0; i < blockList_->Count(); ++i) {
-        const GxLayer* lastSound = nullptr;  // entities come in runs on one layer
-        for (const GxEntity* entity : blockList_->At(i)->Entities()) {
-            const GxLayer* layer = entity->Layer();
-            if (!layer || layer == lastSound)
-                continue;
-            if (!layers.contains(layer))
-                return false;
-            lastSound = layer;
-        }
-    }
-    return true;
 }

@@ -145,17 +145,13 @@ bool GxBlock::Save(ProjectArchive& archive) const
 
 bool GxBlock::Load(ProjectArchive& archive)
 {
-    uint32_t count = 0;
+    // The whole record is read before any entity is claimed: a damaged record takes none with it.
+    std::vector<ObjectHandle> handles;
     if (!GxObject::Load(archive) || !archive.ReadString(name_) || !archive.ReadF64(basePoint_.x)
-        || !archive.ReadF64(basePoint_.y) || !archive.ReadU32(count))
+        || !archive.ReadF64(basePoint_.y) || !archive.ReadHandleList(handles) || !archive.CheckRecordEnd(*this)
+        || !entities_.Reserve(static_cast<int32_t>(handles.size())))
         return false;
-    // Every handle takes at least one byte: a larger count comes from a damaged file.
-    if (count > archive.RemainingBytes() || !entities_.Reserve(static_cast<int32_t>(count)))
-        return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        ObjectHandle handle;
-        if (!archive.ReadCompactHandle(handle))
-            return false;
+    for (const ObjectHandle handle : handles) {
         // Claimed, so an entity that a damaged file lists twice (or in two blocks) gets one owner.
         auto* entity = static_cast<GxEntity*>(archive.ClaimObject(handle, &GxEntity::classDescriptor));
         if (entity && !AddEntity(entity))

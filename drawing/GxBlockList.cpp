@@ -106,16 +106,12 @@ bool GxBlockList::Save(ProjectArchive& archive) const
 bool GxBlockList::Load(ProjectArchive& archive)
 {
     RemoveAll();
-    uint32_t count = 0;
-    if (!GxObject::Load(archive) || !archive.ReadU32(count))
+    // The whole record is read before any block is claimed: a damaged record takes none with it.
+    std::vector<ObjectHandle> handles;
+    if (!GxObject::Load(archive) || !archive.ReadHandleList(handles) || !archive.CheckRecordEnd(*this)
+        || !blocks_.Reserve(static_cast<int32_t>(handles.size())))
         return false;
-    // Every handle takes at least one byte: a larger count comes from a damaged file.
-    if (count > archive.RemainingBytes() || !blocks_.Reserve(static_cast<int32_t>(count)))
-        return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        ObjectHandle handle;
-        if (!archive.ReadCompactHandle(handle))
-            return false;
+    for (const ObjectHandle handle : handles) {
         // Claimed: a handle listed twice gives the object once, so the list never owns it twice.
         auto* block = static_cast<GxBlock*>(archive.ClaimObject(handle, &GxBlock::classDescriptor));
         if (block && !Add(block))

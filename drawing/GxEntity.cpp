@@ -41,13 +41,22 @@ bool GxEntity::Load(ProjectArchive& archive)
     layer_ = nullptr;
     if (blockHandle.IsNull() || layerHandle.IsNull())
         return true;
+    // A block or layer whose record is damaged does not take the entity with it: the loader puts the
+    // entity into the model block, and onto a layer of the damaged one's name made anew (onto "0" when
+    // the record no longer reads as a layer at all).
     GxObject* block = archive.GetObject(blockHandle);
     GxObject* layer = archive.GetObject(layerHandle);
+    if (!block)
+        block = archive.DamagedObject(blockHandle);
+    if (!layer)
+        layer = archive.DamagedObject(layerHandle);
     if (block && block->IsKindOf(&GxBlock::classDescriptor))
         block_ = static_cast<GxBlock*>(block);
     if (layer && layer->IsKindOf(&GxLayer::classDescriptor))
         layer_ = static_cast<GxLayer*>(layer);
-    return block_ && layer_;
+    else if (archive.IsDamagedRecord(layerHandle))
+        archive.NoteLayerLost(*this);
+    return (block_ || archive.IsDamagedRecord(blockHandle)) && (layer_ || archive.IsDamagedRecord(layerHandle));
 }
 
 void GxEntity::Recompute() {}

@@ -46,7 +46,8 @@ public:
     // width (f64), then the block's and the layer's handles as raw 8-byte handles (0 for none).
     bool Save(ProjectArchive& archive) const override;
     // Reads the same fields. When either handle is 0 the entity has neither block nor layer; otherwise
-    // both must resolve through the archive to a block and a layer, or Load fails.
+    // both must resolve through the archive to a block and a layer, or name a record that failed to
+    // load (kept aside by the archive, for the loader to replace), or Load fails.
     bool Load(ProjectArchive& archive) override;
 
     // Rebuilds derived data (only the dimension has any).

@@ -37,8 +37,14 @@ bool GxLayer::Save(ProjectArchive& archive) const
 
 bool GxLayer::Load(ProjectArchive& archive)
 {
-    return GxObject::Load(archive) && archive.ReadU32(color_) && archive.ReadI16(colorIndex_)
-        && archive.ReadString(name_) && archive.ReadU8(visible_) && archive.ReadU8(locked_);
+    if (!GxObject::Load(archive) || !archive.ReadU32(color_) || !archive.ReadI16(colorIndex_)
+        || !archive.ReadString(name_))
+        return false;
+    if (archive.ReadU8(visible_) && archive.ReadU8(locked_))
+        return true;
+    // The record ends before the flags: the name's zero byte was lost and the name ran on into them.
+    name_.clear();
+    return false;
 }
 
 std::unique_ptr<TreeListRowData> GxLayer::MakeTreeRow()

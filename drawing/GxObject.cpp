@@ -47,8 +47,10 @@ bool GxObject::Load(ProjectArchive& archive)
         owner_ = nullptr;
         return true;
     }
+    // An owner whose own record is damaged does not take this object with it: the loader finds it a
+    // place among what loaded.
     owner_ = archive.GetObject(ownerHandle);
-    return owner_ != nullptr;
+    return owner_ != nullptr || archive.IsDamagedRecord(ownerHandle);
 }
 
 bool GxObject::IsKindOf(const ObjectClassDescriptor* descriptor) const

@@ -43,7 +43,8 @@ public:
     virtual int32_t CountObjects() const;
     // Writes the handle, then the owner's handle (the null form without owner), both compact.
     virtual bool Save(ProjectArchive& archive) const;
-    // Reads the handle and the owner's handle; a non-zero owner handle must resolve through the archive.
+    // Reads the handle and the owner's handle; a non-zero owner handle must resolve through the archive
+    // or name a record that failed to load (the owner is then null).
     virtual bool Load(ProjectArchive& archive);
 
     // True when this object's class or one of its ancestors is the given class.

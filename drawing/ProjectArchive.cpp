@@ -33,6 +33,7 @@ constexpr uint8_t kFirstNullCompactByte = 128;
 constexpr int kHandleBytes = 8;
 constexpr uint32_t kIndexEntrySize = 16;
 constexpr uint32_t kTrailerSize = 8;
+constexpr uint32_t kClassIndexSize = 2;
 constexpr size_t kMaxClassNameLength = 63;
 constexpr uint32_t kMaxStreamSize = std::numeric_limits<uint32_t>::max();
 // Writes reach the file in blocks of this size.
@@ -220,11 +221,12 @@ ProjectArchive::~ProjectArchive()
 void ProjectArchive::ResetTables()
 {
     damaged_ = false;
-    failedRecords_ = 0;
+    leftOut_ = 0;
     index_.Clear();
     cache_.Clear();
     classes_.Clear();
     loading_.clear();
+    loadingEnds_.clear();
     writing_.clear();
     recordStarts_.clear();
     indexOffset_ = 0;
@@ -245,6 +247,8 @@ void ProjectArchive::ResetStream()
     position_ = 0;
     writeFailed_ = false;
     refusal_.clear();
+    replacements_.clear();
+    layerLost_.clear();
 }
 
 void ProjectArchive::AbandonFile()
@@ -328,10 +332,17 @@ bool ProjectArchive::Seek(uint32_t offset)
     return true;
 }
 
+size_t ProjectArchive::RemainingBytes() const
+{
+    const size_t at = position_ - base_;
+    const size_t end = loadingEnds_.empty() ? StreamSize() : std::min<size_t>(loadingEnds_.back() - base_, StreamSize());
+    return at < end ? end - at : 0;
+}
+
 bool ProjectArchive::ReadBytes(void* buffer, size_t n)
 {
     if (n > RemainingBytes())
-        return Refuse("The file is cut short");
+        return Refuse(loading_.empty() ? "The file is cut short" : "A field runs past the end of the record");
     if (n > 0)
         std::memcpy(buffer, StreamData() + (position_ - base_), n);
     position_ += static_cast<uint32_t>(n);
@@ -419,11 +430,12 @@ bool ProjectArchive::WriteString(std::string_view text)
 bool ProjectArchive::ReadString(std::string& text)
 {
     text.clear();
+    // The zero byte must lie within the record: a damaged one must not end the string in the next.
     const uint8_t* begin = StreamData() + (position_ - base_);
-    const uint8_t* end = StreamData() + StreamSize();
+    const uint8_t* end = begin + RemainingBytes();
     const uint8_t* zero = std::find(begin, end, uint8_t{0});
     if (zero == end)
-        return Refuse("The file is cut short");
+        return Refuse(loading_.empty() ? "The file is cut short" : "A text runs past the end of the record");
     const std::string_view stored(reinterpret_cast<const char*>(begin), static_cast<size_t>(zero - begin));
     if (IsValidUtf8(stored))
         text.assign(stored);
@@ -594,6 +606,13 @@ bool ProjectArchive::WriteTables()
 {
     std::sort(index_.begin(), index_.end(),
               [](const IndexEntry& l, const IndexEntry& r) { return l.handle < r.handle; });
+    // The reader takes each handle for one object: what it would refuse is not written.
+    for (int32_t i = 0; i < index_.Count(); ++i) {
+        if (index_[i].handle.IsNull())
+            return Refuse("An object to store has the handle 0");
+        if (i > 0 && index_[i - 1].handle == index_[i].handle)
+            return Refuse("Two objects to store have the handle " + index_[i].handle.ToHexString());
+    }
     if (static_cast<uint64_t>(index_.Count()) * kIndexEntrySize > kMaxStreamSize)
         return false;
 
@@ -700,10 +719,13 @@ bool ProjectArchive::ReadTables()
 
 uint32_t ProjectArchive::RecordEnd() const
 {
+    return loadingEnds_.empty() ? static_cast<uint32_t>(base_ + StreamSize()) : loadingEnds_.back();
+}
+
+uint32_t ProjectArchive::RecordEndOf(int32_t entry) const
+{
     const uint32_t streamEnd = static_cast<uint32_t>(base_ + StreamSize());
-    if (loading_.empty())
-        return streamEnd;
-    const uint32_t start = index_[loading_.back()].offset;
+    const uint32_t start = index_[entry].offset;
     const auto next = std::upper_bound(recordStarts_.begin(), recordStarts_.end(), start);
     return next == recordStarts_.end() ? streamEnd : std::min(*next, streamEnd);
 }
@@ -774,11 +796,12 @@ GxObject* ProjectArchive::GetObject(ObjectHandle handle)
 
 GxObject* ProjectArchive::LoadObjectAt(int32_t entry)
 {
+    // Read apart from the reads of the record that asked for this one, which are bounded by its end.
     uint16_t classIndex = 0;
-    if (!Seek(index_[entry].offset) || !ReadU16(classIndex) || classIndex >= classes_.Count()) {
+    if (!StoredClassIndex(entry, classIndex) || classIndex >= classes_.Count()
+        || !Seek(index_[entry].offset + kClassIndexSize)) {
         KeepReason("The record of object " + index_[entry].handle.ToHexString() + " names no kind of object.");
         cache_[entry].state = kFailed;
-        ++failedRecords_;
         return nullptr;
     }
 
@@ -792,24 +815,23 @@ GxObject* ProjectArchive::LoadObjectAt(int32_t entry)
         KeepReason("The record of object " + index_[entry].handle.ToHexString()
                    + " is of a kind this program does not know.");
         cache_[entry].state = kFailed;
-        ++failedRecords_;
         return nullptr;
     }
 
     // Cached before it loads, so records that refer back to it (a child's owner) find it.
     cache_[entry] = CacheSlot{object.get(), kLoading, kClaimedByLoader, 0};
     loading_.push_back(entry);
-    // The record must be the one of its index entry: another handle would give two objects one handle.
-    const bool loaded = object->Load(*this) && object->Handle() == index_[entry].handle;
+    loadingEnds_.push_back(RecordEndOf(entry));
+    const bool loaded = object->Load(*this) && CheckRecordEnd(*object);
     if (!loaded)
         KeepReason("The record of " + RecordName(entry) + " is damaged.");
     loading_.pop_back();
+    loadingEnds_.pop_back();
     CacheSlot& slot = cache_[entry];
     if (!loaded) {
         // A record that is there but does not load (cut short, or holding what no drawing holds: a
         // number beyond any drawing, a camera array beyond its bounds) is left out, with what it had
         // taken; whoever asked for it gets null and goes on without it.
-        ++failedRecords_;
         MarkClaimedFailed(entry);
         if (slot.state != kLoading) {
             // A container took it while it was still loading (its record pointed back at that
@@ -853,8 +875,8 @@ void ProjectArchive::KeepReason(std::string sentence)
 std::string ProjectArchive::RecordName(int32_t entry) const
 {
     std::string name = "object " + index_[entry].handle.ToHexString();
-    if (const GxObject* object = cache_[entry].object)
-        name += std::string(" (") + object->ClassName() + ")";
+    if (const ObjectClassDescriptor* descriptor = RecordClass(entry))
+        name += std::string(" (") + descriptor->name + ")";
     return name;
 }
 
@@ -872,7 +894,6 @@ void ProjectArchive::MarkClaimedFailed(int32_t claimer)
             CacheSlot& slot = cache_[i];
             if (slot.state == kClaimed && slot.claimer == owner) {
                 slot.state = kFailed;
-                ++failedRecords_;
                 pending.push_back(i);
             }
         }
@@ -883,18 +904,168 @@ GxObject* ProjectArchive::ClaimObject(ObjectHandle handle, const ObjectClassDesc
 {
     GxObject* object = GetObject(handle);
     const int32_t entry = FindIndexEntry(handle);
-    if (!object || entry < 0)
+    if (entry < 0 || entry >= cache_.Count()) {
+        KeepClaimRefusal(handle, entry, "which has no record");
         return nullptr;
+    }
+    if (!object) {
+        // A record that failed to load has given its reason; one too deep to load has not.
+        KeepClaimRefusal(handle, entry, "which cannot be loaded");
+        return nullptr;
+    }
     CacheSlot& slot = cache_[entry];
     // Already someone's, or of another kind: refused. An object still loading may be claimed: its
     // container is loaded from its own record when loading starts at a child.
-    if ((slot.state != kLoaded && slot.state != kLoading) || !object->IsKindOf(kind))
+    if (slot.state != kLoaded && slot.state != kLoading) {
+        KeepClaimRefusal(handle, entry, "which another object holds already");
         return nullptr;
+    }
+    if (!object->IsKindOf(kind)) {
+        KeepClaimRefusal(handle, entry, "which is of another kind");
+        return nullptr;
+    }
     slot.state = kClaimed;
     slot.claimer = loading_.empty() ? kClaimedByLoader : loading_.back();
     if (slot.claimer != kClaimedByLoader)
         ++cache_[slot.claimer].claims;
     return object;
+}
+
+void ProjectArchive::KeepClaimRefusal(ObjectHandle handle, int32_t entry, const char* why)
+{
+    const std::string lister = loading_.empty() ? std::string("The file's header") : "The record of " + RecordName(loading_.back());
+    const std::string listed = entry >= 0 && entry < cache_.Count() ? RecordName(entry) : "object " + handle.ToHexString();
+    KeepReason(lister + " lists " + listed + ", " + why + ".");
+}
+
+bool ProjectArchive::ReadHandleList(std::vector<ObjectHandle>& handles)
+{
+    uint32_t count = 0;
+    if (!ReadU32(count))
+        return false;
+    // Every handle takes at least one byte: a larger count comes from a damaged record.
+    if (count > RemainingBytes())
+        return Refuse("A count is larger than the record");
+    handles.resize(count);
+    for (ObjectHandle& handle : handles) {
+        if (!ReadCompactHandle(handle))
+            return false;
+    }
+    return true;
+}
+
+bool ProjectArchive::CheckRecordEnd(const GxObject& object)
+{
+    if (loading_.empty())
+        return true;
+    const int32_t entry = loading_.back();
+    // Another handle would give two objects one handle.
+    if (object.Handle() != index_[entry].handle)
+        return Refuse("Another object's handle is stored");
+    // After the last record come the bytes of the text-style block: its end is not known.
+    if (index_[entry].offset != lastRecordStart_ && position_ != loadingEnds_.back())
+        return Refuse("Fields are missing or left over");
+    return true;
+}
+
+GxObject* ProjectArchive::DamagedObject(ObjectHandle handle) const
+{
+    const int32_t entry = FindIndexEntry(handle);
+    if (entry < 0 || entry >= cache_.Count() || cache_[entry].state != kFailed)
+        return nullptr;
+    return cache_[entry].object;
+}
+
+bool ProjectArchive::IsDamagedRecord(ObjectHandle handle) const
+{
+    const int32_t entry = FindIndexEntry(handle);
+    return entry >= 0 && entry < cache_.Count() && cache_[entry].state == kFailed;
+}
+
+bool ProjectArchive::StoredClassIndex(int32_t entry, uint16_t& classIndex) const
+{
+    const uint32_t offset = index_[entry].offset;
+    if (offset < base_ || offset - base_ + kClassIndexSize > StreamSize() || offset + kClassIndexSize > RecordEndOf(entry))
+        return false;
+    const uint8_t* bytes = StreamData() + (offset - base_);
+    classIndex = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    return true;
+}
+
+const ObjectClassDescriptor* ProjectArchive::RecordClass(int32_t entry) const
+{
+    if (const GxObject* object = cache_[entry].object)
+        return object->GetClassDescriptor();
+    uint16_t classIndex = 0;
+    if (!StoredClassIndex(entry, classIndex) || classIndex >= classes_.Count())
+        return nullptr;
+    return classes_[classIndex].descriptor;
+}
+
+std::vector<ObjectHandle> ProjectArchive::StrayRecords(const ObjectClassDescriptor* kind,
+                                                       const ObjectClassDescriptor* excluded) const
+{
+    const auto isKindOf = [](const ObjectClassDescriptor* d, const ObjectClassDescriptor* wanted) {
+        for (; d; d = d->parent) {
+            if (d == wanted)
+                return true;
+        }
+        return false;
+    };
+    std::vector<ObjectHandle> strays;
+    for (int32_t i = 0; i < cache_.Count(); ++i) {
+        if (cache_[i].state != kUnloaded && cache_[i].state != kLoaded)
+            continue;
+        const ObjectClassDescriptor* descriptor = RecordClass(i);
+        if (isKindOf(descriptor, kind) && (!excluded || !isKindOf(descriptor, excluded)))
+            strays.push_back(index_[i].handle);
+    }
+    return strays;
+}
+
+int32_t ProjectArchive::CountRecordsLeftOut()
+{
+    // A record is in the drawing when the chain of its claimers ends at the loader.
+    enum Reach : uint8_t { kUnknown, kHeld, kLeftOut };
+    std::vector<uint8_t> reach(static_cast<size_t>(cache_.Count()), kUnknown);
+    std::vector<int32_t> chain;
+    int32_t leftOut = 0;
+    int32_t firstLeftOut = -1;
+    for (int32_t i = 0; i < cache_.Count(); ++i) {
+        int32_t at = i;
+        chain.clear();
+        while (reach[static_cast<size_t>(at)] == kUnknown) {
+            const CacheSlot& slot = cache_[at];
+            if (slot.state != kClaimed) {
+                reach[static_cast<size_t>(at)] = kLeftOut;
+            } else if (slot.claimer == kClaimedByLoader) {
+                reach[static_cast<size_t>(at)] = kHeld;
+            } else {
+                chain.push_back(at);
+                at = slot.claimer;
+                // A loop of claims reaches no root.
+                if (std::find(chain.begin(), chain.end(), at) != chain.end())
+                    reach[static_cast<size_t>(at)] = kLeftOut;
+            }
+        }
+        for (const int32_t link : chain)
+            reach[static_cast<size_t>(link)] = reach[static_cast<size_t>(at)];
+        if (reach[static_cast<size_t>(i)] == kLeftOut) {
+            ++leftOut;
+            if (firstLeftOut < 0)
+                firstLeftOut = i;
+        }
+    }
+    if (firstLeftOut >= 0)
+        KeepReason("Nothing in the drawing holds " + RecordName(firstLeftOut) + ".");
+    leftOut_ = leftOut;
+    return leftOut;
+}
+
+void ProjectArchive::NoteReplacement(std::string what)
+{
+    if (std::find(replacements_.begin(), replacements_.end(), what) == replacements_.end())
+        replacements_.push_back(std::move(what));
 }
 
 void ProjectArchive::Unclaim(ObjectHandle handle)

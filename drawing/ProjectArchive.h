@@ -14,12 +14,20 @@
 //
 // Ownership while loading. A container takes its children with ClaimObject: an object can be claimed
 // once, only when it loaded completely and is of the asked kind, so a damaged file cannot give one
-// object two owners. An object whose Load fails is kept aside until the archive goes (references to
-// it made meanwhile never dangle), and the objects it had claimed are refused from then on, since they
-// go with it; a container skips a child that is refused, so the rest of a damaged file loads
-// (FailedRecords counts what was left out). (An object that a container claimed while it was still
-// loading and that then fails stays with its container, half loaded; LoadedWhole reports that.) Objects that are loaded but never claimed belong to whoever asked GetObject for them;
-// DestroyUnclaimed deletes them for a caller that does not keep them.
+// object two owners. A container reads its whole record, the list of its children included, before it
+// claims any child, so a damaged container record takes no child with it. An object whose Load fails
+// is kept aside until the archive goes (references to it made meanwhile never dangle, and
+// DamagedObject gives it to those that salvage what it held). A claim that is refused (no such record,
+// one claimed already, another kind) keeps the reason, so the load reports the file as damaged;
+// StrayRecords lists the records nothing claimed, for the loader to take in what is sound of them, and
+// RecordsLeftOut counts what the loaded drawing does not hold in the end. (An object that a container
+// claimed while it was still loading and that then fails stays with its container, half loaded;
+// LoadedWhole reports that.) Objects that are loaded but never claimed belong to whoever asked
+// GetObject for them; DestroyUnclaimed deletes them for a caller that does not keep them.
+//
+// Records carry no length of their own: a record ends where the next one in the file starts (the last
+// one where the bytes after the records begin). Every read while an object loads is bounded by the end
+// of its record, and a record whose fields do not end exactly there is damaged.
 //
 // Files. Reading takes the whole file into memory, so every size read from it is bounded by the file's
 // size; a large file goes into a block of huge pages, without zero-filling it first. Writing goes to a new file beside the target, which replaces the target only when Commit has
@@ -42,6 +50,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class DrawingDatabase;
@@ -89,8 +98,9 @@ public:
     // The bytes of a memory stream.
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     uint32_t Position() const { return position_; }
-    // Bytes left to read from the current position.
-    size_t RemainingBytes() const { return StreamSize() - (position_ - base_); }
+    // Bytes left to read from the current position: up to the end of the record that is loading, or
+    // of the stream.
+    size_t RemainingBytes() const;
     // False, with the position unchanged, beyond the end of the stream (or, while writing to a file,
     // before the part not yet flushed).
     bool Seek(uint32_t offset);
@@ -134,7 +144,8 @@ public:
     bool BeginObject(const GxObject& object);
     // Ends the record: one progress step.
     bool EndObject(const GxObject& object);
-    // Appends the index (sorted by handle), the class table and the trailer.
+    // Appends the index (sorted by handle), the class table and the trailer. Refused when two records
+    // were written under one handle or one under the handle 0: the reader would refuse the index.
     bool WriteTables();
     // Reads the index and the class table through the trailer at the end of the stream and begins a
     // progress step over the records. False for a trailer, index or class table that does not fit the
@@ -151,6 +162,11 @@ public:
     // loaded completely, is kind of the class and was not claimed before. It then belongs to the
     // claiming object.
     GxObject* ClaimObject(ObjectHandle handle, const ObjectClassDescriptor* kind);
+    // Reads a container's list of children: a u32 count and as many compact handles.
+    bool ReadHandleList(std::vector<ObjectHandle>& handles);
+    // While an object loads: true when its record was read to its very end (not checked for the last
+    // record, whose end is not known) and holds the handle of its index entry; otherwise refuses.
+    bool CheckRecordEnd(const GxObject& object);
     // Gives back a claim that the claimer could not keep.
     void Unclaim(ObjectHandle handle);
     // True when the object was claimed (it has an owner that destroys it).
@@ -160,14 +176,31 @@ public:
     // False when an object's record did not load (also one that its container took while it was still
     // loading, and holds half loaded): the file is damaged.
     bool LoadedWhole() const { return !damaged_; }
-    // How many records failed to load, with those that went with them (the children they had taken).
-    int32_t FailedRecords() const { return failedRecords_; }
+    // The object of a record whose Load failed (kept aside, alive while the archive is), or null.
+    GxObject* DamagedObject(ObjectHandle handle) const;
+    // True when the handle has a record that failed to load.
+    bool IsDamagedRecord(ObjectHandle handle) const;
+    // The handles, in index order, of the records of that kind (and not of `excluded`) that nothing
+    // claimed and that did not fail to load.
+    std::vector<ObjectHandle> StrayRecords(const ObjectClassDescriptor* kind,
+                                           const ObjectClassDescriptor* excluded = nullptr) const;
+    // How many records of the index the loader's roots do not reach through claims (damaged ones, those
+    // nothing lists, those held by objects that are themselves left out). When there are some and no
+    // reason was kept, keeps one naming the first. Counted once the loader has claimed all it keeps.
+    int32_t CountRecordsLeftOut();
+    int32_t RecordsLeftOut() const { return leftOut_; }
+    // What the loader put in place of damaged records ("a new layer list", "a new layer \"walls\""),
+    // for the message of a partial load.
+    void NoteReplacement(std::string what);
+    // An entity whose layer record no longer reads as a layer: the loader puts it onto layer "0".
+    void NoteLayerLost(const GxObject& entity) { layerLost_.insert(&entity); }
+    bool IsLayerLost(const GxObject* entity) const { return layerLost_.contains(entity); }
+    const std::vector<std::string>& Replacements() const { return replacements_; }
     // The record offset of the handle, or -1.
     int64_t GetObjectOffset(ObjectHandle handle) const;
     // While an object loads through GetObject: where its record ends, that is the offset of the next
-    // record in the file (or of the index after the last record). Records carry no length of their
-    // own, so a class whose record grew reads its later fields only while its record extends to them.
-    // Outside GetObject: the end of the stream.
+    // record in the file (or of the index after the last record). A class whose record grew reads its
+    // later fields only while its record extends to them. Outside GetObject: the end of the stream.
     uint32_t RecordEnd() const;
     // Once the record that starts last in the file has loaded: where its fields end, that is where the
     // bytes written after the object records begin (the text-style block); 0 before.
@@ -220,6 +253,10 @@ private:
     int32_t SearchIndex(ObjectHandle handle) const;
     int32_t FindOrAddClass(const char* name);
     GxObject* LoadObjectAt(int32_t entry);
+    uint32_t RecordEndOf(int32_t entry) const;
+    bool StoredClassIndex(int32_t entry, uint16_t& classIndex) const;
+    const ObjectClassDescriptor* RecordClass(int32_t entry) const;
+    void KeepClaimRefusal(ObjectHandle handle, int32_t entry, const char* why);
     void MarkClaimedFailed(int32_t claimer);
     bool ReadIndex(uint32_t offset);
     bool ReadClassTable(uint32_t offset);
@@ -233,6 +270,7 @@ private:
     DynArray<CacheSlot> cache_;
     DynArray<ClassName> classes_;
     std::vector<int32_t> loading_;                      // entries whose Load runs, innermost last
+    std::vector<uint32_t> loadingEnds_;                 // where their records end
     std::vector<const GxObject*> writing_;              // objects whose record is written, innermost last
     std::vector<uint32_t> recordStarts_;                // record offsets ascending, then the index's
     uint32_t indexOffset_ = 0;
@@ -240,6 +278,8 @@ private:
     uint32_t recordsEnd_ = 0;
     std::vector<std::unique_ptr<GxObject>> failed_;     // objects whose Load failed, kept aside
     std::string refusal_;
+    std::vector<std::string> replacements_;
+    std::unordered_set<const GxObject*> layerLost_;
     std::vector<uint8_t> bytes_;
     std::unique_ptr<uint8_t[], FreeBlock> fileBytes_;  // the file being read
     size_t fileSize_ = 0;
@@ -252,7 +292,7 @@ private:
     SafeFileWriter file_;      // the new file while writing
     bool writeFailed_ = false;
     bool damaged_ = false;
-    int32_t failedRecords_ = 0;
+    int32_t leftOut_ = 0;
     bool progressOpen_ = false;
     DrawingDatabase* database_;
     ProgressSink* progress_;

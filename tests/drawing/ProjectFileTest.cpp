@@ -40,6 +40,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -479,10 +480,6 @@ TEST_F(ProjectFileTest, EveryLoadErrorLeavesANewEmptyDrawing)
         {"ends inside the root handles", cut(kRootsOffset + 3), kProjectBadHeader},
         {"trailer points outside", patched(trailer, {0xFF, 0xFF, 0xFF, 0x7F}), kProjectBadTables},
         {"class table points outside", patched(trailer + 4, {0xFF, 0xFF, 0xFF, 0x7F}), kProjectBadTables},
-        {"layer list root names the block list", patched(kRootsOffset + 3, {1}), kProjectBadObjects},
-        {"dimension style root names the layer list", patched(kRootsOffset + 5, {3}), kProjectBadObjects},
-        {"block list root names the dimension style", patched(kRootsOffset + 1, {4}), kProjectBadObjects},
-        {"no layer list", patched(kRootsOffset + 2, {0xFF, 0xFF}), kProjectBadObjects},
     };
     for (const Case& c : cases) {
         Engine().ResetCounts();
@@ -494,6 +491,52 @@ TEST_F(ProjectFileTest, EveryLoadErrorLeavesANewEmptyDrawing)
     ExpectNewEmptyDrawing("missing file");
     EXPECT_EQ(Database().LoadProjectFile(dir_.Path()), kProjectCannotOpen);
     ExpectNewEmptyDrawing("a folder");
+}
+
+TEST_F(ProjectFileTest, RootsTheHeaderLosesAreFoundAmongTheRecords)
+{
+    // The header's handles of the block list (1), the layer list (3) and the dimension style (4) damaged:
+    // the sound record of that kind that nothing else holds is taken, and the user told of the damage.
+    MakeSampleDrawing();
+    Database().SetUnit(25.4, "Inch");  // the header offsets below are those of the unit name "Inch"
+    const std::string path = dir_.File("good.ksp");
+    ASSERT_EQ(Database().SaveProjectFile(path), kProjectOk);
+    const std::vector<uint8_t> good = ReadFile(path);
+    const auto patched = [&](size_t at, std::initializer_list<int> values) {
+        std::vector<uint8_t> bytes = good;
+        for (int v : values)
+            bytes[at++] = static_cast<uint8_t>(v);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string reason;
+    };
+    const std::string nothingLeftOut = "The file is damaged, though none of its records was left out: ";
+    const Case cases[] = {
+        {"layer list root names the block list", patched(kRootsOffset + 3, {1}),
+         nothingLeftOut + "The file's header lists object 1 (GxBlockList), which is of another kind."},
+        {"dimension style root names the layer list", patched(kRootsOffset + 5, {3}),
+         nothingLeftOut + "The file's header lists object 3 (GxLayerList), which another object holds already."},
+        {"block list root names the dimension style", patched(kRootsOffset + 1, {4}),
+         nothingLeftOut + "The file's header lists object 4 (GxDimStyle), which another object holds already."},
+        // One byte shorter: the next roots are read from the bytes after it, and the image's is lost.
+        {"no layer list", patched(kRootsOffset + 2, {0xFF, 0xFF}),
+         "1 damaged record(s) of the file were left out, the first because: The file names no layer list."},
+    };
+    DrawingDatabase& db = Database();
+    for (const Case& c : cases) {
+        ASSERT_EQ(LoadBytes(c.bytes), kProjectPartial) << c.what;
+        EXPECT_EQ(db.LoadError(), c.reason + " The rest of the drawing is open; save it under a new name.")
+            << c.what;
+        EXPECT_EQ(db.CurrentBlock()->Entities().Count(), 4) << c.what;
+        EXPECT_EQ(db.Settings().filletRadius, 2.25) << c.what;
+        ASSERT_EQ(db.LayerList()->Count(), 3) << c.what;
+        EXPECT_EQ(db.LayerList()->At(2)->Name(), "walls") << c.what;
+        EXPECT_EQ(db.LayerList()->At(2)->Color(), 0x0000C0u) << c.what;
+        EXPECT_EQ(db.CurrentLayer(), db.LayerList()->At(0)) << c.what;
+    }
 }
 
 TEST_F(ProjectFileTest, OlderVersionsLoadAlike)
@@ -531,7 +574,7 @@ TEST_F(ProjectFileTest, MissingObjectsAreMadeAfterTheStoredCounter)
     EXPECT_EQ(db.NextHandle().Value(), 504u);
 }
 
-TEST_F(ProjectFileTest, DamagedOwnershipIsRefused)
+TEST_F(ProjectFileTest, DamagedOwnershipGivesEachObjectOneOwner)
 {
     DrawingDatabase& db = Database();
     GxLayerList layers;
@@ -558,20 +601,33 @@ TEST_F(ProjectFileTest, DamagedOwnershipIsRefused)
                     && writer.WriteF64(0) && writer.WriteU32(2) && writer.WriteCompactHandle(owned->Handle())
                     && writer.WriteCompactHandle(owned->Handle()));
     };
-    ASSERT_EQ(LoadBytes(ProjectBytes(roots, {&layers, &style}, 1000, listRecords)), kProjectOk);
+    ASSERT_EQ(LoadBytes(ProjectBytes(roots, {&layers, &style}, 1000, listRecords)), kProjectPartial);
     ASSERT_EQ(db.BlockList()->Count(), 2);
     EXPECT_EQ(db.BlockList()->At(0)->Entities().Count(), 1);
     EXPECT_EQ(db.BlockList()->At(1)->Entities().Count(), 0);
+    EXPECT_EQ(db.LoadError(), "The file is damaged, though none of its records was left out: The record of object "
+                                  + other->Handle().ToHexString() + " (GxBlock) lists object "
+                                  + owned->Handle().ToHexString() + " (GxLine), which another object holds already. "
+                                  "The rest of the drawing is open; save it under a new name.");
 
-    // Two roots naming one object.
+    // Two roots naming one object: the second gets a new one.
     const ObjectHandle twice[4] = {lists.Handle(), layers.Handle(), layers.Handle(), ObjectHandle()};
-    EXPECT_EQ(LoadBytes(ProjectBytes(twice, {&lists, &layers, &style})), kProjectBadObjects);
-    ExpectNewEmptyDrawing("two roots, one object");
+    EXPECT_EQ(LoadBytes(ProjectBytes(twice, {&lists, &layers, &style})), kProjectPartial);
+    EXPECT_EQ(db.LayerList()->FindByHandle(zero->Handle()), db.LayerList()->At(0));
+    EXPECT_NE(db.DimStyle()->Handle(), layers.Handle());
+    EXPECT_EQ(db.BlockList()->At(0)->Entities().Count(), 1);
 
-    // An entity whose layer is in no list of the drawing.
+    // An entity whose layer is in no list of the drawing goes onto a layer of that name of the drawing.
     owned->SetLayer(stray);
-    EXPECT_EQ(LoadBytes(ProjectBytes(roots, {&lists, &layers, &style, &otherLayers})), kProjectBadObjects);
-    ExpectNewEmptyDrawing("layer outside the list");
+    EXPECT_EQ(LoadBytes(ProjectBytes(roots, {&lists, &layers, &style, &otherLayers})), kProjectPartial);
+    ASSERT_EQ(db.BlockList()->At(0)->Entities().Count(), 1);
+    const GxLayer* layer = db.BlockList()->At(0)->Entities().At(0)->Layer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Name(), "stray");
+    EXPECT_EQ(db.LayerList()->FindLayer("stray"), layer);
+    EXPECT_NE(db.LoadError().find("2 damaged record(s) of the file were left out, the first because: Nothing in the "
+                                  "drawing holds object " + otherLayers.Handle().ToHexString() + " (GxLayerList)."),
+              std::string::npos) << db.LoadError();
     owned->SetLayer(zero);
 }
 
@@ -830,4 +886,270 @@ TEST_F(ProjectFileTest, FontsTheFileNamesAreReadOnlyFromRegularFilesAndTheFontFo
     EXPECT_EQ(db.GetTextStyle()->BigFontName(), name);
     TextStyle::SetFontSearchPath("");
     QDir::setCurrent(working);
+}
+
+namespace {
+// Where the record of the handle starts, from the file's index.
+size_t RecordOffset(const std::vector<uint8_t>& bytes, ObjectHandle handle)
+{
+    uint32_t indexOffset = 0;
+    uint32_t indexBytes = 0;
+    std::memcpy(&indexOffset, bytes.data() + bytes.size() - 8, 4);
+    std::memcpy(&indexBytes, bytes.data() + indexOffset, 4);
+    for (uint32_t at = indexOffset + 4; at < indexOffset + 4 + indexBytes; at += 16) {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        uint32_t offset = 0;
+        std::memcpy(&low, bytes.data() + at, 4);
+        std::memcpy(&high, bytes.data() + at + 4, 4);
+        std::memcpy(&offset, bytes.data() + at + 8, 4);
+        if (ObjectHandle::FromWords(low, high) == handle)
+            return offset;
+    }
+    ADD_FAILURE() << "no record of " << handle.ToHexString();
+    return 0;
+}
+
+// The bytes of a compact handle below 256: its length byte and the handle's byte.
+constexpr size_t kSmallHandleBytes = 2;
+
+// What an entity is: its kind, handle, layer and geometry.
+std::string Describe(const GxEntity& entity)
+{
+    std::string text = std::string(entity.ClassName()) + " " + entity.Handle().ToHexString() + " on "
+        + (entity.Layer() ? entity.Layer()->Name() : std::string("no layer")) + ":";
+    const auto point = [&](const Point2d& p) { text += " " + std::to_string(p.x) + "," + std::to_string(p.y); };
+    if (const auto* line = dynamic_cast<const GxLine*>(&entity)) {
+        point(line->Start());
+        point(line->End());
+    } else if (const auto* arc = dynamic_cast<const GxArc*>(&entity)) {
+        point(arc->Centre());
+        text += " r" + std::to_string(arc->Radius()) + " " + std::to_string(arc->StartAngle()) + "-"
+            + std::to_string(arc->EndAngle());
+    } else if (const auto* circle = dynamic_cast<const GxCircle*>(&entity)) {
+        point(circle->Centre());
+        text += " r" + std::to_string(circle->Radius());
+    } else if (const auto* label = dynamic_cast<const GxText*>(&entity)) {
+        point(label->Insertion());
+        text += " \"" + label->Text() + "\"";
+    } else if (const auto* polyline = dynamic_cast<const GxPolyline*>(&entity)) {
+        for (const PolylineVertex& v : polyline->Vertices())
+            point(Point2d(v.x, v.y));
+        text += polyline->IsClosed() ? " closed" : " open";
+    }
+    return text;
+}
+
+std::vector<std::string> DescribeModel(const DrawingDatabase& db)
+{
+    std::vector<std::string> described;
+    for (const GxEntity* entity : db.CurrentBlock()->Entities()) {
+        EXPECT_EQ(entity->Block(), db.CurrentBlock()) << Describe(*entity);
+        EXPECT_TRUE(!entity->Layer() || db.LayerList()->FindByHandle(entity->Layer()->Handle()) == entity->Layer())
+            << Describe(*entity);
+        described.push_back(Describe(*entity));
+    }
+    return described;
+}
+
+std::unique_ptr<GxPolyline> Polyline(std::initializer_list<Point2d> points, bool closed)
+{
+    auto polyline = std::make_unique<GxPolyline>();
+    for (const Point2d& p : points)
+        polyline->AddVertex(PolylineVertex(p, 0.0, 0.0, 0.0));
+    polyline->SetClosed(closed);
+    return polyline;
+}
+}  // namespace
+
+TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
+{
+    // Lines, circles, arcs, texts and polylines on the layers "0" and "walls", each of its own size.
+    DrawingDatabase& db = Database();
+    db.New();
+    GxLayer* walls = db.LayerList()->GetOrCreateLayer("walls");
+    walls->SetColor(0x0000C0);
+    walls->SetVisible(false);
+    GxLayer* zero = db.LayerList()->FindLayer("0");
+    GxEntity* first = Add(db, std::make_unique<GxLine>(Point2d(0, 0), Point2d(10, 5)), zero);
+    GxEntity* second = Add(db, std::make_unique<GxCircle>(Point2d(3, 3), 2.5), walls);
+    Add(db, std::make_unique<GxArc>(Point2d(-1, 2), 4.0, 0.5, 2.5), walls);
+    Add(db, std::make_unique<GxText>(Point2d(7, -2), "North"), zero);
+    GxEntity* triangle = Add(db, Polyline({{0, 0}, {4, 0}, {0, 3}}, true), walls);
+    Add(db, Polyline({{1, 1}, {2, 5}, {6, 5}, {8, 9}}, false), zero);
+    Add(db, std::make_unique<GxText>(Point2d(-3, 8), "Door"), walls);
+    Add(db, std::make_unique<GxLine>(Point2d(-5, -5), Point2d(-5, 7)), walls);
+    db.DimStyle()->textHeight = 7.25;
+    const std::string path = dir_.File("drawing.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    const std::vector<uint8_t> good = ReadFile(path);
+    const std::vector<std::string> whole = DescribeModel(db);
+    ASSERT_EQ(whole.size(), 8u);
+    ASSERT_LT(db.NextHandle().Value(), 0xF0u);  // every handle is a small one; 0xF0 names no record
+
+    const std::string block = db.CurrentBlock()->Handle().ToHexString();
+    const std::string wallsHandle = walls->Handle().ToHexString();
+    const size_t blockRecord = RecordOffset(good, db.CurrentBlock()->Handle());
+    // Class, handle, owner, "Model", base point: the entity count follows, then the entities' handles.
+    const size_t blockCount = blockRecord + 2 + 2 * kSmallHandleBytes + 6 + 16;
+    const size_t firstChild = blockCount + 4;
+    // Class, handle and the null owner of a root: the layer count follows.
+    const size_t layerListCount = RecordOffset(good, db.LayerList()->Handle()) + 2 + kSmallHandleBytes + 1;
+    const size_t wallsRecord = RecordOffset(good, walls->Handle());
+    // Class, handle, owner, colour, colour number: the name follows.
+    const size_t wallsNameEnd = wallsRecord + 2 + 2 * kSmallHandleBytes + 4 + 2 + 5;
+    // Class, handle, owner, colour number, colour, width, block and layer: the vertex count follows.
+    const size_t triangleCount = RecordOffset(good, triangle->Handle()) + 2 + 2 * kSmallHandleBytes + 2 + 4 + 8 + 16;
+    const size_t styleHandle = RecordOffset(good, db.DimStyle()->Handle()) + 2 + 1;
+    const uint8_t blockListClass = good[RecordOffset(good, db.BlockList()->Handle())];
+
+    const auto onLayer = [&](std::vector<std::string> described, const std::string& from, const std::string& to) {
+        for (std::string& text : described) {
+            const size_t at = text.find(" on " + from + ":");
+            if (at != std::string::npos)
+                text.replace(at, from.size() + 5, " on " + to + ":");
+        }
+        return described;
+    };
+    const auto without = [&](std::vector<std::string> described, const GxEntity* entity) {
+        std::erase(described, Describe(*entity));
+        return described;
+    };
+    const auto patched = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    const std::string rest = " The rest of the drawing is open; save it under a new name.";
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> entities;
+        std::string message;
+        COLORREF wallsColour;
+    };
+    const Case cases[] = {
+        {"the block's first entity handle names no record", patched(firstChild + 1, 0xF0), whole,
+         "The file is damaged, though none of its records was left out: The record of object " + block
+             + " (GxBlock) lists object F0, which has no record." + rest,
+         0x0000C0},
+        {"the block's first entity handle names its second entity",
+         patched(firstChild + 1, static_cast<uint8_t>(second->Handle().Value())), whole,
+         "The file is damaged, though none of its records was left out: The record of object " + block
+             + " (GxBlock) lists object " + second->Handle().ToHexString()
+             + " (GxCircle), which another object holds already." + rest,
+         0x0000C0},
+        {"the block's entity count is one too many", patched(blockCount, good[blockCount] + 1), whole,
+         "1 damaged record(s) of the file were left out, the first because: A field runs past the end of the "
+         "record in the record of object " + block + " (GxBlock). In place of damaged records, with what they "
+         "held: a new model block." + rest,
+         0x0000C0},
+        {"the layer walls holds another handle", patched(wallsRecord + 3, good[wallsRecord + 3] ^ 0x80), whole,
+         "1 damaged record(s) of the file were left out, the first because: Another object's handle is stored "
+         "in the record of object " + wallsHandle + " (GxLayer). In place of damaged records, with what they "
+         "held: a new layer \"walls\"." + rest,
+         GxLayer().Color()},
+        {"the layer list's count is one too many", patched(layerListCount, good[layerListCount] + 1), whole,
+         "1 damaged record(s) of the file were left out, the first because: A field runs past the end of the "
+         "record in the record of object " + db.LayerList()->Handle().ToHexString() + " (GxLayerList). In place "
+         "of damaged records, with what they held: a new layer list." + rest,
+         0x0000C0},
+        {"the dimension style holds another handle", patched(styleHandle, good[styleHandle] ^ 0x80), whole,
+         "1 damaged record(s) of the file were left out, the first because: Another object's handle is stored "
+         "in the record of object " + db.DimStyle()->Handle().ToHexString() + " (GxDimStyle). In place of "
+         "damaged records, with what they held: a new dimension style." + rest,
+         0x0000C0},
+        {"the triangle's vertex count is 2", patched(triangleCount, 2), without(whole, triangle),
+         "1 damaged record(s) of the file were left out, the first because: Fields are missing or left over in "
+         "the record of object " + triangle->Handle().ToHexString() + " (GxPolyline)." + rest,
+         0x0000C0},
+        {"the name walls lost its zero byte", patched(wallsNameEnd, 'x'), onLayer(whole, "walls", "0"),
+         "1 damaged record(s) of the file were left out, the first because: A field runs past the end of the "
+         "record in the record of object " + wallsHandle + " (GxLayer). In place of damaged records, with what "
+         "they held: layer \"0\" for a layer whose name was lost." + rest,
+         0},
+        {"the layer walls' record reads as a block list", patched(wallsRecord, blockListClass),
+         onLayer(whole, "walls", "0"),
+         "1 damaged record(s) of the file were left out, the first because: A count is larger than the record in "
+         "the record of object " + wallsHandle + " (GxBlockList). In place of damaged records, with what they "
+         "held: layer \"0\" for a layer whose name was lost." + rest,
+         0},
+    };
+    ASSERT_EQ(good[wallsNameEnd], 0);
+    ASSERT_EQ(good[triangleCount], 3);
+    ASSERT_EQ(good[firstChild + 1], first->Handle().Value());
+    for (const Case& c : cases) {
+        ASSERT_EQ(LoadBytes(c.bytes), kProjectPartial) << c.what;
+        EXPECT_EQ(DescribeModel(db), c.entities) << c.what;
+        EXPECT_EQ(db.LoadError(), c.message) << c.what;
+        EXPECT_FALSE(db.HasFile()) << c.what;
+        EXPECT_EQ(db.CurrentBlock()->Name(), "Model") << c.what;
+        const GxLayer* loadedWalls = db.LayerList()->FindLayer("walls");
+        EXPECT_EQ(loadedWalls ? loadedWalls->Color() : 0u, c.wallsColour) << c.what;
+        const bool styleReplaced = c.message.find("dimension style") != std::string::npos;
+        EXPECT_EQ(db.DimStyle()->textHeight, styleReplaced ? GxDimStyle().textHeight : 7.25) << c.what;
+
+        // What loaded saves, and opens again whole and the same.
+        const std::string saved = dir_.File("saved.ksp");
+        ASSERT_EQ(db.SaveProjectFile(saved), kProjectOk) << c.what;
+        ASSERT_EQ(db.LoadProjectFile(saved), kProjectOk) << c.what << ": " << db.LoadError();
+        EXPECT_EQ(DescribeModel(db), c.entities) << c.what;
+    }
+}
+
+TEST_F(ProjectFileTest, ALoadWithoutEngineSavesHandlesThatOpenAgain)
+{
+    // A file without model block, layers or image: what the load makes must take handles of the
+    // drawing being loaded even on a thread without a command engine.
+    GxLayerList layers;
+    GxDimStyle style;
+    GxBlockList blocks;
+    const ObjectHandle roots[4] = {blocks.Handle(), layers.Handle(), style.Handle(), ObjectHandle()};
+    const std::string path = dir_.File("bare.ksp");
+    WriteFile(path, ProjectBytes(roots, {&blocks, &layers, &style}, 500));
+    const std::string saved = dir_.File("saved.ksp");
+    int loaded = -1;
+    int savedResult = -1;
+    int reopened = -1;
+    std::vector<uint64_t> handles;
+    std::thread([&] {
+        ASSERT_EQ(GetCurrentDatabase(), nullptr);
+        DrawingDatabase db(nullptr);
+        loaded = db.LoadProjectFile(path);
+        handles = {db.CurrentBlock()->Handle().Value(), db.BackgroundImage()->Handle().Value(),
+                   db.LayerList()->At(0)->Handle().Value(), db.LayerList()->At(1)->Handle().Value()};
+        savedResult = db.SaveProjectFile(saved);
+        DrawingDatabase again(nullptr);
+        reopened = again.LoadProjectFile(saved);
+    }).join();
+    EXPECT_EQ(loaded, kProjectOk);
+    EXPECT_EQ(handles, (std::vector<uint64_t>{500, 501, 502, 503}));
+    EXPECT_EQ(savedResult, kProjectOk);
+    EXPECT_EQ(reopened, kProjectOk);
+}
+
+TEST_F(ProjectFileTest, SaveRefusesAHandleTwiceOrTheHandle0)
+{
+    MakeSampleDrawing();
+    DrawingDatabase& db = Database();
+    const std::string path = dir_.File("drawing.ksp");
+    ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
+    const std::vector<uint8_t> old = ReadFile(path);
+    GxEntity* circle = db.CurrentBlock()->Entities().At(1);
+    const ObjectHandle own = circle->Handle();
+    const ObjectHandle line = db.CurrentBlock()->Entities().At(0)->Handle();
+    struct Case {
+        ObjectHandle handle;
+        std::string message;
+    };
+    for (const Case& c : {Case{line, "Two objects to store have the handle " + line.ToHexString() + "."},
+                          Case{ObjectHandle(), "An object to store has the handle 0."}}) {
+        circle->SetHandle(c.handle);
+        EXPECT_EQ(db.SaveProjectFile(path), kProjectWriteFailed) << c.message;
+        EXPECT_EQ(db.SaveError(), c.message);
+        EXPECT_EQ(ReadFile(path), old) << c.message;
+        EXPECT_EQ(FolderEntries(dir_.Path()), QStringList{"drawing.ksp"}) << c.message;
+    }
+    circle->SetHandle(own);
+    EXPECT_EQ(db.SaveProjectFile(path), kProjectOk);
 }
