@@ -58,6 +58,14 @@ std::vector<uint8_t> ReadFile(const std::string& path)
     return std::vector<uint8_t>(data.begin(), data.end());
 }
 
+// The bytes with the values written from offset `at` on.
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t at, std::initializer_list<int> values)
+{
+    for (int v : values)
+        bytes[at++] = static_cast<uint8_t>(v);
+    return bytes;
+}
+
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     QFile file(QString::fromStdString(path));
@@ -83,6 +91,17 @@ T* Add(DrawingDatabase& database, std::unique_ptr<T> entity, GxLayer* layer)
 
 class ProjectFileTest : public RecordingEngineTest {
 protected:
+    // The sample drawing's file bytes, saved with the unit "Inch": the header offsets the damage
+    // tables patch are those of that unit name.
+    std::vector<uint8_t> SavedSampleInInches()
+    {
+        MakeSampleDrawing();
+        Database().SetUnit(25.4, "Inch");
+        const std::string path = dir_.File("good.ksp");
+        EXPECT_EQ(Database().SaveProjectFile(path), kProjectOk);
+        return ReadFile(path);
+    }
+
     // A drawing with lines, circles and arcs on three layers and changed settings, work area and unit.
     void MakeSampleDrawing()
     {
@@ -447,18 +466,9 @@ TEST_F(ProjectFileTest, ProgressOfASaveAndALoad)
 
 TEST_F(ProjectFileTest, EveryLoadErrorLeavesANewEmptyDrawing)
 {
-    MakeSampleDrawing();
-    Database().SetUnit(25.4, "Inch");  // the header offsets below are those of the unit name "Inch"
-    const std::string path = dir_.File("good.ksp");
-    ASSERT_EQ(Database().SaveProjectFile(path), kProjectOk);
-    const std::vector<uint8_t> good = ReadFile(path);
+    const std::vector<uint8_t> good = SavedSampleInInches();
     const auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
-    const auto patched = [&](size_t at, std::initializer_list<int> values) {
-        std::vector<uint8_t> bytes = good;
-        for (int v : values)
-            bytes[at++] = static_cast<uint8_t>(v);
-        return bytes;
-    };
+    const auto patched = [&](size_t at, std::initializer_list<int> values) { return Patched(good, at, values); };
     const size_t trailer = good.size() - 8;
 
     struct Case {
@@ -497,17 +507,8 @@ TEST_F(ProjectFileTest, RootsTheHeaderLosesAreFoundAmongTheRecords)
 {
     // The header's handles of the block list (1), the layer list (3) and the dimension style (4) damaged:
     // the sound record of that kind that nothing else holds is taken, and the user told of the damage.
-    MakeSampleDrawing();
-    Database().SetUnit(25.4, "Inch");  // the header offsets below are those of the unit name "Inch"
-    const std::string path = dir_.File("good.ksp");
-    ASSERT_EQ(Database().SaveProjectFile(path), kProjectOk);
-    const std::vector<uint8_t> good = ReadFile(path);
-    const auto patched = [&](size_t at, std::initializer_list<int> values) {
-        std::vector<uint8_t> bytes = good;
-        for (int v : values)
-            bytes[at++] = static_cast<uint8_t>(v);
-        return bytes;
-    };
+    const std::vector<uint8_t> good = SavedSampleInInches();
+    const auto patched = [&](size_t at, std::initializer_list<int> values) { return Patched(good, at, values); };
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
