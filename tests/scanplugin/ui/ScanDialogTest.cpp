@@ -113,6 +113,29 @@ protected:
         });
     }
 
+    // START, then closes the dialog once the scan has ended early and START is usable again; a scan
+    // that goes on to its end fails the test.
+    void RunScanEndedEarly(CDoScanDlg& dialog)
+    {
+        bool started = false;
+        RunDialog(dialog, [&] {
+            if (!started && dialog.StartButton()->isEnabled()) {
+                started = true;
+                Click(*dialog.StartButton());
+            }
+            if (started && !dialog.StartButton()->HasDisabledFace()) {
+                dialog.done(QDialog::Rejected);
+                return true;
+            }
+            if (CScanCompleteDlg* complete = VisibleDialog<CScanCompleteDlg>()) {
+                ADD_FAILURE() << "the scan went on to its end";
+                complete->done(0);
+                return true;
+            }
+            return false;
+        });
+    }
+
     ScratchDir dir;
     std::unique_ptr<ScanBench> bench;
     ScanPlan plan;
@@ -286,23 +309,7 @@ TEST_F(ScanDialogTest, MachineStoppedMidScanIsToldWithWhereItStands)
             deliver();
         };
         CDoScanDlg dialog;
-        bool started = false;
-        RunDialog(dialog, [&] {
-            if (!started && dialog.StartButton()->isEnabled()) {
-                started = true;
-                Click(*dialog.StartButton());
-            }
-            if (started && !dialog.StartButton()->HasDisabledFace()) {
-                dialog.done(QDialog::Rejected);  // the scan ended: START is usable again
-                return true;
-            }
-            if (CScanCompleteDlg* complete = VisibleDialog<CScanCompleteDlg>()) {
-                ADD_FAILURE() << "the scan went on to its end";
-                complete->done(0);
-                return true;
-            }
-            return false;
-        });
+        RunScanEndedEarly(dialog);
         ASSERT_TRUE(stopped);
         EXPECT_EQ(dialog.StatusText(), "The machine was stopped at its control: the scan was stopped.");
         const std::string partial = dir.File("scan; rm -rf x $(y)-partial.ksi");
@@ -345,18 +352,7 @@ TEST_F(ScanDialogTest, FullDiskIsToldWithTheCauseTheEarlierFileAndThePartialFile
     ASSERT_GE(plan.GetPictureCount(), 3);
 
     CDoScanDlg dialog;
-    bool started = false;
-    RunDialog(dialog, [&] {
-        if (!started && dialog.StartButton()->isEnabled()) {
-            started = true;
-            Click(*dialog.StartButton());
-        }
-        if (started && !dialog.StartButton()->HasDisabledFace()) {
-            dialog.done(QDialog::Rejected);  // the scan ended: START is usable again
-            return true;
-        }
-        return false;
-    });
+    RunScanEndedEarly(dialog);
     EXPECT_EQ(dialog.StatusText(), "The scan file could not be written: the scan was stopped.");
     const std::string partial = folder + "/scan-partial.ksi";
     ASSERT_EQ(boxes.size(), 1u);
