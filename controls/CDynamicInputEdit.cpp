@@ -114,10 +114,13 @@ void CDynamicInputEdit::ShowError(const std::string& message)
     setFocus(Qt::OtherFocusReason);
 }
 
-void CDynamicInputEdit::PostToView(uint32_t msg, uintptr_t wParam)
+// Handled before the next key: posted, a comma or an Enter would reach the view only after keys typed
+// straight after it, which the window system may deliver in the same batch (a comma's digits would
+// land in the first field).
+void CDynamicInputEdit::TellView(uint32_t msg, uintptr_t wParam)
 {
     if (auto* view = dynamic_cast<MessageTarget*>(parentWidget()))
-        view->Post(msg, wParam, 0);
+        view->Send(msg, wParam, 0);
 }
 
 bool CDynamicInputEdit::event(QEvent* event)
@@ -138,20 +141,20 @@ bool CDynamicInputEdit::OnKeyDown(QKeyEvent* event)
     const int32_t passed = PassedOnKey(*event);
     if (passed == VK_TAB) {
         if (numeric_)
-            PostToView(WM_KEYDOWN, VK_TAB);
+            TellView(WM_KEYDOWN, VK_TAB);
         return true;
     }
     if (passed != 0) {
-        PostToView(WM_KEYDOWN, uintptr_t(passed));
+        TellView(WM_KEYDOWN, uintptr_t(passed));
         return passed != VK_SHIFT && passed != VK_CONTROL;
     }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        PostToView(WM_CHAR, 13);
+        TellView(WM_CHAR, 13);
         return true;
     case Qt::Key_Down:
-        PostToView(WM_CAD_KEYWORD_MENU, 0);
+        TellView(WM_CAD_KEYWORD_MENU, 0);
         return true;
     case Qt::Key_Delete:
         typedText_ = true;
@@ -168,23 +171,23 @@ bool CDynamicInputEdit::OnChar(int32_t c)
     case 13:
         return true;
     case 27:
-        PostToView(WM_CHAR, 27);
+        TellView(WM_CHAR, 27);
         return true;
     case ' ':
         if (numeric_ || !blankLiteral_) {
-            PostToView(WM_CHAR, 13);
+            TellView(WM_CHAR, 13);
             return true;
         }
         break;
     case ',':
         if (numeric_) {
-            PostToView(WM_CAD_DYNINPUT_NEXT, 0);
+            TellView(WM_CAD_DYNINPUT_NEXT, 0);
             return true;
         }
         break;
     case '<':
         if (numeric_) {
-            PostToView(WM_CAD_DYNINPUT_ANGLE, 0);
+            TellView(WM_CAD_DYNINPUT_ANGLE, 0);
             return true;
         }
         break;
@@ -215,6 +218,6 @@ void CDynamicInputEdit::keyPressEvent(QKeyEvent* event)
 void CDynamicInputEdit::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Control)
-        PostToView(WM_KEYUP, VK_CONTROL);
+        TellView(WM_KEYUP, VK_CONTROL);
     CFontEdit::keyReleaseEvent(event);
 }

@@ -3,7 +3,7 @@
 //
 // The view creates it hidden (control id 2002, rectangle 10,10-90,45) when it is created and hands
 // it to DynamicInput::AttachEdit whenever it is sized. The keys that are field commands, Enter, Esc,
-// the function keys, Tab, Shift and Ctrl are posted to the view (its MessageTarget), which passes
+// the function keys, Tab, Shift and Ctrl go to the view (its MessageTarget) at once, which passes
 // them to the message filter. GUI thread only.
 #pragma once
 
@@ -48,7 +48,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void PostToView(uint32_t msg, uintptr_t wParam);
+    // The view handles the message at once, in the order of the keys.
+    void TellView(uint32_t msg, uintptr_t wParam);
     // Handles a typed character; false leaves it to the edit.
     bool OnChar(int32_t character);
     // Handles the key before the edit sees it; true when it is used up.

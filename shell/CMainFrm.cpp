@@ -22,6 +22,7 @@
 #include "shell/DialogKeyRelay.h"
 #include "shell/InstanceTable.h"
 #include "shell/MainFrameHooks.h"
+#include "shell/QuestionKeyGuard.h"
 #include "shell/ProgramIcon.h"
 #include "shell/RecentFileList.h"
 #include "shell/ShellColors.h"
@@ -159,6 +160,7 @@ void CMainFrm::CreateWindows()
 {
     view_ = new CMainView(*this);
     setCentralWidget(view_);
+    questionKeyGuard_ = std::make_unique<QuestionKeyGuard>(*view_, engine_);
 
     statusBar_ = new CMainStatusBar(this, frameWindow_.get());
     setStatusBar(statusBar_);
@@ -234,6 +236,7 @@ void CMainFrm::WireEngine(const Options& options)
 
 CMainFrm::~CMainFrm()
 {
+    questionKeyGuard_.reset();
     if (!closed_) {
         // Destroyed without closing (the program ends otherwise): a running command is told to close.
         StopEngineThreads();

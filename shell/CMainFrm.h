@@ -36,6 +36,7 @@ class CMainStatusBar;
 class CMainView;
 class CTextWindowDlg;
 class MessageTarget;
+class QuestionKeyGuard;
 class QDockWidget;
 class QMenu;
 class QProgressBar;
@@ -162,6 +163,7 @@ private:
     SessionContext* previousDefault_ = nullptr;
     std::unique_ptr<MessageTarget> frameWindow_;
     CMainView* view_ = nullptr;
+    std::unique_ptr<QuestionKeyGuard> questionKeyGuard_;
     CMainStatusBar* statusBar_ = nullptr;
     CCommandBar* commandBar_ = nullptr;
     QProgressBar* progress_ = nullptr;

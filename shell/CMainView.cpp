@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPainter>
@@ -32,6 +33,7 @@ CMainView::CMainView(CMainFrm& frame) : QWidget(&frame), frame_(frame)
     setAttribute(Qt::WA_NoSystemBackground);
     dynamicInput_ = new CDynamicInputEdit(this);  // hidden, id 2002, at 10,10-90,45
     dynamicInput_->setObjectName("DynamicInput");
+    dynamicInput_->installEventFilter(this);
     target_ = std::make_unique<QtMessageTarget>(
         [this](uint32_t msg, uintptr_t wParam, intptr_t lParam) { return WindowProc(msg, wParam, lParam); });
     composeTimer_ = new QTimer(this);
@@ -217,21 +219,53 @@ void CMainView::DeliverKey(const TypedKey& key)
         target_->Send(WM_CHAR, static_cast<uint8_t>(c), 0);
 }
 
+namespace {
+
+bool IsCancelKey(int32_t virtualKey)
+{
+    return virtualKey == VK_ESCAPE || virtualKey == VK_PAUSE;
+}
+
+}  // namespace
+
+bool CMainView::HoldsKey(const QKeyEvent& event)
+{
+    if (!forwarding_ || replaying_)
+        return false;
+    const bool working = !EngineTakesKeys();
+    if (typedAhead_.empty() && !working)
+        return false;
+    TypedKey key = TypedKeyOf(event);
+    if (IsCancelKey(key.virtualKey) && working) {
+        // The command stops its work at once; the key itself still cancels the request that comes
+        // next, as it would have, typed a moment later.
+        DeliverKey(key);
+        key.stoppedWork = true;
+    }
+    typedAhead_.push_back(std::move(key));
+    return true;
+}
+
 // Keys typed while a command works between two of its requests wait here: the engine takes typed
 // text only while a request waits or no command runs, and a quick typist is ahead of it.
 void CMainView::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
-    TypedKey key = TypedKeyOf(*event);
-    frame_.NoteKey(key.virtualKey, true);
-    const bool cancels = key.virtualKey == VK_ESCAPE || key.virtualKey == VK_PAUSE;
-    if (cancels) {
-        typedAhead_.clear();  // a cancel drops what was typed ahead too
-    } else if (forwarding_ && (!typedAhead_.empty() || !EngineTakesKeys())) {
-        typedAhead_.push_back(std::move(key));
-        return;
-    }
-    DeliverKey(key);
+    frame_.NoteKey(VirtualKeyOf(*event), true);
+    if (!HoldsKey(*event))
+        DeliverKey(TypedKeyOf(*event));
+}
+
+bool CMainView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == dynamicInput_ && event->type() == QEvent::KeyPress && HoldsKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void CMainView::HoldKey(const QKeyEvent& event)
+{
+    typedAhead_.push_back(TypedKeyOf(event));
 }
 
 // A click right after Enter (a quick hand moving to the next object) comes before the command has
@@ -244,13 +278,70 @@ bool CMainView::HoldClick(uint32_t msg, uintptr_t keys, intptr_t position)
     return true;
 }
 
+bool CMainView::BoxTakesKeys() const
+{
+    return dynamicInput_->isVisible() && window()->focusWidget() == dynamicInput_;
+}
+
+void CMainView::TypeIntoBox(const TypedKey& key)
+{
+    const QScopedValueRollback<bool> replaying(replaying_, true);
+    const auto type = static_cast<Qt::Key>(key.qtKey);
+    QKeyEvent press(QEvent::KeyPress, type, key.modifiers, key.text);
+    QApplication::sendEvent(dynamicInput_, &press);
+    QKeyEvent release(QEvent::KeyRelease, type, key.modifiers, key.text);
+    QApplication::sendEvent(dynamicInput_, &release);
+}
+
 void CMainView::ReplayTypedAhead()
 {
     while (!typedAhead_.empty() && forwarding_ && EngineTakesKeys()) {
         const TypedKey key = std::move(typedAhead_.front());
         typedAhead_.pop_front();
-        DeliverKey(key);
+        if (key.stoppedWork && !frame_.Engine().IsCommandRunning())
+            continue;  // the command it stopped has ended: nothing is left for it to cancel
+        if (!key.mouseMessage && BoxTakesKeys())
+            TypeIntoBox(key);
+        else
+            DeliverKey(key);
     }
+}
+
+namespace {
+
+bool IsPrintable(const std::string& characters)
+{
+    return !characters.empty() && static_cast<uint8_t>(characters[0]) >= 0x20;
+}
+
+}  // namespace
+
+bool CMainView::HasOpenTypedLine() const
+{
+    for (auto key = typedAhead_.rbegin(); key != typedAhead_.rend(); ++key) {
+        if (key->virtualKey == VK_RETURN || key->virtualKey == VK_ESCAPE)
+            return false;
+        if (!key->mouseMessage && IsPrintable(key->characters))
+            return true;
+    }
+    return false;
+}
+
+std::string CMainView::DropTypedAhead()
+{
+    std::string typed;
+    for (const TypedKey& key : typedAhead_) {
+        if (key.virtualKey == VK_RETURN)
+            typed += "<Enter>";
+        else if (key.virtualKey == VK_ESCAPE)
+            typed += "<Esc>";
+        else if (key.virtualKey == VK_TAB)
+            typed += "<Tab>";
+        else if (!key.mouseMessage && IsPrintable(key.characters))
+            typed += key.characters;
+    }
+    typedAhead_.clear();
+    return typed;
 }
 
 CMainView::TypedKey CMainView::TypedKeyOf(const QKeyEvent& event)

@@ -12,7 +12,12 @@
 // pan drag stays fluid however large the drawing is.
 //
 // The view owns the dynamic-input box (CDynamicInputEdit) that the engine shows next to the cursor;
-// every resize hands it to the engine's dynamic input. The box posts its keys to the view.
+// every resize hands it to the engine's dynamic input. The box passes its field commands to the view.
+//
+// Keys typed while a command works between two requests (a quick typist is ahead of it) wait in the
+// view, whether they came to the view or to the box, and go in the order typed to the request that
+// comes next, where that request takes keys: the box, or the command line after a click into it. So
+// the same keys make the same drawing however fast they come.
 #pragma once
 
 #include "drawing/AffineMatrix.h"
@@ -59,10 +64,18 @@ public:
     int ComposedPaintCount() const { return composedPaintCount_; }
     // How long the view must hold still after a pan before the drawing is composed again.
     static constexpr int kComposeAfterPanMs = 60;
-    // Hands the keys typed ahead to the engine, as far as it takes keys now (a request waits or no
-    // command runs). The frame calls it when a request begins and when a command has ended.
+    // Hands the keys typed ahead, in order, to where the request takes keys (the dynamic-input box
+    // when it has the focus, else the command line), as far as the engine takes keys now (a request
+    // waits or no command runs). The frame calls it when a request begins and when a command has ended.
     void ReplayTypedAhead();
     bool HasTypedAhead() const { return !typedAhead_.empty(); }
+    // Keeps a key for later, behind those typed ahead (a key typed while a question waits).
+    void HoldKey(const QKeyEvent& event);
+    // The keys typed ahead end in typed characters without an Enter after them.
+    bool HasOpenTypedLine() const;
+    // Drops the keys typed ahead; what they typed, for the history ("" when nothing was held): the
+    // characters, with <Enter>, <Esc> and <Tab> for those keys.
+    std::string DropTypedAhead();
     // Hands the keys typed ahead, in order, to the focus widget of the dialog a command opened. Stops
     // at a click typed ahead (it belongs to the drawing) and once the dialog has closed (an Enter
     // typed ahead answered it); what is left waits for the engine as before.
@@ -82,6 +95,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
+    // The dynamic-input box's keys wait with the view's while the engine takes none.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // A key pressed (or a left button pressed or released) while a command works between two
@@ -92,12 +107,20 @@ private:
         uint32_t mouseMessage = 0;  // WM_LBUTTONDOWN or WM_LBUTTONUP; 0 for a key
         uintptr_t mouseKeys = 0;
         intptr_t mousePosition = 0;
-        int qtKey = 0;  // the key as Qt gave it, for a dialog that takes it instead of the engine
+        int qtKey = 0;  // the key as Qt gave it, for a box or dialog that takes it instead of the engine
         Qt::KeyboardModifiers modifiers = {};
         QString text = {};
+        bool stoppedWork = false;  // an Esc that has set the cancel flag of the command working then
     };
     static TypedKey TypedKeyOf(const QKeyEvent& event);
     bool EngineTakesKeys();
+    // True when the key waits for the next request: the engine takes none now, or keys typed before
+    // it still wait. An Esc that waits also stops the command working now.
+    bool HoldsKey(const QKeyEvent& event);
+    // The request takes keys in the dynamic-input box: it is shown and has the focus (a click into
+    // the command line gives the focus to the view, and the keys to the command line).
+    bool BoxTakesKeys() const;
+    void TypeIntoBox(const TypedKey& key);
     void DeliverKey(const TypedKey& key);
     // Keeps a left-button message for the next request when the engine cannot take it now; false
     // when it goes to the engine at once.
@@ -124,5 +147,6 @@ private:
     QTimer* composeTimer_ = nullptr;
     CDynamicInputEdit* dynamicInput_ = nullptr;
     std::deque<TypedKey> typedAhead_;
+    bool replaying_ = false;  // a held key is being typed into the box
     std::unique_ptr<MessageTarget> target_;
 };

@@ -10,11 +10,52 @@
 
 namespace {
 
-// The window system gives a shown dialog the focus within milliseconds; a desktop that withholds it
+// The window system gives a shown window the focus within milliseconds; a desktop that withholds it
 // delays the first keys this long, once.
 constexpr int kFocusWaitLimitMs = 500;
 
+bool HasKeyboardFocus(const QWidget& window)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == &window;
+}
+
+// Ends the wait when the window closes before it had the focus.
+class EndOnHide : public QObject {
+public:
+    explicit EndOnHide(QEventLoop& wait) : wait_(wait) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            wait_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& wait_;
+};
+
 }  // namespace
+
+void WaitForKeyboardFocus(QWidget& window)
+{
+    if (HasKeyboardFocus(window) || !window.isVisible())
+        return;
+    QEventLoop wait;
+    QTimer::singleShot(kFocusWaitLimitMs, &wait, &QEventLoop::quit);
+    const QMetaObject::Connection focused = QObject::connect(qApp, &QApplication::focusChanged, &wait,
+                                                             [&window, &wait] {
+                                                                 if (HasKeyboardFocus(window))
+                                                                     wait.quit();
+                                                             });
+    EndOnHide endOnHide(wait);
+    window.installEventFilter(&endOnHide);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    window.removeEventFilter(&endOnHide);
+    QObject::disconnect(focused);
+}
 
 DialogKeyRelay::DialogKeyRelay(CMainView& view) : view_(view)
 {
@@ -31,9 +72,7 @@ bool DialogKeyRelay::eventFilter(QObject* watched, QEvent* event)
     if (!watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Hide && widget == dialog_ && focusWait_) {
-        focusWait_->quit();  // closed before it had the focus: nothing to hand over
-    } else if (event->type() == QEvent::ShowToParent && !dialog_ && widget->isWindow() && widget->isModal()) {
+    if (event->type() == QEvent::ShowToParent && !dialog_ && widget->isWindow() && widget->isModal()) {
         // The window is shown and its event loop about to run: the hand-over is the first thing that
         // loop does, before any key queued meanwhile (Qt delivers posted calls before window-system
         // input).
@@ -42,12 +81,6 @@ bool DialogKeyRelay::eventFilter(QObject* watched, QEvent* event)
         QMetaObject::invokeMethod(this, &DialogKeyRelay::HandOver, Qt::QueuedConnection);
     }
     return false;
-}
-
-bool DialogKeyRelay::DialogHasFocus() const
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return dialog_ && focus && focus->window() == dialog_;
 }
 
 void DialogKeyRelay::HandOver()
@@ -60,24 +93,7 @@ void DialogKeyRelay::HandOver()
         QMetaObject::invokeMethod(this, &DialogKeyRelay::HandOver, Qt::QueuedConnection);
         return;
     }
-    WaitForDialogFocus();
+    WaitForKeyboardFocus(*dialog_);
     if (dialog_ && dialog_->isVisible() && view_.HasTypedAhead())
         view_.ReplayTypedAheadInto(*dialog_);
-}
-
-// The keys stay queued meanwhile: given to the main window, which the dialog blocks, Qt would drop them.
-void DialogKeyRelay::WaitForDialogFocus()
-{
-    if (DialogHasFocus())
-        return;
-    QEventLoop wait;
-    focusWait_ = &wait;
-    QTimer::singleShot(kFocusWaitLimitMs, &wait, &QEventLoop::quit);
-    const QMetaObject::Connection focused = connect(qApp, &QApplication::focusChanged, &wait, [this, &wait] {
-        if (DialogHasFocus())
-            wait.quit();
-    });
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    disconnect(focused);
-    focusWait_ = nullptr;
 }

@@ -19,7 +19,6 @@
 #include <QPointer>
 
 class CMainView;
-class QEventLoop;
 class QWidget;
 
 class DialogKeyRelay : public QObject {
@@ -33,13 +32,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool DialogHasFocus() const;
     // Runs from the dialog's event loop, before the keys queued meanwhile.
     void HandOver();
-    void WaitForDialogFocus();
 
     CMainView& view_;
     QPointer<QWidget> dialog_;  // the first modal window shown while the relay lives
     int loopLevelBeforeDialog_ = 0;
-    QEventLoop* focusWait_ = nullptr;
 };
+
+// Lets the window system give a shown window the keyboard focus, with the keys typed meanwhile left
+// queued: given to the window it blocks, Qt would drop them. The wait ends when the window has the
+// focus or has closed, or after half a second (a desktop that withholds the focus). GUI thread.
+void WaitForKeyboardFocus(QWidget& window);

@@ -712,11 +712,13 @@ TEST_F(MainFrame, KeysTypedAheadOfABusyCommandAreKept)
     for (int i = 0; i < 20 && (Engine().IsCommandRunning() || Frame().View().HasTypedAhead()); ++i)
         Settle();
     EXPECT_FALSE(Engine().IsCommandRunning());
-    EXPECT_EQ(LineCount(), 3);
-    const std::vector<std::string> history = History();
-    EXPECT_EQ(std::count_if(history.begin(), history.end(),
-                            [](const std::string& line) { return line.find("100,50") != std::string::npos; }),
-              1);
+    // The dynamic-input box takes the points after the first from the last one, as when typed slowly.
+    std::vector<std::pair<Point2d, Point2d>> lines;
+    for (GxEntity* entity : Engine().Database().CurrentBlock()->Entities())
+        if (auto* line = dynamic_cast<GxLine*>(entity))
+            lines.emplace_back(line->Start(), line->End());
+    EXPECT_EQ(lines, (std::vector<std::pair<Point2d, Point2d>>{
+                         {{0, 0}, {100, 50}}, {{100, 50}, {200, 50}}, {{200, 50}, {0, 0}}}));
 }
 
 TEST_F(MainFrame, ResizingTheViewSetsTheViewportAndTheDynamicInputFontOnce)
