@@ -55,8 +55,14 @@ dialog osnap '^Object Snap setting$' osnap
 dialog cadoption '^Options$' options
 dialog print '^Print Configuration Dialog$' print-configuration
 
-# A line typed with its points.
-enter "$cad" "line 20,20 120,20 120,80 c"
+# A line typed with its points, in a new drawing (the question whether to save the changed one answered
+# No once it could be read), the view zoomed to a window around it.
+enter "$cad" new
+sleep 1
+xdotool key --clearmodifiers n
+sleep 0.5
+enter "$cad" "line 20,20 100,0 0,60 c"
+enter "$cad" "zoom w 0,0 140,100"
 SETTLE=1 shot "$cad" typed-line
 enter "$cad" quit
 cadPid=${pids[-1]}
