@@ -133,6 +133,13 @@ std::string GbkToUtf8(std::string_view text)
     return result;
 }
 
+// Notes for the user's message are said once, however often the loader meets their cause.
+void AddOnce(std::vector<std::string>& notes, std::string note)
+{
+    if (std::find(notes.begin(), notes.end(), note) == notes.end())
+        notes.push_back(std::move(note));
+}
+
 // Why a file cannot be read, for the user (without the full stop).
 std::string UnreadableFileReason(int error)
 {
@@ -248,6 +255,7 @@ void ProjectArchive::ResetStream()
     writeFailed_ = false;
     refusal_.clear();
     replacements_.clear();
+    outcomes_.clear();
     layerLost_.clear();
 }
 
@@ -1064,8 +1072,12 @@ int32_t ProjectArchive::CountRecordsLeftOut()
 
 void ProjectArchive::NoteReplacement(std::string what)
 {
-    if (std::find(replacements_.begin(), replacements_.end(), what) == replacements_.end())
-        replacements_.push_back(std::move(what));
+    AddOnce(replacements_, std::move(what));
+}
+
+void ProjectArchive::NoteOutcome(std::string sentence)
+{
+    AddOnce(outcomes_, std::move(sentence));
 }
 
 void ProjectArchive::Unclaim(ObjectHandle handle)

@@ -196,6 +196,10 @@ public:
     void NoteLayerLost(const GxObject& entity) { layerLost_.insert(&entity); }
     bool IsLayerLost(const GxObject* entity) const { return layerLost_.contains(entity); }
     const std::vector<std::string>& Replacements() const { return replacements_; }
+    // What became of a part of the drawing that damage reached, as a sentence for the message of a
+    // partial load ("The background picture was recovered.").
+    void NoteOutcome(std::string sentence);
+    const std::vector<std::string>& Outcomes() const { return outcomes_; }
     // The record offset of the handle, or -1.
     int64_t GetObjectOffset(ObjectHandle handle) const;
     // While an object loads through GetObject: where its record ends, that is the offset of the next
@@ -279,6 +283,7 @@ private:
     std::vector<std::unique_ptr<GxObject>> failed_;     // objects whose Load failed, kept aside
     std::string refusal_;
     std::vector<std::string> replacements_;
+    std::vector<std::string> outcomes_;
     std::unordered_set<const GxObject*> layerLost_;
     std::vector<uint8_t> bytes_;
     std::unique_ptr<uint8_t[], FreeBlock> fileBytes_;  // the file being read

@@ -48,6 +48,8 @@ namespace {
 constexpr size_t kVersionOffset = 9;
 constexpr size_t kViewWindowOffset = 80;
 constexpr size_t kRootsOffset = 162;
+// How the message of a partial load begins when the damage cost no record.
+const std::string kNothingLeftOut = "The file is damaged, though none of its records was left out: ";
 
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
@@ -514,17 +516,16 @@ TEST_F(ProjectFileTest, RootsTheHeaderLosesAreFoundAmongTheRecords)
         std::vector<uint8_t> bytes;
         std::string reason;
     };
-    const std::string nothingLeftOut = "The file is damaged, though none of its records was left out: ";
     const Case cases[] = {
         {"layer list root names the block list", patched(kRootsOffset + 3, {1}),
-         nothingLeftOut + "The file's header lists object 1 (GxBlockList), which is of another kind."},
+         kNothingLeftOut + "The file's header lists object 1 (GxBlockList), which is of another kind."},
         {"dimension style root names the layer list", patched(kRootsOffset + 5, {3}),
-         nothingLeftOut + "The file's header lists object 3 (GxLayerList), which another object holds already."},
+         kNothingLeftOut + "The file's header lists object 3 (GxLayerList), which another object holds already."},
         {"block list root names the dimension style", patched(kRootsOffset + 1, {4}),
-         nothingLeftOut + "The file's header lists object 4 (GxDimStyle), which another object holds already."},
-        // One byte shorter: the next roots are read from the bytes after it, and the image's is lost.
-        {"no layer list", patched(kRootsOffset + 2, {0xFF, 0xFF}),
-         "1 damaged record(s) of the file were left out, the first because: The file names no layer list."},
+         kNothingLeftOut + "The file's header lists object 4 (GxDimStyle), which another object holds already."},
+        // One byte shorter: the next roots are read from the bytes after it, and the image's names the
+        // dimension style; the image is found among the records too.
+        {"no layer list", patched(kRootsOffset + 2, {0xFF, 0xFF}), kNothingLeftOut + "The file names no layer list."},
     };
     DrawingDatabase& db = Database();
     for (const Case& c : cases) {
@@ -965,9 +966,14 @@ std::unique_ptr<GxPolyline> Polyline(std::initializer_list<Point2d> points, bool
 
 TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
 {
-    // Lines, circles, arcs, texts and polylines on the layers "0" and "walls", each of its own size.
+    // Lines, circles, arcs, texts and polylines on the layers "0" and "walls", each of its own size, over
+    // a 64 x 48 picture.
     DrawingDatabase& db = Database();
     db.New();
+    RasterImage& picture = db.BackgroundImage()->Raster();
+    ASSERT_TRUE(picture.Create(64, 48, 8));
+    picture.SetPixel(63, 0, 200);
+    picture.SetPixel(0, 47, 17);
     GxLayer* walls = db.LayerList()->GetOrCreateLayer("walls");
     walls->SetColor(0x0000C0);
     walls->SetVisible(false);
@@ -1003,6 +1009,10 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
     const size_t triangleCount = RecordOffset(good, triangle->Handle()) + 2 + 2 * kSmallHandleBytes + 2 + 4 + 8 + 16;
     const size_t styleHandle = RecordOffset(good, db.DimStyle()->Handle()) + 2 + 1;
     const uint8_t blockListClass = good[RecordOffset(good, db.BlockList()->Handle())];
+    const size_t imageRecord = RecordOffset(good, db.BackgroundImage()->Handle());
+    const std::string imageHandle = db.BackgroundImage()->Handle().ToHexString();
+    // The header's compact handles of the block list, layer list and dimension style come first.
+    const size_t imageRoot = kRootsOffset + 3 * kSmallHandleBytes;
 
     const auto onLayer = [&](std::vector<std::string> described, const std::string& from, const std::string& to) {
         for (std::string& text : described) {
@@ -1031,12 +1041,12 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
     };
     const Case cases[] = {
         {"the block's first entity handle names no record", patched(firstChild + 1, 0xF0), whole,
-         "The file is damaged, though none of its records was left out: The record of object " + block
+         kNothingLeftOut + "The record of object " + block
              + " (GxBlock) lists object F0, which has no record." + rest,
          0x0000C0},
         {"the block's first entity handle names its second entity",
          patched(firstChild + 1, static_cast<uint8_t>(second->Handle().Value())), whole,
-         "The file is damaged, though none of its records was left out: The record of object " + block
+         kNothingLeftOut + "The record of object " + block
              + " (GxBlock) lists object " + second->Handle().ToHexString()
              + " (GxCircle), which another object holds already." + rest,
          0x0000C0},
@@ -1075,10 +1085,27 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
          "the record of object " + wallsHandle + " (GxBlockList). In place of damaged records, with what they "
          "held: layer \"0\" for a layer whose name was lost." + rest,
          0},
+        {"the header's handle of the picture is nulled", Patched(good, imageRoot, {0xFF, 0xFF}), whole,
+         kNothingLeftOut + "The file names no background picture. The background picture was recovered." + rest,
+         0x0000C0},
+        {"the picture holds another handle", patched(imageRecord + 3, good[imageRecord + 3] ^ 0x80), whole,
+         "1 damaged record(s) of the file were left out, the first because: Another object's handle is stored "
+         "in the record of object " + imageHandle + " (GxImage). The background picture was lost." + rest,
+         0x0000C0},
     };
     ASSERT_EQ(good[wallsNameEnd], 0);
     ASSERT_EQ(good[triangleCount], 3);
     ASSERT_EQ(good[firstChild + 1], first->Handle().Value());
+    ASSERT_EQ(good[imageRoot + 1], db.BackgroundImage()->Handle().Value());
+    // The picture's size and, when it is the drawing's, the two pixels set in its corners.
+    const auto describePicture = [&] {
+        const RasterImage& loaded = db.BackgroundImage()->Raster();
+        std::string text = std::to_string(loaded.Width()) + " x " + std::to_string(loaded.Height());
+        if (loaded.Width() == 64 && loaded.Height() == 48)
+            text += ": " + std::to_string(loaded.GetPixel(63, 0)) + ", " + std::to_string(loaded.GetPixel(0, 47));
+        return text;
+    };
+    ASSERT_EQ(describePicture(), "64 x 48: 200, 17");
     for (const Case& c : cases) {
         ASSERT_EQ(LoadBytes(c.bytes), kProjectPartial) << c.what;
         EXPECT_EQ(DescribeModel(db), c.entities) << c.what;
@@ -1089,12 +1116,16 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
         EXPECT_EQ(loadedWalls ? loadedWalls->Color() : 0u, c.wallsColour) << c.what;
         const bool styleReplaced = c.message.find("dimension style") != std::string::npos;
         EXPECT_EQ(db.DimStyle()->textHeight, styleReplaced ? GxDimStyle().textHeight : 7.25) << c.what;
+        const std::string picture =
+            c.message.find("picture was lost") == std::string::npos ? "64 x 48: 200, 17" : "0 x 0";
+        EXPECT_EQ(describePicture(), picture) << c.what;
 
         // What loaded saves, and opens again whole and the same.
         const std::string saved = dir_.File("saved.ksp");
         ASSERT_EQ(db.SaveProjectFile(saved), kProjectOk) << c.what;
         ASSERT_EQ(db.LoadProjectFile(saved), kProjectOk) << c.what << ": " << db.LoadError();
         EXPECT_EQ(DescribeModel(db), c.entities) << c.what;
+        EXPECT_EQ(describePicture(), picture) << c.what;
     }
 }
 
