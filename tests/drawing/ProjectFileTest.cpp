@@ -1,5 +1,6 @@
 #include "RecordingEngine.h"
 #include "StoredProjectFile.h"
+#include "TestEntities.h"
 
 #include "common/AsymmetricFigure.h"
 #include "common/FileSizeLimit.h"
@@ -1010,6 +1011,8 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
     const size_t styleHandle = RecordOffset(good, db.DimStyle()->Handle()) + 2 + 1;
     const uint8_t blockListClass = good[RecordOffset(good, db.BlockList()->Handle())];
     const size_t imageRecord = RecordOffset(good, db.BackgroundImage()->Handle());
+    // The image's record ends with the stored picture and the scan flag after it.
+    const size_t pictureLastByte = imageRecord + 2 + SaveBytes(*db.BackgroundImage()).size() - 2;
     const std::string imageHandle = db.BackgroundImage()->Handle().ToHexString();
     // The header's compact handles of the block list, layer list and dimension style come first.
     const size_t imageRoot = kRootsOffset + 3 * kSmallHandleBytes;
@@ -1091,6 +1094,10 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
         {"the picture holds another handle", patched(imageRecord + 3, good[imageRecord + 3] ^ 0x80), whole,
          "1 damaged record(s) of the file were left out, the first because: Another object's handle is stored "
          "in the record of object " + imageHandle + " (GxImage). The background picture was lost." + rest,
+         0x0000C0},
+        {"the stored picture's last byte is damaged", patched(pictureLastByte, good[pictureLastByte] ^ 0xFF), whole,
+         kNothingLeftOut + "The stored picture cannot be read in the record of object " + imageHandle
+             + " (GxImage). The background picture was lost." + rest,
          0x0000C0},
     };
     ASSERT_EQ(good[wallsNameEnd], 0);
