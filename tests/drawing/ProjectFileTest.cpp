@@ -892,8 +892,8 @@ TEST_F(ProjectFileTest, FontsTheFileNamesAreReadOnlyFromRegularFilesAndTheFontFo
 }
 
 namespace {
-// Where the record of the handle starts, from the file's index.
-size_t RecordOffset(const std::vector<uint8_t>& bytes, ObjectHandle handle)
+// Where the file's index keeps the record offset of the handle.
+size_t RecordOffsetField(const std::vector<uint8_t>& bytes, ObjectHandle handle)
 {
     uint32_t indexOffset = 0;
     uint32_t indexBytes = 0;
@@ -902,15 +902,21 @@ size_t RecordOffset(const std::vector<uint8_t>& bytes, ObjectHandle handle)
     for (uint32_t at = indexOffset + 4; at < indexOffset + 4 + indexBytes; at += 16) {
         uint32_t low = 0;
         uint32_t high = 0;
-        uint32_t offset = 0;
         std::memcpy(&low, bytes.data() + at, 4);
         std::memcpy(&high, bytes.data() + at + 4, 4);
-        std::memcpy(&offset, bytes.data() + at + 8, 4);
         if (ObjectHandle::FromWords(low, high) == handle)
-            return offset;
+            return at + 8;
     }
     ADD_FAILURE() << "no record of " << handle.ToHexString();
     return 0;
+}
+
+// Where the record of the handle starts, from the file's index.
+size_t RecordOffset(const std::vector<uint8_t>& bytes, ObjectHandle handle)
+{
+    uint32_t offset = 0;
+    std::memcpy(&offset, bytes.data() + RecordOffsetField(bytes, handle), 4);
+    return offset;
 }
 
 // The bytes of a compact handle below 256: its length byte and the handle's byte.
@@ -967,8 +973,8 @@ std::unique_ptr<GxPolyline> Polyline(std::initializer_list<Point2d> points, bool
 
 TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
 {
-    // Lines, circles, arcs, texts and polylines on the layers "0" and "walls", each of its own size, over
-    // a 64 x 48 picture.
+    // Lines, circles, arcs, texts, polylines and a camera array on the layers "0" and "walls", each of
+    // its own size, over a 64 x 48 picture.
     DrawingDatabase& db = Database();
     db.New();
     RasterImage& picture = db.BackgroundImage()->Raster();
@@ -984,15 +990,19 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
     Add(db, std::make_unique<GxArc>(Point2d(-1, 2), 4.0, 0.5, 2.5), walls);
     Add(db, std::make_unique<GxText>(Point2d(7, -2), "North"), zero);
     GxEntity* triangle = Add(db, Polyline({{0, 0}, {4, 0}, {0, 3}}, true), walls);
-    Add(db, Polyline({{1, 1}, {2, 5}, {6, 5}, {8, 9}}, false), zero);
+    GxEntity* openPolyline = Add(db, Polyline({{1, 1}, {2, 5}, {6, 5}, {8, 9}}, false), zero);
     Add(db, std::make_unique<GxText>(Point2d(-3, 8), "Door"), walls);
-    Add(db, std::make_unique<GxLine>(Point2d(-5, -5), Point2d(-5, 7)), walls);
+    auto camera = std::make_unique<CCameraArraySim>();
+    camera->areaWidth = 4.5;
+    camera->angle = 0.3;
+    GxEntity* cameraArray = Add(db, std::move(camera), zero);
+    GxEntity* last = Add(db, std::make_unique<GxLine>(Point2d(-5, -5), Point2d(-5, 7)), walls);
     db.DimStyle()->textHeight = 7.25;
     const std::string path = dir_.File("drawing.ksp");
     ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
     const std::vector<uint8_t> good = ReadFile(path);
     const std::vector<std::string> whole = DescribeModel(db);
-    ASSERT_EQ(whole.size(), 8u);
+    ASSERT_EQ(whole.size(), 9u);
     ASSERT_LT(db.NextHandle().Value(), 0xF0u);  // every handle is a small one; 0xF0 names no record
 
     const std::string block = db.CurrentBlock()->Handle().ToHexString();
@@ -1016,6 +1026,8 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
     const std::string imageHandle = db.BackgroundImage()->Handle().ToHexString();
     // The header's compact handles of the block list, layer list and dimension style come first.
     const size_t imageRoot = kRootsOffset + 3 * kSmallHandleBytes;
+    // What the camera array writes after its entity part: area, camera size, resolution, FOV, spare, angle.
+    const uint32_t cameraFields = 2 * 8 + 3 * 4 + 3 * 8;
 
     const auto onLayer = [&](std::vector<std::string> described, const std::string& from, const std::string& to) {
         for (std::string& text : described) {
@@ -1032,6 +1044,14 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
     const auto patched = [&](size_t at, uint8_t value) {
         std::vector<uint8_t> bytes = good;
         bytes[at] = value;
+        return bytes;
+    };
+    // The index puts the entity's record that many bytes before where it starts.
+    const auto movedBack = [&](const GxEntity* entity, uint32_t by) {
+        std::vector<uint8_t> bytes = good;
+        const size_t field = RecordOffsetField(bytes, entity->Handle());
+        const uint32_t offset = static_cast<uint32_t>(RecordOffset(bytes, entity->Handle())) - by;
+        std::memcpy(bytes.data() + field, &offset, 4);
         return bytes;
     };
     const std::string rest = " The rest of the drawing is open; save it under a new name.";
@@ -1098,6 +1118,17 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
         {"the stored picture's last byte is damaged", patched(pictureLastByte, good[pictureLastByte] ^ 0xFF), whole,
          kNothingLeftOut + "The stored picture cannot be read in the record of object " + imageHandle
              + " (GxImage). The background picture was lost." + rest,
+         0x0000C0},
+        // The closed triangle's record then ends before its closing byte, as an older program wrote it.
+        {"the record after the triangle starts one byte early", movedBack(openPolyline, 1),
+         without(without(whole, openPolyline), triangle),
+         "2 damaged record(s) of the file were left out, the first because: The last fields are missing in the "
+         "record of object " + triangle->Handle().ToHexString() + " (GxPolyline)." + rest,
+         0x0000C0},
+        {"the record after the camera array starts at its own fields", movedBack(last, cameraFields),
+         without(without(whole, last), cameraArray),
+         "2 damaged record(s) of the file were left out, the first because: The last fields are missing in the "
+         "record of object " + cameraArray->Handle().ToHexString() + " (CCameraArraySim)." + rest,
          0x0000C0},
     };
     ASSERT_EQ(good[wallsNameEnd], 0);
