@@ -99,7 +99,7 @@ bool CCameraArraySim::Load(ProjectArchive& archive)
         return false;
     // Files of the base record only end here.
     if (archive.Position() >= archive.RecordEnd())
-        return true;
+        return archive.CheckOlderFormEnd();
     if (!archive.ReadF64(areaWidth) || !archive.ReadF64(areaHeight) || !archive.ReadU32(cameraWidth)
         || !archive.ReadU32(cameraHeight) || !archive.ReadU32(resolution) || !archive.ReadF64(fovPercent)
         || !archive.ReadF64(spareFactor) || !archive.ReadF64(angle))

@@ -27,8 +27,8 @@ public:
     void CopyFrom(const GxObject& source) override;
     // The entity record, then area width and height (f64), camera width and height (u32), resolution
     // (u32), FOV percent, spare factor and angle (f64). Load reads these only while the record extends to
-    // them; a record that ends after the entity part keeps the defaults. Load fails for fields outside
-    // IsWithinBounds.
+    // them; a record that ends after the entity part (as older files hold) keeps the defaults, unless
+    // the file's next record does not begin there. Load fails for fields outside IsWithinBounds.
     bool Save(ProjectArchive& archive) const override;
     bool Load(ProjectArchive& archive) override;
 

@@ -69,23 +69,47 @@ std::unique_ptr<T> ClaimRoot(ProjectArchive& archive, ObjectHandle handle, const
     return std::unique_ptr<T>(object);
 }
 
-// The root; else a sound record of its kind that nothing holds (the header's handle of it was
-// damaged); else one made anew in its place (noted for the message).
+// A sound record of the kind that nothing holds (the header's handle of that root was damaged), as a
+// root; null when there is none.
+template <class T>
+std::unique_ptr<T> ClaimStray(ProjectArchive& archive)
+{
+    for (const ObjectHandle stray : archive.StrayRecords(&T::classDescriptor)) {
+        if (auto* object = static_cast<T*>(archive.ClaimObject(stray, &T::classDescriptor))) {
+            object->SetOwner(nullptr);
+            return std::unique_ptr<T>(object);
+        }
+    }
+    return nullptr;
+}
+
+// The root; else a stray record of its kind; else one made anew in its place (noted for the message).
 template <class T>
 std::unique_ptr<T> ClaimRootOrMakeAnew(ProjectArchive& archive, ObjectHandle handle, const char* what)
 {
     std::unique_ptr<T> root = ClaimRoot<T>(archive, handle, what);
-    for (const ObjectHandle stray : archive.StrayRecords(&T::classDescriptor)) {
-        if (root)
-            break;
-        root.reset(static_cast<T*>(archive.ClaimObject(stray, &T::classDescriptor)));
-    }
-    if (root) {
-        root->SetOwner(nullptr);
+    if (!root)
+        root = ClaimStray<T>(archive);
+    if (root)
         return root;
-    }
     archive.NoteReplacement(std::string("a new ") + what);
     return std::make_unique<T>();
+}
+
+// The background image: the root, else a stray image record, the user told whether the picture
+// came back. Null when the file holds no image: a drawing without one is not damaged.
+std::unique_ptr<GxImage> ClaimBackgroundImage(ProjectArchive& archive, ObjectHandle handle)
+{
+    if (handle.IsNull() && archive.StrayRecords(&GxImage::classDescriptor).empty())
+        return nullptr;
+    if (std::unique_ptr<GxImage> image = ClaimRoot<GxImage>(archive, handle, "background picture"))
+        return image;
+    std::unique_ptr<GxImage> image = ClaimStray<GxImage>(archive);
+    if (!image)
+        archive.NoteOutcome("The background picture was lost.");
+    else if (image->HasRaster())
+        archive.NoteOutcome("The background picture was recovered.");
+    return image;
 }
 
 std::string JoinedList(const std::vector<std::string>& items)
@@ -194,6 +218,8 @@ std::string DrawingDatabase::LoadErrorText(int result, const ProjectArchive& arc
             : "The file is damaged, though none of its records was left out: " + archive.RefusalReason();
         if (!archive.Replacements().empty())
             text += " In place of damaged records, with what they held: " + JoinedList(archive.Replacements()) + ".";
+        for (const std::string& outcome : archive.Outcomes())
+            text += " " + outcome;
         return text + " The rest of the drawing is open; save it under a new name.";
     }
     if (!archive.RefusalReason().empty())
@@ -271,9 +297,8 @@ int DrawingDatabase::ReadRoots(ProjectArchive& archive, const ObjectHandle (&roo
     MoveEntitiesOntoListedLayers(archive);
 
     BeginModify();
-    // No image is no damage: a drawing without one gets an empty one.
-    if (!roots[kRootImage].IsNull())
-        backgroundImage_ = ClaimRoot<GxImage>(archive, roots[kRootImage], "image");
+    // A drawing without an image gets an empty one.
+    backgroundImage_ = ClaimBackgroundImage(archive, roots[kRootImage]);
     if (backgroundImage_) {
         // The image is in no block, and its layer must be one of this drawing.
         backgroundImage_->SetBlock(nullptr);

@@ -138,14 +138,21 @@ bool GxImageDef::Load(ProjectArchive& archive)
     MemBuffer buffer;
     if (!buffer.Allocate(length) || !archive.ReadBytes(buffer.MutableData(), size_t(length)))
         return false;
-    // A bitmap that does not decompress or is malformed leaves the raster empty; the record goes on.
+    // A bitmap that does not decompress or is malformed leaves the raster empty; the record goes on,
+    // and the load is told that the picture was lost.
+    bool attached = false;
     if (flag == kStoredPacked || buffer.Decompress(true)) {
         if (FIBITMAP* bitmap = RasterImage::BitmapFromPackedDib(buffer.Data(), size_t(buffer.Length()))) {
-            if (!raster_.Attach(bitmap))
+            attached = raster_.Attach(bitmap);
+            if (!attached)
                 FreeImage_Unload(bitmap);
         }
     }
     buffer.Free();
+    if (!attached) {
+        archive.Refuse("The stored picture cannot be read");
+        archive.NoteOutcome("The background picture was lost.");
+    }
 
     uint8_t scan = 0;
     if (!archive.ReadU8(scan))

@@ -15,7 +15,8 @@
 // Project-file record (after the object part): i32 length of the stored bitmap (0: no raster, nothing
 // more follows), u8 packed flag, the bytes (a MemBuffer compression of the packed DIB when the flag is
 // 1, the packed DIB itself when 0), u8 isScan and, with it, the scan values. The .ksi version is not
-// stored.
+// stored. A stored bitmap that cannot be read leaves the raster empty and the record loads on; the
+// archive is told, so the load reports the picture lost.
 #pragma once
 
 #include "drawing/GxObject.h"

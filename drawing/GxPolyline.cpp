@@ -181,12 +181,12 @@ bool GxPolyline::Load(ProjectArchive& archive)
     if (!GxEntity::Load(archive) || !LoadVertices(archive, recordEnd))
         return false;
     // A record written before the flag existed ends here: the polyline keeps its state (open).
-    if (archive.Position() < recordEnd) {
-        uint8_t closed = 0;
-        if (!archive.ReadU8(closed))
-            return false;
-        closed_ = closed != 0 ? 1 : 0;
-    }
+    if (archive.Position() >= recordEnd)
+        return archive.CheckOlderFormEnd();
+    uint8_t closed = 0;
+    if (!archive.ReadU8(closed))
+        return false;
+    closed_ = closed != 0 ? 1 : 0;
     return true;
 }
 

@@ -9,7 +9,8 @@
 // Record: the entity record, u32 vertex count, per vertex five f64 (x, y, bulge, start width, end
 // width), then one byte for the closed flag. Older records end after the vertices; the flag is read
 // only when the record extends beyond them, so those polylines load open as before, and older
-// readers, which seek every record through the file's index, skip the byte.
+// readers, which seek every record through the file's index, skip the byte. A record that ends after
+// the vertices where the file's next record does not begin is damaged, not older.
 #pragma once
 
 #include "drawing/DynArray.h"

@@ -67,6 +67,15 @@ bool ReadLittleEndian(ProjectArchive& archive, Unsigned& value)
     return true;
 }
 
+// The value of bytes stored most significant first, as a compact handle stores its bytes.
+uint64_t BigEndianValue(const uint8_t* bytes, size_t count)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < count; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
 bool IsValidUtf8(std::string_view text)
 {
     size_t i = 0;
@@ -131,6 +140,13 @@ std::string GbkToUtf8(std::string_view text)
     }
     iconv_close(converter);
     return result;
+}
+
+// Notes for the user's message are said once, however often the loader meets their cause.
+void AddOnce(std::vector<std::string>& notes, std::string note)
+{
+    if (std::find(notes.begin(), notes.end(), note) == notes.end())
+        notes.push_back(std::move(note));
 }
 
 // Why a file cannot be read, for the user (without the full stop).
@@ -248,6 +264,7 @@ void ProjectArchive::ResetStream()
     writeFailed_ = false;
     refusal_.clear();
     replacements_.clear();
+    outcomes_.clear();
     layerLost_.clear();
 }
 
@@ -474,10 +491,7 @@ bool ProjectArchive::ReadCompactHandle(ObjectHandle& handle)
     uint8_t bytes[kHandleBytes];
     if (!ReadBytes(bytes, static_cast<size_t>(highest) + 1))
         return false;
-    uint64_t value = 0;
-    for (int i = 0; i <= highest; ++i)
-        value = (value << 8) | bytes[i];
-    handle = ObjectHandle(value);
+    handle = ObjectHandle(BigEndianValue(bytes, static_cast<size_t>(highest) + 1));
     return true;
 }
 
@@ -968,6 +982,35 @@ bool ProjectArchive::CheckRecordEnd(const GxObject& object)
     return true;
 }
 
+bool ProjectArchive::CheckOlderFormEnd()
+{
+    if (loading_.empty())
+        return true;
+    // Where no record begins, the next record's start may have moved back over the fields this
+    // program writes, and the object would load changed.
+    if (position_ == loadingEnds_.back() && RecordBeginsAt(position_))
+        return true;
+    return Refuse("The last fields are missing");
+}
+
+bool ProjectArchive::RecordBeginsAt(uint32_t offset) const
+{
+    // A class index, then the compact handle that begins every object's own fields.
+    if (offset < base_)
+        return false;
+    const size_t handleAt = static_cast<size_t>(offset - base_) + kClassIndexSize;
+    if (handleAt >= StreamSize())
+        return false;
+    const uint8_t* handleBytes = StreamData() + handleAt;
+    const uint8_t highest = handleBytes[0];
+    if (highest >= kHandleBytes || handleAt + 1 + highest + 1 > StreamSize())
+        return false;
+    const int32_t entry = FindIndexEntry(ObjectHandle(BigEndianValue(handleBytes + 1, size_t(highest) + 1)));
+    uint16_t classIndex = 0;
+    return entry >= 0 && index_[entry].offset == offset && StoredClassIndex(entry, classIndex)
+        && classIndex < classes_.Count();
+}
+
 GxObject* ProjectArchive::DamagedObject(ObjectHandle handle) const
 {
     const int32_t entry = FindIndexEntry(handle);
@@ -1064,8 +1107,12 @@ int32_t ProjectArchive::CountRecordsLeftOut()
 
 void ProjectArchive::NoteReplacement(std::string what)
 {
-    if (std::find(replacements_.begin(), replacements_.end(), what) == replacements_.end())
-        replacements_.push_back(std::move(what));
+    AddOnce(replacements_, std::move(what));
+}
+
+void ProjectArchive::NoteOutcome(std::string sentence)
+{
+    AddOnce(outcomes_, std::move(sentence));
 }
 
 void ProjectArchive::Unclaim(ObjectHandle handle)

@@ -27,7 +27,9 @@
 //
 // Records carry no length of their own: a record ends where the next one in the file starts (the last
 // one where the bytes after the records begin). Every read while an object loads is bounded by the end
-// of its record, and a record whose fields do not end exactly there is damaged.
+// of its record, and a record whose fields do not end exactly there is damaged. A record that ends in
+// an older, shorter form than this program writes is taken as one only where the file's next record
+// begins right after it: otherwise damage may have moved that start back over the later fields.
 //
 // Files. Reading takes the whole file into memory, so every size read from it is bounded by the file's
 // size; a large file goes into a block of huge pages, without zero-filling it first. Writing goes to a new file beside the target, which replaces the target only when Commit has
@@ -167,6 +169,10 @@ public:
     // While an object loads: true when its record was read to its very end (not checked for the last
     // record, whose end is not known) and holds the handle of its index entry; otherwise refuses.
     bool CheckRecordEnd(const GxObject& object);
+    // While an object loads, at the end of a record read in an older, shorter form than this program
+    // writes: true when the record ends here and the file's next record begins here, as the index
+    // says; otherwise refuses, as the record is damaged.
+    bool CheckOlderFormEnd();
     // Gives back a claim that the claimer could not keep.
     void Unclaim(ObjectHandle handle);
     // True when the object was claimed (it has an owner that destroys it).
@@ -196,6 +202,10 @@ public:
     void NoteLayerLost(const GxObject& entity) { layerLost_.insert(&entity); }
     bool IsLayerLost(const GxObject* entity) const { return layerLost_.contains(entity); }
     const std::vector<std::string>& Replacements() const { return replacements_; }
+    // What became of a part of the drawing that damage reached, as a sentence for the message of a
+    // partial load ("The background picture was recovered.").
+    void NoteOutcome(std::string sentence);
+    const std::vector<std::string>& Outcomes() const { return outcomes_; }
     // The record offset of the handle, or -1.
     int64_t GetObjectOffset(ObjectHandle handle) const;
     // While an object loads through GetObject: where its record ends, that is the offset of the next
@@ -255,6 +265,9 @@ private:
     GxObject* LoadObjectAt(int32_t entry);
     uint32_t RecordEndOf(int32_t entry) const;
     bool StoredClassIndex(int32_t entry, uint16_t& classIndex) const;
+    // True when a record of the index begins at the offset: its class is one of the table, and the
+    // handle stored first in its fields is that of the index entry with that offset.
+    bool RecordBeginsAt(uint32_t offset) const;
     const ObjectClassDescriptor* RecordClass(int32_t entry) const;
     void KeepClaimRefusal(ObjectHandle handle, int32_t entry, const char* why);
     void MarkClaimedFailed(int32_t claimer);
@@ -279,6 +292,7 @@ private:
     std::vector<std::unique_ptr<GxObject>> failed_;     // objects whose Load failed, kept aside
     std::string refusal_;
     std::vector<std::string> replacements_;
+    std::vector<std::string> outcomes_;
     std::unordered_set<const GxObject*> layerLost_;
     std::vector<uint8_t> bytes_;
     std::unique_ptr<uint8_t[], FreeBlock> fileBytes_;  // the file being read

@@ -1,5 +1,6 @@
 #include "RecordingEngine.h"
 #include "StoredProjectFile.h"
+#include "TestEntities.h"
 
 #include "common/AsymmetricFigure.h"
 #include "common/FileSizeLimit.h"
@@ -48,6 +49,8 @@ namespace {
 constexpr size_t kVersionOffset = 9;
 constexpr size_t kViewWindowOffset = 80;
 constexpr size_t kRootsOffset = 162;
+// How the message of a partial load begins when the damage cost no record.
+const std::string kNothingLeftOut = "The file is damaged, though none of its records was left out: ";
 
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
@@ -514,17 +517,16 @@ TEST_F(ProjectFileTest, RootsTheHeaderLosesAreFoundAmongTheRecords)
         std::vector<uint8_t> bytes;
         std::string reason;
     };
-    const std::string nothingLeftOut = "The file is damaged, though none of its records was left out: ";
     const Case cases[] = {
         {"layer list root names the block list", patched(kRootsOffset + 3, {1}),
-         nothingLeftOut + "The file's header lists object 1 (GxBlockList), which is of another kind."},
+         kNothingLeftOut + "The file's header lists object 1 (GxBlockList), which is of another kind."},
         {"dimension style root names the layer list", patched(kRootsOffset + 5, {3}),
-         nothingLeftOut + "The file's header lists object 3 (GxLayerList), which another object holds already."},
+         kNothingLeftOut + "The file's header lists object 3 (GxLayerList), which another object holds already."},
         {"block list root names the dimension style", patched(kRootsOffset + 1, {4}),
-         nothingLeftOut + "The file's header lists object 4 (GxDimStyle), which another object holds already."},
-        // One byte shorter: the next roots are read from the bytes after it, and the image's is lost.
-        {"no layer list", patched(kRootsOffset + 2, {0xFF, 0xFF}),
-         "1 damaged record(s) of the file were left out, the first because: The file names no layer list."},
+         kNothingLeftOut + "The file's header lists object 4 (GxDimStyle), which another object holds already."},
+        // One byte shorter: the next roots are read from the bytes after it, and the image's names the
+        // dimension style; the image is found among the records too.
+        {"no layer list", patched(kRootsOffset + 2, {0xFF, 0xFF}), kNothingLeftOut + "The file names no layer list."},
     };
     DrawingDatabase& db = Database();
     for (const Case& c : cases) {
@@ -890,8 +892,8 @@ TEST_F(ProjectFileTest, FontsTheFileNamesAreReadOnlyFromRegularFilesAndTheFontFo
 }
 
 namespace {
-// Where the record of the handle starts, from the file's index.
-size_t RecordOffset(const std::vector<uint8_t>& bytes, ObjectHandle handle)
+// Where the file's index keeps the record offset of the handle.
+size_t RecordOffsetField(const std::vector<uint8_t>& bytes, ObjectHandle handle)
 {
     uint32_t indexOffset = 0;
     uint32_t indexBytes = 0;
@@ -900,15 +902,21 @@ size_t RecordOffset(const std::vector<uint8_t>& bytes, ObjectHandle handle)
     for (uint32_t at = indexOffset + 4; at < indexOffset + 4 + indexBytes; at += 16) {
         uint32_t low = 0;
         uint32_t high = 0;
-        uint32_t offset = 0;
         std::memcpy(&low, bytes.data() + at, 4);
         std::memcpy(&high, bytes.data() + at + 4, 4);
-        std::memcpy(&offset, bytes.data() + at + 8, 4);
         if (ObjectHandle::FromWords(low, high) == handle)
-            return offset;
+            return at + 8;
     }
     ADD_FAILURE() << "no record of " << handle.ToHexString();
     return 0;
+}
+
+// Where the record of the handle starts, from the file's index.
+size_t RecordOffset(const std::vector<uint8_t>& bytes, ObjectHandle handle)
+{
+    uint32_t offset = 0;
+    std::memcpy(&offset, bytes.data() + RecordOffsetField(bytes, handle), 4);
+    return offset;
 }
 
 // The bytes of a compact handle below 256: its length byte and the handle's byte.
@@ -965,9 +973,14 @@ std::unique_ptr<GxPolyline> Polyline(std::initializer_list<Point2d> points, bool
 
 TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
 {
-    // Lines, circles, arcs, texts and polylines on the layers "0" and "walls", each of its own size.
+    // Lines, circles, arcs, texts, polylines and a camera array on the layers "0" and "walls", each of
+    // its own size, over a 64 x 48 picture.
     DrawingDatabase& db = Database();
     db.New();
+    RasterImage& picture = db.BackgroundImage()->Raster();
+    ASSERT_TRUE(picture.Create(64, 48, 8));
+    picture.SetPixel(63, 0, 200);
+    picture.SetPixel(0, 47, 17);
     GxLayer* walls = db.LayerList()->GetOrCreateLayer("walls");
     walls->SetColor(0x0000C0);
     walls->SetVisible(false);
@@ -977,15 +990,19 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
     Add(db, std::make_unique<GxArc>(Point2d(-1, 2), 4.0, 0.5, 2.5), walls);
     Add(db, std::make_unique<GxText>(Point2d(7, -2), "North"), zero);
     GxEntity* triangle = Add(db, Polyline({{0, 0}, {4, 0}, {0, 3}}, true), walls);
-    Add(db, Polyline({{1, 1}, {2, 5}, {6, 5}, {8, 9}}, false), zero);
+    GxEntity* openPolyline = Add(db, Polyline({{1, 1}, {2, 5}, {6, 5}, {8, 9}}, false), zero);
     Add(db, std::make_unique<GxText>(Point2d(-3, 8), "Door"), walls);
-    Add(db, std::make_unique<GxLine>(Point2d(-5, -5), Point2d(-5, 7)), walls);
+    auto camera = std::make_unique<CCameraArraySim>();
+    camera->areaWidth = 4.5;
+    camera->angle = 0.3;
+    GxEntity* cameraArray = Add(db, std::move(camera), zero);
+    GxEntity* last = Add(db, std::make_unique<GxLine>(Point2d(-5, -5), Point2d(-5, 7)), walls);
     db.DimStyle()->textHeight = 7.25;
     const std::string path = dir_.File("drawing.ksp");
     ASSERT_EQ(db.SaveProjectFile(path), kProjectOk);
     const std::vector<uint8_t> good = ReadFile(path);
     const std::vector<std::string> whole = DescribeModel(db);
-    ASSERT_EQ(whole.size(), 8u);
+    ASSERT_EQ(whole.size(), 9u);
     ASSERT_LT(db.NextHandle().Value(), 0xF0u);  // every handle is a small one; 0xF0 names no record
 
     const std::string block = db.CurrentBlock()->Handle().ToHexString();
@@ -1003,6 +1020,14 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
     const size_t triangleCount = RecordOffset(good, triangle->Handle()) + 2 + 2 * kSmallHandleBytes + 2 + 4 + 8 + 16;
     const size_t styleHandle = RecordOffset(good, db.DimStyle()->Handle()) + 2 + 1;
     const uint8_t blockListClass = good[RecordOffset(good, db.BlockList()->Handle())];
+    const size_t imageRecord = RecordOffset(good, db.BackgroundImage()->Handle());
+    // The image's record ends with the stored picture and the scan flag after it.
+    const size_t pictureLastByte = imageRecord + 2 + SaveBytes(*db.BackgroundImage()).size() - 2;
+    const std::string imageHandle = db.BackgroundImage()->Handle().ToHexString();
+    // The header's compact handles of the block list, layer list and dimension style come first.
+    const size_t imageRoot = kRootsOffset + 3 * kSmallHandleBytes;
+    // What the camera array writes after its entity part: area, camera size, resolution, FOV, spare, angle.
+    const uint32_t cameraFields = 2 * 8 + 3 * 4 + 3 * 8;
 
     const auto onLayer = [&](std::vector<std::string> described, const std::string& from, const std::string& to) {
         for (std::string& text : described) {
@@ -1021,6 +1046,14 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
         bytes[at] = value;
         return bytes;
     };
+    // The index puts the entity's record that many bytes before where it starts.
+    const auto movedBack = [&](const GxEntity* entity, uint32_t by) {
+        std::vector<uint8_t> bytes = good;
+        const size_t field = RecordOffsetField(bytes, entity->Handle());
+        const uint32_t offset = static_cast<uint32_t>(RecordOffset(bytes, entity->Handle())) - by;
+        std::memcpy(bytes.data() + field, &offset, 4);
+        return bytes;
+    };
     const std::string rest = " The rest of the drawing is open; save it under a new name.";
     struct Case {
         const char* what;
@@ -1031,12 +1064,12 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
     };
     const Case cases[] = {
         {"the block's first entity handle names no record", patched(firstChild + 1, 0xF0), whole,
-         "The file is damaged, though none of its records was left out: The record of object " + block
+         kNothingLeftOut + "The record of object " + block
              + " (GxBlock) lists object F0, which has no record." + rest,
          0x0000C0},
         {"the block's first entity handle names its second entity",
          patched(firstChild + 1, static_cast<uint8_t>(second->Handle().Value())), whole,
-         "The file is damaged, though none of its records was left out: The record of object " + block
+         kNothingLeftOut + "The record of object " + block
              + " (GxBlock) lists object " + second->Handle().ToHexString()
              + " (GxCircle), which another object holds already." + rest,
          0x0000C0},
@@ -1075,10 +1108,42 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
          "the record of object " + wallsHandle + " (GxBlockList). In place of damaged records, with what they "
          "held: layer \"0\" for a layer whose name was lost." + rest,
          0},
+        {"the header's handle of the picture is nulled", Patched(good, imageRoot, {0xFF, 0xFF}), whole,
+         kNothingLeftOut + "The file names no background picture. The background picture was recovered." + rest,
+         0x0000C0},
+        {"the picture holds another handle", patched(imageRecord + 3, good[imageRecord + 3] ^ 0x80), whole,
+         "1 damaged record(s) of the file were left out, the first because: Another object's handle is stored "
+         "in the record of object " + imageHandle + " (GxImage). The background picture was lost." + rest,
+         0x0000C0},
+        {"the stored picture's last byte is damaged", patched(pictureLastByte, good[pictureLastByte] ^ 0xFF), whole,
+         kNothingLeftOut + "The stored picture cannot be read in the record of object " + imageHandle
+             + " (GxImage). The background picture was lost." + rest,
+         0x0000C0},
+        // The closed triangle's record then ends before its closing byte, as an older program wrote it.
+        {"the record after the triangle starts one byte early", movedBack(openPolyline, 1),
+         without(without(whole, openPolyline), triangle),
+         "2 damaged record(s) of the file were left out, the first because: The last fields are missing in the "
+         "record of object " + triangle->Handle().ToHexString() + " (GxPolyline)." + rest,
+         0x0000C0},
+        {"the record after the camera array starts at its own fields", movedBack(last, cameraFields),
+         without(without(whole, last), cameraArray),
+         "2 damaged record(s) of the file were left out, the first because: The last fields are missing in the "
+         "record of object " + cameraArray->Handle().ToHexString() + " (CCameraArraySim)." + rest,
+         0x0000C0},
     };
     ASSERT_EQ(good[wallsNameEnd], 0);
     ASSERT_EQ(good[triangleCount], 3);
     ASSERT_EQ(good[firstChild + 1], first->Handle().Value());
+    ASSERT_EQ(good[imageRoot + 1], db.BackgroundImage()->Handle().Value());
+    // The picture's size and, when it is the drawing's, the two pixels set in its corners.
+    const auto describePicture = [&] {
+        const RasterImage& loaded = db.BackgroundImage()->Raster();
+        std::string text = std::to_string(loaded.Width()) + " x " + std::to_string(loaded.Height());
+        if (loaded.Width() == 64 && loaded.Height() == 48)
+            text += ": " + std::to_string(loaded.GetPixel(63, 0)) + ", " + std::to_string(loaded.GetPixel(0, 47));
+        return text;
+    };
+    ASSERT_EQ(describePicture(), "64 x 48: 200, 17");
     for (const Case& c : cases) {
         ASSERT_EQ(LoadBytes(c.bytes), kProjectPartial) << c.what;
         EXPECT_EQ(DescribeModel(db), c.entities) << c.what;
@@ -1089,12 +1154,16 @@ TEST_F(ProjectFileTest, DamagedRecordsCostThemselvesOnlyAndTheMessageSaysWhat)
         EXPECT_EQ(loadedWalls ? loadedWalls->Color() : 0u, c.wallsColour) << c.what;
         const bool styleReplaced = c.message.find("dimension style") != std::string::npos;
         EXPECT_EQ(db.DimStyle()->textHeight, styleReplaced ? GxDimStyle().textHeight : 7.25) << c.what;
+        const std::string picture =
+            c.message.find("picture was lost") == std::string::npos ? "64 x 48: 200, 17" : "0 x 0";
+        EXPECT_EQ(describePicture(), picture) << c.what;
 
         // What loaded saves, and opens again whole and the same.
         const std::string saved = dir_.File("saved.ksp");
         ASSERT_EQ(db.SaveProjectFile(saved), kProjectOk) << c.what;
         ASSERT_EQ(db.LoadProjectFile(saved), kProjectOk) << c.what << ": " << db.LoadError();
         EXPECT_EQ(DescribeModel(db), c.entities) << c.what;
+        EXPECT_EQ(describePicture(), picture) << c.what;
     }
 }
 
