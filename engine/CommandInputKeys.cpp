@@ -92,10 +92,11 @@ bool CommandInput::OnKeyDown(int32_t virtualKey)
         engine_->ToggleTextWindow();
         return true;
     }
-    if (engine_->IsCommandRunning() && (!requestActive_ || answered_)) {
-        // Only cancelling reaches a command that works without asking (an answered request takes
-        // nothing more: the command works on its answer).
-        if (virtualKey == VK_ESCAPE || (virtualKey == VK_PAUSE && IsKeyDown(VK_CONTROL) && !IsKeyDown(VK_SHIFT)))
+    const bool cancels = virtualKey == VK_ESCAPE || (virtualKey == VK_PAUSE && IsKeyDown(VK_CONTROL) && !IsKeyDown(VK_SHIFT));
+    // Only cancelling reaches a command that works without asking; a cancel also reaches one that
+    // works on the answer it was just given (its request takes nothing more).
+    if (engine_->IsCommandRunning() && (!requestActive_ || (answered_ && cancels))) {
+        if (cancels)
             engine_->GetCommandThread().SetCancelFlag();
         escCancelledCommand_ = virtualKey == VK_ESCAPE;
         return true;
@@ -187,7 +188,7 @@ bool CommandInput::OnChar(uintptr_t character, intptr_t& result)
     // has ended in between, the one key press must not also cancel the command line and the grips.
     if (std::exchange(escCancelledCommand_, false) && c == kEsc && !commandRunning)
         return true;
-    if (commandRunning && (!requestActive_ || answered_)) {
+    if (commandRunning && (!requestActive_ || (answered_ && c == kEsc))) {
         if (c == kEsc)
             engine_->GetCommandThread().SetCancelFlag();
         return true;
