@@ -226,9 +226,14 @@ bool IsCancelKey(int32_t virtualKey)
     return virtualKey == VK_ESCAPE || virtualKey == VK_PAUSE;
 }
 
+bool IsPrintable(const std::string& characters)
+{
+    return !characters.empty() && static_cast<uint8_t>(characters[0]) >= 0x20;
+}
+
 }  // namespace
 
-bool CMainView::HoldsKey(const QKeyEvent& event)
+bool CMainView::WaitsForNextRequest(const QKeyEvent& event)
 {
     if (!forwarding_ || replaying_)
         return false;
@@ -252,13 +257,13 @@ void CMainView::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
     frame_.NoteKey(VirtualKeyOf(*event), true);
-    if (!HoldsKey(*event))
+    if (!WaitsForNextRequest(*event))
         DeliverKey(TypedKeyOf(*event));
 }
 
 bool CMainView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == dynamicInput_ && event->type() == QEvent::KeyPress && HoldsKey(*static_cast<QKeyEvent*>(event)))
+    if (watched == dynamicInput_ && event->type() == QEvent::KeyPress && WaitsForNextRequest(*static_cast<QKeyEvent*>(event)))
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -306,15 +311,6 @@ void CMainView::ReplayTypedAhead()
             DeliverKey(key);
     }
 }
-
-namespace {
-
-bool IsPrintable(const std::string& characters)
-{
-    return !characters.empty() && static_cast<uint8_t>(characters[0]) >= 0x20;
-}
-
-}  // namespace
 
 bool CMainView::HasOpenTypedLine() const
 {

@@ -116,7 +116,7 @@ private:
     bool EngineTakesKeys();
     // True when the key waits for the next request: the engine takes none now, or keys typed before
     // it still wait. An Esc that waits also stops the command working now.
-    bool HoldsKey(const QKeyEvent& event);
+    bool WaitsForNextRequest(const QKeyEvent& event);
     // The request takes keys in the dynamic-input box: it is shown and has the focus (a click into
     // the command line gives the focus to the view, and the keys to the command line).
     bool BoxTakesKeys() const;
